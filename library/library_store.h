@@ -1,0 +1,106 @@
+// The library store: opens a library's three files, loads the outline with its text offsets,
+// reads and appends title texts and writes the outline and index back.
+//
+// Qt-free and byte-based: texts and titles are bytes in the stored code page; the window converts
+// at its boundary. The window owns one store for the whole run and keeps the editor-side state
+// (modified flag, auto-save preference) itself.
+//
+// Safety: every change on disk is one atomic commit (new files under temporary names, fsync,
+// commit marker, renames, fsync of the folder); Open rolls a committed change forward and throws
+// away an uncommitted one. SaveTitleText appends the record, syncs the data file and then commits
+// the outline and index, so a text the user saw stored survives a crash. A failed append is cut
+// back; the title keeps its old offset. Only one process may have a library open.
+//
+// Errors come back as Status with a message naming the file; nothing throws.
+#ifndef VELTRANE_LIBRARY_LIBRARY_STORE_H_
+#define VELTRANE_LIBRARY_LIBRARY_STORE_H_
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "library/library_paths.h"
+#include "library/outline.h"
+#include "library/status.h"
+
+namespace veltrane {
+
+class Env;
+class RandomRWFile;
+
+class LibraryStore {
+ public:
+  // env is not owned and must outlive the store; nullptr means the real file system.
+  LibraryStore(Env* env, const LibraryPaths& paths);
+  ~LibraryStore();  // releases the data file and the lock; saves nothing
+  LibraryStore(const LibraryStore&) = delete;
+  LibraryStore& operator=(const LibraryStore&) = delete;
+
+  // The start-up sequence: take the lock (Busy when another process holds it), recover an
+  // interrupted commit, EnsureLibraryFiles, LoadOutline, open the data file. On failure the
+  // store stays closed (IsOpen() false) and every later operation refuses.
+  Status Open();
+  bool IsOpen() const;
+
+  // When the outline file does not exist: writes the (empty) outline and creates the index and
+  // data files where they are missing; an existing data file is kept untouched.
+  Status EnsureLibraryFiles();
+
+  // Reads the outline file (replacing all titles) and gives each title its offset from the index.
+  // A level error keeps the titles read before it, each with offset -1 (no text, so nothing can
+  // show another title's record), and returns the error. A short index gives the missing titles -1 and adds a warning; a missing
+  // index or data file is created empty and reported as a warning.
+  Status LoadOutline();
+  // Warnings of the last Open / LoadOutline, for the window to show; empty when all was sound.
+  const std::vector<std::string>& Warnings() const;
+
+  // The text of node's record (empty for offset -1). A record whose length is negative, runs
+  // past the end of the data file, or lacks its closing NUL is Corruption naming file and offset.
+  Status LoadTitleText(const Outline::Node* node, std::string* text);
+
+  // Stores text for CurrentNode(): empty text sets the offset to -1, other text is appended as a
+  // new record; then the outline and index are committed and OutlineChanged() is false.
+  // With no current title it does nothing and returns Ok. A record that would begin past
+  // 2^31-1 is refused (InvalidArgument) and nothing changes.
+  Status SaveTitleText(std::string_view text);
+
+  // Commits the outline and index files together; clears OutlineChanged().
+  Status SaveOutline();
+
+  // Rewrites the data file with one record per title that has text, in title order, and commits
+  // data, index and outline together. progress(done, total) is called now and then.
+  Status CompactLibrary(const std::function<void(int32_t done, int32_t total)>& progress = {});
+
+  // Releases the data file and the lock. Saves nothing.
+  void Close();
+
+  Outline& GetOutline();
+  const Outline& GetOutline() const;
+  const LibraryPaths& Paths() const;
+
+  // The title whose text the editor shows; nullptr until one is selected.
+  Outline::Node* CurrentNode() const;
+  void SetCurrentNode(Outline::Node* node);
+
+  // Set by SaveTitleText's in-memory change and by the title commands; cleared by a commit.
+  bool OutlineChanged() const;
+  void MarkOutlineChanged();
+
+  // Removes node with its subtree from the outline; when the current title is inside it, no
+  // title is current afterwards. Marks the outline changed. Returns the number removed.
+  int32_t RemoveTitle(Outline::Node* node);
+
+  // Size of the data file in bytes (-1 when not open).
+  int64_t DataFileSize() const;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> FImpl;
+};
+
+}  // namespace veltrane
+
+#endif  // VELTRANE_LIBRARY_LIBRARY_STORE_H_

@@ -1,0 +1,89 @@
+// The in-memory outline of titles.
+//
+// A tree of titles under an invisible root. Each title holds its title bytes (one line in the
+// stored code page, never containing CR or LF) and its text offset (-1 for no text, otherwise the
+// position of its record in the data file). Titles are numbered by a depth-first pre-order walk
+// of the whole outline: the first top-level title is position 0, a title comes before its
+// children, children in their order.
+//
+// Node pointers are stable: they stay valid until that title (or an ancestor) is removed, or the
+// outline is cleared. The item model and the store keep them. A null Node* stands for the
+// invisible root wherever a parent is expected.
+//
+// Costs (N titles, d depth, s siblings at a level): insert, remove and move cost O(s + d) plus the
+// size of the removed subtree; Count is O(1); Row is O(1); PositionOf and AtPosition cost
+// O(d * s) at worst and never walk the whole outline unless it is one flat list. Whole-outline
+// work (file I/O, index arrays) uses ForEach / Next, which is O(N) in total.
+#ifndef VELTRANE_LIBRARY_OUTLINE_H_
+#define VELTRANE_LIBRARY_OUTLINE_H_
+
+#include <cstdint>
+#include <memory>
+#include <string_view>
+
+namespace veltrane {
+
+class Outline {
+ public:
+  struct Node;  // opaque; defined in outline.cc
+
+  static constexpr int32_t kNoText = -1;
+
+  Outline();
+  ~Outline();
+  Outline(const Outline&) = delete;
+  Outline& operator=(const Outline&) = delete;
+
+  // Number of titles at all levels.
+  int32_t Count() const;
+  bool Empty() const { return Count() == 0; }
+
+  // Removes every title. Every Node* becomes invalid.
+  void Clear();
+
+  // --- Structure -------------------------------------------------------------------------
+  // parent == nullptr means the root (top-level titles).
+  int32_t ChildCount(const Node* parent) const;
+  Node* ChildAt(const Node* parent, int32_t row) const;  // nullptr when row is out of range
+  Node* Parent(const Node* node) const;                  // nullptr for a top-level title
+  int32_t Row(const Node* node) const;                   // index among its parent's children
+  int32_t Depth(const Node* node) const;                 // 0 for a top-level title
+  // Number of titles in node's subtree, node included.
+  int32_t SubtreeSize(const Node* node) const;
+  // True when node is ancestor itself or lies inside ancestor's subtree.
+  bool Contains(const Node* ancestor, const Node* node) const;
+
+  // --- Pre-order ---------------------------------------------------------------------------
+  Node* First() const;                      // position 0, nullptr when empty
+  Node* Next(const Node* node) const;       // next title in pre-order, nullptr after the last
+  int32_t PositionOf(const Node* node) const;
+  Node* AtPosition(int32_t position) const;  // nullptr when out of range
+
+  // --- Title data --------------------------------------------------------------------------
+  std::string_view Title(const Node* node) const;
+  void SetTitle(Node* node, std::string_view title);
+  int32_t TextOffset(const Node* node) const;
+  void SetTextOffset(Node* node, int32_t offset);
+
+  // --- Changes -----------------------------------------------------------------------------
+  // Inserts a new title as child number `row` of parent (0 <= row <= ChildCount(parent)).
+  Node* Insert(Node* parent, int32_t row, std::string_view title, int32_t offset = kNoText);
+  // Inserts a new title immediately before target, as its sibling.
+  Node* InsertBefore(Node* target, std::string_view title, int32_t offset = kNoText);
+  // Appends a new title as the last child of parent (nullptr: last top-level title).
+  Node* Append(Node* parent, std::string_view title, int32_t offset = kNoText);
+  // Removes node with its whole subtree; returns the number of titles removed.
+  int32_t Remove(Node* node);
+  // Moves source with its subtree so that it stands immediately before target, as target's
+  // sibling. Returns false and changes nothing when target is source or lies inside source's
+  // subtree. Every moved title keeps its text offset.
+  bool MoveBefore(Node* source, Node* target);
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> FImpl;
+};
+
+}  // namespace veltrane
+
+#endif  // VELTRANE_LIBRARY_OUTLINE_H_
