@@ -4,6 +4,17 @@
 // lossless: a byte that does not start a valid GB18030 character decodes to the lone surrogate
 // U+DC00 + byte (U+DC80..U+DCFF) and encodes back to that same byte, so texts written under
 // another code page survive load -> edit -> save unchanged.
+//
+// "Valid" means: a one-byte character 00-7F, a two-byte character (lead 81-FE, trail 40-7E or
+// 80-FE) or a four-byte character (81-FE 30-39 81-FE 30-39) that the GB18030 converter maps to a
+// character which it encodes back to the very same bytes. Anything else (0x80, 0xFF, a lead byte
+// cut off at the end, an unassigned four-byte code) is escaped byte by byte.
+//
+// Encoding writes every character in GB18030. A lone surrogate U+DC80..U+DCFF becomes its byte
+// again; any other lone surrogate (which no decoder here produces) is stored as '?'.
+//
+// The mapping comes from Qt's "GB18030" converter; it is read once into lookup tables, so the
+// conversions below are plain table loops, safe to call from any thread.
 #ifndef VELTRANE_TEXT_CODEPAGE_H_
 #define VELTRANE_TEXT_CODEPAGE_H_
 
@@ -19,8 +30,20 @@ namespace veltrane::text {
 QString DecodeStored(std::string_view bytes);
 std::string EncodeStored(QStringView text);
 
-// Number of bytes text occupies in the stored form (CR LF counts two), without encoding it.
+// Number of bytes text occupies in the stored form, i.e. EncodeStored(text).size(), without
+// encoding it. Line breaks count as they stand (a CR LF in text counts two).
 int64_t StoredLength(QStringView text);
+
+// The editor's form of a text: the same characters with "\n" between lines, as a plain-text
+// editor holds them. Stored texts have CR LF between lines.
+//
+// StoredToEditor decodes like DecodeStored and turns every line break (CR LF, a lone CR, LF) into
+// "\n". EditorToStored encodes like EncodeStored and writes every line break ("\n", and also
+// "\r\n" or a lone "\r" should one be there) as CR LF. EditorStoredLength(text) is
+// EditorToStored(text).size() without encoding: the length the status bar shows.
+QString StoredToEditor(std::string_view bytes);
+std::string EditorToStored(QStringView text);
+int64_t EditorStoredLength(QStringView text);
 
 }  // namespace veltrane::text
 

@@ -1,0 +1,138 @@
+#include "text/codepage.h"
+
+#include <random>
+#include <string>
+
+#include <QStringDecoder>
+#include <QStringEncoder>
+
+#include <gtest/gtest.h>
+
+namespace veltrane::text {
+namespace {
+
+using namespace std::string_literals;
+
+QString Escape(unsigned char byte) { return QString(QChar(char16_t(0xDC00 + byte))); }
+
+QString Utf8(const char* s) { return QString::fromUtf8(s); }
+
+// Every code point in s, as hex, for readable failures.
+std::string Units(const QString& s) {
+  std::string out;
+  for (QChar c : s) {
+    char buf[8];
+    snprintf(buf, sizeof buf, "%04X ", c.unicode());
+    out += buf;
+  }
+  return out;
+}
+
+struct DecodeCase {
+  const char* name;
+  std::string bytes;
+  QString text;
+};
+
+TEST(CodepageTest, DecodesValidAndEscapesInvalidBytes_AndEncodesBack) {
+  const DecodeCase cases[] = {
+      {"ascii", "abc 123\r\n"s, "abc 123\r\n"},
+      {"nul is a character", "a\0b"s, QString("a") + QChar(0) + "b"},
+      {"gbk", "\xD6\xD0\xCE\xC4"s, Utf8("中文")},
+      {"gbk trail below 0x80", "\x81\x40"s, Utf8("丂")},
+      {"0x80 alone", "\x80"s, Escape(0x80)},
+      {"0xFF alone", "a\xFF" "b"s, "a" + Escape(0xFF) + "b"},
+      {"truncated trailing lead", "\xD6\xD0\xD6"s, Utf8("中") + Escape(0xD6)},
+      {"lead before DEL", "\x81\x7F"s, Escape(0x81) + QChar(0x7F)},
+      {"lead before 0xFF", "\x81\xFF"s, Escape(0x81) + Escape(0xFF)},
+      {"truncated four-byte", "\x81\x30\x81"s, Escape(0x81) + "0" + Escape(0x81)},
+      {"four-byte lead with bad third byte", "\x81\x30\x41\x30"s, Escape(0x81) + "0A0"},
+      {"four-byte BMP first", "\x81\x30\x81\x30"s, QString(QChar(0x80))},
+      {"four-byte replacement character", "\x84\x31\xA4\x37"s, QString(QChar(0xFFFD))},
+      {"unassigned four-byte", "\x84\x31\xA5\x30"s, Escape(0x84) + "1" + Escape(0xA5) + "0"},
+      {"emoji", "\x94\x39\xFC\x36"s, Utf8("😀")},
+      {"last supplementary", "\xE3\x32\x9A\x35"s, QString::fromUcs4(U"\U0010FFFF")},
+      {"past last supplementary", "\xE3\x32\x9A\x36"s, Escape(0xE3) + "2" + Escape(0x9A) + "6"},
+  };
+  for (const DecodeCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    QString decoded = DecodeStored(c.bytes);
+    EXPECT_EQ(decoded, c.text) << Units(decoded);
+    EXPECT_EQ(EncodeStored(decoded), c.bytes);
+    EXPECT_EQ(StoredLength(decoded), int64_t(c.bytes.size()));
+  }
+}
+
+TEST(CodepageTest, RandomBytesRoundTrip) {
+  std::mt19937 rng(20240601);
+  for (int round = 0; round < 200; ++round) {
+    std::string bytes(1 + rng() % 400, '\0');
+    // Bias towards bytes that form (and nearly form) multi-byte sequences.
+    for (char& b : bytes) {
+      switch (rng() % 4) {
+        case 0: b = char(0x81 + rng() % 0x7E); break;
+        case 1: b = char(0x30 + rng() % 10); break;
+        default: b = char(rng() % 256); break;
+      }
+    }
+    QString decoded = DecodeStored(bytes);
+    ASSERT_EQ(EncodeStored(decoded), bytes) << "round " << round;
+    ASSERT_EQ(StoredLength(decoded), int64_t(bytes.size()));
+  }
+}
+
+TEST(CodepageTest, EveryTwoByteCodeIsOneCharacterThatRoundTrips) {
+  QStringDecoder qt_decoder("GB18030", QStringConverter::Flag::Stateless);
+  int checked = 0;
+  for (int lead = 0x81; lead <= 0xFE; ++lead) {
+    for (int trail = 0x40; trail <= 0xFE; ++trail) {
+      if (trail == 0x7F) continue;
+      std::string code{char(lead), char(trail)};
+      QString decoded = DecodeStored(code);
+      ASSERT_EQ(decoded.size(), 1) << std::hex << lead << " " << trail;
+      ASSERT_FALSE(decoded[0].isSurrogate()) << std::hex << lead << " " << trail;
+      ASSERT_EQ(decoded, qt_decoder.decode(QByteArrayView(code.data(), 2)));
+      ASSERT_EQ(EncodeStored(decoded), code);
+      ++checked;
+    }
+  }
+  EXPECT_EQ(checked, 126 * 190);
+}
+
+TEST(CodepageTest, AgreesWithQtOnEveryUnicodeCharacter) {
+  QString all;
+  for (char32_t c = 0; c <= 0x10FFFF; ++c) {
+    if (c >= 0xD800 && c <= 0xDFFF) continue;
+    all.append(QString::fromUcs4(&c, 1));
+  }
+  QStringEncoder qt_encoder("GB18030", QStringConverter::Flag::Stateless);
+  QByteArray expected = qt_encoder.encode(all);
+  ASSERT_FALSE(qt_encoder.hasError());
+  std::string ours = EncodeStored(all);
+  ASSERT_EQ(ours, expected.toStdString());
+  EXPECT_EQ(StoredLength(all), int64_t(ours.size()));
+  EXPECT_EQ(DecodeStored(ours), all);
+}
+
+TEST(CodepageTest, LoneSurrogatesThatAreNoEscapeBecomeQuestionMarks) {
+  QString text = QString(QChar(char16_t(0xD800))) + "a" + QChar(char16_t(0xDC41)) +
+                 QChar(char16_t(0xDBFF));
+  EXPECT_EQ(EncodeStored(text), "?a??");
+  EXPECT_EQ(StoredLength(text), 4);
+}
+
+TEST(CodepageTest, EditorFormHasNewlinesAndStoredFormCrLf) {
+  const std::string stored = "a\r\nb\rc\nd\r\n\r\xD6\xD0\r"s;
+  QString editor = StoredToEditor(stored);
+  EXPECT_EQ(editor, Utf8("a\nb\nc\nd\n\n中\n"));
+  EXPECT_EQ(EditorToStored(editor), "a\r\nb\r\nc\r\nd\r\n\r\n\xD6\xD0\r\n"s);
+  EXPECT_EQ(EditorStoredLength(editor), int64_t(EditorToStored(editor).size()));
+  // Stray CRs in the editor's text are line breaks too, never doubled.
+  EXPECT_EQ(EditorToStored(u"x\r\ny\rz"), "x\r\ny\r\nz");
+  EXPECT_EQ(EditorStoredLength(u"x\r\ny\rz"), 7);
+  // Invalid bytes keep their escapes in the editor's form as well.
+  EXPECT_EQ(EditorToStored(StoredToEditor("\x80\r\n\xFF"s)), "\x80\r\n\xFF"s);
+}
+
+}  // namespace
+}  // namespace veltrane::text
