@@ -1,0 +1,271 @@
+#include "library/library_check.h"
+
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <utility>
+
+#include "library/little_endian.h"
+#include "library/outline.h"
+#include "library/outline_file.h"
+#include "library/status.h"
+
+namespace veltrane {
+namespace {
+
+using Kind = LibraryProblem::Kind;
+
+std::optional<std::string> ReadWholeFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (in.bad()) return std::nullopt;
+  return bytes;
+}
+
+// Start offset of every line, split as the outline reader splits: CR, LF and CR LF end a line,
+// a final line without terminator counts, a NUL ends the text.
+std::vector<int64_t> LineStarts(std::string_view bytes) {
+  if (const void* nul = std::memchr(bytes.data(), '\0', bytes.size())) {
+    bytes = bytes.substr(0, size_t(static_cast<const char*>(nul) - bytes.data()));
+  }
+  std::vector<int64_t> starts;
+  size_t p = 0;
+  while (p < bytes.size()) {
+    starts.push_back(int64_t(p));
+    while (p < bytes.size() && bytes[p] != '\r' && bytes[p] != '\n') ++p;
+    if (p < bytes.size()) p += (bytes[p] == '\r' && p + 1 < bytes.size() && bytes[p + 1] == '\n') ? 2 : 1;
+  }
+  return starts;
+}
+
+// Reads small pieces of a large file through one window, so walking the records costs one read
+// for many short records.
+class WindowedReader {
+ public:
+  explicit WindowedReader(const std::filesystem::path& path) : FFile(path, std::ios::binary) {}
+  bool IsOpen() const { return bool(FFile); }
+
+  // Copies n bytes (n <= kWindow) at offset; false when the file could not be read there.
+  bool Read(int64_t offset, size_t n, char* out) {
+    if (offset < FStart || offset + int64_t(n) > FStart + int64_t(FWindow.size())) {
+      FWindow.resize(kWindow);
+      FFile.clear();
+      FFile.seekg(offset);
+      FFile.read(FWindow.data(), std::streamsize(kWindow));
+      FWindow.resize(size_t(FFile.gcount()));
+      FStart = offset;
+      if (FWindow.size() < n) return false;
+    }
+    std::memcpy(out, FWindow.data() + (offset - FStart), n);
+    return true;
+  }
+
+ private:
+  static constexpr size_t kWindow = 256 << 10;
+  std::ifstream FFile;
+  std::vector<char> FWindow;
+  int64_t FStart = 0;
+};
+
+class Checker {
+ public:
+  explicit Checker(const LibraryPaths& paths) : FPaths(paths) {}
+
+  LibraryCheckResult Run() {
+    CheckCommitFiles();
+    CheckOutline();
+    CheckIndex();
+    WalkData();
+    MatchOffsets();
+    return std::move(FResult);
+  }
+
+ private:
+  void Add(Kind kind, const std::filesystem::path& file, int64_t offset, std::string message) {
+    FResult.problems.push_back(LibraryProblem{kind, file, offset, std::move(message)});
+  }
+
+  void CheckCommitFiles() {
+    std::error_code ec;
+    if (std::filesystem::exists(FPaths.commit, ec)) {
+      Add(Kind::kPendingCommit, FPaths.commit, -1,
+          "An interrupted save is committed but not finished; opening the library finishes it");
+    }
+    for (const auto* path : {&FPaths.newOutline, &FPaths.newIndex, &FPaths.compaction}) {
+      if (std::filesystem::exists(*path, ec)) FResult.leftovers.push_back(*path);
+    }
+  }
+
+  void CheckOutline() {
+    const std::optional<std::string> bytes = ReadWholeFile(FPaths.outline);
+    if (!bytes) {
+      Add(Kind::kMissingFile, FPaths.outline, -1, "Cannot open file " + FPaths.outline.string());
+      FOutlineMissing = true;
+      return;
+    }
+    const std::vector<int64_t> lines = LineStarts(*bytes);
+    FResult.titles = int32_t(lines.size());
+    Outline outline;
+    const Status status = ParseOutline(*bytes, &outline);
+    if (!status.IsOk()) {
+      const auto bad = size_t(outline.Count());
+      Add(Kind::kOutlineLevel, FPaths.outline, bad < lines.size() ? lines[bad] : -1,
+          status.Message() + " on line " + std::to_string(bad + 1));
+    }
+  }
+
+  void CheckIndex() {
+    const std::optional<std::string> bytes = ReadWholeFile(FPaths.index);
+    if (!bytes) {
+      Add(Kind::kMissingFile, FPaths.index, -1, "Cannot open file " + FPaths.index.string());
+      return;
+    }
+    const auto size = int64_t(bytes->size());
+    const int64_t entries = size / 4;
+    if (size % 4 != 0) {
+      Add(Kind::kIndexSize, FPaths.index, entries * 4,
+          "The index file's size (" + std::to_string(size) + " bytes) is not a multiple of 4");
+    }
+    if (entries != FResult.titles && !FOutlineMissing) {
+      Add(Kind::kIndexSize, FPaths.index, std::min<int64_t>(entries, FResult.titles) * 4,
+          "The index holds " + std::to_string(entries) + " entries for " +
+              std::to_string(FResult.titles) + " titles");
+    }
+    const int64_t checked = FOutlineMissing ? entries : std::min<int64_t>(entries, FResult.titles);
+    FOffsets.reserve(size_t(checked));
+    for (int64_t i = 0; i < checked; ++i) {
+      const int32_t offset = DecodeInt32LE(bytes->data() + i * 4);
+      if (offset == Outline::kNoText) continue;
+      ++FResult.titlesWithText;
+      if (offset < 0) {
+        Add(Kind::kInvalidOffset, FPaths.index, i * 4,
+            "Title " + std::to_string(i) + " has the invalid text offset " + std::to_string(offset));
+        continue;
+      }
+      FOffsets.emplace_back(offset, int32_t(i));
+    }
+  }
+
+  void WalkData() {
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(FPaths.data, ec);
+    WindowedReader reader(FPaths.data);
+    if (ec || !reader.IsOpen()) {
+      Add(Kind::kMissingFile, FPaths.data, -1, "Cannot open file " + FPaths.data.string());
+      FDataMissing = true;
+      return;
+    }
+    FResult.dataBytes = int64_t(size);
+    const int64_t end = FResult.dataBytes;
+    int64_t pos = 0;
+    while (pos < end) {
+      char header[4];
+      if (end - pos < 4 || !reader.Read(pos, 4, header)) {
+        FTornStart = pos;
+        Add(Kind::kTornTail, FPaths.data, pos,
+            "Torn record at the end of the file: " + std::to_string(end - pos) +
+                " bytes, too short for a length (compacting the library removes it)");
+        return;
+      }
+      const int32_t length = DecodeInt32LE(header);
+      if (length < 1) {
+        FWalkStop = pos;
+        Add(Kind::kBadRecordLength, FPaths.data, pos,
+            "Record with the invalid length " + std::to_string(length) +
+                "; the records after it cannot be followed");
+        return;
+      }
+      if (length > end - pos - 4) {
+        FTornStart = pos;
+        Add(Kind::kTornTail, FPaths.data, pos,
+            "Torn record at the end of the file: its length " + std::to_string(length) +
+                " runs " + std::to_string(length - (end - pos - 4)) +
+                " bytes past the end (compacting the library removes it)");
+        return;
+      }
+      char last = 0;
+      if (!reader.Read(pos + 4 + length - 1, 1, &last)) {
+        Add(Kind::kMissingFile, FPaths.data, pos, "Cannot read file " + FPaths.data.string());
+        FWalkStop = pos;
+        return;
+      }
+      if (last != '\0') {
+        Add(Kind::kMissingNul, FPaths.data, pos + 4 + length - 1,
+            "The record at offset " + std::to_string(pos) + " does not end in NUL");
+      }
+      FRecords.emplace_back(pos, length);
+      pos += 4 + int64_t(length);
+    }
+  }
+
+  // Every offset against the record starts: both lists are sorted, so one merge pass.
+  void MatchOffsets() {
+    FResult.records = int64_t(FRecords.size());
+    std::sort(FOffsets.begin(), FOffsets.end());
+    std::vector<bool> referenced(FRecords.size(), false);
+    size_t r = 0;
+    for (size_t k = 0; k < FOffsets.size() && !FDataMissing; ++k) {
+      const auto [offset, title] = FOffsets[k];
+      const std::string who =
+          "Title " + std::to_string(title) + "'s text offset " + std::to_string(offset);
+      while (r < FRecords.size() && FRecords[r].first < offset) ++r;
+      const bool isRecord = r < FRecords.size() && FRecords[r].first == offset;
+      if (isRecord && referenced[r]) {
+        Add(Kind::kSharedRecord, FPaths.index, int64_t(title) * 4,
+            who + " is also the record of title " + std::to_string(FOffsets[k - 1].second) +
+                "; titles never share a record");
+      } else if (isRecord) {
+        referenced[r] = true;
+      } else {
+        ReportNonRecord(offset, int64_t(title) * 4, who, r);
+      }
+    }
+    for (size_t i = 0; i < FRecords.size(); ++i) {
+      if (!referenced[i]) FResult.unreferencedBytes += 4 + int64_t(FRecords[i].second);
+    }
+  }
+
+  // An offset that is not the start of a complete record; next is the first record after it.
+  void ReportNonRecord(int32_t offset, int64_t entry, const std::string& who, size_t next) {
+    const std::string data = FPaths.data.filename().string();
+    if (offset >= FResult.dataBytes) {
+      Add(Kind::kOffsetPastEnd, FPaths.index, entry,
+          who + " lies past the end of " + data + " (" + std::to_string(FResult.dataBytes) +
+              " bytes)");
+    } else if (offset == FTornStart) {
+      Add(Kind::kOffsetAtTornRecord, FPaths.index, entry,
+          who + " names the torn record at the end of " + data);
+    } else if (FWalkStop >= 0 && offset >= FWalkStop) {
+      Add(Kind::kOffsetUnchecked, FPaths.index, entry,
+          who + " lies after the unreadable record at offset " + std::to_string(FWalkStop) +
+              " of " + data);
+    } else {
+      std::string where = "a record";
+      if (FTornStart >= 0 && offset > FTornStart) {
+        where = "the torn record at the end";
+      } else if (next > 0) {
+        where = "the record at offset " + std::to_string(FRecords[next - 1].first);
+      }
+      Add(Kind::kOffsetInsideRecord, FPaths.index, entry,
+          who + " points into the middle of " + where + " of " + data);
+    }
+  }
+
+  const LibraryPaths& FPaths;
+  LibraryCheckResult FResult;
+  std::vector<std::pair<int32_t, int32_t>> FOffsets;  // (text offset, title position)
+  std::vector<std::pair<int64_t, int32_t>> FRecords;  // (start, length) of complete records
+  int64_t FTornStart = -1;
+  int64_t FWalkStop = -1;
+  bool FOutlineMissing = false;
+  bool FDataMissing = false;
+};
+
+}  // namespace
+
+LibraryCheckResult CheckLibrary(const LibraryPaths& paths) { return Checker(paths).Run(); }
+
+}  // namespace veltrane

@@ -1,0 +1,71 @@
+// A read-only check of a library's files against every rule of their layout.
+//
+// CheckLibrary reads the outline, index and data files of one library and reports each broken
+// rule as a LibraryProblem naming the file and the byte offset where it lies:
+//   - the outline file parses (no level jump);
+//   - the index holds exactly one 4-byte entry per outline line;
+//   - every entry is -1 or the offset of a complete record, found by walking the data file's
+//     records from offset 0 (a record is a signed 32-bit little-endian length N >= 1, then N bytes
+//     ending in NUL);
+//   - the data file is records laid end to end: no torn record at its end;
+//   - no two titles share a record;
+//   - no commit was left half done.
+// It changes nothing on disk (unlike opening the library, it neither recovers nor truncates) and
+// takes no lock, so it can look at a library a running program has open.
+//
+// Cost: one pass over the outline and index, and a walk of the data file that reads each record's
+// length field and last byte (reads of 256 KiB windows), O(N log N) for N titles.
+#ifndef VELTRANE_LIBRARY_LIBRARY_CHECK_H_
+#define VELTRANE_LIBRARY_LIBRARY_CHECK_H_
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "library/library_paths.h"
+
+namespace veltrane {
+
+struct LibraryProblem {
+  enum class Kind {
+    kMissingFile,          // one of the three files does not exist or cannot be read
+    kOutlineLevel,         // a line more than one level deeper than the line before it
+    kIndexSize,            // index size not 4 x titles (or not a multiple of 4)
+    kInvalidOffset,        // an index entry below -1
+    kOffsetPastEnd,        // an index entry at or past the end of the data file
+    kOffsetInsideRecord,   // an index entry that is not the start of a record
+    kOffsetAtTornRecord,   // an index entry naming the torn record at the end
+    kOffsetUnchecked,      // an index entry beyond a record whose length stops the walk
+    kSharedRecord,         // two titles with the same record
+    kBadRecordLength,      // a record length below 1: the records cannot be followed further
+    kMissingNul,           // a record whose last byte is not NUL
+    kTornTail,             // an incomplete record at the end of the data file
+    kPendingCommit,        // a commit marker: the last save was interrupted after committing
+  };
+
+  Kind kind;
+  std::filesystem::path file;
+  int64_t offset = -1;  // byte offset in file; -1 when the problem concerns the whole file
+  std::string message;  // one sentence, without file name and offset (the caller adds them)
+};
+
+struct LibraryCheckResult {
+  std::vector<LibraryProblem> problems;
+  // Leftover temporary files of an uncommitted save: harmless (opening the library removes
+  // them), listed for information only.
+  std::vector<std::filesystem::path> leftovers;
+  int32_t titles = 0;          // lines of the outline file
+  int32_t titlesWithText = 0;  // index entries other than -1
+  int64_t records = 0;         // complete records in the data file
+  int64_t dataBytes = 0;
+  int64_t unreferencedBytes = 0;  // bytes of complete records no title refers to
+
+  bool Sound() const { return problems.empty(); }
+};
+
+LibraryCheckResult CheckLibrary(const LibraryPaths& paths);
+
+}  // namespace veltrane
+
+#endif  // VELTRANE_LIBRARY_LIBRARY_CHECK_H_
