@@ -59,7 +59,12 @@ noprinter)
   ;;
 stop)
   if [ -f "$dir/queue" ]; then rm -f "/etc/cups/cups-pdf-$(cat "$dir/queue").conf"; fi
-  if [ -f "$dir/cupsd.pid" ]; then kill "$(cat "$dir/cupsd.pid")" 2>/dev/null || true; rm -f "$dir/cupsd.pid"; fi
+  if [ -f "$dir/cupsd.pid" ]; then
+    pid=$(cat "$dir/cupsd.pid")
+    kill "$pid" 2>/dev/null || true
+    for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+    rm -f "$dir/cupsd.pid"
+  fi
   ;;
 *) echo "usage: $0 start|stop|noprinter DIR" >&2; exit 2 ;;
 esac
