@@ -14,16 +14,17 @@ namespace veltrane {
 
 std::filesystem::path DerivePath(const std::filesystem::path& base, std::string_view extension);
 
-// The files of one library, all derived from the same base.
+// The files of one library, all derived from the same base by DerivePath with the extension
+// shown ("X.EXE" -> "X.tre", "X.tre.new", "X.commit", "X.lck", ...).
 struct LibraryPaths {
   std::filesystem::path outline;     // "tre"
   std::filesystem::path index;       // "idx"
   std::filesystem::path data;        // "dat"
   std::filesystem::path compaction;  // "tmp": the new data file while compacting
-  std::filesystem::path newOutline;  // outline being committed
-  std::filesystem::path newIndex;    // index being committed
-  std::filesystem::path commit;      // commit marker: its presence means "roll forward"
-  std::filesystem::path lock;        // held while a program has the library open
+  std::filesystem::path newOutline;  // "tre.new": outline being committed
+  std::filesystem::path newIndex;    // "idx.new": index being committed
+  std::filesystem::path commit;      // "commit": commit marker, its presence means "roll forward"
+  std::filesystem::path lock;        // "lck": held while a program has the library open
 
   static LibraryPaths FromBase(const std::filesystem::path& base);
 };

@@ -10,14 +10,23 @@
 // outline is cleared. The item model and the store keep them. A null Node* stands for the
 // invisible root wherever a parent is expected.
 //
-// Costs (N titles, d depth, s siblings at a level): insert, remove and move cost O(s + d) plus the
-// size of the removed subtree; Count is O(1); Row is O(1); PositionOf and AtPosition cost
-// O(d * s) at worst and never walk the whole outline unless it is one flat list. Whole-outline
-// work (file I/O, index arrays) uses ForEach / Next, which is O(N) in total.
+// Costs (N titles, d depth, s siblings at a level): insert, remove and move cost one memmove of a
+// sibling list plus O(s) per ancestor level (rows and pre-order offsets of the later siblings are
+// renumbered), plus the size of the removed subtree; Count, Row and SubtreeSize are O(1);
+// PositionOf is O(d); AtPosition is O(d log s). Whole-outline work (file I/O, index arrays) uses
+// ForEach / Next, which is O(N) in total.
+//
+// Title bytes: a title never contains CR, LF or NUL (they would break the outline file's lines);
+// such bytes in a title given to Insert or SetTitle are stored as spaces. A Title() view stays
+// valid until the next SetTitle, Remove or Clear on this outline (the title store may compact).
+//
+// Memory: a title costs a 40-byte node, 8 bytes for its slot in its parent's child list (plus
+// list slack, see ShrinkToFit) and a 1-2 byte length prefix, besides its title bytes.
 #ifndef VELTRANE_LIBRARY_OUTLINE_H_
 #define VELTRANE_LIBRARY_OUTLINE_H_
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string_view>
 
@@ -56,6 +65,10 @@ class Outline {
   // --- Pre-order ---------------------------------------------------------------------------
   Node* First() const;                      // position 0, nullptr when empty
   Node* Next(const Node* node) const;       // next title in pre-order, nullptr after the last
+  // Next, also keeping *depth (node's depth on entry) up to date for the returned title.
+  Node* Next(const Node* node, int32_t* depth) const;
+  // Calls visit(node, depth) for every title in pre-order.
+  void ForEach(const std::function<void(Node*, int32_t depth)>& visit) const;
   int32_t PositionOf(const Node* node) const;
   Node* AtPosition(int32_t position) const;  // nullptr when out of range
 
@@ -78,6 +91,9 @@ class Outline {
   // sibling. Returns false and changes nothing when target is source or lies inside source's
   // subtree. Every moved title keeps its text offset.
   bool MoveBefore(Node* source, Node* target);
+
+  // Gives back the unused capacity of the child lists (after a bulk load).
+  void ShrinkToFit();
 
  private:
   struct Impl;

@@ -1,0 +1,442 @@
+#include "library/outline.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <vector>
+
+namespace veltrane {
+
+namespace {
+
+// A child list lives in one malloc block: this header, then `capacity` Node pointers. Titles
+// without children have none, so a leaf costs only its node and its slot in the parent's list.
+struct ChildList {
+  int32_t count;
+  int32_t capacity;
+};
+static_assert(sizeof(ChildList) % alignof(void*) == 0);
+
+constexpr int32_t kNodesPerChunk = 4096;
+constexpr size_t kTitleChunkBytes = 64 * 1024;
+// Titles longer than this get a block of their own instead of wasting a chunk's tail.
+constexpr size_t kLargeTitleBytes = kTitleChunkBytes / 8;
+
+}  // namespace
+
+// 40 bytes on a 64-bit build; the title length sits in front of the title bytes.
+struct Outline::Node {
+  Node* parent;        // the root for a top-level title; the next free node while unused
+  ChildList* children; // nullptr while the title has no children
+  char* title;         // varint length + bytes in the title store; nullptr for an empty title
+  int32_t offset;      // text offset
+  int32_t row;         // index in parent's child list
+  int32_t before;      // titles in the subtrees of the earlier siblings
+  int32_t size;        // titles in this subtree, this one included
+};
+
+namespace {
+
+using Node = Outline::Node;
+
+Node** Items(ChildList* list) { return reinterpret_cast<Node**>(list + 1); }
+int32_t CountOf(const Node* n) { return n->children ? n->children->count : 0; }
+
+size_t VarintSize(size_t v) {
+  size_t n = 1;
+  while (v >= 0x80) {
+    v >>= 7;
+    ++n;
+  }
+  return n;
+}
+
+char* PutVarint(char* p, size_t v) {
+  while (v >= 0x80) {
+    *p++ = static_cast<char>((v & 0x7F) | 0x80);
+    v >>= 7;
+  }
+  *p++ = static_cast<char>(v);
+  return p;
+}
+
+const char* GetVarint(const char* p, size_t* v) {
+  size_t result = 0;
+  int shift = 0;
+  for (;;) {
+    unsigned char c = static_cast<unsigned char>(*p++);
+    result |= static_cast<size_t>(c & 0x7F) << shift;
+    if (c < 0x80) break;
+    shift += 7;
+  }
+  *v = result;
+  return p;
+}
+
+std::string_view Decode(const char* stored) {
+  if (!stored) return {};
+  size_t len;
+  const char* bytes = GetVarint(stored, &len);
+  return {bytes, len};
+}
+
+// Bytes that would end a line or the whole outline file on reading become spaces.
+void Sanitize(char* p, size_t n) {
+  for (size_t i = 0; i < n; ++i) {
+    char c = p[i];
+    if (c == '\r' || c == '\n' || c == '\0') p[i] = ' ';
+  }
+}
+
+}  // namespace
+
+struct Outline::Impl {
+  Node root{};
+  // Node pool: chunks never move, so Node pointers stay valid.
+  std::vector<std::unique_ptr<Node[]>> nodeChunks;
+  int32_t nodesUsedInLastChunk = kNodesPerChunk;
+  Node* freeNodes = nullptr;
+
+  // Title store: chunks that never move; bytes of changed or removed titles are counted as
+  // waste and reclaimed by CompactTitles once they outweigh the live ones.
+  std::vector<std::unique_ptr<char[]>> titleChunks;
+  char* titleCursor = nullptr;
+  size_t titleRoom = 0;
+  size_t storedBytes = 0;  // every byte handed out
+  size_t wastedBytes = 0;  // handed out but no longer referenced
+
+  Impl() { root.size = 0; }
+  ~Impl() { FreeLists(); }
+
+  void FreeLists() {
+    std::free(root.children);
+    root.children = nullptr;
+    for (auto& chunk : nodeChunks) {
+      for (int32_t i = 0; i < kNodesPerChunk; ++i) {
+        std::free(chunk[i].children);
+        chunk[i].children = nullptr;
+      }
+    }
+  }
+
+  Node* NewNode() {
+    Node* n;
+    if (freeNodes) {
+      n = freeNodes;
+      freeNodes = n->parent;
+    } else {
+      if (nodesUsedInLastChunk == kNodesPerChunk) {
+        nodeChunks.emplace_back(new Node[kNodesPerChunk]());
+        nodesUsedInLastChunk = 0;
+      }
+      n = &nodeChunks.back()[nodesUsedInLastChunk++];
+    }
+    *n = Node{};
+    return n;
+  }
+
+  void FreeNode(Node* n) {
+    std::free(n->children);
+    *n = Node{};
+    n->parent = freeNodes;
+    freeNodes = n;
+  }
+
+  char* AllocTitle(size_t bytes) {
+    if (bytes > kLargeTitleBytes) {
+      // Keep the current chunk for small titles; the big one gets its own block.
+      auto block = std::make_unique<char[]>(bytes);
+      char* p = block.get();
+      titleChunks.insert(titleChunks.end() - (titleChunks.empty() ? 0 : 1), std::move(block));
+      storedBytes += bytes;
+      return p;
+    }
+    if (titleRoom < bytes) {
+      titleChunks.emplace_back(new char[kTitleChunkBytes]);
+      titleCursor = titleChunks.back().get();
+      titleRoom = kTitleChunkBytes;
+    }
+    char* p = titleCursor;
+    titleCursor += bytes;
+    titleRoom -= bytes;
+    storedBytes += bytes;
+    return p;
+  }
+
+  // Copies title into the store. title may point into the store itself: chunks never move.
+  char* StoreTitle(std::string_view title) {
+    if (title.empty()) return nullptr;
+    char* p = AllocTitle(VarintSize(title.size()) + title.size());
+    char* bytes = PutVarint(p, title.size());
+    std::memcpy(bytes, title.data(), title.size());
+    Sanitize(bytes, title.size());
+    return p;
+  }
+
+  void DropTitle(const char* stored) {
+    if (!stored) return;
+    size_t len;
+    GetVarint(stored, &len);
+    wastedBytes += VarintSize(len) + len;
+  }
+
+  void MaybeCompactTitles() {
+    if (wastedBytes < (1u << 20) || wastedBytes * 2 < storedBytes) return;
+    std::vector<std::unique_ptr<char[]>> old;
+    old.swap(titleChunks);
+    titleCursor = nullptr;
+    titleRoom = 0;
+    storedBytes = 0;
+    wastedBytes = 0;
+    // Pre-order copy also puts the titles back in file order for FormatOutline.
+    for (Node* n = FirstOf(); n; n = NextOf(n)) n->title = StoreTitle(Decode(n->title));
+  }
+
+  Node* FirstOf() const { return CountOf(&root) ? Items(root.children)[0] : nullptr; }
+
+  Node* NextOf(const Node* n, int32_t* depth = nullptr) const {
+    if (CountOf(n)) {
+      if (depth) ++*depth;
+      return Items(n->children)[0];
+    }
+    while (n != &root) {
+      Node* p = n->parent;
+      if (n->row + 1 < CountOf(p)) return Items(p->children)[n->row + 1];
+      n = p;
+      if (depth) --*depth;
+    }
+    return nullptr;
+  }
+
+  void Reserve(Node* p, int32_t wanted) {
+    int32_t cap = p->children ? p->children->capacity : 0;
+    if (wanted <= cap) return;
+    int32_t grown = cap < 2 ? 2 : cap + cap / 2;
+    int32_t newCap = std::max(wanted, grown);
+    void* block = std::realloc(p->children, sizeof(ChildList) + sizeof(Node*) * size_t(newCap));
+    if (!block) throw std::bad_alloc();
+    bool fresh = !p->children;
+    p->children = static_cast<ChildList*>(block);
+    if (fresh) p->children->count = 0;
+    p->children->capacity = newCap;
+  }
+
+  // Rows and pre-order offsets of p's children from `from` on.
+  static void Renumber(Node* p, int32_t from) {
+    if (!p->children) return;
+    Node** items = Items(p->children);
+    int32_t count = p->children->count;
+    int32_t before = from == 0 ? 0 : items[from - 1]->before + items[from - 1]->size;
+    for (int32_t i = from; i < count; ++i) {
+      Node* c = items[i];
+      c->row = i;
+      c->before = before;
+      before += c->size;
+    }
+  }
+
+  // The subtree under p grew by delta titles: p and its ancestors grow, and the later siblings
+  // of each of them move in pre-order.
+  void Propagate(Node* p, int32_t delta) {
+    while (p != &root) {
+      p->size += delta;
+      Node* parent = p->parent;
+      Node** items = Items(parent->children);
+      int32_t count = parent->children->count;
+      for (int32_t i = p->row + 1; i < count; ++i) items[i]->before += delta;
+      p = parent;
+    }
+    root.size += delta;
+  }
+
+  void Link(Node* p, int32_t row, Node* n) {
+    int32_t count = CountOf(p);
+    Reserve(p, count + 1);
+    Node** items = Items(p->children);
+    std::memmove(items + row + 1, items + row, sizeof(Node*) * size_t(count - row));
+    items[row] = n;
+    p->children->count = count + 1;
+    n->parent = p;
+    Renumber(p, row);
+    Propagate(p, n->size);
+  }
+
+  void Unlink(Node* n) {
+    Node* p = n->parent;
+    Node** items = Items(p->children);
+    int32_t count = p->children->count;
+    std::memmove(items + n->row, items + n->row + 1, sizeof(Node*) * size_t(count - n->row - 1));
+    if (--p->children->count == 0) {
+      std::free(p->children);
+      p->children = nullptr;
+    } else {
+      Renumber(p, n->row);
+    }
+    Propagate(p, -n->size);
+  }
+
+  Node* Of(const Node* parentOrNull) {
+    return parentOrNull ? const_cast<Node*>(parentOrNull) : &root;
+  }
+};
+
+Outline::Outline() : FImpl(std::make_unique<Impl>()) {}
+Outline::~Outline() = default;
+
+int32_t Outline::Count() const { return FImpl->root.size; }
+
+void Outline::Clear() { FImpl = std::make_unique<Impl>(); }
+
+int32_t Outline::ChildCount(const Node* parent) const { return CountOf(FImpl->Of(parent)); }
+
+Outline::Node* Outline::ChildAt(const Node* parent, int32_t row) const {
+  const Node* p = FImpl->Of(parent);
+  if (row < 0 || row >= CountOf(p)) return nullptr;
+  return Items(p->children)[row];
+}
+
+Outline::Node* Outline::Parent(const Node* node) const {
+  return node->parent == &FImpl->root ? nullptr : node->parent;
+}
+
+int32_t Outline::Row(const Node* node) const { return node->row; }
+
+int32_t Outline::Depth(const Node* node) const {
+  int32_t depth = -1;
+  for (; node != &FImpl->root; node = node->parent) ++depth;
+  return depth;
+}
+
+int32_t Outline::SubtreeSize(const Node* node) const { return FImpl->Of(node)->size; }
+
+bool Outline::Contains(const Node* ancestor, const Node* node) const {
+  if (!ancestor) return true;
+  for (; node && node != &FImpl->root; node = node->parent) {
+    if (node == ancestor) return true;
+  }
+  return false;
+}
+
+Outline::Node* Outline::First() const { return FImpl->FirstOf(); }
+
+Outline::Node* Outline::Next(const Node* node) const { return FImpl->NextOf(node); }
+
+Outline::Node* Outline::Next(const Node* node, int32_t* depth) const {
+  return FImpl->NextOf(node, depth);
+}
+
+void Outline::ForEach(const std::function<void(Node*, int32_t)>& visit) const {
+  int32_t depth = 0;
+  for (Node* n = FImpl->FirstOf(); n; n = FImpl->NextOf(n, &depth)) visit(n, depth);
+}
+
+int32_t Outline::PositionOf(const Node* node) const {
+  // position = position of the parent + 1 + titles in the earlier siblings' subtrees.
+  int32_t position = -1;
+  for (; node != &FImpl->root; node = node->parent) position += node->before + 1;
+  return position;
+}
+
+Outline::Node* Outline::AtPosition(int32_t position) const {
+  if (position < 0 || position >= Count()) return nullptr;
+  const Node* p = &FImpl->root;
+  int32_t rest = position;  // titles to skip inside p's subtree, p excluded
+  for (;;) {
+    Node** items = Items(p->children);
+    Node** end = items + p->children->count;
+    // The last child whose subtree starts at or before `rest`.
+    Node** it = std::upper_bound(items, end, rest,
+                                 [](int32_t value, const Node* c) { return value < c->before; });
+    Node* child = *(it - 1);
+    rest -= child->before;
+    if (rest == 0) return child;
+    rest -= 1;
+    p = child;
+  }
+}
+
+std::string_view Outline::Title(const Node* node) const { return Decode(node->title); }
+
+void Outline::SetTitle(Node* node, std::string_view title) {
+  char* old = node->title;
+  std::string_view current = Decode(old);
+  if (old && !title.empty() && title.size() <= current.size() &&
+      VarintSize(title.size()) == VarintSize(current.size())) {
+    // Fits where the old one was: overwrite (memmove: title may be this very title's bytes).
+    char* bytes = PutVarint(old, title.size());
+    std::memmove(bytes, title.data(), title.size());
+    Sanitize(bytes, title.size());
+    FImpl->wastedBytes += current.size() - title.size();
+  } else {
+    node->title = FImpl->StoreTitle(title);
+    FImpl->DropTitle(old);
+  }
+  FImpl->MaybeCompactTitles();
+}
+
+int32_t Outline::TextOffset(const Node* node) const { return node->offset; }
+
+void Outline::SetTextOffset(Node* node, int32_t offset) { node->offset = offset; }
+
+Outline::Node* Outline::Insert(Node* parent, int32_t row, std::string_view title, int32_t offset) {
+  Node* p = FImpl->Of(parent);
+  row = std::clamp(row, 0, CountOf(p));
+  char* stored = FImpl->StoreTitle(title);
+  Node* n = FImpl->NewNode();
+  n->title = stored;
+  n->offset = offset;
+  n->size = 1;
+  FImpl->Link(p, row, n);
+  return n;
+}
+
+Outline::Node* Outline::InsertBefore(Node* target, std::string_view title, int32_t offset) {
+  return Insert(Parent(target), target->row, title, offset);
+}
+
+Outline::Node* Outline::Append(Node* parent, std::string_view title, int32_t offset) {
+  return Insert(parent, ChildCount(parent), title, offset);
+}
+
+int32_t Outline::Remove(Node* node) {
+  int32_t removed = node->size;
+  FImpl->Unlink(node);
+  // Iterative: outlines may nest far deeper than the call stack allows.
+  std::vector<Node*> pending{node};
+  while (!pending.empty()) {
+    Node* n = pending.back();
+    pending.pop_back();
+    if (n->children) {
+      Node** items = Items(n->children);
+      pending.insert(pending.end(), items, items + n->children->count);
+    }
+    FImpl->DropTitle(n->title);
+    FImpl->FreeNode(n);
+  }
+  FImpl->MaybeCompactTitles();
+  return removed;
+}
+
+bool Outline::MoveBefore(Node* source, Node* target) {
+  if (!source || !target || Contains(source, target)) return false;
+  FImpl->Unlink(source);
+  // target's row is read after unlinking: it shifts when source was an earlier sibling.
+  FImpl->Link(target->parent, target->row, source);
+  return true;
+}
+
+void Outline::ShrinkToFit() {
+  auto shrink = [](Node* n) {
+    ChildList* list = n->children;
+    if (!list || list->capacity == list->count) return;
+    void* block = std::realloc(list, sizeof(ChildList) + sizeof(Node*) * size_t(list->count));
+    if (!block) return;  // keeping the larger block is harmless
+    n->children = static_cast<ChildList*>(block);
+    n->children->capacity = n->children->count;
+  };
+  shrink(&FImpl->root);
+  for (Node* n = FImpl->FirstOf(); n; n = FImpl->NextOf(n)) shrink(n);
+}
+
+}  // namespace veltrane
