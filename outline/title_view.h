@@ -1,0 +1,136 @@
+// The outline view: the tree of titles in the main window's left pane.
+//
+// A QTreeView over a TitleModel, set up for the outline: 14 pixels of indentation per level, no
+// header, a Song/Ming face at 12 pixels with CJK fallbacks, single selection that stays visible
+// when the view loses focus, labels edited in place (F2, a click on the selected title, or
+// EditTitle).
+//
+// Signals the window listens to, instead of the selection model:
+// - CurrentTitleChanged(index): the selected title changed (the title switch). Not emitted while
+//   a dragged title is being moved. When a removal takes the selected title away, it is emitted
+//   once after the titles are gone, with the title selected in its place (the title now in its
+//   row, else the one above, else its parent; invalid when the outline is empty).
+// - TitleEdited(index, text): an in-place edit was confirmed (Enter or focus leaving the
+//   editor), after the model stored text. Not emitted when Escape cancels. The editor is still
+//   open: to remove the title, queue the removal with RunAfterEdit.
+// - DragEnded(moved): a drag of a title ended (dropped anywhere or cancelled), after any move.
+// - PopupRequested(globalPos): the outline's popup menu should open there. A right click never
+//   changes the selection.
+//
+// Dragging: pressing the left button on a title selects it (a normal selection change) and
+// moving the mouse further than the platform's drag distance starts dragging that title; while
+// dragging, the title under the mouse is highlighted as the drop target and the view scrolls near
+// its top and bottom edges. When the left button is released, Escape is pressed or another button
+// is pressed, the drag ends, and only the mouse position at that moment decides: if it lies over
+// a title's row inside the view and that title is not the selected one, the selected title moves
+// with its subtree to stand before it (TitleModel::MoveTitleBefore), and the title that receives
+// it as a child is expanded. The view tracks the mouse itself rather than using QDrag: the
+// outcome then depends only on the view's own mouse events (no nested platform drag loop), a
+// drop outside the view is an ordinary release under the implicit mouse grab, and tests drive it
+// with plain mouse events.
+#ifndef VELTRANE_OUTLINE_TITLE_VIEW_H_
+#define VELTRANE_OUTLINE_TITLE_VIEW_H_
+
+#include <functional>
+
+#include <QPersistentModelIndex>
+#include <QPoint>
+#include <QTreeView>
+
+class QTimer;
+
+namespace veltrane {
+
+class TitleModel;
+
+class TitleView : public QTreeView {
+  Q_OBJECT
+
+ public:
+  explicit TitleView(QWidget* parent = nullptr);
+  TitleView(const TitleView&) = delete;
+  TitleView& operator=(const TitleView&) = delete;
+
+  // The view is meant for a TitleModel; with another model Model() is nullptr and drags move
+  // nothing.
+  void setModel(QAbstractItemModel* model) override;
+  TitleModel* Model() const;
+
+  // The selected title (invalid when none).
+  QModelIndex CurrentTitle() const;
+  // Selects the title and scrolls it into view; emits CurrentTitleChanged when it changes.
+  void SelectTitle(const QModelIndex& index);
+  // Starts editing the title's label in place.
+  void EditTitle(const QModelIndex& index);
+  // Runs action from the event loop, after the current event (and any label editor closing in
+  // it) is finished. Dropped if the view is destroyed first.
+  void RunAfterEdit(std::function<void()> action);
+
+  // Expand / collapse a title and every title below it; the All forms do it for every top-level
+  // title. When a collapse hides the selected title, the collapsed title becomes selected (a
+  // normal selection change), so the selection never disappears from sight.
+  void ExpandTitle(const QModelIndex& index);
+  void CollapseTitle(const QModelIndex& index);
+  void ExpandAllTitles();
+  void CollapseAllTitles();
+
+  bool IsDragging() const { return FDragging; }
+  // The title highlighted as drop target while dragging (invalid otherwise).
+  QModelIndex DropTarget() const { return FDropTarget; }
+  // True while a dragged title is being moved (selection changes are not reported then).
+  bool IsMovingTitle() const { return FMoving; }
+  // The title whose row contains pos (viewport coordinates), across the whole row; invalid when
+  // pos lies outside the viewport or below the last row.
+  QModelIndex TitleAt(const QPoint& pos) const;
+
+ signals:
+  void CurrentTitleChanged(const QModelIndex& current);
+  void TitleEdited(const QModelIndex& index, const QString& text);
+  void DragEnded(bool moved);
+  void PopupRequested(const QPoint& globalPos);
+
+ protected:
+  void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+  void rowsAboutToBeRemoved(const QModelIndex& parent, int start, int end) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
+  void contextMenuEvent(QContextMenuEvent* event) override;
+  void drawRow(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override;
+
+ private:
+  void ApplyOutlineLook();
+  void OnRowsRemoved(const QModelIndex& parent, int first, int last);
+  void KeepCurrentVisible();
+
+  // Dragging (title_view_drag.cc).
+  void StartDrag(const QPoint& pos);
+  void UpdateDrag(const QPoint& pos);
+  void FinishDrag(const QPoint& pos);
+  void AutoScrollStep();
+
+  // Removal of the selected title: the replacement is chosen after the titles are gone.
+  bool FRemoving = false;
+  bool FCurrentRemoved = false;
+  QPersistentModelIndex FRemovedParent;
+  int FRemovedRow = 0;
+
+  // Dragging state.
+  bool FPressOnTitle = false;  // left button went down on the selected title
+  bool FDragging = false;
+  bool FMoving = false;
+  QPoint FPressPos;
+  QPoint FDragLastPos;
+  QPersistentModelIndex FDropTarget;
+  QTimer* FAutoScroll = nullptr;
+
+  QMetaObject::Connection FRowsRemoved;
+};
+
+}  // namespace veltrane
+
+#endif  // VELTRANE_OUTLINE_TITLE_VIEW_H_
