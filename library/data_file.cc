@@ -1,0 +1,163 @@
+#include "library/data_file.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "library/env.h"
+#include "library/little_endian.h"
+
+namespace veltrane {
+
+namespace {
+
+constexpr size_t kBlockSize = 1 << 20;
+
+Status ReadExactly(const RandomRWFile& file, const std::filesystem::path& name, uint64_t offset,
+                   size_t n, char* out) {
+  size_t got = 0;
+  Status s = file.Read(offset, n, out, &got);
+  if (!s.IsOk()) return s;
+  if (got != n) {
+    return DamagedRecord(static_cast<int64_t>(offset), name, "the file ended early");
+  }
+  return Status::Ok();
+}
+
+Status CheckRecordEnd(const char* record, size_t size, int64_t offset,
+                      const std::filesystem::path& name) {
+  if (record[size - 1] != '\0') return DamagedRecord(offset, name, "the record does not end with NUL");
+  return Status::Ok();
+}
+
+}  // namespace
+
+void EncodeRecordHeader(int64_t textLength, char* out) {
+  EncodeInt32LE(static_cast<int32_t>(textLength + 1), out);
+}
+
+Status DamagedRecord(int64_t offset, const std::filesystem::path& name, std::string reason) {
+  return Status::Corruption(
+      "Damaged text record at offset " + std::to_string(offset) + " in file " + name.string(),
+      std::move(reason));
+}
+
+Status CheckRecordLength(int32_t length, int64_t offset, uint64_t fileSize,
+                         const std::filesystem::path& name) {
+  if (length <= 0) {
+    return DamagedRecord(offset, name, "record length " + std::to_string(length) +
+                                           (length < 0 ? " is negative" : " leaves no room for NUL"));
+  }
+  const uint64_t end = static_cast<uint64_t>(offset) + kRecordHeaderSize + static_cast<uint64_t>(length);
+  if (end > fileSize) {
+    return DamagedRecord(offset, name, "record length " + std::to_string(length) +
+                                           " runs past the end of the file (" +
+                                           std::to_string(fileSize) + " bytes)");
+  }
+  return Status::Ok();
+}
+
+Status AppendRecord(RandomRWFile* file, const std::filesystem::path& name, uint64_t* size,
+                    std::string_view text, int32_t* offset) {
+  if (*size > static_cast<uint64_t>(kMaxRecordOffset)) {
+    return Status::InvalidArgument(
+        "Cannot store the text in file " + name.string() +
+            ": the data file is larger than 2 GiB; compact the library to make room",
+        std::to_string(*size) + " bytes");
+  }
+  if (text.size() >= static_cast<size_t>(INT32_MAX)) {
+    return Status::InvalidArgument("Cannot store the text in file " + name.string() +
+                                       ": a text must be shorter than 2 GiB",
+                                   std::to_string(text.size()) + " bytes");
+  }
+  char header[kRecordHeaderSize];
+  EncodeRecordHeader(static_cast<int64_t>(text.size()), header);
+  static constexpr char kNul = '\0';
+  const std::string_view pieces[] = {std::string_view(header, sizeof header), text,
+                                     std::string_view(&kNul, 1)};
+  Status s = file->Write(*size, pieces);
+  if (!s.IsOk()) {
+    // Cut the partial record off. Should that fail too, the torn tail stays unreferenced and
+    // the next append goes after it.
+    if (!file->Truncate(*size).IsOk()) {
+      uint64_t now = 0;
+      if (file->Size(&now).IsOk() && now > *size) *size = now;
+    }
+    return s;
+  }
+  *offset = static_cast<int32_t>(*size);
+  *size += static_cast<uint64_t>(RecordSize(static_cast<int64_t>(text.size())));
+  return Status::Ok();
+}
+
+Status ReadRecord(const RandomRWFile& file, const std::filesystem::path& name, uint64_t size,
+                  int64_t offset, std::string* text) {
+  text->clear();
+  if (!RecordCanStartAt(offset, size)) {
+    return DamagedRecord(offset, name, "no record can start there (the file has " +
+                                           std::to_string(size) + " bytes)");
+  }
+  char header[kRecordHeaderSize];
+  Status s = ReadExactly(file, name, static_cast<uint64_t>(offset), sizeof header, header);
+  if (!s.IsOk()) return s;
+  const int32_t length = DecodeInt32LE(header);
+  s = CheckRecordLength(length, offset, size, name);
+  if (!s.IsOk()) return s;
+  text->resize(static_cast<size_t>(length));
+  s = ReadExactly(file, name, static_cast<uint64_t>(offset) + kRecordHeaderSize, text->size(),
+                  text->data());
+  if (s.IsOk()) s = CheckRecordEnd(text->data(), text->size(), offset, name);
+  if (!s.IsOk()) {
+    text->clear();
+    return s;
+  }
+  text->resize(std::strlen(text->data()));  // the text ends at its first NUL
+  return Status::Ok();
+}
+
+RecordReader::RecordReader(const RandomRWFile& file, std::filesystem::path name, uint64_t size)
+    : FFile(file), FName(std::move(name)), FSize(size) {}
+
+Status RecordReader::Fill(uint64_t offset) {
+  FBlock.resize(static_cast<size_t>(std::min<uint64_t>(kBlockSize, FSize - offset)));
+  size_t got = 0;
+  Status s = FFile.Read(offset, FBlock.size(), FBlock.data(), &got);
+  FBlock.resize(s.IsOk() ? got : 0);
+  FBlockStart = offset;
+  return s;
+}
+
+Status RecordReader::ReadRaw(int64_t offset, std::string_view* record) {
+  if (!RecordCanStartAt(offset, FSize)) {
+    return DamagedRecord(offset, FName, "no record can start there (the file has " +
+                                            std::to_string(FSize) + " bytes)");
+  }
+  const uint64_t at = static_cast<uint64_t>(offset);
+  auto inBlock = [&](uint64_t n) {
+    return at >= FBlockStart && at + n <= FBlockStart + FBlock.size();
+  };
+  if (!inBlock(kRecordHeaderSize)) {
+    Status s = Fill(at);
+    if (!s.IsOk()) return s;
+    if (!inBlock(kRecordHeaderSize)) return DamagedRecord(offset, FName, "the file ended early");
+  }
+  const int32_t length = DecodeInt32LE(FBlock.data() + (at - FBlockStart));
+  Status s = CheckRecordLength(length, offset, FSize, FName);
+  if (!s.IsOk()) return s;
+  const uint64_t total = kRecordHeaderSize + static_cast<uint64_t>(length);
+  if (total > kBlockSize) {
+    if (FLarge.size() < total) FLarge.resize(total);
+    s = ReadExactly(FFile, FName, at, total, FLarge.data());
+    if (!s.IsOk()) return s;
+    *record = std::string_view(FLarge.data(), total);
+  } else {
+    if (!inBlock(total)) {
+      s = Fill(at);
+      if (!s.IsOk()) return s;
+      if (!inBlock(total)) return DamagedRecord(offset, FName, "the file ended early");
+    }
+    *record = std::string_view(FBlock.data() + (at - FBlockStart), total);
+  }
+  return CheckRecordEnd(record->data(), record->size(), offset, FName);
+}
+
+}  // namespace veltrane

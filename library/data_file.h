@@ -1,0 +1,85 @@
+// The data file (".dat"): text records laid end to end, no header.
+//
+//   record at offset P:
+//     P + 0   4 bytes   N, signed 32-bit little-endian: the text length + 1
+//     P + 4   N bytes   the text bytes, then one NUL (0x00)
+//
+// A title's text offset is P, the position of its record's N. Records are only ever appended; a
+// text saved again gets a new record and the old one stays, unreferenced, until compaction.
+// A title with empty text has no record. Offsets are signed 32-bit, so no record starts past
+// 2^31-1. A record torn by a crash can only be the last one and is never referenced, because
+// the data file is synced before any index pointing into it is committed.
+#ifndef VELTRANE_LIBRARY_DATA_FILE_H_
+#define VELTRANE_LIBRARY_DATA_FILE_H_
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "library/status.h"
+
+namespace veltrane {
+
+class RandomRWFile;
+
+inline constexpr int64_t kRecordHeaderSize = 4;
+inline constexpr int64_t kMaxRecordOffset = INT32_MAX;
+
+// Bytes a record of a text of textLength bytes takes: textLength + 5.
+inline constexpr int64_t RecordSize(int64_t textLength) { return textLength + kRecordHeaderSize + 1; }
+
+// True when offset could hold a record in a data file of dataSize bytes (the smallest record, an
+// empty text, is 5 bytes). Says nothing about what is stored there.
+inline constexpr bool RecordCanStartAt(int64_t offset, uint64_t dataSize) {
+  return offset >= 0 && static_cast<uint64_t>(offset) + RecordSize(0) <= dataSize;
+}
+
+// The 4 header bytes of the record for a text of textLength bytes.
+void EncodeRecordHeader(int64_t textLength, char* out);
+
+// Checks a record header read at offset in a file of fileSize bytes; Corruption naming the file
+// and offset when the length is not positive or the record runs past the end of the file.
+Status CheckRecordLength(int32_t length, int64_t offset, uint64_t fileSize,
+                         const std::filesystem::path& name);
+
+// Corruption naming the file and offset, for a record with the given reason.
+Status DamagedRecord(int64_t offset, const std::filesystem::path& name, std::string reason);
+
+// Appends text as one record at *size (the end of the file) in one gathered write, without
+// syncing. InvalidArgument, and nothing written, when the record would start past 2^31-1 or the
+// text is too long for a record. When the write fails the file is cut back to *size.
+// On success *offset is the record's position and *size the new end.
+Status AppendRecord(RandomRWFile* file, const std::filesystem::path& name, uint64_t* size,
+                    std::string_view text, int32_t* offset);
+
+// Reads the record at offset. *text is its text: the bytes up to the first NUL. Corruption naming
+// the file and offset when the record cannot start there, its length is not positive, it runs
+// past the end of the file or it does not end with NUL.
+Status ReadRecord(const RandomRWFile& file, const std::filesystem::path& name, uint64_t size,
+                  int64_t offset, std::string* text);
+
+// Reads whole records (header and body) for copying them elsewhere. Reads ahead in large blocks,
+// so records visited in file order cost one read per block; one scratch buffer serves records
+// longer than a block and is kept for the next.
+class RecordReader {
+ public:
+  RecordReader(const RandomRWFile& file, std::filesystem::path name, uint64_t size);
+
+  // *record: the record's bytes, checked as ReadRecord checks them, valid until the next call.
+  Status ReadRaw(int64_t offset, std::string_view* record);
+
+ private:
+  Status Fill(uint64_t offset);
+
+  const RandomRWFile& FFile;
+  std::filesystem::path FName;
+  uint64_t FSize;
+  std::string FBlock;
+  uint64_t FBlockStart = 0;
+  std::string FLarge;
+};
+
+}  // namespace veltrane
+
+#endif  // VELTRANE_LIBRARY_DATA_FILE_H_

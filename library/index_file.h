@@ -1,0 +1,43 @@
+// The index file (".idx"): one text offset per title, in pre-order, nothing else.
+//
+//   byte 4*i .. 4*i+3   title i's text offset, signed 32-bit little-endian;
+//                       -1 (FF FF FF FF) for a title without text
+//
+// No header, no count: the size is 4 x (number of titles), and entry i belongs to line i of the
+// outline file, so both files are always committed together.
+#ifndef VELTRANE_LIBRARY_INDEX_FILE_H_
+#define VELTRANE_LIBRARY_INDEX_FILE_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "library/outline.h"
+
+namespace veltrane {
+
+inline constexpr size_t kIndexEntrySize = 4;
+
+// The index file's bytes for outline's titles in pre-order (one walk, one allocation).
+std::string FormatIndex(const Outline& outline);
+
+// Appends one entry to index bytes being built.
+void AppendIndexEntry(std::string* index, int32_t offset);
+
+// How an index file fitted the outline it was applied to.
+struct IndexFit {
+  int32_t titles = 0;          // titles in the outline
+  int32_t entries = 0;         // whole entries in the file
+  bool trailingBytes = false;  // the size is not a multiple of 4
+  int32_t outOfRange = 0;      // entries that can name no record of the data file
+};
+
+// Gives title i (pre-order) entry i's offset. Titles past the last entry, and entries that can
+// name no record in a data file of dataSize bytes (below -1, or fewer than 5 bytes before the
+// end), get -1: such offsets would otherwise come to point into records appended later.
+IndexFit ApplyIndex(std::string_view bytes, uint64_t dataSize, Outline* outline);
+
+}  // namespace veltrane
+
+#endif  // VELTRANE_LIBRARY_INDEX_FILE_H_
