@@ -1,0 +1,175 @@
+#include "dialogs/chm_file.h"
+
+#include <chm_lib.h>
+
+#include <algorithm>
+#include <cctype>
+#include <utility>
+
+namespace veltrane {
+namespace {
+
+std::string Lower(std::string_view text) {
+  std::string lower(text);
+  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return lower;
+}
+
+std::string WithSlash(std::string_view page) {
+  std::string name;
+  if (page.empty() || page.front() != '/') name = "/";
+  name.append(page);
+  return name;
+}
+
+bool IsHtml(std::string_view name) {
+  const std::string lower = Lower(name);
+  return lower.ends_with(".htm") || lower.ends_with(".html");
+}
+
+int CollectPage(chmFile*, chmUnitInfo* unit, void* context) {
+  std::string path = unit->path;
+  // Folders end in a slash; "/#..." and "/$..." are the format's own streams.
+  if (!path.empty() && path.back() != '/' && path.starts_with("/") && !path.starts_with("/#") &&
+      !path.starts_with("/$")) {
+    static_cast<std::vector<std::string>*>(context)->push_back(std::move(path));
+  }
+  return CHM_ENUMERATOR_CONTINUE;
+}
+
+// The value of attribute `name` in one HTML tag, or none.
+std::optional<std::string> Attribute(std::string_view tag, std::string_view name) {
+  const std::string lower = Lower(tag);
+  const std::string key = std::string(name) + "=";
+  for (std::size_t at = lower.find(key); at != std::string::npos; at = lower.find(key, at + 1)) {
+    if (at > 0 && !std::isspace(static_cast<unsigned char>(lower[at - 1]))) continue;
+    std::size_t begin = at + key.size();
+    if (begin >= tag.size()) return std::nullopt;
+    const char quote = tag[begin];
+    std::size_t end;
+    if (quote == '"' || quote == '\'') {
+      ++begin;
+      end = tag.find(quote, begin);
+    } else {
+      end = tag.find_first_of(" \t\r\n>", begin);
+    }
+    if (end == std::string_view::npos) end = tag.size();
+    return std::string(tag.substr(begin, end - begin));
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::unique_ptr<ChmFile> ChmFile::Open(const std::filesystem::path& path, std::string* error) {
+  chmFile* handle = chm_open(path.string().c_str());
+  if (handle == nullptr) {
+    if (error != nullptr) *error = "Cannot open file " + path.string();
+    return nullptr;
+  }
+  return std::unique_ptr<ChmFile>(new ChmFile(path, handle));
+}
+
+ChmFile::ChmFile(std::filesystem::path path, chmFile* handle)
+    : FPath(std::move(path)), FHandle(handle) {
+  chm_enumerate(FHandle, CHM_ENUMERATE_ALL, &CollectPage, &FPages);
+  for (const std::string& page : FPages) FByLowerName.emplace(Lower(page), page);
+}
+
+ChmFile::~ChmFile() { chm_close(FHandle); }
+
+std::optional<std::string> ChmFile::Find(std::string_view page) const {
+  const auto it = FByLowerName.find(Lower(WithSlash(page)));
+  if (it == FByLowerName.end()) return std::nullopt;
+  return it->second;
+}
+
+std::optional<std::string> ChmFile::Read(std::string_view page) const {
+  // The internal streams are not listed as pages but are read the same way.
+  std::string name = page.starts_with("/#") ? std::string(page) : Find(page).value_or("");
+  if (name.empty()) return std::nullopt;
+  chmUnitInfo unit{};
+  if (chm_resolve_object(FHandle, name.c_str(), &unit) != CHM_RESOLVE_SUCCESS) return std::nullopt;
+  if (unit.length > kMaxPageBytes) return std::nullopt;
+  std::string bytes(static_cast<std::size_t>(unit.length), '\0');
+  if (unit.length == 0) return bytes;
+  const LONGINT64 read =
+      chm_retrieve_object(FHandle, &unit, reinterpret_cast<unsigned char*>(bytes.data()), 0,
+                          static_cast<LONGINT64>(unit.length));
+  if (read != static_cast<LONGINT64>(unit.length)) return std::nullopt;
+  return bytes;
+}
+
+std::vector<std::string> ChmFile::Pages() const { return FPages; }
+
+std::optional<std::string> ChmFile::SystemString(int code) const {
+  const auto system = Read("/#SYSTEM");
+  if (!system) return std::nullopt;
+  const std::string& s = *system;
+  // A 4-byte version, then records: 2-byte code, 2-byte length, data (little-endian).
+  std::size_t at = 4;
+  while (at + 4 <= s.size()) {
+    const int recordCode = static_cast<unsigned char>(s[at]) | static_cast<unsigned char>(s[at + 1]) << 8;
+    const std::size_t length =
+        static_cast<unsigned char>(s[at + 2]) | static_cast<unsigned char>(s[at + 3]) << 8;
+    at += 4;
+    if (length > s.size() - at) return std::nullopt;
+    if (recordCode == code) {
+      std::string value = s.substr(at, length);
+      value.erase(std::find(value.begin(), value.end(), '\0'), value.end());
+      return value;
+    }
+    at += length;
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> ChmFile::FirstContentsPage() const {
+  std::optional<std::string> contents = SystemString(0);
+  if (!contents || !Find(*contents)) {
+    contents.reset();
+    for (const std::string& page : FPages) {
+      if (Lower(page).ends_with(".hhc")) {
+        contents = page;
+        break;
+      }
+    }
+  }
+  if (!contents) return std::nullopt;
+  const auto text = Read(*contents);
+  if (!text) return std::nullopt;
+  // Each entry is an <object> with <param name="Local" value="page.htm">.
+  const std::string lower = Lower(*text);
+  for (std::size_t at = lower.find("<param"); at != std::string::npos;
+       at = lower.find("<param", at + 1)) {
+    const std::size_t end = lower.find('>', at);
+    const std::string_view tag = std::string_view(*text).substr(at, end == std::string::npos ? std::string::npos : end - at);
+    const auto name = Attribute(tag, "name");
+    if (!name || Lower(*name) != "local") continue;
+    auto value = Attribute(tag, "value");
+    if (!value) continue;
+    value->erase(std::min(value->find('#'), value->size()));
+    if (Find(*value)) return Find(*value);
+  }
+  return std::nullopt;
+}
+
+std::string ChmFile::DefaultTopic() const {
+  if (const auto topic = SystemString(2)) {
+    std::string page = *topic;
+    page.erase(std::min(page.find('#'), page.size()));
+    if (const auto found = Find(page)) return *found;
+  }
+  if (const auto first = FirstContentsPage()) return *first;
+  for (const char* name : {"/index.htm", "/index.html", "/default.htm", "/default.html"}) {
+    if (const auto found = Find(name)) return *found;
+  }
+  for (const std::string& page : FPages) {
+    if (IsHtml(page)) return page;
+  }
+  return {};
+}
+
+std::string ChmFile::Title() const { return SystemString(3).value_or(""); }
+
+}  // namespace veltrane

@@ -1,0 +1,18 @@
+#include "dialogs/song_font.h"
+
+#include <QStringList>
+
+namespace veltrane {
+
+QFont SongFont(int pixelSize) {
+  QFont font;
+  // Fontconfig does not map the Chinese name to a Song face by itself, so the list names the
+  // faces that stand in for it: Windows' own, then Debian's fonts-arphic-uming.
+  font.setFamilies(QStringList{QStringLiteral("宋体"), QStringLiteral("SimSun"),
+                               QStringLiteral("AR PL UMing CN"), QStringLiteral("AR PL UMing TW")});
+  font.setStyleHint(QFont::Serif);
+  font.setPixelSize(pixelSize);
+  return font;
+}
+
+}  // namespace veltrane
