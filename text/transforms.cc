@@ -2,70 +2,112 @@
 
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace veltrane::text {
 namespace {
-
-constexpr uint64_t kOnes = 0x0101010101010101ull;
-constexpr uint64_t kHighs = 0x8080808080808080ull;
 
 bool IsLead(uint8_t b) { return b >= 0x81 && b <= 0xFE; }
 bool IsDigit(uint8_t b) { return b >= 0x30 && b <= 0x39; }
 
-uint64_t Load8(const uint8_t* p) {
-  uint64_t v;
-  std::memcpy(&v, p, 8);
-  return v;
+bool FourByteAt(const uint8_t* s, size_t n, size_t i) {
+  return i + 3 < n && IsLead(s[i]) && IsDigit(s[i + 1]) && IsLead(s[i + 2]) && IsDigit(s[i + 3]);
 }
 
-// Nonzero when some byte of v equals b.
-uint64_t HasByte(uint64_t v, uint8_t b) {
-  uint64_t x = v ^ (kOnes * b);
-  return (x - kOnes) & ~x & kHighs;
+// Sixteen bytes at a time: bit j of a mask stands for byte j of the block.
+constexpr size_t kBlock = 16;
+
+#if defined(__SSE2__)
+uint32_t EqualMask(const uint8_t* p, uint8_t c) {
+  __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  return uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(char(c)))));
 }
+uint32_t HighMask(const uint8_t* p) {
+  return uint32_t(_mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))));
+}
+#else
+uint32_t EqualMask(const uint8_t* p, uint8_t c) {
+  uint32_t m = 0;
+  for (size_t j = 0; j < kBlock; ++j) m |= uint32_t(p[j] == c) << j;
+  return m;
+}
+uint32_t HighMask(const uint8_t* p) {
+  uint32_t m = 0;
+  for (size_t j = 0; j < kBlock; ++j) m |= uint32_t(p[j] >> 7) << j;
+  return m;
+}
+#endif
 
-// Walks the input character by character. A character starting at a byte below 0x80 is that
-// byte; one starting at a four-byte pattern is four bytes; any other starting at 0x80 or above
-// is two bytes, whatever the second byte is (the high-bit rule of GBK text). The walker only moves
-// forward, from one character start to the next.
-class CharWalker {
- public:
-  CharWalker(const uint8_t* s, size_t n) : FS(s), FN(n) {}
-
-  bool FourByteAt(size_t i) const {
-    return i + 3 < FN && IsLead(FS[i]) && IsDigit(FS[i + 1]) && IsLead(FS[i + 2]) &&
-           IsDigit(FS[i + 3]);
+// Copies the block at p to o without the bytes whose bit is set in drop; returns the new end.
+// Each dropped byte costs one more 16-byte copy: the rest of the block, moved left. The first one
+// is made without a branch (with nothing to drop it lands past the block), since whether a block
+// holds a dropped byte is as good as random. Reads 33 bytes from p and writes up to 32 bytes at
+// o; what lies past the returned end is scratch that the next block overwrites.
+uint8_t* CopyBlockExcept(uint8_t* o, const uint8_t* p, uint32_t drop) {
+  std::memcpy(o, p, kBlock);
+  size_t j = size_t(__builtin_ctz(drop | 1u << kBlock));
+  std::memcpy(o + j, p + j + 1, kBlock);
+  size_t dropped = drop != 0;
+  for (drop &= drop - 1; drop != 0; drop &= drop - 1) {
+    j = size_t(__builtin_ctz(drop));
+    ++dropped;
+    std::memcpy(o + j + 1 - dropped, p + j + 1, kBlock);
   }
+  return o + kBlock - dropped;
+}
 
-  // Moves to the first character start at or after target (or to where the input ends, which can
-  // be one byte past it when the last character is a lone lead byte) and returns that position.
-  size_t AdvanceTo(size_t target) {
-    size_t pos = FPos;
-    if (target > FN) target = FN;
-    // Eight bytes that are all below 0x80, or all 0x80 and above, starting at a character start
-    // end at one too: single bytes, or four byte pairs (a four-byte character needs a digit).
-    while (pos + 8 <= target) {
-      uint64_t high = Load8(FS + pos) & kHighs;
-      if (high != 0 && high != kHighs) break;
-      pos += 8;
-    }
+// Character starts. A character starting at a byte below 0x80 is that byte; one starting at a
+// four-byte pattern is four bytes; any other starting at 0x80 or above is two bytes, whatever the
+// second byte is (the high-bit rule of GBK text). Where characters start is settled by walking
+// from the front, but it can be picked up anywhere after a byte below 0x80 that is not a digit:
+// such a byte is always the last of its character (a lone character, the second of a pair, or
+// never inside a four-byte character, whose only inner byte below 0x80 is a digit).
+class CharStarts {
+ public:
+  CharStarts(const uint8_t* s, size_t n) : FS(s), FN(n) {}
+
+  // Walks from `from`, which must be a character start, to the first character start at or after
+  // target (at most FN + 1: a lone lead byte at the very end reaches past it).
+  size_t Walk(size_t from, size_t target) const {
+    size_t pos = from;
     while (pos < target) {
-      uint8_t b = FS[pos];
-      if (b < 0x80) {
+      if (FS[pos] < 0x80) {
         pos += 1;
-      } else if (IsDigit(pos + 1 < FN ? FS[pos + 1] : 0) && FourByteAt(pos)) {
-        pos += 4;
       } else {
-        pos += 2;
+        pos += FourByteAt(FS, FN, pos) ? 4 : 2;
       }
     }
-    FPos = pos;
     return pos;
   }
 
+  // The first character start at or after target (from < target <= FN), given that `from` is
+  // one. Looks back from target for the nearest byte below 0x80; the bytes after it are all
+  // 0x80 or above and so pair up.
+  size_t NextStart(size_t from, size_t target) const {
+    size_t k = target;
+    while (k >= from + 8 && AllHigh8(k - 8)) k -= 8;
+    while (k > from && FS[k - 1] >= 0x80) --k;
+    if (k > from && !EndsCharacter(from, k - 1)) return Walk(from, target);
+    if ((target - k) % 2 == 0) return target;
+    return target - 1 + (FourByteAt(FS, FN, target - 1) ? 4 : 2);
+  }
+
  private:
+  bool AllHigh8(size_t i) const {
+    uint64_t v;
+    std::memcpy(&v, FS + i, 8);
+    return (v & 0x8080808080808080ull) == 0x8080808080808080ull;
+  }
+
+  // Whether the byte at j (below 0x80, after the character start `from`) surely ends a character.
+  bool EndsCharacter(size_t from, size_t j) const {
+    return !IsDigit(FS[j]) || j == from || !FourByteAt(FS, FN, j - 1);
+  }
+
   const uint8_t* FS;
   size_t FN;
-  size_t FPos = 0;
 };
 
 // Sizes out for at most `bound` bytes and returns where to write.
@@ -78,35 +120,59 @@ void Finish(std::string& out, const uint8_t* end) {
   out.resize(size_t(end - reinterpret_cast<const uint8_t*>(out.data())));
 }
 
+// A space at i (i >= 1) of the input that Compress spaces drops.
+class SpaceRule {
+ public:
+  SpaceRule(const uint8_t* s, size_t n) : FS(s), FN(n), FStarts(s, n) {}
+
+  bool Drops(size_t i) {
+    const uint8_t before = FS[i - 1];
+    if (before >= 0x80) return true;
+    // After a four-byte character? Only if one really starts at i - 4: walk there from the
+    // last character start known so far (always forward, so the walks add up to one pass).
+    if (!IsDigit(before) || i < 4 || !FourByteAt(FS, FN, i - 4)) return false;
+    if (FKnownStart < i - 4) FKnownStart = FStarts.Walk(FKnownStart, i - 4);
+    return FKnownStart == i - 4;
+  }
+
+ private:
+  const uint8_t* FS;
+  size_t FN;
+  CharStarts FStarts;
+  size_t FKnownStart = 0;
+};
+
 }  // namespace
 
 int32_t EffectiveLineWidth(int32_t width) { return width < 1 ? 1 : width; }
 
+// Compress spaces and Merge work in blocks while more than 32 bytes of input are left; the output never
+// runs ahead of the input, so a block's writes stay inside the n bytes prepared.
 void CompressSpaces(std::string_view selection, std::string& out) {
   const auto* s = reinterpret_cast<const uint8_t*>(selection.data());
   const size_t n = selection.size();
   uint8_t* o = Prepare(out, n);
-  CharWalker walker(s, n);
-  size_t copied = 0;  // s[0, copied) is dealt with
-  size_t i = 1;       // the first byte is always kept
-  while (i < n) {
-    const void* hit = std::memchr(s + i, ' ', n - i);
-    if (hit == nullptr) break;
-    i = size_t(static_cast<const uint8_t*>(hit) - s);
-    const uint8_t before = s[i - 1];
-    bool drop = before >= 0x80;
-    if (!drop && IsDigit(before) && i >= 4 && walker.FourByteAt(i - 4)) {
-      drop = walker.AdvanceTo(i - 4) == i - 4;
+  SpaceRule rule(s, n);
+  size_t i = 0;
+  uint32_t high_before = 0;  // the last byte of the previous block is 0x80 or above
+  for (; i + 2 * kBlock < n; i += kBlock) {
+    const uint32_t spaces = EqualMask(s + i, ' ');
+    const uint32_t high = HighMask(s + i);
+    uint32_t drop = spaces & ((high << 1) | high_before);
+    if (i == 0) drop &= ~1u;  // the first byte has no predecessor and is always kept
+    high_before = (high >> (kBlock - 1)) & 1;
+    // Spaces after a byte below 0x80 go only after a four-byte character.
+    for (uint32_t rest = spaces & ~drop & ~uint32_t(i == 0); rest != 0; rest &= rest - 1) {
+      const size_t j = size_t(__builtin_ctz(rest));
+      if (rule.Drops(i + j)) drop |= 1u << j;
     }
-    if (drop) {
-      std::memcpy(o, s + copied, i - copied);
-      o += i - copied;
-      copied = i + 1;
-    }
-    ++i;
+    o = CopyBlockExcept(o, s + i, drop);
   }
-  std::memcpy(o, s + copied, n - copied);
-  Finish(out, o + (n - copied));
+  for (; i < n; ++i) {
+    *o = s[i];
+    o += !(i > 0 && s[i] == ' ' && rule.Drops(i));
+  }
+  Finish(out, o);
 }
 
 void MergeLines(std::string_view selection, std::string& out) {
@@ -114,22 +180,12 @@ void MergeLines(std::string_view selection, std::string& out) {
   const size_t n = selection.size();
   uint8_t* o = Prepare(out, n);
   size_t i = 0;
-  while (i < n) {
-    // Eight bytes at a time while they hold no line break. The output never runs ahead of the
-    // input, so every write below stays inside the n bytes prepared.
-    while (i + 8 <= n) {
-      uint64_t v = Load8(s + i);
-      if (HasByte(v, '\r') | HasByte(v, '\n')) break;
-      std::memcpy(o, &v, 8);
-      o += 8;
-      i += 8;
-    }
-    const size_t stop = i + 8 <= n ? i + 8 : n;
-    for (; i < stop; ++i) {
-      const uint8_t b = s[i];
-      *o = b;  // written always, kept only when it is no line break
-      o += (b != '\r') & (b != '\n');
-    }
+  for (; i + 2 * kBlock < n; i += kBlock) {
+    o = CopyBlockExcept(o, s + i, EqualMask(s + i, '\r') | EqualMask(s + i, '\n'));
+  }
+  for (; i < n; ++i) {
+    *o = s[i];
+    o += (s[i] != '\r') & (s[i] != '\n');
   }
   Finish(out, o);
 }
@@ -140,23 +196,25 @@ void SplitLines(std::string_view selection, int32_t width, std::string& out) {
   const size_t w = size_t(EffectiveLineWidth(width));
   // Every line but the last has at least w + 1 bytes before its CR LF.
   uint8_t* o = Prepare(out, n + 2 * (n / (w + 1)) + 2);
-  CharWalker walker(s, n);
+  const CharStarts starts(s, n);
   size_t start = 0;
   while (start < n) {
-    const size_t end = walker.AdvanceTo(start + w + 1);
-    if (end > n || end - start <= w) {
-      // The rest is shorter than a line, or ends inside a character: no break after it.
-      std::memcpy(o, s + start, n - start);
-      o += n - start;
-      break;
+    if (n - start <= w) break;  // the rest is shorter than a line
+    const size_t end = starts.NextStart(start, start + w + 1);
+    if (end > n) break;  // the rest ends inside a character: no break after it
+    if (end - start <= kBlock && start + kBlock <= n) {
+      // Short lines: one fixed-size copy; the bytes past the line are overwritten next.
+      std::memcpy(o, s + start, kBlock);
+    } else {
+      std::memcpy(o, s + start, end - start);
     }
-    std::memcpy(o, s + start, end - start);
     o += end - start;
     *o++ = '\r';
     *o++ = '\n';
     start = end;
   }
-  Finish(out, o);
+  std::memcpy(o, s + start, n - start);
+  Finish(out, o + (n - start));
 }
 
 std::string CompressSpaces(std::string_view selection) {
