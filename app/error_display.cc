@@ -1,0 +1,53 @@
+#include "app/error_display.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QStringDecoder>
+
+#include "app/message_boxes.h"
+#include "library/status.h"
+#include "text/codepage.h"
+
+namespace veltrane {
+
+QString ApplicationTitle() {
+  QString name;
+  if (QCoreApplication::instance() != nullptr) {
+    name = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
+  }
+  name = name.section(QLatin1Char('.'), 0, 0);
+  if (name.isEmpty()) return QStringLiteral("Veltrane");
+  return name.left(1).toUpper() + name.mid(1).toLower();
+}
+
+QString ErrorDisplayText(const QString& message) {
+  if (!message.isEmpty() && message.back() > QLatin1Char('.')) return message + QLatin1Char('.');
+  return message;
+}
+
+namespace {
+
+QString DecodeMessage(const std::string& bytes) {
+  QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+  QString text = utf8.decode(QByteArrayView(bytes.data(), qsizetype(bytes.size())));
+  if (!utf8.hasError()) return text;
+  return text::DecodeStored(bytes);
+}
+
+}  // namespace
+
+QString StatusText(const Status& status) {
+  QString text = DecodeMessage(status.Message());
+  if (!status.Reason().empty()) {
+    text += QStringLiteral(" (") + DecodeMessage(status.Reason()) + QLatin1Char(')');
+  }
+  return text;
+}
+
+bool ShowIfFailed(MessageBoxes& boxes, const Status& status) {
+  if (status.IsOk()) return true;
+  boxes.ShowError(StatusText(status));
+  return false;
+}
+
+}  // namespace veltrane

@@ -1,0 +1,45 @@
+// The program veltrane: opens the library beside the executable (or the one named on the command
+// line) in the main window.
+#include <exception>
+#include <filesystem>
+
+#include <QApplication>
+#include <QFile>
+#include <QStandardPaths>
+#include <QStringList>
+
+#include "app/error_display.h"
+#include "app/main_form.h"
+#include "app/message_boxes.h"
+#include "library/library_paths.h"
+
+namespace {
+
+std::filesystem::path LocalPath(const QString& path) {
+  return std::filesystem::path(QFile::encodeName(path).toStdString());
+}
+
+// The optional argument names another library by its outline file; otherwise the library lives
+// beside the executable, or in the user's data folder when that folder cannot take one.
+std::filesystem::path LibraryBase(const QStringList& arguments) {
+  if (arguments.size() > 1) return LocalPath(arguments.at(1));
+  const QString dataDir = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+  return veltrane::ChooseLibraryBase(LocalPath(QCoreApplication::applicationFilePath()),
+                                     LocalPath(dataDir));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  QCoreApplication::setOrganizationName(QStringLiteral("Tarnwick"));
+  QCoreApplication::setApplicationName(QStringLiteral("Veltrane"));
+  try {
+    veltrane::TMainForm form(LibraryBase(QCoreApplication::arguments()));
+    form.show();
+    return QApplication::exec();
+  } catch (const std::exception& error) {
+    veltrane::QtMessageBoxes(nullptr).ShowError(QString::fromLocal8Bit(error.what()));
+  }
+  return 1;
+}

@@ -1,0 +1,122 @@
+#include "app/main_form.h"
+
+#include <QCloseEvent>
+#include <QEvent>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QShowEvent>
+
+#include "app/message_boxes.h"
+#include "app/stored_length_counter.h"
+#include "dialogs/bevel_panel.h"
+#include "library/library_store.h"
+#include "outline/title_model.h"
+#include "outline/title_view.h"
+
+// Resources of a static library are only linked in when something asks for them by name.
+static void InitAppResources() { Q_INIT_RESOURCE(app); }
+
+namespace veltrane {
+
+TMainForm::TMainForm(const std::filesystem::path& libraryBase, MessageBoxes* messages,
+                     QWidget* parent)
+    : QMainWindow(parent),
+      FStore(std::make_unique<LibraryStore>(nullptr, LibraryPaths::FromBase(libraryBase))) {
+  InitAppResources();
+  if (messages == nullptr) {
+    FOwnMessages = std::make_unique<QtMessageBoxes>(this);
+    messages = FOwnMessages.get();
+  }
+  FMessages = messages;
+  FModel = new TitleModel(FStore.get(), this);
+
+  CreateActions();
+  CreateMenus();
+  CreateToolBar();
+  CreatePopupMenus();
+  CreateLayout();
+  ConnectSignals();
+}
+
+// The model and the widgets go with the QObject tree; the store after them.
+TMainForm::~TMainForm() = default;
+
+void TMainForm::ConnectSignals() {
+  connect(TreeView, &TitleView::CurrentTitleChanged, this, &TMainForm::TreeViewChange);
+  connect(TreeView, &TitleView::TitleEdited, this, &TMainForm::TreeViewEdited);
+  connect(TreeView, &TitleView::DragEnded, this, &TMainForm::TreeViewEndDrag);
+  connect(TreeView, &TitleView::PopupRequested, this,
+          [this](const QPoint& globalPos) { TreeViewPopupMenu->popup(globalPos); });
+
+  AttachRichEditChange();
+  connect(RichEdit, &QPlainTextEdit::selectionChanged, this, &TMainForm::RichEditSelectionChange);
+  connect(RichEdit, &QWidget::customContextMenuRequested, this,
+          [this](const QPoint& pos) { RichEditPopupMenu->popup(RichEdit->viewport()->mapToGlobal(pos)); });
+  RichEdit->installEventFilter(this);
+  RichEdit->viewport()->installEventFilter(this);
+
+  connect(FileMenu, &QMenu::aboutToShow, this, &TMainForm::FileMenuItemClick);
+  connect(EditMenu, &QMenu::aboutToShow, this, &TMainForm::EditMenuItemClick);
+  connect(RichEditPopupMenu, &QMenu::aboutToShow, this, &TMainForm::RichEditPopupMenuPopup);
+  CreateShortcuts();
+}
+
+bool TMainForm::EditorModified() const { return RichEdit->document()->isModified(); }
+
+int64_t TMainForm::EditorTextLength() const { return FTextLength->Length(); }
+
+bool TMainForm::EditorHasText() const { return !RichEdit->document()->isEmpty(); }
+
+void TMainForm::showEvent(QShowEvent* event) {
+  QMainWindow::showEvent(event);
+  if (FFormShown) return;
+  FFormShown = true;
+  FormShow();
+}
+
+void TMainForm::closeEvent(QCloseEvent* event) {
+  if (FCompacting) {
+    event->ignore();
+    return;
+  }
+  if (FClosed || FormClose()) {
+    FClosed = true;
+    event->accept();
+  } else {
+    event->ignore();
+  }
+}
+
+// The editor's and the panels' events that the handlers of the form answer.
+bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == RichEdit) {
+    switch (event->type()) {
+      case QEvent::FocusIn:
+      case QEvent::KeyRelease:
+        UpdateCaretStatus();
+        break;
+      default:
+        break;
+    }
+  } else if (watched == RichEdit->viewport()) {
+    switch (event->type()) {
+      case QEvent::MouseButtonPress:
+        RichEditMouseDown(static_cast<QMouseEvent*>(event));
+        break;
+      case QEvent::MouseMove:
+        RichEditMouseMove(static_cast<QMouseEvent*>(event));
+        break;
+      case QEvent::MouseButtonRelease:
+        RichEditMouseUp(static_cast<QMouseEvent*>(event));
+        break;
+      default:
+        break;
+    }
+  } else if ((watched == Panel3 || watched == Panel4) && event->type() == QEvent::Resize) {
+    PanelResize();
+  }
+  return QMainWindow::eventFilter(watched, event);
+}
+
+}  // namespace veltrane

@@ -1,0 +1,338 @@
+// The main window: the outline of titles on the left, the current title's text on the right,
+// menus, toolbar, status bar, and the window's side of the library store.
+//
+// One class, implemented by concern in main_form_*.cc. The window owns one LibraryStore for the
+// whole run; its handlers are thin and translate between the widgets and the store:
+//   main_form.cc             constructor, event dispatch to the handlers
+//   main_form_layout.cc      panes, splitter, captions, status bar, fonts
+//   main_form_actions.cc     menus, entries, toolbar, popup menus, icons
+//   main_form_menus.cc       enabling when a menu opens, the shortcut rule
+//   main_form_store.cc       start-up, shutdown, title switch, Save, Compact
+//   main_form_view.cc        view toggles, Exit
+//   main_form_outline.cc     title commands
+//   main_form_transforms.cc  selection transforms
+//   main_form_editor.cc      editor commands and caret status
+//   main_form_files.cc       text file commands and printing
+//   main_form_settings.cc    settings and the options dialog
+//   main_form_help.cc        help and about box
+//
+// Life cycle. The constructor builds the widgets and touches no file. The first show runs
+// FormShow, which opens the library (LibraryStore::Open); closing runs FormClose. When FormShow
+// fails, the error is shown and the library stays closed: every command that touches the store
+// does nothing, the editor is read-only and the caption says so. When another program holds the
+// library, that is shown and the window closes again without touching anything. When a step of
+// FormClose fails, the error is shown and the window stays open; a further close that fails
+// again asks whether to quit without saving.
+//
+// Tests construct the form on a library base of their own and a fake MessageBoxes, show it,
+// drive it through its actions, widgets and handlers, and close it.
+#ifndef VELTRANE_APP_MAIN_FORM_H_
+#define VELTRANE_APP_MAIN_FORM_H_
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+
+#include <QKeySequence>
+#include <QMainWindow>
+#include <QMetaObject>
+#include <QModelIndex>
+#include <QString>
+
+#include "library/status.h"
+
+class QAction;
+class QLabel;
+class QMenu;
+class QMouseEvent;
+class QPlainTextEdit;
+class QSplitter;
+class QToolBar;
+
+namespace veltrane {
+
+class BevelPanel;
+class LibraryStore;
+class MessageBoxes;
+class ShadowLabel;
+class StoredLengthCounter;
+class TitleModel;
+class TitleView;
+
+class TMainForm : public QMainWindow {
+  Q_OBJECT
+
+ public:
+  // The caption of the window and the title bar's text before any title is current.
+  static constexpr const char* kCaption = "Veltrane Version 2.5";
+  static constexpr const char* kTitleBarCaption = "Veltrane  Version 2.5";
+
+  // libraryBase: the base every library file name is derived from (LibraryPaths::FromBase):
+  // the executable's path, or the outline file of another library. messages: every message box
+  // goes through it; not owned, must outlive the form; nullptr uses the real boxes.
+  explicit TMainForm(const std::filesystem::path& libraryBase, MessageBoxes* messages = nullptr,
+                     QWidget* parent = nullptr);
+  ~TMainForm() override;
+  TMainForm(const TMainForm&) = delete;
+  TMainForm& operator=(const TMainForm&) = delete;
+
+  // --- State for the commands ----------------------------------------------------------------
+  LibraryStore& Store() const { return *FStore; }
+  TitleModel* Model() const { return FModel; }
+  MessageBoxes& Messages() const { return *FMessages; }
+  // True from a successful FormShow until FormClose; commands that touch the store do nothing
+  // while it is false.
+  bool LibraryOpen() const;
+  // The editor's modified flag: the current title's text is not stored yet.
+  bool EditorModified() const;
+  // Stored length of the editor's text (CR LF counting two); O(1).
+  int64_t EditorTextLength() const;
+  bool AutoSave() const { return FAutoSave; }
+  void SetAutoSave(bool on) { FAutoSave = on; }
+  int LineCount() const { return FLineCount; }
+  void SetLineCount(int width) { FLineCount = width; }
+
+  // Sets both copies of the title bar caption above the editor.
+  void SetTitleCaption(const QString& text);
+  QString TitleCaption() const;
+  // Status bar panels 0..3.
+  void SetStatusPanel(int panel, const QString& text);
+  QString StatusPanelText(int panel) const;
+  // "总记录数：" and the number of titles in panel 3; "总长：" and the text length in panel 2.
+  void ShowRecordCount();
+  void ShowTextLength();
+
+  // Stores the editor's text into the current title (no-op without one) and shows a failure.
+  // On failure the title keeps its old record and the editor its text and modified flag.
+  bool SaveEditorText();
+
+  // --- Start-up and shutdown (main_form_store.cc) ----------------------------------------------
+  void FormShow();
+  // True when the window may close.
+  bool FormClose();
+
+  // --- The store's window side (main_form_store.cc) --------------------------------------------
+  void TreeViewChange(const QModelIndex& current);
+  void LoadTitleText();
+  void SaveMenuItemClick();
+  void CompressMenuItemClick();
+
+  // --- Menu enabling (main_form_menus.cc) -----------------------------------------------------
+  void FileMenuItemClick();
+  void EditMenuItemClick();
+  void RichEditPopupMenuPopup();
+
+  // --- View and exit (main_form_view.cc) -------------------------------------------------------
+  void ToolsMenuItemClick();
+  void StatusMenuItemClick();
+  void ExitMenuItemClick();
+  void PanelResize();
+
+  // --- Title commands (main_form_outline.cc) ---------------------------------------------------
+  void AddNodeMenuItemClick();
+  void AddSubNodeMenuItemClick();
+  void EditNodeMenuItemClick();
+  void TreeViewEdited(const QModelIndex& index, const QString& text);
+  void DelNodeMenuItemClick();
+  void ExtNodeMenuItemClick();
+  void ExtAllNodeMenuItemClick();
+  void CoalitionNodeMenuItemClick();
+  void CoalitionAllNodeMenuItemClick();
+  void TreeViewEndDrag(bool moved);
+
+  // --- Selection transforms (main_form_transforms.cc) ------------------------------------------
+  void DelSpaceMenuItemClick();
+  void CoalitionMenuItemClick();
+  void SplitMenuItemClick();
+
+  // --- Editor commands (main_form_editor.cc) ---------------------------------------------------
+  void UpdateCaretStatus();
+  void RichEditChange();
+  void RichEditSelectionChange();
+  void CutMenuItemClick();
+  void CopyMenuItemClick();
+  void PasteMenuItemClick();
+  void DelMenuItemClick();
+  void SelAllMenuItemClick();
+  void FindMenuItemClick();
+  void FindNextMenuItemClick();
+  void FindDialogFind();
+  void BigFontMenuItemClick();
+  void SmallFontMenuItemClick();
+  void RichEditMouseDown(QMouseEvent* event);
+  void RichEditMouseMove(QMouseEvent* event);
+  void RichEditMouseUp(QMouseEvent* event);
+
+  // --- Text file commands (main_form_files.cc) -------------------------------------------------
+  void AppendMenuItemClick();
+  void ImportMenuItemClick();
+  void ExportMenuItemClick();
+  void PrintMenuItemClick();
+
+  // --- Settings (main_form_settings.cc) --------------------------------------------------------
+  // Errors come back for FormShow / FormClose to show.
+  Status LoadSettings();
+  Status SaveSettings();
+  void OptionsMenuItemClick();
+
+  // --- Help (main_form_help.cc) ----------------------------------------------------------------
+  void ReadmeMenuItemClick();
+  void OrtherMenuItemClick();
+  void AboutMenuItemClick();
+
+  // --- Widgets ---------------------------------------------------------------------------------
+  QWidget* Panel1 = nullptr;  // left pane
+  TitleView* TreeView = nullptr;
+  BevelPanel* Panel3 = nullptr;  // bottom of the left pane
+  ShadowLabel* MakerLabel = nullptr;
+  QSplitter* Splitter = nullptr;
+  QWidget* Panel2 = nullptr;  // right pane
+  BevelPanel* Panel4 = nullptr;  // title bar above the editor
+  ShadowLabel* TitleLabel = nullptr;  // draws both copies (white under black)
+  QPlainTextEdit* RichEdit = nullptr;
+  std::array<QLabel*, 4> StatusPanels{};
+
+  // Menus and their entries.
+  QMenu* FileMenu = nullptr;
+  QAction* AppendMenuItem = nullptr;
+  QAction* ImportMenuItem = nullptr;
+  QAction* ExportMenuItem = nullptr;
+  QAction* PrintMenuItem = nullptr;
+  QAction* ExitMenuItem = nullptr;
+
+  QMenu* EditMenu = nullptr;
+  QAction* CutMenuItem = nullptr;
+  QAction* CopyMenuItem = nullptr;
+  QAction* PasteMenuItem = nullptr;
+  QAction* DelMenuItem = nullptr;
+  QAction* SelAllMenuItem = nullptr;
+  QAction* FindMenuItem = nullptr;
+  QAction* FindNextMenuItem = nullptr;
+  QAction* DelSpaceMenuItem = nullptr;
+  QAction* CoalitionMenuItem = nullptr;
+  QAction* SplitMenuItem = nullptr;
+
+  QMenu* ViewMenu = nullptr;
+  QAction* ToolsMenuItem = nullptr;
+  QAction* StatusMenuItem = nullptr;
+  QAction* BigFontMenuItem = nullptr;
+  QAction* SmallFontMenuItem = nullptr;
+  QAction* OptionsMenuItem = nullptr;
+
+  QMenu* OperateMenu = nullptr;
+  QAction* AddNodeMenuItem = nullptr;
+  QAction* AddSubNodeMenuItem = nullptr;
+  QAction* EditNodeMenuItem = nullptr;
+  QAction* DelNodeMenuItem = nullptr;
+  QAction* ExtNodeMenuItem = nullptr;
+  QAction* ExtAllNodeMenuItem = nullptr;
+  QAction* CoalitionNodeMenuItem = nullptr;
+  QAction* CoalitionAllNodeMenuItem = nullptr;
+
+  QMenu* DatabaseMenu = nullptr;
+  QAction* OpenMenuItem = nullptr;  // hidden, runs nothing
+  QAction* SaveMenuItem = nullptr;
+  QAction* CompressMenuItem = nullptr;
+  QAction* HtmlMenuItem = nullptr;  // disabled, runs nothing
+
+  QMenu* HelpMenu = nullptr;
+  QAction* ReadmeMenuItem = nullptr;
+  QAction* AboutMenuItem = nullptr;
+  QAction* OrtherMenuItem = nullptr;
+
+  // Toolbar; the buttons are actions of ToolBar.
+  QToolBar* ToolBar = nullptr;
+  QAction* SaveToolButton = nullptr;
+  QAction* PrintToolButton = nullptr;
+  QAction* CopyToolButton = nullptr;
+  QAction* CutToolButton = nullptr;
+  QAction* PasteToolButton = nullptr;
+  QAction* FindToolButton = nullptr;
+  QAction* AddNodeToolButton = nullptr;
+  QAction* AddSubNodeToolButton = nullptr;
+  QAction* EditNodeToolButton = nullptr;
+  QAction* DelNodeToolButton = nullptr;
+  QAction* BigFontToolButton = nullptr;
+  QAction* SmallFontToolButton = nullptr;
+  QAction* ExtAllToolButton = nullptr;
+  QAction* CoalitionAllToolButton = nullptr;
+  QAction* ExitToolButton = nullptr;
+
+  // Popup menus.
+  QMenu* RichEditPopupMenu = nullptr;
+  QAction* CutPopupItem = nullptr;
+  QAction* CopyPopupItem = nullptr;
+  QAction* PastePopupItem = nullptr;
+  QAction* DelPopupItem = nullptr;
+  QAction* SelAllPopupItem = nullptr;
+  QAction* DelSpacePopupItem = nullptr;
+  QAction* CoalitionPopupItem = nullptr;
+
+  QMenu* TreeViewPopupMenu = nullptr;
+  QAction* AddNodePopupItem = nullptr;
+  QAction* AddSubNodePopupItem = nullptr;
+  QAction* DelNodePopupItem = nullptr;
+  QAction* EditNodePopupItem = nullptr;
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void CreateActions();
+  void CreateMenus();
+  void CreateToolBar();
+  void CreatePopupMenus();
+  void CreateLayout();
+  void CreateStatusBar();
+  void ConnectSignals();
+  void CreateShortcuts();
+
+  // The shortcut rule: key always belongs to entry; pressing it runs opening (the opening
+  // handler of the entry's top-level menu, or nothing) and then the entry when it is enabled.
+  void BindShortcut(QAction* entry, const QKeySequence& key, void (TMainForm::*opening)());
+  void RunShortcut(QAction* entry, void (TMainForm::*opening)());
+
+  // Text length as the enabling rules see it: 0 for an empty editor.
+  bool EditorHasText() const;
+
+  // FormShow failed: the store stays closed and the editor read-only; the caption says so.
+  void RefuseLibrary();
+  // Puts the editor text of the current title into the editor, with RichEditChange detached.
+  void ShowText(const QString& text);
+  void AttachRichEditChange();
+  void DetachRichEditChange();
+  // The title switch could not store the previous title's text: select that title again.
+  void ReturnToCurrentTitle();
+
+  std::unique_ptr<LibraryStore> FStore;
+  TitleModel* FModel = nullptr;
+  std::unique_ptr<MessageBoxes> FOwnMessages;
+  MessageBoxes* FMessages = nullptr;
+  StoredLengthCounter* FTextLength = nullptr;
+  QMetaObject::Connection FRichEditChangeConnection;
+
+  bool FAutoSave = true;
+  int FLineCount = 70;
+  // Right-button drag scrolling of the editor.
+  bool FDragScrolling = false;
+  bool FDragScrolled = false;
+  int FDragLastY = 0;
+
+  bool FLibraryOpen = false;
+  bool FFormShown = false;
+  // Another program holds the library: nothing was opened and the window closes.
+  bool FLibraryBusy = false;
+  bool FCloseFailed = false;
+  bool FClosed = false;
+  // The window cannot close while the data file is being rewritten.
+  bool FCompacting = false;
+  // Set while the title switch re-selects the title whose text it could not store.
+  bool FReturningToCurrent = false;
+};
+
+}  // namespace veltrane
+
+#endif  // VELTRANE_APP_MAIN_FORM_H_

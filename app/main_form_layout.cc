@@ -1,0 +1,177 @@
+// The window's panes: the outline with the maker's caption on the left, the title bar and the
+// editor on the right, a thin splitter between them, and the status bar.
+#include "app/main_form.h"
+
+#include <algorithm>
+
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QLabel>
+#include <QPalette>
+#include <QPlainTextEdit>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QVBoxLayout>
+
+#include "app/stored_length_counter.h"
+#include "dialogs/bevel_panel.h"
+#include "dialogs/shadow_label.h"
+#include "dialogs/song_font.h"
+#include "outline/title_model.h"
+#include "outline/title_view.h"
+
+namespace veltrane {
+
+namespace {
+
+constexpr int kWindowWidth = 540;
+constexpr int kWindowHeight = 400;
+constexpr int kLeftPaneWidth = 100;
+constexpr int kMinimumPane = 100;
+constexpr int kSplitterWidth = 3;
+constexpr int kMakerPanelHeight = 25;
+constexpr int kTitleBarHeight = 23;
+constexpr int kStatusBarHeight = 20;
+constexpr int kCaptionInset = 3;  // the captions stop this much short of their panel's width
+
+struct PanelLook {
+  int width;
+  Qt::Alignment alignment;
+  const char* text;
+};
+constexpr PanelLook kStatusPanels[4] = {
+    {60, Qt::AlignCenter, "行：0"},
+    {60, Qt::AlignCenter, "列：0"},
+    {100, Qt::AlignCenter, "总长：0"},
+    {50, Qt::AlignLeft | Qt::AlignVCenter, ""},
+};
+
+BevelPanel* CaptionPanel(int height, QWidget* parent) {
+  auto* panel = new BevelPanel(parent);
+  panel->SetBevels(BevelPanel::Bevel::kRaised, BevelPanel::Bevel::kLowered);
+  panel->setFixedHeight(height);
+  return panel;
+}
+
+ShadowLabel* PanelCaption(const QString& text, int pixelSize, QWidget* panel) {
+  auto* label = new ShadowLabel(text, panel);
+  label->SetFont(SongFont(pixelSize));
+  label->SetColor(Qt::black);
+  label->SetShadowColor(Qt::white);
+  label->SetAlignment(Qt::AlignCenter);
+  return label;
+}
+
+// A caption across its panel, vertically centred.
+void PlaceCaption(ShadowLabel* label, QWidget* panel) {
+  const int height = std::min(panel->height(), label->sizeHint().height());
+  label->setGeometry(1, (panel->height() - height) / 2, std::max(0, panel->width() - kCaptionInset),
+                     height);
+}
+
+}  // namespace
+
+void TMainForm::CreateLayout() {
+  setWindowTitle(QString::fromUtf8(kCaption));
+  setWindowIcon(QIcon(QStringLiteral(":/icons/veltrane.svg")));
+  setFont(SongFont(12));
+  resize(kWindowWidth, kWindowHeight);
+
+  Splitter = new QSplitter(Qt::Horizontal, this);
+  Splitter->setHandleWidth(kSplitterWidth);
+  Splitter->setChildrenCollapsible(false);
+  Splitter->setOpaqueResize(true);
+
+  // Left pane: the outline above the maker's caption.
+  Panel1 = new QWidget(Splitter);
+  Panel1->setMinimumWidth(kMinimumPane);
+  auto* left = new QVBoxLayout(Panel1);
+  left->setContentsMargins(0, 0, 0, 0);
+  left->setSpacing(0);
+  TreeView = new TitleView(Panel1);
+  TreeView->setModel(FModel);
+  TreeView->setFont(SongFont(12));
+  TreeView->setContextMenuPolicy(Qt::DefaultContextMenu);
+  left->addWidget(TreeView, 1);
+  Panel3 = CaptionPanel(kMakerPanelHeight, Panel1);
+  MakerLabel = PanelCaption(QStringLiteral("Tarnwick"), 16, Panel3);
+  left->addWidget(Panel3);
+
+  // Right pane: the title bar above the editor.
+  Panel2 = new QWidget(Splitter);
+  Panel2->setMinimumWidth(kMinimumPane);
+  auto* right = new QVBoxLayout(Panel2);
+  right->setContentsMargins(0, 0, 0, 0);
+  right->setSpacing(0);
+  Panel4 = CaptionPanel(kTitleBarHeight, Panel2);
+  TitleLabel = PanelCaption(QString::fromUtf8(kTitleBarCaption), 15, Panel4);
+  right->addWidget(Panel4);
+
+  RichEdit = new QPlainTextEdit(Panel2);
+  RichEdit->setObjectName(QStringLiteral("RichEdit"));
+  RichEdit->setFont(SongFont(12));
+  RichEdit->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+  RichEdit->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+  RichEdit->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  RichEdit->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  RichEdit->setContextMenuPolicy(Qt::CustomContextMenu);
+  RichEdit->setTabChangesFocus(false);
+  // The selection stays visible when the editor loses the focus.
+  QPalette palette = RichEdit->palette();
+  palette.setColor(QPalette::Inactive, QPalette::Highlight,
+                   palette.color(QPalette::Active, QPalette::Highlight));
+  palette.setColor(QPalette::Inactive, QPalette::HighlightedText,
+                   palette.color(QPalette::Active, QPalette::HighlightedText));
+  RichEdit->setPalette(palette);
+  // Nothing to edit until a title is current.
+  RichEdit->setReadOnly(true);
+  FTextLength = new StoredLengthCounter(RichEdit->document());
+  right->addWidget(RichEdit, 1);
+
+  Splitter->addWidget(Panel1);
+  Splitter->addWidget(Panel2);
+  Splitter->setStretchFactor(0, 0);
+  Splitter->setStretchFactor(1, 1);
+  Splitter->setSizes({kLeftPaneWidth, kWindowWidth - kLeftPaneWidth - kSplitterWidth});
+  setCentralWidget(Splitter);
+
+  CreateStatusBar();
+  Panel3->installEventFilter(this);
+  Panel4->installEventFilter(this);
+  PanelResize();
+  TreeView->setFocus();
+}
+
+void TMainForm::CreateStatusBar() {
+  QStatusBar* bar = statusBar();
+  bar->setFixedHeight(kStatusBarHeight);
+  for (int i = 0; i < 4; ++i) {
+    auto* panel = new QLabel(QString::fromUtf8(kStatusPanels[i].text), bar);
+    panel->setAlignment(kStatusPanels[i].alignment);
+    panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    panel->setContentsMargins(2, 0, 2, 0);
+    // The last panel takes the rest of the bar, as a record count of many digits needs it.
+    if (i < 3) {
+      panel->setFixedWidth(kStatusPanels[i].width);
+    } else {
+      panel->setMinimumWidth(kStatusPanels[i].width);
+    }
+    bar->addWidget(panel, i < 3 ? 0 : 1);
+    StatusPanels[i] = panel;
+  }
+}
+
+void TMainForm::PanelResize() {
+  PlaceCaption(MakerLabel, Panel3);
+  PlaceCaption(TitleLabel, Panel4);
+}
+
+void TMainForm::SetTitleCaption(const QString& text) { TitleLabel->SetText(text); }
+
+QString TMainForm::TitleCaption() const { return TitleLabel->Text(); }
+
+void TMainForm::SetStatusPanel(int panel, const QString& text) { StatusPanels[panel]->setText(text); }
+
+QString TMainForm::StatusPanelText(int panel) const { return StatusPanels[panel]->text(); }
+
+}  // namespace veltrane

@@ -1,0 +1,215 @@
+// The window's side of the library store: start-up and shutdown, the title switch, loading and
+// storing the editor's text, Save and Compact.
+//
+// The editor's modified flag is the record of the current title's unsaved text; the store keeps
+// the current title and whether the outline changed.
+#include "app/main_form.h"
+
+#include <algorithm>
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QPlainTextEdit>
+#include <QProgressDialog>
+#include <QStringList>
+
+#include "app/error_display.h"
+#include "app/message_boxes.h"
+#include "app/stored_length_counter.h"
+#include "dialogs/window_placement.h"
+#include "library/library_store.h"
+#include "outline/title_model.h"
+#include "outline/title_view.h"
+#include "text/codepage.h"
+
+namespace veltrane {
+
+namespace {
+
+// Compaction shows its progress once it has run this long.
+constexpr int kProgressDelayMs = 400;
+
+QString FromUtf8(const std::string& text) {
+  return QString::fromUtf8(text.data(), qsizetype(text.size()));
+}
+
+}  // namespace
+
+void TMainForm::FormShow() {
+  // The settings come first: they size the window and the panes.
+  Status status = LoadSettings();
+  if (status.IsOk()) FModel->ResetFromStore([&] { status = FStore->Open(); });
+  CenterOnScreen(this);
+  if (!status.IsOk()) {
+    ShowIfFailed(*FMessages, status);
+    if (status.IsBusy()) {
+      // Another program has the library: nothing of it is opened here, and the window goes.
+      FLibraryBusy = true;
+      QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+    }
+    RefuseLibrary();
+    return;
+  }
+  FLibraryOpen = true;
+  ShowRecordCount();
+  QStringList warnings;
+  for (const std::string& warning : FStore->Warnings()) warnings << ErrorDisplayText(FromUtf8(warning));
+  if (!warnings.isEmpty()) {
+    FMessages->Information(ApplicationTitle(), warnings.join(QLatin1Char('\n')),
+                           MessageBoxes::Icon::kWarning);
+  }
+}
+
+void TMainForm::RefuseLibrary() {
+  FLibraryOpen = false;
+  // Titles read before a damaged line are not shown: none of them could be opened or saved.
+  FModel->ResetFromStore([this] { FStore->GetOutline().Clear(); });
+  RichEdit->setReadOnly(true);
+  setWindowTitle(QString::fromUtf8(kCaption) + QString::fromUtf8("（资料库未打开，不能编辑）"));
+}
+
+bool TMainForm::FormClose() {
+  if (FLibraryBusy) return true;
+  bool saved = true;
+  if (LibraryOpen()) {
+    if (EditorModified()) saved = SaveEditorText();
+    if (saved && FStore->OutlineChanged()) saved = ShowIfFailed(*FMessages, FStore->SaveOutline());
+  }
+  if (saved) saved = ShowIfFailed(*FMessages, SaveSettings());
+  if (!saved) {
+    // The first failure keeps the window open, so that the user can make room or fix the
+    // folder and close again; a further failure offers to quit without saving.
+    const bool again = FCloseFailed;
+    FCloseFailed = true;
+    if (!again ||
+        FMessages->Question(ApplicationTitle(), QString::fromUtf8("保存失败，是否不保存就退出？"),
+                            MessageBoxes::Icon::kQuestion,
+                            MessageBoxes::Buttons::kYesNo) != MessageBoxes::Answer::kYes) {
+      return false;
+    }
+  }
+  FStore->Close();
+  FLibraryOpen = false;
+  return true;
+}
+
+bool TMainForm::LibraryOpen() const { return FLibraryOpen && FStore->IsOpen(); }
+
+void TMainForm::TreeViewChange(const QModelIndex& current) {
+  if (!LibraryOpen() || FReturningToCurrent) return;
+  Outline::Node* node = FModel->NodeOf(current);
+  SetTitleCaption(node != nullptr ? FModel->data(current).toString()
+                                  : QString::fromUtf8(kTitleBarCaption));
+  // Only a title that still exists receives pending text: the store forgets a removed one.
+  if (FAutoSave && EditorModified() && FStore->CurrentNode() != nullptr && !SaveEditorText()) {
+    ReturnToCurrentTitle();
+    return;
+  }
+  FStore->SetCurrentNode(node);
+  LoadTitleText();
+}
+
+void TMainForm::ReturnToCurrentTitle() {
+  const QModelIndex owner = FModel->IndexOf(FStore->CurrentNode());
+  SetTitleCaption(FModel->data(owner).toString());
+  // After the view has finished its own selection change.
+  QMetaObject::invokeMethod(
+      this,
+      [this] {
+        const QModelIndex index = FModel->IndexOf(FStore->CurrentNode());
+        if (!index.isValid()) return;
+        FReturningToCurrent = true;
+        TreeView->SelectTitle(index);
+        FReturningToCurrent = false;
+      },
+      Qt::QueuedConnection);
+}
+
+void TMainForm::LoadTitleText() {
+  Outline::Node* node = FStore->CurrentNode();
+  std::string bytes;
+  const Status status = FStore->LoadTitleText(node, &bytes);
+  const bool hasRecord =
+      status.IsOk() && node != nullptr && FStore->GetOutline().TextOffset(node) != Outline::kNoText;
+  ShowText(hasRecord ? text::StoredToEditor(bytes) : QString());
+  PrintToolButton->setEnabled(hasRecord);
+  RichEdit->setReadOnly(node == nullptr || !LibraryOpen());
+  ShowTextLength();
+  ShowIfFailed(*FMessages, status);
+}
+
+void TMainForm::ShowText(const QString& text) {
+  // Loading is not a change of the user's: the change handler is detached meanwhile.
+  DetachRichEditChange();
+  if (text.isEmpty()) {
+    RichEdit->clear();
+  } else {
+    RichEdit->setPlainText(text);
+  }
+  RichEdit->document()->setModified(false);
+  AttachRichEditChange();
+}
+
+void TMainForm::AttachRichEditChange() {
+  if (!FRichEditChangeConnection) {
+    FRichEditChangeConnection =
+        connect(RichEdit, &QPlainTextEdit::textChanged, this, &TMainForm::RichEditChange);
+  }
+}
+
+void TMainForm::DetachRichEditChange() {
+  disconnect(FRichEditChangeConnection);
+  FRichEditChangeConnection = {};
+}
+
+bool TMainForm::SaveEditorText() {
+  if (!LibraryOpen() || FStore->CurrentNode() == nullptr) return true;
+  const Status status = FStore->SaveTitleText(text::EditorToStored(RichEdit->toPlainText()));
+  if (!ShowIfFailed(*FMessages, status)) return false;
+  RichEdit->document()->setModified(false);
+  return true;
+}
+
+void TMainForm::SaveMenuItemClick() {
+  if (!LibraryOpen()) return;
+  if (EditorModified() && !SaveEditorText()) return;
+  if (FStore->OutlineChanged()) ShowIfFailed(*FMessages, FStore->SaveOutline());
+}
+
+void TMainForm::CompressMenuItemClick() {
+  if (!LibraryOpen()) return;
+  QProgressDialog progress(QString::fromUtf8("正在压缩数据文件……"), QString(), 0, 1, this);
+  progress.setWindowTitle(ApplicationTitle());
+  progress.setWindowModality(Qt::ApplicationModal);
+  progress.setCancelButton(nullptr);
+  progress.setMinimumDuration(0);
+  progress.setAutoClose(false);
+  progress.setAutoReset(false);
+  progress.reset();
+  progress.hide();
+  QElapsedTimer clock;
+  clock.start();
+  FCompacting = true;
+  const Status status = FStore->CompactLibrary([&](int32_t done, int32_t total) {
+    if (clock.elapsed() < kProgressDelayMs) return;
+    if (progress.isHidden()) progress.show();
+    progress.setMaximum(std::max(total, 1));
+    progress.setValue(std::min(done, std::max(total, 1)));
+    // Paint the dialog; user input waits until the compaction is over.
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+  });
+  FCompacting = false;
+  progress.hide();
+  ShowIfFailed(*FMessages, status);
+}
+
+void TMainForm::ShowRecordCount() {
+  SetStatusPanel(3, QString::fromUtf8("总记录数：") + QString::number(FModel->TitleCount()));
+}
+
+void TMainForm::ShowTextLength() {
+  SetStatusPanel(2, QString::fromUtf8("总长：") + QString::number(FTextLength->Length()));
+}
+
+}  // namespace veltrane
