@@ -5,11 +5,17 @@
 // at its boundary. The window owns one store for the whole run and keeps the editor-side state
 // (modified flag, auto-save preference) itself.
 //
-// Safety: every change on disk is one atomic commit (new files under temporary names, fsync,
-// commit marker, renames, fsync of the folder); Open rolls a committed change forward and throws
-// away an uncommitted one. SaveTitleText appends the record, syncs the data file and then commits
-// the outline and index, so a text the user saw stored survives a crash. A failed append is cut
-// back; the title keeps its old offset. Only one process may have a library open.
+// Safety: every change on disk is one atomic commit (library/commit.h: new files under
+// temporary names, fsync, commit marker, renames, fsync of the folder); Open rolls a committed
+// change forward and throws away an uncommitted one. SaveTitleText appends the record, syncs the
+// data file and then commits the index (and the outline when it changed), so a text the user saw
+// stored survives a crash. A failed append is cut back; the title keeps its old offset. A failed
+// fsync is reported, never repeated. Only one process may have a library open (a file lock the
+// system drops when the process dies).
+//
+// A commit that fails before its commit point changes nothing, on disk or in memory. One that
+// fails after it (the new files are decided but a rename or folder sync failed) closes the
+// store: opening it again completes the change. Every later call then reports that.
 //
 // Errors come back as Status with a message naming the file; nothing throws.
 #ifndef VELTRANE_LIBRARY_LIBRARY_STORE_H_
@@ -49,10 +55,14 @@ class LibraryStore {
   // data files where they are missing; an existing data file is kept untouched.
   Status EnsureLibraryFiles();
 
-  // Reads the outline file (replacing all titles) and gives each title its offset from the index.
-  // A level error keeps the titles read before it, each with offset -1 (no text, so nothing can
-  // show another title's record), and returns the error. A short index gives the missing titles -1 and adds a warning; a missing
-  // index or data file is created empty and reported as a warning.
+  // Reads the outline file (replacing all titles) and gives each title its offset from the index,
+  // read in one read. A level error keeps the titles read before it, each with offset -1 (no
+  // text, so nothing can show another title's record), returns the error and closes the store
+  // (saving those titles would cut the outline file short). A short index gives the missing
+  // titles -1 and adds a warning; an offset that can name no record of the data file (past its
+  // end) becomes -1 with a warning; a missing index or data file is created empty with a warning.
+  // Offsets are not followed here (that would read every record): a damaged record shows up when
+  // its text is loaded.
   Status LoadOutline();
   // Warnings of the last Open / LoadOutline, for the window to show; empty when all was sound.
   const std::vector<std::string>& Warnings() const;
@@ -62,16 +72,21 @@ class LibraryStore {
   Status LoadTitleText(const Outline::Node* node, std::string* text);
 
   // Stores text for CurrentNode(): empty text sets the offset to -1, other text is appended as a
-  // new record; then the outline and index are committed and OutlineChanged() is false.
-  // With no current title it does nothing and returns Ok. A record that would begin past
-  // 2^31-1 is refused (InvalidArgument) and nothing changes.
+  // new record (one gathered write) and the data file synced; then the index is committed, with
+  // the outline when its titles or nesting changed since the last commit, and OutlineChanged()
+  // is false. With no current title it does nothing and returns Ok. A record that would begin
+  // past 2^31-1 is refused (InvalidArgument) and nothing changes. On any error the title keeps
+  // its old offset and the caller keeps the text.
   Status SaveTitleText(std::string_view text);
 
-  // Commits the outline and index files together; clears OutlineChanged().
+  // Commits the outline and index files together (the index in one write); clears
+  // OutlineChanged().
   Status SaveOutline();
 
   // Rewrites the data file with one record per title that has text, in title order, and commits
-  // data, index and outline together. progress(done, total) is called now and then.
+  // data, index and outline together. progress(done, total) is called now and then, last with
+  // (total, total) on success. A damaged record, a full disk or any other failure before the
+  // commit leaves the old data file, offsets and outline untouched and in use.
   Status CompactLibrary(const std::function<void(int32_t done, int32_t total)>& progress = {});
 
   // Releases the data file and the lock. Saves nothing.
@@ -85,7 +100,9 @@ class LibraryStore {
   Outline::Node* CurrentNode() const;
   void SetCurrentNode(Outline::Node* node);
 
-  // Set by SaveTitleText's in-memory change and by the title commands; cleared by a commit.
+  // Set by the title commands; cleared by a commit. Every change of titles or nesting other than
+  // adding a title must be followed by MarkOutlineChanged(): the store commits the outline file
+  // only when that was called or the number of titles changed since the last commit.
   bool OutlineChanged() const;
   void MarkOutlineChanged();
 

@@ -1,0 +1,373 @@
+#include "library/library_store.h"
+
+#include <algorithm>
+
+#include "library/commit.h"
+#include "library/data_file.h"
+#include "library/env.h"
+#include "library/index_file.h"
+#include "library/outline_file.h"
+
+namespace veltrane {
+
+struct LibraryStore::Impl {
+  Impl(Env* env, const LibraryPaths& paths)
+      : env(env != nullptr ? env : Env::Default()),
+        paths(paths),
+        committer(this->env, paths.commit,
+                  {{paths.newOutline, paths.outline, {}, false},
+                   {paths.newIndex, paths.index, {}, false},
+                   {paths.compaction, paths.data, {}, false}}) {}
+
+  Env* env;
+  LibraryPaths paths;
+  Committer committer;
+  Outline outline;
+  std::unique_ptr<FileLock> lock;
+  std::unique_ptr<RandomRWFile> dataFile;
+  uint64_t dataSize = 0;
+  bool open = false;
+  bool closedByFailure = false;
+  Outline::Node* currentNode = nullptr;
+  bool outlineChanged = false;
+  // Titles or nesting differ from the committed outline file. Kept apart from outlineChanged so
+  // that a stored text, which only moves an offset, commits the small index file alone.
+  bool structureChanged = false;
+  int32_t committedCount = 0;
+  std::vector<std::string> warnings;
+
+  Status RequireOpen() const {
+    if (open) return Status::Ok();
+    if (closedByFailure) {
+      return Status::IOError("The library " + paths.outline.string() +
+                             " was closed after a failed save and must be opened again");
+    }
+    return Status::IOError("The library " + paths.outline.string() + " is not open");
+  }
+
+  void Release() {
+    dataFile.reset();
+    lock.reset();
+    open = false;
+  }
+
+  // Past a commit point that failed, memory and disk may disagree until recovery: stop here, so
+  // that opening the library again recovers it before anything else is written.
+  void CloseAfterFailure() {
+    Release();
+    closedByFailure = true;
+  }
+
+  bool StructureChanged() const { return structureChanged || outline.Count() != committedCount; }
+
+  void MarkCommitted(bool withOutline) {
+    outlineChanged = false;
+    if (withOutline) {
+      structureChanged = false;
+      committedCount = outline.Count();
+    }
+  }
+
+  Status CreateEmpty(const std::filesystem::path& file) { return WriteWholeFile(env, file, {}); }
+
+  Status EnsureFiles() {
+    if (env->FileExists(paths.outline)) return Status::Ok();
+    // Index and data first: an outline file marks a complete library, so a crash in between
+    // leaves no outline and this simply runs again. An existing data file keeps its bytes.
+    for (const std::filesystem::path* file : {&paths.index, &paths.data}) {
+      if (env->FileExists(*file)) continue;
+      Status s = CreateEmpty(*file);
+      if (!s.IsOk()) return s;
+    }
+    Status s = CreateEmpty(paths.outline);  // the outline of a new library has no titles
+    if (s.IsOk()) s = env->SyncDir(FolderOf(paths.outline));
+    return s;
+  }
+
+  // A missing index or data file while the outline exists: create it empty and say so.
+  Status EnsureCompanion(const std::filesystem::path& file, const char* what, bool* created) {
+    *created = false;
+    if (env->FileExists(file)) return Status::Ok();
+    Status s = CreateEmpty(file);
+    if (s.IsOk()) s = env->SyncDir(FolderOf(file));
+    if (!s.IsOk()) return s;
+    *created = true;
+    warnings.push_back(std::string("The ") + what + " file " + file.string() +
+                       " was missing and has been created empty");
+    return Status::Ok();
+  }
+
+  // *replaced: the titles in memory were replaced (so a failure leaves them unusable).
+  Status Load(bool* replaced) {
+    *replaced = false;
+    std::string bytes;
+    Status s = env->ReadFile(paths.outline, &bytes);
+    if (!s.IsOk()) return s;  // "Cannot open file %s": the outline stays as it was
+    *replaced = true;
+    currentNode = nullptr;
+    outlineChanged = false;
+    s = ParseOutline(bytes, &outline);
+    if (!s.IsOk()) {
+      // The index no longer lines up with the titles that were read: none may show a text.
+      for (Outline::Node* n = outline.First(); n != nullptr; n = outline.Next(n)) {
+        outline.SetTextOffset(n, Outline::kNoText);
+      }
+      structureChanged = true;
+      return s;
+    }
+    bytes = {};
+
+    uint64_t size = dataSize;
+    if (dataFile == nullptr) {
+      bool created = false;
+      s = EnsureCompanion(paths.data, "data", &created);
+      if (s.IsOk() && !created) s = env->GetFileSize(paths.data, &size);
+      if (created) size = 0;
+      if (!s.IsOk()) return s;
+    }
+    std::string index;
+    bool created = false;
+    s = EnsureCompanion(paths.index, "index", &created);
+    if (s.IsOk() && !created) s = env->ReadFile(paths.index, &index);  // one read
+    if (!s.IsOk()) {
+      structureChanged = true;
+      return s;
+    }
+    const IndexFit fit = ApplyIndex(index, size, &outline);
+    if (!created && (fit.entries != fit.titles || fit.trailingBytes)) {
+      std::string w = "The index file " + paths.index.string() + " holds " +
+                      std::to_string(index.size()) + " bytes for " + std::to_string(fit.titles) +
+                      " titles (4 bytes each); ";
+      w += fit.entries < fit.titles ? "the titles without an entry have no text"
+                                    : "the bytes past the last title are ignored";
+      warnings.push_back(std::move(w));
+    }
+    if (fit.outOfRange > 0) {
+      warnings.push_back(std::to_string(fit.outOfRange) +
+                         " titles point past the end of the data file " + paths.data.string() +
+                         "; they are shown without text");
+    }
+    MarkCommitted(true);
+    return Status::Ok();
+  }
+
+  Status OpenDataFile() {
+    Status s = env->NewRandomRWFile(paths.data, &dataFile);
+    if (s.IsOk()) s = dataFile->Size(&dataSize);
+    if (!s.IsOk()) dataFile.reset();
+    return s;
+  }
+
+  // Commits the index, and the outline too when its titles or nesting changed (or always when
+  // withOutline). On failure past the commit point the store closes.
+  Status CommitIndex(bool withOutline, Committer::Outcome* outcome) {
+    withOutline = withOutline || StructureChanged();
+    const std::string index = FormatIndex(outline);
+    std::string tree;
+    std::vector<CommitFile> files;
+    if (withOutline) {
+      tree = FormatOutline(outline);
+      files.push_back({paths.newOutline, paths.outline, tree});
+    }
+    files.push_back({paths.newIndex, paths.index, index});
+    Status s = committer.Commit(files, outcome);
+    if (*outcome == Committer::Outcome::kCommitted) MarkCommitted(withOutline);
+    if (!s.IsOk() && *outcome != Committer::Outcome::kUnchanged) CloseAfterFailure();
+    return s;
+  }
+
+  Status Compact(const std::function<void(int32_t, int32_t)>& progress) {
+    const int32_t total = outline.Count();
+    const int32_t step = std::max<int32_t>(1, total / 100);
+    std::unique_ptr<WritableFile> out;
+    Status s = env->NewWritableFile(paths.compaction, &out);
+    if (!s.IsOk()) return s;
+    auto abandon = [&](Status failure) {
+      out.reset();
+      (void)env->RemoveFile(paths.compaction);  // a leftover is removed when the library opens
+      return failure;
+    };
+
+    RecordReader reader(*dataFile, paths.data, dataSize);
+    std::string index;
+    index.reserve(static_cast<size_t>(total) * kIndexEntrySize);
+    uint64_t end = 0;
+    int32_t done = 0;
+    if (progress) progress(0, total);
+    for (const Outline::Node* n = outline.First(); n != nullptr; n = outline.Next(n)) {
+      const int32_t offset = outline.TextOffset(n);
+      if (offset == Outline::kNoText) {
+        AppendIndexEntry(&index, Outline::kNoText);
+      } else {
+        std::string_view record;
+        s = reader.ReadRaw(offset, &record);
+        if (!s.IsOk()) return abandon(s);
+        if (end > static_cast<uint64_t>(kMaxRecordOffset)) {
+          return abandon(Status::InvalidArgument(
+              "Cannot compact the library into file " + paths.compaction.string() +
+              ": the texts need more than 2 GiB"));
+        }
+        s = out->Append(record);
+        if (!s.IsOk()) return abandon(s);
+        AppendIndexEntry(&index, static_cast<int32_t>(end));
+        end += record.size();
+      }
+      if (++done % step == 0 && progress && done != total) progress(done, total);
+    }
+    s = out->Sync();  // the new data file is durable before an index points into it
+    if (s.IsOk()) s = out->Close();
+    if (!s.IsOk()) return abandon(s);
+    out.reset();
+
+    const std::string tree = FormatOutline(outline);
+    CommitFile files[] = {{paths.compaction, paths.data, {}, true},
+                          {paths.newIndex, paths.index, index},
+                          {paths.newOutline, paths.outline, tree}};
+    Committer::Outcome outcome;
+    s = committer.Commit(files, &outcome);
+    if (outcome == Committer::Outcome::kUnchanged) return s;  // old data file and offsets intact
+    if (!s.IsOk()) {
+      CloseAfterFailure();
+      return s;
+    }
+    (void)ApplyIndex(index, end, &outline);
+    MarkCommitted(true);
+    dataFile.reset();
+    s = OpenDataFile();
+    if (!s.IsOk()) {
+      CloseAfterFailure();
+      return s;
+    }
+    if (progress) progress(total, total);
+    return Status::Ok();
+  }
+};
+
+LibraryStore::LibraryStore(Env* env, const LibraryPaths& paths)
+    : FImpl(std::make_unique<Impl>(env, paths)) {}
+
+LibraryStore::~LibraryStore() { Close(); }
+
+Status LibraryStore::Open() {
+  Impl& d = *FImpl;
+  Close();
+  d.warnings.clear();
+  d.closedByFailure = false;
+  Status s = d.env->LockFile(d.paths.lock, &d.lock);
+  if (s.IsBusy()) {
+    return Status::Busy("The library " + d.paths.outline.string() + " is open in another program",
+                        s.Message());
+  }
+  if (s.IsOk()) s = d.committer.Recover();
+  if (s.IsOk()) s = d.EnsureFiles();
+  bool replaced = false;
+  if (s.IsOk()) s = d.Load(&replaced);
+  if (s.IsOk()) s = d.OpenDataFile();
+  if (!s.IsOk()) {
+    d.Release();
+    return s;
+  }
+  d.open = true;
+  return Status::Ok();
+}
+
+bool LibraryStore::IsOpen() const { return FImpl->open; }
+
+Status LibraryStore::EnsureLibraryFiles() {
+  Status s = FImpl->RequireOpen();
+  return s.IsOk() ? FImpl->EnsureFiles() : s;
+}
+
+Status LibraryStore::LoadOutline() {
+  Impl& d = *FImpl;
+  Status s = d.RequireOpen();
+  if (!s.IsOk()) return s;
+  d.warnings.clear();
+  bool replaced = false;
+  s = d.Load(&replaced);
+  // Titles replaced by a partial read must never be saved: that would cut the outline file short.
+  if (!s.IsOk() && replaced) d.CloseAfterFailure();
+  return s;
+}
+
+const std::vector<std::string>& LibraryStore::Warnings() const { return FImpl->warnings; }
+
+Status LibraryStore::LoadTitleText(const Outline::Node* node, std::string* text) {
+  Impl& d = *FImpl;
+  text->clear();
+  Status s = d.RequireOpen();
+  if (!s.IsOk() || node == nullptr) return s;
+  const int32_t offset = d.outline.TextOffset(node);
+  if (offset == Outline::kNoText) return Status::Ok();
+  return ReadRecord(*d.dataFile, d.paths.data, d.dataSize, offset, text);
+}
+
+Status LibraryStore::SaveTitleText(std::string_view text) {
+  Impl& d = *FImpl;
+  Status s = d.RequireOpen();
+  if (!s.IsOk() || d.currentNode == nullptr) return s;
+  Outline::Node* node = d.currentNode;
+  const int32_t oldOffset = d.outline.TextOffset(node);
+  int32_t newOffset = Outline::kNoText;
+  if (!text.empty()) {
+    const uint64_t oldSize = d.dataSize;
+    s = AppendRecord(d.dataFile.get(), d.paths.data, &d.dataSize, text, &newOffset);
+    // The record must be on disk before the index that names it. A failed sync is not
+    // repeated: the record is given up and cut off, and the caller keeps the text.
+    if (s.IsOk()) {
+      s = d.dataFile->Sync();
+      if (!s.IsOk()) {
+        if (d.dataFile->Truncate(oldSize).IsOk()) d.dataSize = oldSize;
+      }
+    }
+    if (!s.IsOk()) return s;
+  }
+  d.outline.SetTextOffset(node, newOffset);
+  Committer::Outcome outcome;
+  s = d.CommitIndex(false, &outcome);
+  if (outcome == Committer::Outcome::kUnchanged) d.outline.SetTextOffset(node, oldOffset);
+  return s;
+}
+
+Status LibraryStore::SaveOutline() {
+  Status s = FImpl->RequireOpen();
+  if (!s.IsOk()) return s;
+  Committer::Outcome outcome;
+  return FImpl->CommitIndex(true, &outcome);
+}
+
+Status LibraryStore::CompactLibrary(const std::function<void(int32_t, int32_t)>& progress) {
+  Status s = FImpl->RequireOpen();
+  return s.IsOk() ? FImpl->Compact(progress) : s;
+}
+
+void LibraryStore::Close() { FImpl->Release(); }
+
+Outline& LibraryStore::GetOutline() { return FImpl->outline; }
+const Outline& LibraryStore::GetOutline() const { return FImpl->outline; }
+const LibraryPaths& LibraryStore::Paths() const { return FImpl->paths; }
+
+Outline::Node* LibraryStore::CurrentNode() const { return FImpl->currentNode; }
+void LibraryStore::SetCurrentNode(Outline::Node* node) { FImpl->currentNode = node; }
+
+bool LibraryStore::OutlineChanged() const { return FImpl->outlineChanged; }
+
+void LibraryStore::MarkOutlineChanged() {
+  FImpl->outlineChanged = true;
+  FImpl->structureChanged = true;
+}
+
+int32_t LibraryStore::RemoveTitle(Outline::Node* node) {
+  Impl& d = *FImpl;
+  if (node == nullptr) return 0;
+  if (d.currentNode != nullptr && d.outline.Contains(node, d.currentNode)) d.currentNode = nullptr;
+  const int32_t removed = d.outline.Remove(node);
+  MarkOutlineChanged();
+  return removed;
+}
+
+int64_t LibraryStore::DataFileSize() const {
+  return FImpl->open ? static_cast<int64_t>(FImpl->dataSize) : -1;
+}
+
+}  // namespace veltrane

@@ -1,0 +1,245 @@
+// The store's operations on real files: byte-exact layouts, growth of the data file, commits.
+#include "library/library_store.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include "library/outline_file.h"
+#include "tests/library/fault_env.h"
+#include "tests/library/store_fixture.h"
+
+namespace veltrane {
+namespace {
+
+using StoreFiles = StoreTest;
+
+TEST_F(StoreFiles, OpenInEmptyFolder_CreatesThreeEmptyFiles) {
+  LibraryStore store(nullptr, Paths());
+  ASSERT_TRUE(store.Open().IsOk());
+  EXPECT_EQ(store.GetOutline().Count(), 0);
+  EXPECT_TRUE(store.Warnings().empty());
+  for (const auto* file : {&Paths().outline, &Paths().index, &Paths().data}) {
+    ASSERT_TRUE(std::filesystem::exists(*file)) << *file;
+    EXPECT_EQ(std::filesystem::file_size(*file), 0u) << *file;
+  }
+  EXPECT_EQ(store.DataFileSize(), 0);
+  EXPECT_TRUE(Leftovers().empty());
+}
+
+TEST_F(StoreFiles, OpenWithoutOutlineButWithData_KeepsDataBytes) {
+  const std::string data = Record("old") + "\x01\x02";
+  WriteBytes(Paths().data, data);
+  LibraryStore store(nullptr, Paths());
+  ASSERT_TRUE(store.Open().IsOk());
+  EXPECT_EQ(store.GetOutline().Count(), 0);
+  EXPECT_EQ(ReadBytes(Paths().data), data);
+  EXPECT_EQ(ReadBytes(Paths().outline), "");
+  EXPECT_EQ(ReadBytes(Paths().index), "");
+  EXPECT_EQ(store.DataFileSize(), int64_t(data.size()));
+}
+
+TEST_F(StoreFiles, SaveAtEndOfHundredByteFile_WritesRecordAtOffsetHundred) {
+  WriteLibraryFiles("A\r\n", Int32LE(-1), std::string(100, 'x'));
+  LibraryStore store(nullptr, Paths());
+  ASSERT_TRUE(store.Open().IsOk());
+  Outline::Node* a = store.GetOutline().First();
+  store.SetCurrentNode(a);
+  ASSERT_TRUE(store.SaveTitleText("ab").IsOk());
+
+  EXPECT_EQ(store.GetOutline().TextOffset(a), 100);
+  const std::string data = ReadBytes(Paths().data);
+  ASSERT_EQ(data.size(), 107u);
+  EXPECT_EQ(data.substr(100), std::string("\x03\x00\x00\x00" "ab\x00", 7));
+  EXPECT_EQ(ReadBytes(Paths().index), std::string("\x64\x00\x00\x00", 4));
+  EXPECT_FALSE(store.OutlineChanged());  // the offset is committed at once
+}
+
+TEST_F(StoreFiles, SaveTwice_LeavesTwoRecordsAndIndexPointsToSecond) {
+  MakeLibrary("A\r\nB\r\n", {});
+  LibraryStore store(nullptr, Paths());
+  ASSERT_TRUE(store.Open().IsOk());
+  store.SetCurrentNode(store.GetOutline().First());
+  ASSERT_TRUE(store.SaveTitleText("first").IsOk());
+  ASSERT_TRUE(store.SaveTitleText("first").IsOk());  // unchanged text is appended all the same
+  ASSERT_TRUE(store.SaveTitleText("second").IsOk());
+
+  EXPECT_EQ(ReadBytes(Paths().data), Record("first") + Record("first") + Record("second"));
+  EXPECT_EQ(ReadBytes(Paths().index), Int32LE(20) + Int32LE(-1));
+  store.Close();
+  EXPECT_EQ(Snapshot().texts, (std::vector<std::string>{"second", ""}));
+}
+
+TEST_F(StoreFiles, SaveEmptyText_SetsNoTextAndWritesNoData) {
+  MakeLibrary("A\r\n", {"text"});
+  const std::string data = ReadBytes(Paths().data);
+  LibraryStore store(nullptr, Paths());
+  ASSERT_TRUE(store.Open().IsOk());
+  store.SetCurrentNode(store.GetOutline().First());
+  ASSERT_TRUE(store.SaveTitleText("").IsOk());
+  EXPECT_EQ(store.GetOutline().TextOffset(store.GetOutline().First()), -1);
+  EXPECT_EQ(ReadBytes(Paths().data), data);
+  EXPECT_EQ(ReadBytes(Paths().index), Int32LE(-1));
+  EXPECT_FALSE(store.OutlineChanged());
+}
+
+TEST_F(StoreFiles, SaveWithoutCurrentTitle_ChangesNothing) {
+  MakeLibrary("A\r\n", {"text"});
+  FaultEnv env;
+  LibraryStore store(&env, Paths());
+  ASSERT_TRUE(store.Open().IsOk());
+  env.StartCounting();
+  EXPECT_TRUE(store.SaveTitleText("lost?").IsOk());
+  EXPECT_EQ(env.Steps(), 0);
+}
+
+TEST_F(StoreFiles, SaveTextWithUnchangedTitles_CommitsIndexAlone) {
+  MakeLibrary("A\r\n\tB\r\n", {"a", "b"});
+  FaultEnv env;
+  LibraryStore store(&env, Paths());
+  ASSERT_TRUE(store.Open().IsOk());
+  store.SetCurrentNode(store.GetOutline().AtPosition(1));
+  env.StartCounting();
+  ASSERT_TRUE(store.SaveTitleText("b2").IsOk());
+  for (const std::string& step : env.Log()) {
+    EXPECT_EQ(step.find("tre"), std::string::npos) << step;
+    EXPECT_EQ(step.find("commit"), std::string::npos) << step;
+  }
+  store.Close();
+  EXPECT_EQ(Snapshot().texts, (std::vector<std::string>{"a", "b2"}));
+}
+
+TEST_F(StoreFiles, SaveTextAfterOutlineChange_CommitsOutlineToo) {
+  MakeLibrary("A\r\nB\r\n", {"a", "b"});
+  {
+    LibraryStore store(nullptr, Paths());
+    ASSERT_TRUE(store.Open().IsOk());
+    Outline& outline = store.GetOutline();
+    // Adding a title does not mark the outline changed; the store must notice it by itself.
+    Outline::Node* c = outline.Append(nullptr, "C");
+    store.SetCurrentNode(c);
+    ASSERT_TRUE(store.SaveTitleText("c").IsOk());
+    // A move is marked by the title command.
+    ASSERT_TRUE(outline.MoveBefore(outline.AtPosition(1), outline.First()));
+    store.MarkOutlineChanged();
+    store.SetCurrentNode(outline.First());
+    ASSERT_TRUE(store.SaveTitleText("b2").IsOk());
+  }
+  const LibraryState state = Snapshot();
+  EXPECT_EQ(state.outline, "B\r\nA\r\nC\r\n");
+  EXPECT_EQ(state.texts, (std::vector<std::string>{"b2", "a", "c"}));
+}
+
+TEST_F(StoreFiles, MovedTitle_KeepsItsRecordAndIndexEntryFollowsIt) {
+  MakeLibrary("A\r\nB\r\n\tB1\r\n", {"a", "b", "b1"});
+  const std::string data = ReadBytes(Paths().data);
+  {
+    LibraryStore store(nullptr, Paths());
+    ASSERT_TRUE(store.Open().IsOk());
+    Outline& outline = store.GetOutline();
+    ASSERT_TRUE(outline.MoveBefore(outline.AtPosition(1), outline.First()));
+    store.MarkOutlineChanged();
+    EXPECT_TRUE(store.OutlineChanged());
+    ASSERT_TRUE(store.SaveOutline().IsOk());
+    EXPECT_FALSE(store.OutlineChanged());
+  }
+  EXPECT_EQ(ReadBytes(Paths().data), data);
+  EXPECT_EQ(ReadBytes(Paths().outline), "B\r\n\tB1\r\nA\r\n");
+  EXPECT_EQ(ReadBytes(Paths().index), Int32LE(6) + Int32LE(12) + Int32LE(0));
+  EXPECT_EQ(Snapshot().texts, (std::vector<std::string>{"b", "b1", "a"}));
+}
+
+TEST_F(StoreFiles, Compaction_LeavesOneRecordPerTextInTitleOrder) {
+  MakeLibrary("A\r\nB\r\n\tC\r\nD\r\n", {"aa", "", "c", "dddd"});
+  std::vector<std::pair<int32_t, int32_t>> calls;
+  {
+    LibraryStore store(nullptr, Paths());
+    ASSERT_TRUE(store.Open().IsOk());
+    Outline& outline = store.GetOutline();
+    store.SetCurrentNode(outline.First());
+    ASSERT_TRUE(store.SaveTitleText("a2").IsOk());  // leaves a stale record behind
+    ASSERT_TRUE(outline.MoveBefore(outline.AtPosition(3), outline.AtPosition(1)));
+    store.MarkOutlineChanged();  // D now comes second, not yet saved: compaction commits it
+    ASSERT_TRUE(store.CompactLibrary([&](int32_t done, int32_t total) {
+                  calls.emplace_back(done, total);
+                }).IsOk());
+    EXPECT_FALSE(store.OutlineChanged());
+    EXPECT_EQ(store.DataFileSize(), int64_t(ReadBytes(Paths().data).size()));
+    // The reopened data file serves reads and appends.
+    std::string text;
+    ASSERT_TRUE(store.LoadTitleText(outline.AtPosition(1), &text).IsOk());
+    EXPECT_EQ(text, "dddd");
+  }
+  EXPECT_EQ(ReadBytes(Paths().data), Record("a2") + Record("dddd") + Record("c"));
+  EXPECT_EQ(ReadBytes(Paths().data).size(), size_t((2 + 5) + (4 + 5) + (1 + 5)));
+  EXPECT_EQ(ReadBytes(Paths().index), Int32LE(0) + Int32LE(7) + Int32LE(-1) + Int32LE(16));
+  EXPECT_EQ(ReadBytes(Paths().outline), "A\r\nD\r\nB\r\n\tC\r\n");
+  ASSERT_FALSE(calls.empty());
+  EXPECT_EQ(calls.back(), std::make_pair(4, 4));
+  EXPECT_TRUE(Leftovers().empty());
+}
+
+TEST_F(StoreFiles, CompactionOfEmptyLibrary_GivesEmptyFiles) {
+  WriteBytes(Paths().data, Record("orphan"));
+  LibraryStore store(nullptr, Paths());
+  ASSERT_TRUE(store.Open().IsOk());
+  ASSERT_TRUE(store.CompactLibrary().IsOk());
+  EXPECT_EQ(ReadBytes(Paths().data), "");
+  EXPECT_EQ(store.DataFileSize(), 0);
+}
+
+TEST_F(StoreFiles, RecordPast2GiB_IsRefusedAndNothingChanges) {
+  MakeLibrary("A\r\nB\r\n", {"a", ""});
+  // A sparse data file that ends exactly at the last offset a record may start at.
+  ASSERT_EQ(::truncate(Paths().data.c_str(), INT32_MAX), 0);
+  LibraryStore store(nullptr, Paths());
+  ASSERT_TRUE(store.Open().IsOk());
+  Outline& outline = store.GetOutline();
+  store.SetCurrentNode(outline.AtPosition(1));
+  ASSERT_TRUE(store.SaveTitleText("last").IsOk());
+  EXPECT_EQ(outline.TextOffset(outline.AtPosition(1)), INT32_MAX);
+
+  store.SetCurrentNode(outline.First());
+  const int64_t size = store.DataFileSize();
+  Status s = store.SaveTitleText("too far");
+  EXPECT_TRUE(s.IsInvalidArgument()) << s.ToString();
+  EXPECT_NE(s.Message().find("2 GiB"), std::string::npos) << s.Message();
+  EXPECT_EQ(outline.TextOffset(outline.First()), 0);
+  EXPECT_EQ(store.DataFileSize(), size);
+  EXPECT_EQ(int64_t(std::filesystem::file_size(Paths().data)), size);
+  store.Close();
+  EXPECT_EQ(Snapshot().texts, (std::vector<std::string>{"a", "last"}));
+}
+
+TEST_F(StoreFiles, RemovingSubtreeWithCurrentTitle_LeavesNoCurrentTitle) {
+  MakeLibrary("A\r\n\tB\r\nC\r\nD\r\n", {"a", "b", "c", "d"});
+  LibraryStore store(nullptr, Paths());
+  ASSERT_TRUE(store.Open().IsOk());
+  Outline& outline = store.GetOutline();
+  store.SetCurrentNode(outline.AtPosition(1));
+  EXPECT_EQ(store.RemoveTitle(outline.AtPosition(2)), 1);
+  EXPECT_EQ(store.CurrentNode(), outline.AtPosition(1));
+  EXPECT_EQ(store.RemoveTitle(outline.First()), 2);
+  EXPECT_EQ(store.CurrentNode(), nullptr);
+  EXPECT_TRUE(store.OutlineChanged());
+  ASSERT_TRUE(store.SaveTitleText("nowhere").IsOk());  // no current title: nothing stored
+  ASSERT_TRUE(store.SaveOutline().IsOk());
+  store.Close();
+  EXPECT_EQ(Snapshot(), (LibraryState{"D\r\n", {"d"}}));
+}
+
+TEST_F(StoreFiles, ClosedStore_RefusesEveryOperation) {
+  LibraryStore store(nullptr, Paths());
+  std::string text = "x";
+  Status s = store.LoadTitleText(nullptr, &text);
+  EXPECT_FALSE(s.IsOk());
+  EXPECT_NE(s.Message().find("is not open"), std::string::npos) << s.Message();
+  EXPECT_FALSE(store.SaveOutline().IsOk());
+  EXPECT_FALSE(store.CompactLibrary().IsOk());
+  EXPECT_FALSE(store.LoadOutline().IsOk());
+  EXPECT_EQ(store.DataFileSize(), -1);
+  EXPECT_FALSE(std::filesystem::exists(Paths().outline));
+}
+
+}  // namespace
+}  // namespace veltrane
