@@ -1,0 +1,43 @@
+// The commands of veltrane-lib, a command-line tool over a library's files.
+//
+//   veltrane-lib check LIBRARY     every rule of the three files; exit 0 only when all hold
+//   veltrane-lib list LIBRARY      one line per title: position, depth, title, offset, length
+//   veltrane-lib cat LIBRARY N     title N's text, in UTF-8
+//   veltrane-lib compact LIBRARY   rewrites the data file with only the current records
+//
+// LIBRARY is the path of the outline file (".tre"); the index and data files are found beside
+// it. Each command writes its result to `out` and errors to `err`, and returns the process exit
+// code: kExitOk, kExitFailure (the library is unsound, or the command failed) or kExitUsage.
+// list, cat and compact open the library like the program does (taking its lock, finishing an
+// interrupted save); check only reads, so it also works on a library a program has open.
+#ifndef VELTRANE_CLI_COMMANDS_H_
+#define VELTRANE_CLI_COMMANDS_H_
+
+#include <cstdint>
+#include <filesystem>
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+namespace veltrane::cli {
+
+inline constexpr int kExitOk = 0;
+inline constexpr int kExitFailure = 1;
+inline constexpr int kExitUsage = 2;
+
+// The whole command line without the program name: dispatches to a command, or prints the help
+// (--help, -h, "help [COMMAND]", COMMAND --help) or a usage error.
+int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
+                   bool showProgress = false);
+
+int CheckCommand(const std::filesystem::path& library, std::ostream& out, std::ostream& err);
+int ListCommand(const std::filesystem::path& library, std::ostream& out, std::ostream& err);
+int CatCommand(const std::filesystem::path& library, int32_t position, std::ostream& out,
+               std::ostream& err);
+// showProgress: a percentage on err while the records are copied (for a terminal).
+int CompactCommand(const std::filesystem::path& library, std::ostream& out, std::ostream& err,
+                   bool showProgress);
+
+}  // namespace veltrane::cli
+
+#endif  // VELTRANE_CLI_COMMANDS_H_
