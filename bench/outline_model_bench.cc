@@ -1,0 +1,226 @@
+// The title model and the outline view on large outlines (runs on Qt's offscreen platform).
+//
+// Title commands on the generated 1M-title outline, each timed through TitleModel and reported
+// with `ratio` against the same change made on the bare Outline in the same iteration:
+//   - AddTitle: a new title before the first title of the longest sibling list (the worst place:
+//     every later sibling is renumbered);
+//   - DeleteTitle: removing such a title again;
+//   - MoveSubtree: moving the largest book (top-level title with its whole subtree) to the top.
+// Argument view=1 attaches a shown TitleView (the longest list expanded) and counts the view's
+// relayout and repaint (the events processed right after the change) as part of the change:
+// that is what the user waits for. `max_ms` is the slowest single change; one frame is 16 ms.
+//
+// ExpandAll: TitleView::ExpandAllTitles on a freshly attached outline of N titles, layout and
+// paint included, with `ratio` against building the model and attaching it to a shown view.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+
+#include <QApplication>
+
+#include "bench/library_generator.h"
+#include "bench/ratio_timer.h"
+#include "library/library_paths.h"
+#include "library/library_store.h"
+#include "library/outline.h"
+#include "outline/title_model.h"
+#include "outline/title_view.h"
+#include "text/codepage.h"
+
+namespace veltrane {
+namespace {
+
+using Node = Outline::Node;
+constexpr int32_t kTitles = 1000000;
+
+// A store that is never opened: only its in-memory outline is used.
+std::unique_ptr<LibraryStore> OutlineStore(int32_t titles) {
+  auto store = std::make_unique<LibraryStore>(
+      nullptr, LibraryPaths::FromBase("/nonexistent/veltrane-bench/library"));
+  bench::GeneratorOptions options;
+  options.titles = titles;
+  options.textBytes = 0;
+  bench::GenerateOutline(options, &store->GetOutline());
+  return store;
+}
+
+// The 1M-title outline with its model, shared by the command cases; each leaves it unchanged.
+struct Shared {
+  std::unique_ptr<LibraryStore> store = OutlineStore(kTitles);
+  TitleModel model{store.get()};
+  Node* widestParent = nullptr;  // nullptr: the top level
+  Node* widestFirst = nullptr;
+  int32_t widest = 0;
+  Node* biggestBook = nullptr;  // never the last top-level title, so it can be moved back
+  Node* firstBook = nullptr;
+
+  Shared() {
+    Outline& outline = store->GetOutline();
+    widest = outline.ChildCount(nullptr);
+    for (Node* n = outline.First(); n; n = outline.Next(n)) {
+      if (outline.ChildCount(n) > widest) {
+        widest = outline.ChildCount(n);
+        widestParent = n;
+      }
+    }
+    widestFirst = outline.ChildAt(widestParent, 0);
+    const int32_t books = outline.ChildCount(nullptr);
+    firstBook = outline.ChildAt(nullptr, 0);
+    for (int32_t row = 1; row + 1 < books; ++row) {
+      Node* book = outline.ChildAt(nullptr, row);
+      if (!biggestBook || outline.SubtreeSize(book) > outline.SubtreeSize(biggestBook)) {
+        biggestBook = book;
+      }
+    }
+  }
+};
+
+Shared& Get() {
+  static Shared shared;
+  return shared;
+}
+
+// With view=1: a shown view over the shared model, the changed list in sight.
+std::unique_ptr<TitleView> MaybeView(benchmark::State& state, Shared& s) {
+  if (state.range(0) == 0) return nullptr;
+  auto view = std::make_unique<TitleView>();
+  view->setModel(&s.model);
+  view->resize(300, 600);
+  view->show();
+  const QModelIndex parent = s.model.IndexOf(s.widestParent);
+  if (parent.isValid()) view->expand(parent);
+  view->scrollTo(s.model.IndexOf(s.widestFirst));
+  QCoreApplication::processEvents();
+  return view;
+}
+
+// Lets an attached view relayout and repaint.
+void Settle(const std::unique_ptr<TitleView>& view) {
+  if (view) QCoreApplication::processEvents();
+}
+
+class MaxTime {
+ public:
+  double Add(double seconds) {
+    FMax = std::max(FMax, seconds);
+    return seconds;
+  }
+  void Report(benchmark::State& state) const { state.counters["max_ms"] = FMax * 1000; }
+
+ private:
+  double FMax = 0;
+};
+
+void BM_AddTitle(benchmark::State& state) {
+  Shared& s = Get();
+  Outline& outline = s.store->GetOutline();
+  const std::unique_ptr<TitleView> view = MaybeView(state, s);
+  const QString text = QStringLiteral("新建标题");
+  const std::string bytes = text::EncodeStored(text);
+  bench::RatioTimer timer;
+  MaxTime max;
+  for (auto _ : state) {
+    Node* plain = nullptr;
+    timer.Baseline([&] { plain = outline.InsertBefore(s.widestFirst, bytes); });
+    outline.Remove(plain);
+    QModelIndex added;
+    state.SetIterationTime(max.Add(timer.Measured([&] {
+      added = s.model.InsertTitleBefore(s.model.IndexOf(s.widestFirst), text);
+      Settle(view);
+    })));
+    s.model.RemoveTitle(added);
+    Settle(view);
+  }
+  timer.Report(state);
+  max.Report(state);
+  state.counters["siblings"] = s.widest;
+}
+
+void BM_DeleteTitle(benchmark::State& state) {
+  Shared& s = Get();
+  Outline& outline = s.store->GetOutline();
+  const std::unique_ptr<TitleView> view = MaybeView(state, s);
+  const QString text = QStringLiteral("新建标题");
+  const std::string bytes = text::EncodeStored(text);
+  bench::RatioTimer timer;
+  MaxTime max;
+  for (auto _ : state) {
+    Node* plain = outline.InsertBefore(s.widestFirst, bytes);
+    timer.Baseline([&] { outline.Remove(plain); });
+    const QModelIndex added = s.model.InsertTitleBefore(s.model.IndexOf(s.widestFirst), text);
+    Settle(view);
+    state.SetIterationTime(max.Add(timer.Measured([&] {
+      s.model.RemoveTitle(added);
+      Settle(view);
+    })));
+  }
+  timer.Report(state);
+  max.Report(state);
+  state.counters["siblings"] = s.widest;
+}
+
+void BM_MoveSubtree(benchmark::State& state) {
+  Shared& s = Get();
+  Outline& outline = s.store->GetOutline();
+  const std::unique_ptr<TitleView> view = MaybeView(state, s);
+  Node* book = s.biggestBook;
+  Node* after = outline.ChildAt(nullptr, outline.Row(book) + 1);
+  bench::RatioTimer timer;
+  MaxTime max;
+  for (auto _ : state) {
+    timer.Baseline([&] { outline.MoveBefore(book, s.firstBook); });
+    outline.MoveBefore(book, after);
+    state.SetIterationTime(max.Add(timer.Measured([&] {
+      s.model.MoveTitleBefore(s.model.IndexOf(book), s.model.IndexOf(s.firstBook));
+      Settle(view);
+    })));
+    s.model.MoveTitleBefore(s.model.IndexOf(book), s.model.IndexOf(after));
+    Settle(view);
+  }
+  timer.Report(state);
+  max.Report(state);
+  state.counters["subtree_titles"] = outline.SubtreeSize(book);
+}
+
+void BM_ExpandAll(benchmark::State& state) {
+  const std::unique_ptr<LibraryStore> store = OutlineStore(static_cast<int32_t>(state.range(0)));
+  bench::RatioTimer timer;
+  for (auto _ : state) {
+    std::unique_ptr<TitleModel> model;
+    std::unique_ptr<TitleView> view;
+    timer.Baseline([&] {
+      model = std::make_unique<TitleModel>(store.get());
+      view = std::make_unique<TitleView>();
+      view->setModel(model.get());
+      view->resize(300, 600);
+      view->show();
+      QCoreApplication::processEvents();
+    });
+    state.SetIterationTime(timer.Measured([&] {
+      view->ExpandAllTitles();
+      QCoreApplication::processEvents();
+    }));
+  }
+  timer.Report(state);
+}
+
+BENCHMARK(BM_AddTitle)->ArgName("view")->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DeleteTitle)->ArgName("view")->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MoveSubtree)->ArgName("view")->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ExpandAll)->ArgName("titles")->Arg(100000)->Arg(1000000)->UseManualTime()
+    ->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace
+}  // namespace veltrane
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
