@@ -6,17 +6,11 @@
 #include <new>
 #include <vector>
 
+#include "library/child_lists.h"
+
 namespace veltrane {
 
 namespace {
-
-// A child list lives in one malloc block: this header, then `capacity` Node pointers. Titles
-// without children have none, so a leaf costs only its node and its slot in the parent's list.
-struct ChildList {
-  int32_t count;
-  int32_t capacity;
-};
-static_assert(sizeof(ChildList) % alignof(void*) == 0);
 
 constexpr int32_t kNodesPerChunk = 4096;
 constexpr size_t kTitleChunkBytes = 64 * 1024;
@@ -93,6 +87,8 @@ void Sanitize(char* p, size_t n) {
 
 struct Outline::Impl {
   Node root{};
+  // Titles without children have no list, so a leaf costs only its node and its slot.
+  ChildListPool lists;
   // Node pool: chunks never move, so Node pointers stay valid.
   std::vector<std::unique_ptr<Node[]>> nodeChunks;
   int32_t nodesUsedInLastChunk = kNodesPerChunk;
@@ -105,16 +101,25 @@ struct Outline::Impl {
   size_t titleRoom = 0;
   size_t storedBytes = 0;  // every byte handed out
   size_t wastedBytes = 0;  // handed out but no longer referenced
+  int64_t titleBytes = 0;  // the bytes of all live titles, without length prefixes
+  int64_t depthSum = 0;    // the depths of all titles added up
+
+  // Bulk loading: the last title added at each depth.
+  std::vector<Node*> loadPath;
 
   Impl() { root.size = 0; }
   ~Impl() { FreeLists(); }
 
+  // Pooled lists go with the pool; the long ones are malloc'ed and freed here.
   void FreeLists() {
-    std::free(root.children);
+    lists.Free(root.children);
     root.children = nullptr;
-    for (auto& chunk : nodeChunks) {
-      for (int32_t i = 0; i < kNodesPerChunk; ++i) {
-        std::free(chunk[i].children);
+    for (size_t c = 0; c < nodeChunks.size(); ++c) {
+      Node* chunk = nodeChunks[c].get();
+      const int32_t used = c + 1 == nodeChunks.size() ? nodesUsedInLastChunk : kNodesPerChunk;
+      for (int32_t i = 0; i < used; ++i) {
+        ChildList* list = chunk[i].children;
+        if (list && list->capacity > ChildListPool::kMaxPooledCapacity) lists.Free(list);
         chunk[i].children = nullptr;
       }
     }
@@ -127,7 +132,8 @@ struct Outline::Impl {
       freeNodes = n->parent;
     } else {
       if (nodesUsedInLastChunk == kNodesPerChunk) {
-        nodeChunks.emplace_back(new Node[kNodesPerChunk]());
+        // Not zeroed: a slot is written when handed out (FreeLists reads used slots only).
+        nodeChunks.emplace_back(new Node[kNodesPerChunk]);
         nodesUsedInLastChunk = 0;
       }
       n = &nodeChunks.back()[nodesUsedInLastChunk++];
@@ -137,7 +143,7 @@ struct Outline::Impl {
   }
 
   void FreeNode(Node* n) {
-    std::free(n->children);
+    lists.Free(n->children);
     *n = Node{};
     n->parent = freeNodes;
     freeNodes = n;
@@ -165,12 +171,13 @@ struct Outline::Impl {
   }
 
   // Copies title into the store. title may point into the store itself: chunks never move.
-  char* StoreTitle(std::string_view title) {
+  char* StoreTitle(std::string_view title, bool sanitize = true) {
     if (title.empty()) return nullptr;
+    titleBytes += int64_t(title.size());
     char* p = AllocTitle(VarintSize(title.size()) + title.size());
     char* bytes = PutVarint(p, title.size());
     std::memcpy(bytes, title.data(), title.size());
-    Sanitize(bytes, title.size());
+    if (sanitize) Sanitize(bytes, title.size());
     return p;
   }
 
@@ -179,6 +186,7 @@ struct Outline::Impl {
     size_t len;
     GetVarint(stored, &len);
     wastedBytes += VarintSize(len) + len;
+    titleBytes -= int64_t(len);
   }
 
   void MaybeCompactTitles() {
@@ -189,6 +197,7 @@ struct Outline::Impl {
     titleRoom = 0;
     storedBytes = 0;
     wastedBytes = 0;
+    titleBytes = 0;
     // Pre-order copy also puts the titles back in file order for FormatOutline.
     for (Node* n = FirstOf(); n; n = NextOf(n)) n->title = StoreTitle(Decode(n->title));
   }
@@ -209,17 +218,19 @@ struct Outline::Impl {
     return nullptr;
   }
 
-  void Reserve(Node* p, int32_t wanted) {
-    int32_t cap = p->children ? p->children->capacity : 0;
+  // Child lists grow by half (by double while loading, then trimmed to fit).
+  void Reserve(Node* p, int32_t wanted, bool loading = false) {
+    if (!p->children) {
+      p->children = lists.Allocate(ChildListPool::CapacityFor(wanted));
+      return;
+    }
+    int32_t cap = p->children->capacity;
     if (wanted <= cap) return;
-    int32_t grown = cap < 2 ? 2 : cap + cap / 2;
-    int32_t newCap = std::max(wanted, grown);
-    void* block = std::realloc(p->children, sizeof(ChildList) + sizeof(Node*) * size_t(newCap));
-    if (!block) throw std::bad_alloc();
-    bool fresh = !p->children;
-    p->children = static_cast<ChildList*>(block);
-    if (fresh) p->children->count = 0;
-    p->children->capacity = newCap;
+    // Pooled lists step up one class at a time, so a loaded list already fits.
+    int32_t grown = wanted <= ChildListPool::kMaxPooledCapacity ? wanted
+                    : loading                                   ? cap * 2
+                                                                : cap + cap / 2;
+    p->children = lists.Resize(p->children, ChildListPool::CapacityFor(std::max(wanted, grown)));
   }
 
   // Rows and pre-order offsets of p's children from `from` on.
@@ -237,9 +248,11 @@ struct Outline::Impl {
   }
 
   // The subtree under p grew by delta titles: p and its ancestors grow, and the later siblings
-  // of each of them move in pre-order.
-  void Propagate(Node* p, int32_t delta) {
+  // of each of them move in pre-order. Returns the depth of p's children.
+  int32_t Propagate(Node* p, int32_t delta) {
+    int32_t depth = 0;
     while (p != &root) {
+      ++depth;
       p->size += delta;
       Node* parent = p->parent;
       Node** items = Items(parent->children);
@@ -248,9 +261,11 @@ struct Outline::Impl {
       p = parent;
     }
     root.size += delta;
+    return depth;
   }
 
-  void Link(Node* p, int32_t row, Node* n) {
+  // Returns n's depth.
+  int32_t Link(Node* p, int32_t row, Node* n) {
     int32_t count = CountOf(p);
     Reserve(p, count + 1);
     Node** items = Items(p->children);
@@ -259,7 +274,7 @@ struct Outline::Impl {
     p->children->count = count + 1;
     n->parent = p;
     Renumber(p, row);
-    Propagate(p, n->size);
+    return Propagate(p, n->size);
   }
 
   void Unlink(Node* n) {
@@ -268,12 +283,25 @@ struct Outline::Impl {
     int32_t count = p->children->count;
     std::memmove(items + n->row, items + n->row + 1, sizeof(Node*) * size_t(count - n->row - 1));
     if (--p->children->count == 0) {
-      std::free(p->children);
+      lists.Free(p->children);
       p->children = nullptr;
     } else {
       Renumber(p, n->row);
     }
     Propagate(p, -n->size);
+  }
+
+  void Trim(Node* n) {
+    ChildList* list = n->children;
+    if (!list) return;
+    int32_t fit = ChildListPool::CapacityFor(list->count);
+    if (fit != list->capacity) n->children = lists.Resize(list, fit);
+  }
+
+  // While loading, a title's subtree is complete once a title at its depth or above follows.
+  void FinishLoaded(Node* n) {
+    n->parent->size += n->size;
+    Trim(n);
   }
 
   Node* Of(const Node* parentOrNull) {
@@ -287,6 +315,10 @@ Outline::~Outline() = default;
 int32_t Outline::Count() const { return FImpl->root.size; }
 
 void Outline::Clear() { FImpl = std::make_unique<Impl>(); }
+
+int64_t Outline::TitleBytes() const { return FImpl->titleBytes; }
+
+int64_t Outline::DepthSum() const { return FImpl->depthSum; }
 
 int32_t Outline::ChildCount(const Node* parent) const { return CountOf(FImpl->Of(parent)); }
 
@@ -327,8 +359,25 @@ Outline::Node* Outline::Next(const Node* node, int32_t* depth) const {
 }
 
 void Outline::ForEach(const std::function<void(Node*, int32_t)>& visit) const {
-  int32_t depth = 0;
-  for (Node* n = FImpl->FirstOf(); n; n = FImpl->NextOf(n, &depth)) visit(n, depth);
+  // One frame per open child list: each list is read front to back, never looked up again.
+  struct Frame {
+    Node* const* items;
+    int32_t count;
+    int32_t next;
+  };
+  std::vector<Frame> stack;
+  if (!FImpl->root.children) return;
+  stack.push_back({Items(FImpl->root.children), FImpl->root.children->count, 0});
+  while (!stack.empty()) {
+    Frame& top = stack.back();
+    if (top.next == top.count) {
+      stack.pop_back();
+      continue;
+    }
+    Node* n = top.items[top.next++];
+    visit(n, int32_t(stack.size()) - 1);
+    if (n->children) stack.push_back({Items(n->children), n->children->count, 0});
+  }
 }
 
 int32_t Outline::PositionOf(const Node* node) const {
@@ -368,6 +417,7 @@ void Outline::SetTitle(Node* node, std::string_view title) {
     std::memmove(bytes, title.data(), title.size());
     Sanitize(bytes, title.size());
     FImpl->wastedBytes += current.size() - title.size();
+    FImpl->titleBytes -= int64_t(current.size() - title.size());
   } else {
     node->title = FImpl->StoreTitle(title);
     FImpl->DropTitle(old);
@@ -387,7 +437,7 @@ Outline::Node* Outline::Insert(Node* parent, int32_t row, std::string_view title
   n->title = stored;
   n->offset = offset;
   n->size = 1;
-  FImpl->Link(p, row, n);
+  FImpl->depthSum += FImpl->Link(p, row, n);
   return n;
 }
 
@@ -401,15 +451,17 @@ Outline::Node* Outline::Append(Node* parent, std::string_view title, int32_t off
 
 int32_t Outline::Remove(Node* node) {
   int32_t removed = node->size;
+  const int32_t depth = Depth(node);
   FImpl->Unlink(node);
   // Iterative: outlines may nest far deeper than the call stack allows.
-  std::vector<Node*> pending{node};
+  std::vector<std::pair<Node*, int32_t>> pending{{node, depth}};
   while (!pending.empty()) {
-    Node* n = pending.back();
+    auto [n, d] = pending.back();
     pending.pop_back();
+    FImpl->depthSum -= d;
     if (n->children) {
       Node** items = Items(n->children);
-      pending.insert(pending.end(), items, items + n->children->count);
+      for (int32_t i = 0; i < n->children->count; ++i) pending.emplace_back(items[i], d + 1);
     }
     FImpl->DropTitle(n->title);
     FImpl->FreeNode(n);
@@ -420,23 +472,57 @@ int32_t Outline::Remove(Node* node) {
 
 bool Outline::MoveBefore(Node* source, Node* target) {
   if (!source || !target || Contains(source, target)) return false;
+  const int32_t oldDepth = Depth(source);
   FImpl->Unlink(source);
   // target's row is read after unlinking: it shifts when source was an earlier sibling.
-  FImpl->Link(target->parent, target->row, source);
+  const int32_t newDepth = FImpl->Link(target->parent, target->row, source);
+  FImpl->depthSum += int64_t(newDepth - oldDepth) * source->size;
   return true;
 }
 
 void Outline::ShrinkToFit() {
-  auto shrink = [](Node* n) {
-    ChildList* list = n->children;
-    if (!list || list->capacity == list->count) return;
-    void* block = std::realloc(list, sizeof(ChildList) + sizeof(Node*) * size_t(list->count));
-    if (!block) return;  // keeping the larger block is harmless
-    n->children = static_cast<ChildList*>(block);
-    n->children->capacity = n->children->count;
-  };
-  shrink(&FImpl->root);
-  for (Node* n = FImpl->FirstOf(); n; n = FImpl->NextOf(n)) shrink(n);
+  FImpl->Trim(&FImpl->root);
+  for (Node* n = FImpl->FirstOf(); n; n = FImpl->NextOf(n)) FImpl->Trim(n);
+}
+
+void Outline::BeginLoad() {
+  Clear();
+  FImpl->loadPath.reserve(16);
+}
+
+Outline::Node* Outline::LoadNext(int32_t depth, std::string_view title, int32_t offset) {
+  std::vector<Node*>& path = FImpl->loadPath;
+  if (depth < 0 || size_t(depth) > path.size()) return nullptr;
+  while (path.size() > size_t(depth)) {
+    FImpl->FinishLoaded(path.back());
+    path.pop_back();
+  }
+  Node* p = depth == 0 ? &FImpl->root : path.back();
+  Node* n = FImpl->NewNode();
+  n->parent = p;
+  n->title = FImpl->StoreTitle(title, false);
+  n->offset = offset;
+  n->size = 1;
+  // Every earlier child's subtree is complete and counted in p's size (p itself excluded).
+  n->before = p == &FImpl->root ? p->size : p->size - 1;
+  int32_t count = CountOf(p);
+  FImpl->Reserve(p, count + 1, true);
+  Items(p->children)[count] = n;
+  p->children->count = count + 1;
+  n->row = count;
+  path.push_back(n);
+  FImpl->depthSum += depth;
+  return n;
+}
+
+void Outline::EndLoad() {
+  std::vector<Node*>& path = FImpl->loadPath;
+  while (!path.empty()) {
+    FImpl->FinishLoaded(path.back());
+    path.pop_back();
+  }
+  path.shrink_to_fit();
+  FImpl->Trim(&FImpl->root);
 }
 
 }  // namespace veltrane

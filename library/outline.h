@@ -46,6 +46,10 @@ class Outline {
   // Number of titles at all levels.
   int32_t Count() const;
   bool Empty() const { return Count() == 0; }
+  // Sum of the lengths of all titles.
+  int64_t TitleBytes() const;
+  // Sum of the depths of all titles (the indentation bytes of the outline file).
+  int64_t DepthSum() const;
 
   // Removes every title. Every Node* becomes invalid.
   void Clear();
@@ -67,7 +71,8 @@ class Outline {
   Node* Next(const Node* node) const;       // next title in pre-order, nullptr after the last
   // Next, also keeping *depth (node's depth on entry) up to date for the returned title.
   Node* Next(const Node* node, int32_t* depth) const;
-  // Calls visit(node, depth) for every title in pre-order.
+  // Calls visit(node, depth) for every title in pre-order; faster than a loop over Next. visit
+  // may change titles and offsets but not the structure.
   void ForEach(const std::function<void(Node*, int32_t depth)>& visit) const;
   int32_t PositionOf(const Node* node) const;
   Node* AtPosition(int32_t position) const;  // nullptr when out of range
@@ -92,8 +97,19 @@ class Outline {
   // subtree. Every moved title keeps its text offset.
   bool MoveBefore(Node* source, Node* target);
 
-  // Gives back the unused capacity of the child lists (after a bulk load).
+  // Gives back the unused capacity of the child lists.
   void ShrinkToFit();
+
+  // --- Bulk loading (the outline file reader) ----------------------------------------------
+  // Clears the outline and starts adding titles in pre-order, much faster than Append. Until
+  // EndLoad only LoadNext may be called.
+  void BeginLoad();
+  // Adds a title as the last title at `depth`: 0 for a top-level title, at most one more than the
+  // depth of the title added before. Returns nullptr and adds nothing when depth is out of range.
+  // Title bytes are taken as they are (a caller that split lines has no CR, LF or NUL in them).
+  Node* LoadNext(int32_t depth, std::string_view title, int32_t offset);
+  // Fixes up sizes and positions and trims the child lists; the outline is then complete.
+  void EndLoad();
 
  private:
   struct Impl;

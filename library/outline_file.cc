@@ -1,45 +1,69 @@
 #include "library/outline_file.h"
 
+#include <algorithm>
+#include <climits>
 #include <cstring>
-#include <vector>
+#include <string>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace veltrane {
 
-std::string FormatOutline(const Outline& outline) {
-  // Measure first so the whole file is one allocation.
-  size_t total = 0;
-  int32_t depth = 0;
-  for (const Outline::Node* n = outline.First(); n; n = outline.Next(n, &depth)) {
-    total += size_t(depth) + outline.Title(n).size() + 2;
+namespace {
+
+// The first CR or LF in [p, end), or end.
+const char* FindLineEnd(const char* p, const char* end) {
+#if defined(__SSE2__)
+  const __m128i cr = _mm_set1_epi8('\r');
+  const __m128i lf = _mm_set1_epi8('\n');
+  while (end - p >= 16) {
+    __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    int mask = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(chunk, cr), _mm_cmpeq_epi8(chunk, lf)));
+    if (mask) return p + __builtin_ctz(static_cast<unsigned>(mask));
+    p += 16;
   }
-  std::string out(total, '\0');
-  char* p = out.data();
-  depth = 0;
-  for (const Outline::Node* n = outline.First(); n; n = outline.Next(n, &depth)) {
+#endif
+  while (p < end && *p != '\r' && *p != '\n') ++p;
+  return p;
+}
+
+}  // namespace
+
+std::string FormatOutline(const Outline& outline) {
+  // The outline knows the file's size, so the whole file is one allocation.
+  std::string out(
+      size_t(outline.TitleBytes() + outline.DepthSum() + 2 * int64_t(outline.Count())), '\0');
+  size_t used = 0;
+  outline.ForEach([&](Outline::Node* n, int32_t depth) {
+    std::string_view title = outline.Title(n);
+    const size_t line = size_t(depth) + title.size() + 2;
+    if (out.size() - used < line) out.resize(used + line);  // never, unless the figures lie
+    char* p = out.data() + used;
     std::memset(p, '\t', size_t(depth));
     p += depth;
-    std::string_view title = outline.Title(n);
     std::memcpy(p, title.data(), title.size());
     p += title.size();
-    *p++ = '\r';
-    *p++ = '\n';
-  }
+    p[0] = '\r';
+    p[1] = '\n';
+    used += line;
+  });
+  out.resize(used);
   return out;
 }
 
 Status ParseOutline(std::string_view bytes, Outline* outline) {
-  outline->Clear();
   // A NUL ends the text.
   if (const void* nul = std::memchr(bytes.data(), '\0', bytes.size())) {
     bytes = bytes.substr(0, size_t(static_cast<const char*>(nul) - bytes.data()));
   }
+  outline->BeginLoad();
   const char* p = bytes.data();
   const char* const end = p + bytes.size();
-  // path[d] is the last title read at depth d; the next title's parent is path[level - 1].
-  std::vector<Outline::Node*> path;
+  bool first = true;
   while (p < end) {
-    const char* lineEnd = p;
-    while (lineEnd < end && *lineEnd != '\r' && *lineEnd != '\n') ++lineEnd;
+    const char* lineEnd = FindLineEnd(p, end);
     const char* next = lineEnd;
     if (next < end) {
       // CR LF is one line end; a lone CR or LF is one too (so LF CR ends a line and an empty one).
@@ -47,21 +71,19 @@ Status ParseOutline(std::string_view bytes, Outline* outline) {
     }
     const char* text = p;
     while (text < lineEnd && (*text == '\t' || *text == ' ')) ++text;
-    size_t level = size_t(text - p);
+    const size_t level = size_t(text - p);
     std::string_view title(text, size_t(lineEnd - text));
-    if (path.empty()) {
-      level = 0;  // the first line is top-level whatever its indentation
-    } else if (level > path.size()) {
+    // The first line is top-level whatever its indentation.
+    const int32_t depth = first ? 0 : int32_t(std::min<size_t>(level, INT32_MAX));
+    if (!outline->LoadNext(depth, title, 0)) {
+      outline->EndLoad();
       return Status::Corruption("Invalid level (" + std::to_string(level) + ") for item \"" +
                                 std::string(title) + "\"");
     }
-    Outline::Node* parent = level == 0 ? nullptr : path[level - 1];
-    Outline::Node* node = outline->Append(parent, title, 0);
-    path.resize(level + 1);
-    path[level] = node;
+    first = false;
     p = next;
   }
-  outline->ShrinkToFit();
+  outline->EndLoad();
   return Status::Ok();
 }
 

@@ -47,6 +47,16 @@ void CheckDerived(const Outline& o) {
   } walk{o, order};
   walk.Visit(nullptr, 0);
   ASSERT_EQ(o.Count(), static_cast<int32_t>(order.size()));
+  int64_t depths = 0, titleBytes = 0;
+  for (auto [node, depth] : order) {
+    depths += depth;
+    titleBytes += int64_t(o.Title(node).size());
+  }
+  EXPECT_EQ(o.DepthSum(), depths);
+  EXPECT_EQ(o.TitleBytes(), titleBytes);
+  std::vector<std::pair<const Node*, int32_t>> visited;
+  o.ForEach([&](Node* node, int32_t depth) { visited.emplace_back(node, depth); });
+  EXPECT_EQ(visited, order);
   EXPECT_EQ(o.SubtreeSize(nullptr), o.Count());
   const Node* n = o.First();
   int32_t depth = 0;
@@ -168,6 +178,52 @@ TEST_F(OutlineTest, DeepChain_PositionsRemoveAndClearWork) {
   o.Clear();
   EXPECT_TRUE(o.Empty());
   EXPECT_EQ(o.First(), nullptr);
+}
+
+TEST_F(OutlineTest, BulkLoad_GivesTheSameOutlineAsAppend) {
+  o.Append(nullptr, "gone");
+  o.BeginLoad();
+  const int32_t depths[] = {0, 1, 2, 2, 1, 0, 1, 2, 3, 0, 0, 1};
+  for (size_t i = 0; i < std::size(depths); ++i) {
+    ASSERT_NE(o.LoadNext(depths[i], "t" + std::to_string(i), int32_t(i)), nullptr);
+  }
+  EXPECT_EQ(o.LoadNext(3, "too deep", 0), nullptr);
+  EXPECT_EQ(o.LoadNext(-1, "negative", 0), nullptr);
+  o.EndLoad();
+  EXPECT_EQ(Describe(o), "t0(t1(t2 t3) t4) t5(t6(t7(t8))) t9 t10(t11)");
+  EXPECT_EQ(o.TextOffset(o.AtPosition(8)), 8);
+  CheckDerived(o);
+  // A loaded outline takes changes like any other.
+  o.MoveBefore(o.AtPosition(6), o.First());
+  o.Remove(o.AtPosition(7));  // t4
+  o.Insert(o.AtPosition(0), 1, "new");
+  EXPECT_EQ(Describe(o), "t6(t7(t8) new) t0(t1(t2 t3)) t5 t9 t10(t11)");
+  CheckDerived(o);
+}
+
+TEST_F(OutlineTest, BulkLoad_FirstTitleMustBeTopLevel) {
+  o.BeginLoad();
+  EXPECT_EQ(o.LoadNext(1, "x", 0), nullptr);
+  o.EndLoad();
+  EXPECT_TRUE(o.Empty());
+}
+
+TEST_F(OutlineTest, TitleBytesAndDepthSum_FollowEveryChange) {
+  BuildSample();
+  EXPECT_EQ(o.TitleBytes(), 5);
+  EXPECT_EQ(o.DepthSum(), 0 + 1 + 1 + 2 + 0);
+  o.SetTitle(b, "longer");
+  o.SetTitle(c, "");
+  EXPECT_EQ(o.TitleBytes(), 3 + 6);
+  ASSERT_TRUE(o.MoveBefore(c, b));  // a(c(d) b) e: same depths
+  EXPECT_EQ(o.DepthSum(), 4);
+  ASSERT_FALSE(o.MoveBefore(a, d));  // inside a's own subtree
+  EXPECT_EQ(o.DepthSum(), 4);
+  ASSERT_TRUE(o.MoveBefore(c, a));  // c(d) a(b) e
+  EXPECT_EQ(o.DepthSum(), 0 + 1 + 0 + 1 + 0);
+  o.Remove(a);  // a, b
+  EXPECT_EQ(o.TitleBytes(), 1 + 1);
+  EXPECT_EQ(o.DepthSum(), 1);
 }
 
 // A plain tree kept beside the outline, changed by the same random operations.
