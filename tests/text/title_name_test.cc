@@ -1,0 +1,49 @@
+#include "text/title_name.h"
+
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "text/codepage.h"
+
+namespace veltrane::text {
+namespace {
+
+TEST(ExtractTitleNameTest, FileNameUpToTheFirstDot) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"C:\\t\\a.b.txt", "a"},
+      {"/home/u/书名.第一卷.txt", "书名"},
+      {"/home/u/dir.d/README", "README"},
+      {"relative/mixed\\style/名字", "名字"},
+      {"plain.txt", "plain"},
+      {"/home/u/.hidden", ""},
+      {"/home/u/", ""},
+      // 乗 is 81 5C in GBK: its trail byte is a backslash, but only characters count here.
+      {"/home/u/乗り物.txt", "乗り物"},
+  };
+  for (const auto& [path, title] : cases) {
+    SCOPED_TRACE(path);
+    EXPECT_EQ(ExtractTitleName(QString::fromUtf8(path)), EncodeStored(QString::fromUtf8(title)));
+  }
+}
+
+TEST(ExtractTitleNameTest, LongNamesAreCutAtACharacterBoundary) {
+  // Two letters and 150 two-byte characters: 302 bytes; byte 255 is the first of a character.
+  const QString name = "xy" + QString(150, QChar(u'中'));
+  std::string title = ExtractTitleName(QString("/books/") + name + ".txt");
+  EXPECT_EQ(title.size(), 254u);
+  EXPECT_EQ(title, EncodeStored(QStringView(name).left(128)));
+
+  // Four-byte characters (emoji) are kept whole too: 63 of them make 252 bytes.
+  QString emoji;
+  for (int i = 0; i < 70; ++i) emoji += QString::fromUtf8("😀");
+  title = ExtractTitleName(emoji);
+  EXPECT_EQ(title.size(), 252u);
+  EXPECT_EQ(DecodeStored(title), QStringView(emoji).left(126).toString());
+
+  const QString exact(255, QChar(u'a'));
+  EXPECT_EQ(ExtractTitleName(exact + "b"), exact.toStdString());
+}
+
+}  // namespace
+}  // namespace veltrane::text

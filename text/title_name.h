@@ -1,0 +1,22 @@
+// The title a text file gets when it is appended to the library.
+#ifndef VELTRANE_TEXT_TITLE_NAME_H_
+#define VELTRANE_TEXT_TITLE_NAME_H_
+
+#include <string>
+
+#include <QStringView>
+
+namespace veltrane::text {
+
+// Longest title ExtractTitleName gives, in stored bytes.
+inline constexpr int kMaxTitleNameBytes = 255;
+
+// The file name of path (what follows the last '/' or '\', so that names typed Windows-style work
+// too) up to its first '.', in the stored form, cut to at most kMaxTitleNameBytes bytes at a
+// character boundary. The scan is over characters, so no byte of a Chinese character is ever
+// taken for a separator. "C:\t\a.b.txt" gives "a"; a name that starts with a dot gives "".
+std::string ExtractTitleName(QStringView path);
+
+}  // namespace veltrane::text
+
+#endif  // VELTRANE_TEXT_TITLE_NAME_H_
