@@ -1,0 +1,175 @@
+// Text layer benchmarks: the selection transforms on 10 MB of pasted Chinese text against memcpy of
+// the same bytes, and the code page conversions against Qt's own GB18030 converter.
+//
+// Counters (all measured in the same run as the figure they compare with):
+//   speed_vs_memcpy  the transform's throughput as a share of memcpy's (1.0 = as fast as memcpy)
+//   time_vs_qt       our lossless conversion's time over Qt's plain converter on the same input
+//   time_vs_encode   StoredLength's time over encoding the same text
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstring>
+#include <string>
+
+#include <QStringDecoder>
+#include <QStringEncoder>
+
+#include "bench/library_generator.h"
+#include "text/codepage.h"
+#include "text/transforms.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int64_t kTransformBytes = 10 << 20;
+constexpr int64_t kLengthBytes = 5 << 20;
+
+// Text as it arrives from a web page or a scanned book: the generator's paragraphs hard-wrapped
+// every 76 bytes with CR LF, and a stray space after about one character in twenty.
+std::string PastedChinese(int64_t bytes) {
+  veltrane::bench::TextGenerator generator(42);
+  const std::string text = generator.Text(bytes);
+  std::string pasted;
+  pasted.reserve(size_t(bytes) + size_t(bytes) / 10);
+  int line = 0;
+  for (size_t i = 0; i < text.size() && int64_t(pasted.size()) < bytes;) {
+    const size_t length = uint8_t(text[i]) >= 0x80 ? 2 : 1;
+    pasted.append(text, i, length);
+    i += length;
+    line += int(length);
+    if (length == 2 && generator.Below(20) == 0) pasted += ' ';
+    if (line >= 76) {
+      pasted += "\r\n";
+      line = 0;
+    }
+  }
+  return pasted;
+}
+
+const std::string& TransformInput() {
+  static const std::string text = PastedChinese(kTransformBytes);
+  return text;
+}
+
+double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
+
+// Runs transform on the input each iteration and, beside it, a memcpy of the same bytes into a
+// buffer of the same size; both write into buffers reused across iterations.
+template <typename Transform>
+void RunAgainstMemcpy(benchmark::State& state, Transform transform) {
+  const std::string& input = TransformInput();
+  std::string out;
+  std::string copy(input.size(), '\0');
+  transform(input, out);  // sizes the buffer once, as repeated use in the editor would
+  Clock::duration transform_time{}, memcpy_time{};
+  for (auto _ : state) {
+    auto t0 = Clock::now();
+    std::memcpy(copy.data(), input.data(), input.size());
+    benchmark::DoNotOptimize(copy.data());
+    benchmark::ClobberMemory();
+    auto t1 = Clock::now();
+    transform(input, out);
+    benchmark::DoNotOptimize(out.data());
+    benchmark::ClobberMemory();
+    auto t2 = Clock::now();
+    memcpy_time += t1 - t0;
+    transform_time += t2 - t1;
+    state.SetIterationTime(Seconds(t2 - t1));
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(input.size()));
+  state.counters["speed_vs_memcpy"] = Seconds(memcpy_time) / Seconds(transform_time);
+}
+
+void BM_CompressSpaces(benchmark::State& state) {
+  RunAgainstMemcpy(state, [](const std::string& in, std::string& out) {
+    veltrane::text::CompressSpaces(in, out);
+  });
+}
+BENCHMARK(BM_CompressSpaces)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_MergeLines(benchmark::State& state) {
+  RunAgainstMemcpy(state, [](const std::string& in, std::string& out) {
+    veltrane::text::MergeLines(in, out);
+  });
+}
+BENCHMARK(BM_MergeLines)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_SplitLines(benchmark::State& state) {
+  const auto width = int32_t(state.range(0));
+  RunAgainstMemcpy(state, [width](const std::string& in, std::string& out) {
+    veltrane::text::SplitLines(in, width, out);
+  });
+}
+BENCHMARK(BM_SplitLines)->Arg(70)->Arg(8)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// Decoding 10 MB of stored text, against Qt's plain GB18030 decoder on the same bytes.
+void BM_DecodeStored(benchmark::State& state) {
+  const std::string& input = TransformInput();
+  const QByteArrayView view(input.data(), qsizetype(input.size()));
+  Clock::duration ours{}, qt{};
+  for (auto _ : state) {
+    auto t0 = Clock::now();
+    QString decoded = veltrane::text::DecodeStored(input);
+    benchmark::DoNotOptimize(decoded.data());
+    auto t1 = Clock::now();
+    QStringDecoder decoder("GB18030", QStringConverter::Flag::Stateless);
+    QString plain = decoder.decode(view);
+    benchmark::DoNotOptimize(plain.data());
+    auto t2 = Clock::now();
+    ours += t1 - t0;
+    qt += t2 - t1;
+    state.SetIterationTime(Seconds(t1 - t0));
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(input.size()));
+  state.counters["time_vs_qt"] = Seconds(ours) / Seconds(qt);
+}
+BENCHMARK(BM_DecodeStored)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// Encoding the same text back (10 MB of bytes), against Qt's plain GB18030 encoder.
+void BM_EncodeStored(benchmark::State& state) {
+  const QString text = veltrane::text::DecodeStored(TransformInput());
+  Clock::duration ours{}, qt{};
+  for (auto _ : state) {
+    auto t0 = Clock::now();
+    std::string encoded = veltrane::text::EncodeStored(text);
+    benchmark::DoNotOptimize(encoded.data());
+    auto t1 = Clock::now();
+    QStringEncoder encoder("GB18030", QStringConverter::Flag::Stateless);
+    QByteArray plain = encoder.encode(text);
+    benchmark::DoNotOptimize(plain.data());
+    auto t2 = Clock::now();
+    ours += t1 - t0;
+    qt += t2 - t1;
+    state.SetIterationTime(Seconds(t1 - t0));
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(TransformInput().size()));
+  state.counters["time_vs_qt"] = Seconds(ours) / Seconds(qt);
+}
+BENCHMARK(BM_EncodeStored)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The editor's total length of a 5 MB text, against encoding it (the obvious way to count).
+void BM_EditorStoredLength(benchmark::State& state) {
+  const std::string stored = PastedChinese(kLengthBytes);
+  const QString text = veltrane::text::StoredToEditor(stored);
+  Clock::duration length_time{}, encode_time{};
+  for (auto _ : state) {
+    auto t0 = Clock::now();
+    int64_t length = veltrane::text::EditorStoredLength(text);
+    benchmark::DoNotOptimize(length);
+    auto t1 = Clock::now();
+    std::string encoded = veltrane::text::EditorToStored(text);
+    benchmark::DoNotOptimize(encoded.data());
+    auto t2 = Clock::now();
+    length_time += t1 - t0;
+    encode_time += t2 - t1;
+    state.SetIterationTime(Seconds(t1 - t0));
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(stored.size()));
+  state.counters["time_vs_encode"] = Seconds(length_time) / Seconds(encode_time);
+}
+BENCHMARK(BM_EditorStoredLength)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
