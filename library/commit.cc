@@ -91,7 +91,14 @@ Status Committer::Commit(std::span<const CommitFile> files, Outcome* outcome) {
 
   const bool single = files.size() == 1;
   if (!single) {
-    Status s = WriteMarker(files);
+    // The temporary files' entries must be on disk before the marker's: a marker that survives a
+    // power cut without one of its files would read as "already renamed" and mix old and new.
+    Status s = FEnv->SyncDir(FFolder);
+    if (!s.IsOk()) {
+      *outcome = CleanUp(files, false);
+      return s;
+    }
+    s = WriteMarker(files);
     if (s.IsOk()) s = FEnv->SyncDir(FFolder);
     if (!s.IsOk()) {
       *outcome = CleanUp(files, true);

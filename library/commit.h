@@ -2,7 +2,7 @@
 // a change a crash interrupted.
 //
 // Several files (the commit point is the synced marker):
-//   1. each new file is written under its temporary name and synced;
+//   1. each new file is written under its temporary name and synced, then the folder;
 //   2. the marker is written and synced, then the folder: from here on the change is decided;
 //   3. each temporary file is renamed over its target;
 //   4. the folder is synced;

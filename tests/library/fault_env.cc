@@ -253,18 +253,20 @@ Status FaultEnv::SyncDir(const std::filesystem::path& folder) {
   return Status::Ok();
 }
 
-void FaultEnv::DropUnsynced(int keepFolderChanges) {
+void FaultEnv::DropUnsynced(uint64_t keep) {
   Env* real = Target();
-  while (static_cast<int>(FFolderChanges.size()) > keepFolderChanges) {
-    FolderChange change = std::move(FFolderChanges.back());
-    FFolderChanges.pop_back();
+  // Undoing newest first keeps every subset coherent: undoing the creation of a file that a kept
+  // rename moved away finds nothing to remove, as the disk would show the renamed file only.
+  for (size_t i = FFolderChanges.size(); i-- > 0;) {
+    if (i < 64 && (keep >> i) & 1) continue;
+    FolderChange& change = FFolderChanges[i];
     switch (change.kind) {
       case Op::kCreate:
         (void)real->RemoveFile(change.a);
         FSynced.erase(change.a);
         break;
       case Op::kRename: {
-        (void)real->RenameFile(change.b, change.a);
+        if (!real->RenameFile(change.b, change.a).IsOk()) break;
         if (auto it = FSynced.find(change.b); it != FSynced.end()) {
           FSynced[change.a] = it->second;
           FSynced.erase(change.b);

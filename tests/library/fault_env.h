@@ -45,10 +45,11 @@ class FaultEnv : public EnvWrapper {
 
   // Folder changes (create, rename, remove) made since the last folder sync.
   int UnsyncedFolderChanges() const { return static_cast<int>(FFolderChanges.size()); }
-  // Turns the files into what a power cut at this moment leaves: the folder changes after the
-  // first keepFolderChanges unsynced ones are undone (newest first), then every file this Env
-  // wrote is cut back to its last synced size.
-  void DropUnsynced(int keepFolderChanges = 0);
+  // Turns the files into what a power cut at this moment leaves: of the unsynced folder changes,
+  // change i survives when bit i of keep is set and is undone otherwise (newest first; the disk
+  // may write folder entries in any order), then every file this Env wrote is cut back to its
+  // last synced size.
+  void DropUnsynced(uint64_t keep = 0);
 
   bool FileExists(const std::filesystem::path& file) override;
   Status NewWritableFile(const std::filesystem::path& file,

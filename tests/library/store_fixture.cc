@@ -5,6 +5,8 @@
 #include <fstream>
 #include <iterator>
 
+#include "library/data_file.h"
+#include "library/index_file.h"
 #include "library/little_endian.h"
 #include "library/outline_file.h"
 
@@ -82,6 +84,29 @@ LibraryState StoreTest::Snapshot() {
   EXPECT_TRUE(s.IsOk()) << s.ToString();
   EXPECT_TRUE(store.Warnings().empty()) << store.Warnings().front();
   return s.IsOk() ? StateOf(store) : LibraryState{};
+}
+
+LibraryState StoreTest::RawState() const {
+  Outline outline;
+  EXPECT_TRUE(ParseOutline(ReadBytes(FPaths.outline), &outline).IsOk());
+  const std::string data = ReadBytes(FPaths.data);
+  (void)ApplyIndex(ReadBytes(FPaths.index), data.size(), &outline);
+  LibraryState state;
+  state.outline = FormatOutline(outline);
+  for (const Outline::Node* n = outline.First(); n != nullptr; n = outline.Next(n)) {
+    const int32_t offset = outline.TextOffset(n);
+    if (offset == Outline::kNoText) {
+      state.texts.emplace_back();
+      continue;
+    }
+    const int32_t length = DecodeInt32LE(data.data() + offset);
+    if (length <= 0 || uint64_t(offset) + 4 + uint64_t(length) > data.size()) {
+      state.texts.emplace_back("<damaged>");
+      continue;
+    }
+    state.texts.emplace_back(data.c_str() + offset + 4);
+  }
+  return state;
 }
 
 std::vector<std::string> StoreTest::Leftovers() const {

@@ -45,6 +45,9 @@ class StoreTest : public ::testing::Test {
   LibraryState Snapshot();
   // The same, from a store that is open.
   static LibraryState StateOf(LibraryStore& store);
+  // The files as they lie, read without the store (no lock, no recovery). Texts of titles whose
+  // record cannot be read come back as "<damaged>".
+  LibraryState RawState() const;
 
   // Temporary and marker files present in the folder.
   std::vector<std::string> Leftovers() const;

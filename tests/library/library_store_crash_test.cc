@@ -1,0 +1,340 @@
+// Faults at every step of Save and compaction: failed calls, a crashed process and a power cut.
+// Afterwards the library must open as the old state or the new one, each title's text intact.
+#include "library/library_store.h"
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <cstring>
+#include <functional>
+#include <map>
+
+#include "library/outline_file.h"
+#include "tests/library/fault_env.h"
+#include "tests/library/store_fixture.h"
+
+namespace veltrane {
+namespace {
+
+struct Scenario {
+  const char* name;
+  std::function<Status(LibraryStore&)> run;
+  bool compaction = false;  // same texts afterwards: the data file tells old from new
+};
+void PrintTo(const Scenario& scenario, std::ostream* out) { *out << scenario.name; }
+
+// A small library with stale records (so compaction has work) and a nested title.
+const char kOutline[] = "A\r\n\tA1\r\n\tA2\r\nB\r\nC\r\n";
+
+const Scenario kScenarios[] = {
+    {"save text, titles unchanged",
+     [](LibraryStore& store) {
+       store.SetCurrentNode(store.GetOutline().AtPosition(1));
+       return store.SaveTitleText("a1, second version");
+     }},
+    {"save text after a move",
+     [](LibraryStore& store) {
+       Outline& outline = store.GetOutline();
+       EXPECT_TRUE(outline.MoveBefore(outline.AtPosition(4), outline.First()));
+       store.MarkOutlineChanged();
+       store.SetCurrentNode(outline.First());
+       return store.SaveTitleText("c, second version");
+     }},
+    {"empty a text",
+     [](LibraryStore& store) {
+       store.SetCurrentNode(store.GetOutline().AtPosition(3));
+       return store.SaveTitleText("");
+     }},
+    {"save outline after rename and remove",
+     [](LibraryStore& store) {
+       Outline& outline = store.GetOutline();
+       outline.SetTitle(outline.AtPosition(3), "B renamed");
+       store.RemoveTitle(outline.AtPosition(2));
+       return store.SaveOutline();
+     }},
+    {"compact",
+     [](LibraryStore& store) { return store.CompactLibrary(); }, true},
+};
+
+class StoreFaults : public StoreTest, public ::testing::WithParamInterface<Scenario> {
+ protected:
+  void SetUp() override {
+    StoreTest::SetUp();
+    MakeLibrary(kOutline, {"a", "a1", "", "b", "c"});
+    {
+      LibraryStore store(nullptr, Paths());
+      ASSERT_TRUE(store.Open().IsOk());
+      store.SetCurrentNode(store.GetOutline().First());
+      ASSERT_TRUE(store.SaveTitleText("a, second version").IsOk());
+    }
+    for (const auto* file : {&Paths().outline, &Paths().index, &Paths().data}) {
+      FOldFiles.push_back(ReadBytes(*file));
+    }
+    FOld = Snapshot();
+    // The new state, and how many steps the operation takes.
+    FaultEnv env;
+    {
+      LibraryStore store(&env, Paths());
+      ASSERT_TRUE(store.Open().IsOk());
+      env.StartCounting();
+      ASSERT_TRUE(GetParam().run(store).IsOk());
+    }
+    FSteps = env.Steps();
+    FNew = Snapshot();
+    FNewData = ReadBytes(Paths().data);
+    if (GetParam().compaction) {
+      ASSERT_EQ(FOld, FNew);
+      ASSERT_LT(FNewData.size(), FOldFiles[2].size());
+    } else {
+      ASSERT_NE(FOld, FNew) << "the operation must change something visible";
+    }
+  }
+
+  void RestoreOld() {
+    int i = 0;
+    for (const auto* file : {&Paths().outline, &Paths().index, &Paths().data}) {
+      WriteBytes(*file, FOldFiles[i++]);
+    }
+    for (const auto* file : {&Paths().compaction, &Paths().newOutline, &Paths().newIndex,
+                             &Paths().commit}) {
+      std::filesystem::remove(*file);
+    }
+  }
+
+  void ExpectOldOrNew(const std::string& trace) {
+    SCOPED_TRACE(trace);
+    const LibraryState state = Snapshot();
+    EXPECT_TRUE(state == FOld || state == FNew) << state << "\nold " << FOld << "\nnew " << FNew;
+    if (GetParam().compaction) {
+      const std::string data = ReadBytes(Paths().data);
+      EXPECT_TRUE(data == FOldFiles[2] || data == FNewData) << "a mix of old and new data file";
+    }
+    EXPECT_TRUE(Leftovers().empty());
+  }
+
+  static std::string Trace(const FaultEnv& env, const std::string& what) {
+    std::string trace = what + ", steps:";
+    for (const std::string& step : env.Log()) trace += "\n  " + step;
+    return trace;
+  }
+
+  std::vector<std::string> FOldFiles;
+  LibraryState FOld, FNew;
+  std::string FNewData;
+  int FSteps = 0;
+};
+
+TEST_P(StoreFaults, FailureAtAnyStep_IsReportedAndLeavesAConsistentLibrary) {
+  ASSERT_GT(FSteps, 3);
+  for (int k = 0; k < FSteps; ++k) {
+    RestoreOld();
+    FaultEnv env;
+    LibraryStore store(&env, Paths());
+    ASSERT_TRUE(store.Open().IsOk());
+    std::map<const Outline::Node*, std::string> oldTexts;
+    for (const Outline::Node* n = store.GetOutline().First(); n; n = store.GetOutline().Next(n)) {
+      ASSERT_TRUE(store.LoadTitleText(n, &oldTexts[n]).IsOk());
+    }
+    env.StartCounting();
+    env.FailAt(k);
+    const Status s = GetParam().run(store);
+    const std::string trace = Trace(env, "failure at step " + std::to_string(k));
+    SCOPED_TRACE(trace);
+    ASSERT_FALSE(s.IsOk()) << "a failed step must not be reported as success";
+    EXPECT_FALSE(s.Message().empty());
+    if (store.IsOpen()) {
+      // Failed before its commit point: nothing changed on disk, and the store goes on working.
+      EXPECT_EQ(RawState(), FOld);
+      // A text that was not stored leaves its title with the old record.
+      if (const Outline::Node* current = store.CurrentNode()) {
+        std::string text;
+        ASSERT_TRUE(store.LoadTitleText(current, &text).IsOk());
+        EXPECT_EQ(text, oldTexts[current]);
+      }
+      env.ClearFaults();
+      const LibraryState memory = StateOf(store);
+      ASSERT_TRUE(store.SaveOutline().IsOk());
+      store.Close();
+      EXPECT_EQ(Snapshot(), memory);
+    } else {
+      // Failed after its commit point: the store closed itself, and reopening completes the change.
+      store.Close();
+      ExpectOldOrNew(trace);
+      EXPECT_EQ(Snapshot(), FNew);
+      if (GetParam().compaction) {
+        EXPECT_EQ(ReadBytes(Paths().data), FNewData);
+      }
+    }
+  }
+}
+
+TEST_P(StoreFaults, CrashAtAnyStep_ReopensAsOldOrNewState) {
+  for (int k = 0; k < FSteps; ++k) {
+    // The process dies: what it wrote stays, nothing else happens.
+    {
+      RestoreOld();
+      FaultEnv env;
+      {
+        LibraryStore store(&env, Paths());
+        ASSERT_TRUE(store.Open().IsOk());
+        env.StartCounting();
+        env.CrashAt(k);
+        EXPECT_FALSE(GetParam().run(store).IsOk());
+      }
+      ExpectOldOrNew(Trace(env, "process crash at step " + std::to_string(k)));
+    }
+    // The power fails: unsynced bytes are lost, and of the unsynced folder changes those in the
+    // set `kept` reach the disk; every set is tried.
+    for (uint64_t kept = 0;; ++kept) {
+      RestoreOld();
+      FaultEnv env;
+      int unsynced = 0;
+      {
+        LibraryStore store(&env, Paths());
+        ASSERT_TRUE(store.Open().IsOk());
+        env.StartCounting();
+        env.CrashAt(k);
+        EXPECT_FALSE(GetParam().run(store).IsOk());
+      }
+      unsynced = env.UnsyncedFolderChanges();
+      env.DropUnsynced(kept);
+      ExpectOldOrNew(Trace(env, "power cut at step " + std::to_string(k) +
+                                    " keeping the folder changes of bit set " +
+                                    std::to_string(kept)));
+      ASSERT_LT(unsynced, 12) << "too many folder changes between syncs to try every set";
+      if (kept + 1 >= (uint64_t{1} << unsynced)) break;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Operations, StoreFaults, ::testing::ValuesIn(kScenarios),
+                         [](const ::testing::TestParamInfo<Scenario>& info) {
+                           std::string name;
+                           for (const char* c = info.param.name; *c; ++c) {
+                             if (std::isalnum(static_cast<unsigned char>(*c))) name += *c;
+                           }
+                           return name;
+                         });
+
+using StoreDiskFaults = StoreTest;
+
+TEST_F(StoreDiskFaults, DiskFullOnAppend_CutsDataBackAndKeepsOffset) {
+  MakeLibrary("A\r\nB\r\n", {"a", "b"});
+  const std::string data = ReadBytes(Paths().data);
+  FaultEnv env;
+  LibraryStore store(&env, Paths());
+  ASSERT_TRUE(store.Open().IsOk());
+  Outline::Node* a = store.GetOutline().First();
+  store.SetCurrentNode(a);
+  env.FailNext(FaultEnv::Op::kWrite, ENOSPC);
+  Status s = store.SaveTitleText("a much longer text that does not fit");
+  ASSERT_TRUE(s.IsIOError());
+  EXPECT_EQ(s.Message(), "Cannot write file " + Paths().data.string());
+  EXPECT_EQ(s.Reason(), std::strerror(ENOSPC));
+  EXPECT_EQ(ReadBytes(Paths().data), data);  // the half-written record is gone
+  EXPECT_EQ(store.DataFileSize(), int64_t(data.size()));
+  EXPECT_EQ(store.GetOutline().TextOffset(a), 0);
+
+  ASSERT_TRUE(store.SaveTitleText("a2").IsOk());  // room again: lands at the old end
+  EXPECT_EQ(store.GetOutline().TextOffset(a), int32_t(data.size()));
+  store.Close();
+  EXPECT_EQ(Snapshot().texts, (std::vector<std::string>{"a2", "b"}));
+}
+
+TEST_F(StoreDiskFaults, FailedDataSync_IsReportedOnceAndRecordGivenUp) {
+  MakeLibrary("A\r\n", {"a"});
+  const std::string data = ReadBytes(Paths().data);
+  FaultEnv env;
+  LibraryStore store(&env, Paths());
+  ASSERT_TRUE(store.Open().IsOk());
+  store.SetCurrentNode(store.GetOutline().First());
+  env.StartCounting();
+  env.FailNext(FaultEnv::Op::kSync, EIO);
+  Status s = store.SaveTitleText("unsure");
+  EXPECT_EQ(s.Message(), "Cannot sync file " + Paths().data.string());
+  int syncs = 0;
+  for (const std::string& step : env.Log()) syncs += step.starts_with("sync ");
+  EXPECT_EQ(syncs, 1) << "a failed sync must not be repeated";
+  EXPECT_EQ(ReadBytes(Paths().data), data);
+  EXPECT_EQ(ReadBytes(Paths().index), Int32LE(0));
+  EXPECT_EQ(store.GetOutline().TextOffset(store.GetOutline().First()), 0);
+}
+
+TEST_F(StoreDiskFaults, DiskFullDuringCompaction_KeepsOldDataFileInUse) {
+  MakeLibrary("A\r\nB\r\n", {"a", "b"});
+  {
+    LibraryStore store(nullptr, Paths());
+    ASSERT_TRUE(store.Open().IsOk());
+    store.SetCurrentNode(store.GetOutline().First());
+    ASSERT_TRUE(store.SaveTitleText("a2").IsOk());
+  }
+  const std::string data = ReadBytes(Paths().data);
+  FaultEnv env;
+  LibraryStore store(&env, Paths());
+  ASSERT_TRUE(store.Open().IsOk());
+  env.FailNext(FaultEnv::Op::kAppend, ENOSPC);
+  Status s = store.CompactLibrary();
+  ASSERT_FALSE(s.IsOk());
+  EXPECT_EQ(s.Reason(), std::strerror(ENOSPC));
+  EXPECT_TRUE(Leftovers().empty());
+  EXPECT_EQ(ReadBytes(Paths().data), data);
+  EXPECT_EQ(StateOf(store).texts, (std::vector<std::string>{"a2", "b"}));
+  store.SetCurrentNode(store.GetOutline().AtPosition(1));
+  ASSERT_TRUE(store.SaveTitleText("b2").IsOk());
+  store.Close();
+  EXPECT_EQ(Snapshot().texts, (std::vector<std::string>{"a2", "b2"}));
+}
+
+TEST_F(StoreDiskFaults, CompactionOverDamagedRecord_FailsAndChangesNothing) {
+  WriteLibraryFiles("A\r\nB\r\n", Int32LE(0) + Int32LE(6), Record("a") + Int32LE(-3) + "xx");
+  LibraryStore store(nullptr, Paths());
+  ASSERT_TRUE(store.Open().IsOk());
+  Status s = store.CompactLibrary();
+  EXPECT_TRUE(s.IsCorruption()) << s.ToString();
+  EXPECT_NE(s.Message().find("offset 6"), std::string::npos) << s.Message();
+  EXPECT_EQ(ReadBytes(Paths().data), Record("a") + Int32LE(-3) + "xx");
+  EXPECT_TRUE(Leftovers().empty());
+  EXPECT_TRUE(store.IsOpen());
+}
+
+using StoreRecovery = StoreTest;
+
+TEST_F(StoreRecovery, MarkerForms_RollForwardOnlyWhenComplete) {
+  struct Case {
+    const char* name;
+    std::string marker;
+    bool rollForward;
+  };
+  const Case cases[] = {
+      {"complete", "veltrane commit 1\nlib.tre.new\nlib.idx.new\nend\n", true},
+      {"torn", "veltrane commit 1\nlib.tre.new\nlib.id", false},
+      {"empty", "", false},
+      {"names a file outside the library", "veltrane commit 1\n../lib.tre.new\nend\n", false},
+      {"names an unknown file", "veltrane commit 1\nlib.tre.new\nlib.dat\nend\n", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteLibraryFiles("Old\r\n", Int32LE(0), Record("old"));
+    WriteBytes(Paths().newOutline, "New\r\nTwo\r\n");
+    WriteBytes(Paths().newIndex, Int32LE(-1) + Int32LE(0));
+    WriteBytes(Paths().commit, c.marker);
+    const LibraryState state = Snapshot();
+    if (c.rollForward) {
+      EXPECT_EQ(state, (LibraryState{"New\r\nTwo\r\n", {"", "old"}}));
+    } else {
+      EXPECT_EQ(state, (LibraryState{"Old\r\n", {"old"}}));
+    }
+    EXPECT_TRUE(Leftovers().empty());
+  }
+}
+
+TEST_F(StoreRecovery, MarkerWithSomeRenamesDone_FinishesTheRest) {
+  WriteLibraryFiles("New\r\n", Int32LE(0), Record("old"));  // the outline was renamed already
+  WriteBytes(Paths().newIndex, Int32LE(-1));
+  WriteBytes(Paths().commit, "veltrane commit 1\nlib.tre.new\nlib.idx.new\nend\n");
+  EXPECT_EQ(Snapshot(), (LibraryState{"New\r\n", {""}}));
+  EXPECT_TRUE(Leftovers().empty());
+}
+
+}  // namespace
+}  // namespace veltrane
