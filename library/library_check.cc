@@ -1,6 +1,7 @@
 #include "library/library_check.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -147,8 +148,29 @@ class Checker {
       }
       FOffsets.emplace_back(offset, int32_t(i));
     }
+    std::sort(FOffsets.begin(), FOffsets.end());
   }
 
+  enum class RecordState { kComplete, kShort, kBadLength, kPastEnd, kNoNul, kUnreadable };
+
+  // What lies at pos: a complete record (its length in *length) or why not.
+  RecordState Examine(WindowedReader& reader, int64_t pos, int32_t* length) {
+    const int64_t end = FResult.dataBytes;
+    char header[4];
+    if (end - pos < 4) return RecordState::kShort;
+    if (!reader.Read(pos, 4, header)) return RecordState::kUnreadable;
+    *length = DecodeInt32LE(header);
+    if (*length < 1) return RecordState::kBadLength;
+    if (*length > end - pos - 4) return RecordState::kPastEnd;
+    char last = 0;
+    if (!reader.Read(pos + 4 + *length - 1, 1, &last)) return RecordState::kUnreadable;
+    return last == '\0' ? RecordState::kComplete : RecordState::kNoNul;
+  }
+
+  // Walks the records from offset 0. Where something that is no complete record stands, the walk
+  // goes on at the first offset after it that a title names and that holds a complete record (a
+  // crash may tear a record and later saves append behind it), and the skipped bytes are
+  // reported as one damaged span.
   void WalkData() {
     std::error_code ec;
     const auto size = std::filesystem::file_size(FPaths.data, ec);
@@ -160,51 +182,74 @@ class Checker {
     }
     FResult.dataBytes = int64_t(size);
     const int64_t end = FResult.dataBytes;
+    auto candidate = FOffsets.begin();
     int64_t pos = 0;
     while (pos < end) {
-      char header[4];
-      if (end - pos < 4 || !reader.Read(pos, 4, header)) {
-        FTornStart = pos;
+      int32_t length = 0;
+      const RecordState state = Examine(reader, pos, &length);
+      if (state == RecordState::kComplete) {
+        FRecords.emplace_back(pos, length);
+        pos += 4 + int64_t(length);
+        continue;
+      }
+      int64_t resume = end;
+      while (candidate != FOffsets.end() && candidate->first <= pos) ++candidate;
+      for (; candidate != FOffsets.end(); ++candidate) {
+        int32_t ignored = 0;
+        if (Examine(reader, candidate->first, &ignored) == RecordState::kComplete) {
+          resume = candidate->first;
+          break;
+        }
+      }
+      ReportDamage(state, pos, length, resume);
+      FDamaged.emplace_back(pos, resume);
+      pos = resume;
+    }
+  }
+
+  void ReportDamage(RecordState state, int64_t pos, int32_t length, int64_t resume) {
+    const int64_t end = FResult.dataBytes;
+    const std::string skipped =
+        resume < end ? "; the " + std::to_string(resume - pos) + " bytes up to offset " +
+                           std::to_string(resume) + ", where readable records go on, are skipped"
+                     : "; the rest of the file cannot be read as records";
+    const std::string cure = " (compacting the library removes bytes no title names)";
+    switch (state) {
+      case RecordState::kShort:
         Add(Kind::kTornTail, FPaths.data, pos,
             "Torn record at the end of the file: " + std::to_string(end - pos) +
-                " bytes, too short for a length (compacting the library removes it)");
-        return;
-      }
-      const int32_t length = DecodeInt32LE(header);
-      if (length < 1) {
-        FWalkStop = pos;
+                " bytes, too short for a length" + cure);
+        break;
+      case RecordState::kPastEnd:
+        if (resume == end) {
+          Add(Kind::kTornTail, FPaths.data, pos,
+              "Torn record at the end of the file: its length " + std::to_string(length) +
+                  " runs " + std::to_string(length - (end - pos - 4)) + " bytes past the end" + cure);
+        } else {
+          Add(Kind::kBadRecordLength, FPaths.data, pos,
+              "Record with the length " + std::to_string(length) +
+                  ", which runs past the end of the file" + skipped + cure);
+        }
+        break;
+      case RecordState::kBadLength:
         Add(Kind::kBadRecordLength, FPaths.data, pos,
-            "Record with the invalid length " + std::to_string(length) +
-                "; the records after it cannot be followed");
-        return;
-      }
-      if (length > end - pos - 4) {
-        FTornStart = pos;
-        Add(Kind::kTornTail, FPaths.data, pos,
-            "Torn record at the end of the file: its length " + std::to_string(length) +
-                " runs " + std::to_string(length - (end - pos - 4)) +
-                " bytes past the end (compacting the library removes it)");
-        return;
-      }
-      char last = 0;
-      if (!reader.Read(pos + 4 + length - 1, 1, &last)) {
-        Add(Kind::kMissingFile, FPaths.data, pos, "Cannot read file " + FPaths.data.string());
-        FWalkStop = pos;
-        return;
-      }
-      if (last != '\0') {
+            "Record with the invalid length " + std::to_string(length) + skipped + cure);
+        break;
+      case RecordState::kNoNul:
         Add(Kind::kMissingNul, FPaths.data, pos + 4 + length - 1,
-            "The record at offset " + std::to_string(pos) + " does not end in NUL");
-      }
-      FRecords.emplace_back(pos, length);
-      pos += 4 + int64_t(length);
+            "The record at offset " + std::to_string(pos) + " does not end in NUL" + skipped);
+        break;
+      case RecordState::kUnreadable:
+        Add(Kind::kMissingFile, FPaths.data, pos, "Cannot read file " + FPaths.data.string());
+        break;
+      case RecordState::kComplete:
+        break;
     }
   }
 
   // Every offset against the record starts: both lists are sorted, so one merge pass.
   void MatchOffsets() {
     FResult.records = int64_t(FRecords.size());
-    std::sort(FOffsets.begin(), FOffsets.end());
     std::vector<bool> referenced(FRecords.size(), false);
     size_t r = 0;
     for (size_t k = 0; k < FOffsets.size() && !FDataMissing; ++k) {
@@ -235,31 +280,34 @@ class Checker {
       Add(Kind::kOffsetPastEnd, FPaths.index, entry,
           who + " lies past the end of " + data + " (" + std::to_string(FResult.dataBytes) +
               " bytes)");
-    } else if (offset == FTornStart) {
-      Add(Kind::kOffsetAtTornRecord, FPaths.index, entry,
-          who + " names the torn record at the end of " + data);
-    } else if (FWalkStop >= 0 && offset >= FWalkStop) {
-      Add(Kind::kOffsetUnchecked, FPaths.index, entry,
-          who + " lies after the unreadable record at offset " + std::to_string(FWalkStop) +
-              " of " + data);
-    } else {
-      std::string where = "a record";
-      if (FTornStart >= 0 && offset > FTornStart) {
-        where = "the torn record at the end";
-      } else if (next > 0) {
-        where = "the record at offset " + std::to_string(FRecords[next - 1].first);
-      }
-      Add(Kind::kOffsetInsideRecord, FPaths.index, entry,
-          who + " points into the middle of " + where + " of " + data);
+      return;
     }
+    // The last damaged span starting at or before offset.
+    auto span = std::upper_bound(FDamaged.begin(), FDamaged.end(),
+                                 std::make_pair(int64_t(offset), INT64_MAX));
+    if (span != FDamaged.begin() && offset < std::prev(span)->second) {
+      --span;
+      if (span->first == offset) {
+        Add(Kind::kOffsetAtDamagedRecord, FPaths.index, entry,
+            who + " names the damaged record at offset " + std::to_string(offset) + " of " + data);
+      } else {
+        Add(Kind::kOffsetInDamagedBytes, FPaths.index, entry,
+            who + " lies in the damaged bytes from offset " + std::to_string(span->first) +
+                " of " + data);
+      }
+      return;
+    }
+    std::string where = "a record";
+    if (next > 0) where = "the record at offset " + std::to_string(FRecords[next - 1].first);
+    Add(Kind::kOffsetInsideRecord, FPaths.index, entry,
+        who + " points into the middle of " + where + " of " + data);
   }
 
   const LibraryPaths& FPaths;
   LibraryCheckResult FResult;
   std::vector<std::pair<int32_t, int32_t>> FOffsets;  // (text offset, title position)
   std::vector<std::pair<int64_t, int32_t>> FRecords;  // (start, length) of complete records
-  int64_t FTornStart = -1;
-  int64_t FWalkStop = -1;
+  std::vector<std::pair<int64_t, int64_t>> FDamaged;  // [start, end) of bytes that are no record
   bool FOutlineMissing = false;
   bool FDataMissing = false;
 };

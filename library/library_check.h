@@ -7,7 +7,9 @@
 //   - every entry is -1 or the offset of a complete record, found by walking the data file's
 //     records from offset 0 (a record is a signed 32-bit little-endian length N >= 1, then N bytes
 //     ending in NUL);
-//   - the data file is records laid end to end: no torn record at its end;
+//   - the data file is records laid end to end: no torn record at its end, no damaged bytes
+//     between records (where the walk meets bytes that are no complete record, it goes on at the
+//     next offset a title names that holds one, and reports the bytes skipped);
 //   - no two titles share a record;
 //   - no commit was left half done.
 // It changes nothing on disk (unlike opening the library, it neither recovers nor truncates) and
@@ -35,10 +37,10 @@ struct LibraryProblem {
     kInvalidOffset,        // an index entry below -1
     kOffsetPastEnd,        // an index entry at or past the end of the data file
     kOffsetInsideRecord,   // an index entry that is not the start of a record
-    kOffsetAtTornRecord,   // an index entry naming the torn record at the end
-    kOffsetUnchecked,      // an index entry beyond a record whose length stops the walk
+    kOffsetAtDamagedRecord,  // an index entry naming a record that is not complete
+    kOffsetInDamagedBytes,   // an index entry inside bytes that are no record
     kSharedRecord,         // two titles with the same record
-    kBadRecordLength,      // a record length below 1: the records cannot be followed further
+    kBadRecordLength,      // a record length below 1, or one that runs over later records
     kMissingNul,           // a record whose last byte is not NUL
     kTornTail,             // an incomplete record at the end of the data file
     kPendingCommit,        // a commit marker: the last save was interrupted after committing

@@ -104,12 +104,17 @@ TEST_F(LibraryCheckTest, EachKindOfDamage_IsReportedWithFileAndOffset) {
          OverwriteInt32(FPaths.data, FLibrary.offsets[t], -3);
          return Expected{Kind::kBadRecordLength, FPaths.data, FLibrary.offsets[t]};
        }},
-      {"titles behind a negative length cannot be checked",
+      {"title naming a record of length 0",
        [&] {
          const int32_t t = TitleWithText(5);
-         const int32_t later = TitleWithText(t + 1);
          OverwriteInt32(FPaths.data, FLibrary.offsets[t], 0);
-         return Expected{Kind::kOffsetUnchecked, FPaths.index, 4 * later};
+         return Expected{Kind::kOffsetAtDamagedRecord, FPaths.index, 4 * t};
+       }},
+      {"record length running past the end",
+       [&] {
+         const int32_t t = TitleWithText(5);
+         OverwriteInt32(FPaths.data, FLibrary.offsets[t], 1 << 30);
+         return Expected{Kind::kBadRecordLength, FPaths.data, FLibrary.offsets[t]};
        }},
       {"torn length field at the end",
        [&] {
@@ -126,7 +131,7 @@ TEST_F(LibraryCheckTest, EachKindOfDamage_IsReportedWithFileAndOffset) {
          const int32_t t = TitleWithText();
          AppendBytes(FPaths.data, Int32Bytes(100) + "abc");
          OverwriteInt32(FPaths.index, 4 * t, int32_t(FLibrary.dataBytes));
-         return Expected{Kind::kOffsetAtTornRecord, FPaths.index, 4 * t};
+         return Expected{Kind::kOffsetAtDamagedRecord, FPaths.index, 4 * t};
        }},
       {"two titles sharing a record",
        [&] {
@@ -188,6 +193,35 @@ TEST_F(LibraryCheckTest, EachKindOfDamage_IsReportedWithFileAndOffset) {
     EXPECT_TRUE(Contains(result, expected)) << Describe(result);
     for (const LibraryProblem& p : result.problems) EXPECT_FALSE(p.message.empty());
   }
+}
+
+// A crash tears the last record; the program then appends behind it. The walk must skip the torn
+// bytes and go on checking the records after them.
+TEST_F(LibraryCheckTest, TornRecordWithRecordsBehindIt_IsOneDamagedSpan) {
+  Generate(40);
+  const int32_t torn = int32_t(FLibrary.dataBytes);
+  AppendBytes(FPaths.data, Int32Bytes(64) + "abc");
+  const int32_t first = TitleWithText();
+  const int32_t second = TitleWithText(first + 1);
+  const std::string again = Record(std::string(300, 'x'));
+  AppendBytes(FPaths.data, again + Record("y"));
+  OverwriteInt32(FPaths.index, 4 * first, torn + 7);
+  OverwriteInt32(FPaths.index, 4 * second, torn + 7 + int32_t(again.size()));
+
+  const LibraryCheckResult result = CheckLibrary(FPaths);
+  ASSERT_EQ(result.problems.size(), 1u) << Describe(result);
+  EXPECT_EQ(result.problems[0].file, FPaths.data);
+  EXPECT_NE(result.problems[0].message.find("7 bytes up to offset " + std::to_string(torn + 7)),
+            std::string::npos)
+      << Describe(result);
+  EXPECT_EQ(result.records, FLibrary.titlesWithText + 2);
+  // The two records the titles left behind are old versions now.
+  EXPECT_EQ(result.unreferencedBytes,
+            FLibrary.offsets[TitleWithText(second + 1)] - FLibrary.offsets[first]);
+
+  // A title naming a spot inside the skipped bytes is reported as such.
+  OverwriteInt32(FPaths.index, 4 * second, torn + 2);
+  EXPECT_TRUE(Contains(CheckLibrary(FPaths), {Kind::kOffsetInDamagedBytes, FPaths.index, 4 * second}));
 }
 
 TEST_F(LibraryCheckTest, LevelError_StillChecksTheIndexAgainstEveryLine) {
