@@ -1,0 +1,234 @@
+// Menus, toolbar and popups: their entries, the enabling rules and the shortcut rule.
+#include <QAction>
+#include <QInputMethodEvent>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QSignalSpy>
+#include <QStatusBar>
+#include <QTest>
+#include <QToolBar>
+
+#include "library/library_store.h"
+#include "outline/title_model.h"
+#include "outline/title_view.h"
+#include "tests/app/main_form_fixture.h"
+
+namespace veltrane::testing {
+namespace {
+
+using MainFormMenusTest = MainFormTest;
+
+// Entries of a menu as "caption" lines, "-" for a separator, hidden entries in brackets and
+// disabled ones with a leading '!'.
+QString Entries(const QMenu* menu) {
+  QStringList lines;
+  for (const QAction* a : menu->actions()) {
+    QString line = a->isSeparator() ? QStringLiteral("-") : a->text();
+    if (!a->isVisible()) line = QLatin1Char('[') + line + QLatin1Char(']');
+    if (!a->isEnabled()) line.prepend(QLatin1Char('!'));
+    lines << line;
+  }
+  return lines.join(QLatin1Char('|'));
+}
+
+TEST_F(MainFormMenusTest, MenusHoldTheirEntriesInOrderWithKeys) {
+  Open();
+  QStringList titles;
+  for (const QAction* a : form->menuBar()->actions()) titles << a->text();
+  EXPECT_EQ(titles.join(QLatin1Char('|')),
+            QString::fromUtf8("文件(&F)|编辑(&E)|查看(&V)|操作(&O)|数据库(&D)|帮助(&H)"));
+  const struct {
+    QMenu* menu;
+    const char* entries;
+  } cases[] = {
+      {form->FileMenu, "添加(&A)|引入(&I)...\tCtrl+I|导出(&E)...|-|打印(&P)|-|退出(&X)\tAlt+F4"},
+      {form->EditMenu,
+       "剪切(&X)|拷贝(&C)|粘贴(&V)|清除(&D)|全选(&A)|-|查找(&F)...\tCtrl+F|查找下一个\tF3|-|"
+       "压缩空格\tF2|合并成段\tCtrl+P|分割段落\tCtrl+Q"},
+      {form->ViewMenu, "工具栏(&T)|状态栏(&S)|字体放大(&B)|字体缩小(&K)|-|选项(&O)..."},
+      {form->OperateMenu,
+       "新增标题\tF4|新增子标题\tF5|编辑当前标题\tF6|删除当前标题\tF7|-|展开当前标题|"
+       "展开所有标题|合并当前标题|合并所有标题"},
+      {form->DatabaseMenu, "![打开(&O)\tCtrl+O]|保存(&S)\tCtrl+S|压缩(&C)|!导出成HTML..."},
+      {form->HelpMenu, "使用说明...\tF1|-|关于...(&A)|关于Merrowby"},
+      {form->RichEditPopupMenu, "剪切|复制|粘贴|清除|全选|-|压缩空格|合并成段"},
+      {form->TreeViewPopupMenu, "新增标题|新增子标题|-|删除标题|编辑标题"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Entries(c.menu), QString::fromUtf8(c.entries));
+  EXPECT_TRUE(form->ToolsMenuItem->isChecked());
+  EXPECT_TRUE(form->StatusMenuItem->isChecked());
+}
+
+TEST_F(MainFormMenusTest, ToolbarButtonsHaveHintsIconsAndStartingStates) {
+  Open();
+  QStringList buttons;
+  for (QAction* a : form->ToolBar->actions()) {
+    if (a->toolTip().isEmpty() || a->icon().isNull()) continue;  // the fixed-width gaps
+    EXPECT_FALSE(a->icon().pixmap(16, 16).isNull()) << a->toolTip().toStdString();
+    buttons << (a->isEnabled() ? QString() : QStringLiteral("!")) + a->toolTip();
+  }
+  EXPECT_EQ(buttons.join(QLatin1Char('|')),
+            QString::fromUtf8("!保存数据库|!打印|!复制|!剪切|粘贴|查找|添加标题|添加子标题|"
+                              "编辑标题|删除标题|放大字体|缩小字体|全部展开|全部折叠|退出"));
+}
+
+TEST_F(MainFormMenusTest, SelectAll_FollowsTextAndSelection) {
+  WriteLibrary({{0, "甲", "两行\r\n文字"}, {0, "乙", ""}});
+  Open();
+  Select(1);
+  form->EditMenuItemClick();
+  EXPECT_FALSE(form->SelAllMenuItem->isEnabled()) << "nothing to select in an empty editor";
+  Select(0);
+  form->EditMenuItemClick();
+  EXPECT_TRUE(form->SelAllMenuItem->isEnabled());
+  form->RichEdit->selectAll();
+  form->EditMenuItemClick();
+  form->RichEditPopupMenuPopup();
+  EXPECT_FALSE(form->SelAllMenuItem->isEnabled()) << "everything is selected already";
+  EXPECT_FALSE(form->SelAllPopupItem->isEnabled());
+}
+
+TEST_F(MainFormMenusTest, SelectionCommands_FollowTheCutButton) {
+  WriteLibrary({{0, "甲", "文字"}});
+  Open();
+  Select(0);
+  form->EditMenuItemClick();
+  for (QAction* a : {form->CutMenuItem, form->CopyMenuItem, form->DelMenuItem,
+                     form->DelSpaceMenuItem, form->CoalitionMenuItem}) {
+    EXPECT_FALSE(a->isEnabled()) << a->text().toStdString();
+  }
+  EXPECT_TRUE(form->PasteMenuItem->isEnabled());
+  EXPECT_TRUE(form->SplitMenuItem->isEnabled());
+  QTextCursor cursor = form->RichEdit->textCursor();
+  cursor.setPosition(1, QTextCursor::KeepAnchor);
+  form->RichEdit->setTextCursor(cursor);
+  EXPECT_TRUE(form->CutToolButton->isEnabled());
+  EXPECT_TRUE(form->CopyToolButton->isEnabled());
+  form->EditMenuItemClick();
+  form->RichEditPopupMenuPopup();
+  for (QAction* a : {form->CutMenuItem, form->CopyMenuItem, form->DelMenuItem,
+                     form->DelSpaceMenuItem, form->CoalitionMenuItem, form->CutPopupItem,
+                     form->CopyPopupItem, form->DelPopupItem, form->DelSpacePopupItem,
+                     form->CoalitionPopupItem}) {
+    EXPECT_TRUE(a->isEnabled()) << a->text().toStdString();
+  }
+}
+
+TEST_F(MainFormMenusTest, PrintAndSaveButtons_FollowTheText) {
+  WriteLibrary({{0, "甲", "文"}});
+  Open();
+  Select(0);
+  EXPECT_TRUE(form->PrintToolButton->isEnabled());
+  form->RichEdit->selectAll();
+  QTest::keyClick(form->RichEdit, Qt::Key_Backspace);
+  EXPECT_FALSE(form->PrintToolButton->isEnabled());
+  EXPECT_TRUE(form->SaveToolButton->isEnabled());
+  form->FileMenuItemClick();
+  EXPECT_FALSE(form->PrintMenuItem->isEnabled());
+  EXPECT_FALSE(form->ExportMenuItem->isEnabled());
+  EXPECT_TRUE(form->SaveMenuItem->isEnabled());
+  Type(QStringLiteral("x"));
+  EXPECT_TRUE(form->PrintToolButton->isEnabled());
+  form->FileMenuItemClick();
+  EXPECT_TRUE(form->PrintMenuItem->isEnabled());
+  EXPECT_TRUE(form->ExportMenuItem->isEnabled());
+}
+
+TEST_F(MainFormMenusTest, CtrlS_RunsOnlyWhileTheSaveEntryIsEnabled) {
+  WriteLibrary({{0, "甲", "文字"}});
+  Open();
+  Select(0);
+  form->FileMenuItemClick();  // before any edit: the Database menu's Save entry goes off
+  ASSERT_FALSE(form->SaveMenuItem->isEnabled());
+  Type(QString::fromUtf8("新"));
+  const int64_t dataBefore = FileSize(Paths().data);
+  QTest::keyClick(form->RichEdit, Qt::Key_S, Qt::ControlModifier);
+  EXPECT_EQ(FileSize(Paths().data), dataBefore);
+  EXPECT_TRUE(form->EditorModified());
+
+  form->FileMenuItemClick();
+  QTest::keyClick(form->RichEdit, Qt::Key_S, Qt::ControlModifier);
+  EXPECT_GT(FileSize(Paths().data), dataBefore);
+  EXPECT_FALSE(form->EditorModified());
+}
+
+TEST_F(MainFormMenusTest, KeysOfDisabledOrHiddenEntries_AreTakenAndRunNothing) {
+  WriteLibrary({{0, "甲", "文字"}});
+  Open();
+  Select(0);
+  QSignalSpy compress(form->DelSpaceMenuItem, &QAction::triggered);
+  QSignalSpy open(form->OpenMenuItem, &QAction::triggered);
+
+  form->TreeView->setFocus();
+  QTest::keyClick(form->TreeView, Qt::Key_F2);
+  EXPECT_EQ(compress.count(), 0) << "F2 ran with no text selected";
+  EXPECT_EQ(QApplication::focusWidget(), form->TreeView)
+      << "F2 belongs to the menu, not to the outline's label editing";
+  QTest::keyClick(form->TreeView, Qt::Key_O, Qt::ControlModifier);
+  EXPECT_EQ(open.count(), 0);
+
+  form->RichEdit->setFocus();
+  form->RichEdit->selectAll();
+  QTest::keyClick(form->RichEdit, Qt::Key_F2);
+  EXPECT_EQ(compress.count(), 1) << "F2 opens the Edit menu's rules first, then runs";
+}
+
+TEST_F(MainFormMenusTest, ViewToggles_HideBarsAndFollowWithCheckMarks) {
+  Open();
+  form->ToolsMenuItem->trigger();
+  EXPECT_TRUE(form->ToolBar->isHidden());
+  EXPECT_FALSE(form->ToolsMenuItem->isChecked());
+  form->StatusMenuItem->trigger();
+  EXPECT_TRUE(form->statusBar()->isHidden());
+  EXPECT_FALSE(form->StatusMenuItem->isChecked());
+  form->ToolsMenuItem->trigger();
+  EXPECT_FALSE(form->ToolBar->isHidden());
+  EXPECT_TRUE(form->ToolsMenuItem->isChecked());
+}
+
+TEST_F(MainFormMenusTest, Exit_ClosesTheWindowAndStoresPendingText) {
+  WriteLibrary({{0, "甲", "文字"}});
+  Open();
+  Select(0);
+  Type(QString::fromUtf8("新"));
+  form->ExitMenuItem->trigger();
+  EXPECT_FALSE(form->isVisible());
+  form.reset();
+  Open();
+  Select(0);
+  EXPECT_EQ(EditorText(), QString::fromUtf8("新文字"));
+}
+
+TEST_F(MainFormMenusTest, CaretStatus_ShowsLineColumnAndStoredLength) {
+  WriteLibrary({{0, "甲", "一二三\r\nab"}});
+  Open();
+  Select(0);
+  form->RichEdit->setFocus();
+  form->UpdateCaretStatus();
+  EXPECT_EQ(form->StatusPanelText(0), QString::fromUtf8("行：1"));
+  EXPECT_EQ(form->StatusPanelText(1), QString::fromUtf8("列：1"));
+  form->RichEdit->moveCursor(QTextCursor::End);
+  QTest::keyClick(form->RichEdit, Qt::Key_C);  // the key's release updates the read-out
+  EXPECT_EQ(form->StatusPanelText(0), QString::fromUtf8("行：2"));
+  EXPECT_EQ(form->StatusPanelText(1), QString::fromUtf8("列：4"));
+  EXPECT_EQ(form->StatusPanelText(2), QString::fromUtf8("总长：11"));
+}
+
+TEST_F(MainFormMenusTest, InputMethod_CommitsChineseText) {
+  WriteLibrary({{0, "甲", "文字"}});
+  Open();
+  Select(0);
+  form->RichEdit->setFocus();
+  EXPECT_TRUE(form->RichEdit->testAttribute(Qt::WA_InputMethodEnabled));
+  QInputMethodEvent preedit(QString::fromUtf8("zhong"), {});
+  QApplication::sendEvent(form->RichEdit, &preedit);
+  QInputMethodEvent commit;
+  commit.setCommitString(QString::fromUtf8("中"));
+  QApplication::sendEvent(form->RichEdit, &commit);
+  EXPECT_EQ(EditorText(), QString::fromUtf8("中文字"));
+  EXPECT_TRUE(form->EditorModified());
+}
+
+}  // namespace
+}  // namespace veltrane::testing

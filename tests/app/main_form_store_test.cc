@@ -1,0 +1,232 @@
+// The window's side of the library: start-up, the title switch, storing texts, shutdown.
+#include <QPlainTextEdit>
+#include <QTest>
+
+#include "library/library_store.h"
+#include "outline/title_model.h"
+#include "outline/title_view.h"
+#include "tests/app/main_form_fixture.h"
+
+namespace veltrane::testing {
+namespace {
+
+using MainFormStoreTest = MainFormTest;
+
+TEST_F(MainFormStoreTest, FirstStart_CreatesEmptyLibraryAndSelectsNothing) {
+  Open();
+  EXPECT_TRUE(form->LibraryOpen());
+  EXPECT_TRUE(std::filesystem::exists(Paths().outline));
+  EXPECT_EQ(FileSize(Paths().index), 0);
+  EXPECT_EQ(FileSize(Paths().data), 0);
+  EXPECT_EQ(form->Store().CurrentNode(), nullptr);
+  EXPECT_TRUE(form->RichEdit->isReadOnly()) << "nothing to type into without a current title";
+  EXPECT_EQ(form->StatusPanelText(3), QString::fromUtf8("总记录数：0"));
+  EXPECT_EQ(form->TitleCaption(), QString::fromUtf8("Veltrane  Version 2.5"));
+  EXPECT_TRUE(messages->errors.empty());
+}
+
+TEST_F(MainFormStoreTest, OneEdit_AppendsRecordOnSwitchAndOffsetsSurviveRestart) {
+  WriteLibrary({{0, "甲", "甲的文字"}, {0, "乙", "乙的文字\r\n第二行"}});
+  const int64_t dataBefore = FileSize(Paths().data);
+  Open();
+  EXPECT_EQ(form->StatusPanelText(3), QString::fromUtf8("总记录数：2"));
+
+  Select(0);
+  EXPECT_EQ(EditorText(), QString::fromUtf8("甲的文字"));
+  EXPECT_EQ(form->TitleCaption(), QString::fromUtf8("甲"));
+  EXPECT_EQ(form->StatusPanelText(2), QString::fromUtf8("总长：8"));
+  form->RichEdit->moveCursor(QTextCursor::End);
+  Type(QString::fromUtf8("，新"));
+  EXPECT_TRUE(form->EditorModified());
+
+  Select(1);
+  EXPECT_EQ(form->TitleCaption(), QString::fromUtf8("乙"));
+  EXPECT_EQ(EditorText(), QString::fromUtf8("乙的文字\n第二行"));
+  EXPECT_EQ(form->StatusPanelText(2), QString::fromUtf8("总长：16")) << "CR LF counts two";
+  EXPECT_FALSE(form->EditorModified());
+  // A's text went to the end of the data file as a new record: length, 12 bytes, NUL.
+  EXPECT_EQ(FileSize(Paths().data), dataBefore + 4 + 12 + 1);
+  const Outline& outline = form->Store().GetOutline();
+  EXPECT_EQ(outline.TextOffset(outline.AtPosition(0)), dataBefore);
+  EXPECT_EQ(RecordAt(int32_t(dataBefore)), QString::fromUtf8("甲的文字，新"));
+
+  Reopen();
+  EXPECT_EQ(IndexEntries(), (std::vector<int32_t>{int32_t(dataBefore), 4 + 8 + 1}));
+  Select(0);
+  EXPECT_EQ(EditorText(), QString::fromUtf8("甲的文字，新"));
+}
+
+TEST_F(MainFormStoreTest, LoadingText_DoesNotCountAsChange) {
+  WriteLibrary({{0, "甲", "有文字"}, {0, "乙", ""}});
+  Open();
+  Select(0);
+  EXPECT_FALSE(form->EditorModified());
+  EXPECT_FALSE(form->SaveToolButton->isEnabled()) << "the change handler ran while loading";
+  EXPECT_TRUE(form->PrintToolButton->isEnabled());
+  EXPECT_FALSE(form->RichEdit->isReadOnly());
+  Select(1);
+  EXPECT_FALSE(form->EditorModified());
+  EXPECT_FALSE(form->PrintToolButton->isEnabled()) << "a title without text has nothing to print";
+  EXPECT_EQ(form->StatusPanelText(2), QString::fromUtf8("总长：0"));
+  const int64_t dataBefore = FileSize(Paths().data);
+  Select(0);
+  EXPECT_EQ(FileSize(Paths().data), dataBefore) << "an unchanged text is not stored again";
+}
+
+TEST_F(MainFormStoreTest, CloseWithAutoSaveOff_StillStoresTheEditorsText) {
+  WriteLibrary({{0, "甲", "旧"}, {0, "乙", "别"}});
+  Open();
+  form->SetAutoSave(false);
+  Select(0);
+  Type(QString::fromUtf8("新"));
+  ASSERT_TRUE(Close());
+  Open();
+  Select(0);
+  EXPECT_EQ(EditorText(), QString::fromUtf8("新旧"));
+}
+
+TEST_F(MainFormStoreTest, SwitchWithAutoSaveOff_DropsTheEditorsText) {
+  WriteLibrary({{0, "甲", "旧"}, {0, "乙", "别"}});
+  Open();
+  form->SetAutoSave(false);
+  Select(0);
+  Type(QString::fromUtf8("新"));
+  Select(1);
+  Select(0);
+  EXPECT_EQ(EditorText(), QString::fromUtf8("旧"));
+}
+
+TEST_F(MainFormStoreTest, CloseRightAfterStart_WritesNoLibraryFile) {
+  WriteLibrary({{0, "甲", "文字"}, {1, "乙", ""}});
+  AgeLibraryFiles();
+  Open();
+  Select(0);
+  Select(1);
+  ASSERT_TRUE(Close());
+  EXPECT_TRUE(LibraryFilesUntouched());
+}
+
+TEST_F(MainFormStoreTest, SaveCommand_StoresTextThenNothingMore) {
+  WriteLibrary({{0, "甲", "文字"}});
+  Open();
+  Select(0);
+  Type(QString::fromUtf8("加"));
+  form->SaveMenuItem->trigger();
+  EXPECT_FALSE(form->EditorModified());
+  EXPECT_FALSE(form->Store().OutlineChanged());
+  EXPECT_EQ(RecordAt(IndexEntries().at(0)), QString::fromUtf8("加文字"));
+  AgeLibraryFiles();
+  form->SaveToolButton->trigger();
+  ASSERT_TRUE(Close());
+  EXPECT_TRUE(LibraryFilesUntouched());
+}
+
+TEST_F(MainFormStoreTest, EmptiedText_LeavesTitleWithoutRecord) {
+  WriteLibrary({{0, "甲", "文字"}, {0, "乙", "别"}});
+  Open();
+  Select(0);
+  form->RichEdit->selectAll();
+  QTest::keyClick(form->RichEdit, Qt::Key_Delete);
+  const int64_t dataBefore = FileSize(Paths().data);
+  Select(1);
+  EXPECT_EQ(FileSize(Paths().data), dataBefore);
+  Reopen();
+  EXPECT_EQ(IndexEntries().at(0), -1);
+}
+
+TEST_F(MainFormStoreTest, RemovingCurrentTitle_LeavesNoCurrentTitleAndStoresNothing) {
+  WriteLibrary({{0, "甲", "文字"}});
+  Open();
+  Select(0);
+  Type(QString::fromUtf8("未存"));
+  const int64_t dataBefore = FileSize(Paths().data);
+  form->Model()->RemoveTitle(form->Model()->IndexOf(form->Store().GetOutline().AtPosition(0)));
+  EXPECT_EQ(form->Store().CurrentNode(), nullptr);
+  EXPECT_EQ(FileSize(Paths().data), dataBefore) << "text of a removed title went to the data file";
+  EXPECT_TRUE(EditorText().isEmpty());
+  EXPECT_TRUE(form->RichEdit->isReadOnly());
+  EXPECT_EQ(form->TitleCaption(), QString::fromUtf8("Veltrane  Version 2.5"));
+  ASSERT_TRUE(Close());
+  EXPECT_EQ(FileSize(Paths().index), 0);
+}
+
+TEST_F(MainFormStoreTest, Compact_KeepsTextsAndPendingEditWithoutAsking) {
+  WriteLibrary({{0, "甲", "一"}, {0, "乙", "二"}});
+  Open();
+  Select(0);
+  Type(QString::fromUtf8("新"));
+  Select(1);  // the old record of 甲 is garbage now
+  Type(QString::fromUtf8("未存"));
+  form->CompressMenuItem->trigger();
+  EXPECT_TRUE(messages->errors.empty());
+  EXPECT_TRUE(messages->informations.empty());
+  EXPECT_TRUE(messages->questions.empty());
+  EXPECT_EQ(FileSize(Paths().data), (4 + 4 + 1) + (4 + 2 + 1)) << "one record per title, no more";
+  EXPECT_TRUE(form->EditorModified()) << "compaction does not store the editor's text";
+  Reopen();
+  Select(0);
+  EXPECT_EQ(EditorText(), QString::fromUtf8("新一"));
+  Select(1);
+  EXPECT_EQ(EditorText(), QString::fromUtf8("未存二"));
+}
+
+TEST_F(MainFormStoreTest, BadOutlineLevel_IsShownAndTheLibraryStaysClosed) {
+  WriteOutlineBytes("甲\r\n\t\t乙\r\n");
+  AgeLibraryFiles();
+  Open();
+  ASSERT_EQ(messages->errors.size(), 1u);
+  EXPECT_TRUE(messages->errors[0].startsWith(QStringLiteral("Invalid level (2)")))
+      << messages->errors[0].toStdString();
+  EXPECT_FALSE(form->LibraryOpen());
+  EXPECT_TRUE(form->RichEdit->isReadOnly());
+  EXPECT_NE(form->windowTitle(), QString::fromUtf8("Veltrane Version 2.5"));
+  EXPECT_EQ(form->Model()->rowCount(), 0);
+  form->SaveMenuItem->trigger();
+  form->CompressMenuItem->trigger();
+  ASSERT_TRUE(Close());
+  EXPECT_TRUE(LibraryFilesUntouched());
+}
+
+TEST_F(MainFormStoreTest, LibraryOpenInAnotherForm_IsRefusedAndTheSecondWindowCloses) {
+  WriteLibrary({{0, "甲", "文字"}});
+  Open();
+  RecordingMessages secondMessages;
+  std::unique_ptr<TMainForm> second = OpenForm(&secondMessages);
+  ASSERT_EQ(secondMessages.errors.size(), 1u);
+  EXPECT_TRUE(secondMessages.errors[0].contains(QStringLiteral("open in another program")));
+  QTRY_VERIFY(!second->isVisible());
+  EXPECT_FALSE(second->LibraryOpen());
+  second.reset();
+  // The first window keeps its library.
+  Select(0);
+  Type(QString::fromUtf8("仍可"));
+  ASSERT_TRUE(Close());
+  Open();
+  Select(0);
+  EXPECT_EQ(EditorText(), QString::fromUtf8("仍可文字"));
+}
+
+TEST_F(MainFormStoreTest, FailedCloseStaysOpenAndASecondFailureOffersToQuit) {
+  WriteLibrary({{0, "甲", "文字"}});
+  Open();
+  Select(0);
+  Type(QString::fromUtf8("新"));
+  // The folder disappears under the running program: nothing can be committed any more.
+  std::filesystem::remove_all(Paths().outline.parent_path());
+  EXPECT_FALSE(form->close());
+  EXPECT_EQ(messages->errors.size(), 1u);
+  EXPECT_TRUE(messages->questions.empty()) << "the first failure only tells";
+  EXPECT_TRUE(form->isVisible());
+
+  messages->answer = MessageBoxes::Answer::kNo;
+  EXPECT_FALSE(form->close());
+  ASSERT_EQ(messages->questions.size(), 1u);
+  EXPECT_EQ(messages->questions[0], QString::fromUtf8("保存失败，是否不保存就退出？"));
+  EXPECT_TRUE(form->isVisible());
+
+  messages->answer = MessageBoxes::Answer::kYes;
+  EXPECT_TRUE(form->close());
+}
+
+}  // namespace
+}  // namespace veltrane::testing
