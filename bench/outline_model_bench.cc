@@ -8,7 +8,9 @@
 //   - MoveSubtree: moving the largest book (top-level title with its whole subtree) to the top.
 // Argument view=1 attaches a shown TitleView (the longest list expanded) and counts the view's
 // relayout and repaint (the events processed right after the change) as part of the change:
-// that is what the user waits for. `max_ms` is the slowest single change; one frame is 16 ms.
+// that is what the user waits for. view=2 does the same with every title expanded, the worst
+// case for the view, which lays out all visible rows again after a change. `max_ms` is the
+// slowest single change; one frame is 16 ms.
 //
 // ExpandAll: TitleView::ExpandAllTitles on a freshly attached outline of N titles, layout and
 // paint included, with `ratio` against building the model and attaching it to a shown view.
@@ -90,7 +92,11 @@ std::unique_ptr<TitleView> MaybeView(benchmark::State& state, Shared& s) {
   view->resize(300, 600);
   view->show();
   const QModelIndex parent = s.model.IndexOf(s.widestParent);
-  if (parent.isValid()) view->expand(parent);
+  if (state.range(0) == 2) {
+    view->ExpandAllTitles();
+  } else if (parent.isValid()) {
+    view->expand(parent);
+  }
   view->scrollTo(s.model.IndexOf(s.widestFirst));
   QCoreApplication::processEvents();
   return view;
@@ -206,9 +212,9 @@ void BM_ExpandAll(benchmark::State& state) {
   timer.Report(state);
 }
 
-BENCHMARK(BM_AddTitle)->ArgName("view")->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_DeleteTitle)->ArgName("view")->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_MoveSubtree)->ArgName("view")->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AddTitle)->ArgName("view")->DenseRange(0, 2)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DeleteTitle)->ArgName("view")->DenseRange(0, 2)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MoveSubtree)->ArgName("view")->DenseRange(0, 2)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ExpandAll)->ArgName("titles")->Arg(100000)->Arg(1000000)->UseManualTime()
     ->Unit(benchmark::kMillisecond)->Iterations(3);
 

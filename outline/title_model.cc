@@ -58,7 +58,11 @@ bool TitleModel::setData(const QModelIndex& index, const QVariant& value, int ro
 
 Qt::ItemFlags TitleModel::flags(const QModelIndex& index) const {
   if (!index.isValid()) return Qt::NoItemFlags;
-  return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsEditable;
+  Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsEditable;
+  // Lets the view skip its expanded-state lookups for the many titles without children. Asked
+  // afresh each time, so a title that gains a child is expandable at once.
+  if (GetOutline().ChildCount(NodeOf(index)) == 0) flags |= Qt::ItemNeverHasChildren;
+  return flags;
 }
 
 QModelIndex TitleModel::InsertTitleBefore(const QModelIndex& target, const QString& text) {
