@@ -267,10 +267,12 @@ void BM_SaveOutline(benchmark::State& state) {
   const std::filesystem::path plainIndex = Folder() / "plain.idx";
   RatioTimer timer;
   for (auto _ : state) {
+    ::sync();  // as in BM_CompactLibrary: no write-back of the run before inside a timing
     timer.Baseline([&] {
       WriteRaw(plainOutline, outline, sync);
       WriteRaw(plainIndex, index, sync);
     });
+    ::sync();
     Status s;
     state.SetIterationTime(timer.Measured([&] { s = store.SaveOutline(); }));
     if (!Check(state, s)) return;
@@ -308,8 +310,12 @@ void BM_CompactLibrary(benchmark::State& state) {
   const std::filesystem::path copy = Folder() / "plain-copy.dat";
   RatioTimer timer;
   for (auto _ : state) {
+    // Dirty pages of the run before would be written back during the next one: flush them
+    // first, untimed, so that each side starts alike.
+    ::sync();
     timer.Baseline([&] { CopyRaw(library->paths.data, copy, sync); });
     std::filesystem::remove(copy);
+    ::sync();
     Status s;
     state.SetIterationTime(timer.Measured([&] { s = store.CompactLibrary(); }));
     if (!Check(state, s)) return;
@@ -323,7 +329,7 @@ BENCHMARK(BM_CompactLibrary)
     ->ArgName("fsync")
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(3);
+    ->Iterations(5);
 
 // A fresh small library for the append benchmarks, so their growth stays their own.
 const GeneratedLibrary* SmallLibrary(benchmark::State& state, const char* name,
