@@ -59,10 +59,27 @@ std::optional<std::string> Attribute(std::string_view tag, std::string_view name
   return std::nullopt;
 }
 
+// chmlib decompresses a cut-off file into pages of zero bytes without a word, so a file whose
+// compressed stream does not reach its stated end is refused as a whole.
+bool CompressedStreamComplete(chmFile* handle) {
+  chmUnitInfo content{};
+  if (chm_resolve_object(handle, "::DataSpace/Storage/MSCompressed/Content", &content) !=
+          CHM_RESOLVE_SUCCESS ||
+      content.length == 0) {
+    return true;
+  }
+  unsigned char last = 0;
+  return chm_retrieve_object(handle, &content, &last, content.length - 1, 1) == 1;
+}
+
 }  // namespace
 
 std::unique_ptr<ChmFile> ChmFile::Open(const std::filesystem::path& path, std::string* error) {
   chmFile* handle = chm_open(path.string().c_str());
+  if (handle != nullptr && !CompressedStreamComplete(handle)) {
+    chm_close(handle);
+    handle = nullptr;
+  }
   if (handle == nullptr) {
     if (error != nullptr) *error = "Cannot open file " + path.string();
     return nullptr;

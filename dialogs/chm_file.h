@@ -24,7 +24,8 @@ class ChmFile {
   // any length).
   static constexpr std::uint64_t kMaxPageBytes = 64u << 20;
 
-  // Null with "Cannot open file <path>" in *error when the file is missing or no help file.
+  // Null with "Cannot open file <path>" in *error when the file is missing, no help file, or
+  // cut off before its end.
   static std::unique_ptr<ChmFile> Open(const std::filesystem::path& path, std::string* error);
   ~ChmFile();
   ChmFile(const ChmFile&) = delete;

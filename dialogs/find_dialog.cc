@@ -10,11 +10,14 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+#include "dialogs/song_font.h"
+
 namespace veltrane {
 
 TFindDialog::TFindDialog(QWidget* parent) : QDialog(parent) {
   setWindowTitle(QStringLiteral("查找"));
   setModal(false);
+  setFont(SongFont(12));
 
   FindEdit = new QLineEdit(this);
   auto* findLabel = new QLabel(QStringLiteral("查找内容(&N)："), this);
@@ -35,6 +38,10 @@ TFindDialog::TFindDialog(QWidget* parent) : QDialog(parent) {
   FindNextButton->setDefault(true);
   FindNextButton->setEnabled(false);
   CancelButton = new QPushButton(QStringLiteral("取消"), this);
+  // Some room beyond the text: a Song face's glyphs can be wider than the metrics promise.
+  const int buttonWidth = FindNextButton->sizeHint().width() + 12;
+  FindNextButton->setMinimumWidth(buttonWidth);
+  CancelButton->setMinimumWidth(buttonWidth);
 
   // The platform's layout: text and options on the left, the buttons in a column on the right.
   auto* grid = new QGridLayout(this);
@@ -75,6 +82,9 @@ void TFindDialog::Execute() {
   activateWindow();
   FindEdit->setFocus(Qt::OtherFocusReason);
   FindEdit->selectAll();
+  // Hiding and focus changes leave queued cursor updates behind that would drop the selection;
+  // select once more after them, so the next typing replaces the old text.
+  QMetaObject::invokeMethod(FindEdit, &QLineEdit::selectAll, Qt::QueuedConnection);
 }
 
 void TFindDialog::FindNextButtonClick() {
