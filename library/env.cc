@@ -212,8 +212,8 @@ class PosixEnv final : public Env {
     const int fd = OpenRetrying(file.c_str(), O_RDONLY);
     if (fd < 0) return PosixError("Cannot open file %s", file, errno);
     struct stat st;
-    if (::fstat(fd, &st) != 0) {
-      const int err = errno;
+    int err = ::fstat(fd, &st) != 0 ? errno : (S_ISDIR(st.st_mode) ? EISDIR : 0);
+    if (err != 0) {
       ::close(fd);
       return PosixError("Cannot open file %s", file, err);
     }

@@ -144,8 +144,8 @@ struct LibraryStore::Impl {
     }
     if (fit.outOfRange > 0) {
       warnings.push_back(std::to_string(fit.outOfRange) +
-                         " titles point past the end of the data file " + paths.data.string() +
-                         "; they are shown without text");
+                         " titles have a text offset that names no record of the data file " +
+                         paths.data.string() + "; they are shown without text");
     }
     MarkCommitted(true);
     return Status::Ok();

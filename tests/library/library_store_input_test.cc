@@ -1,0 +1,171 @@
+// Malformed outline, index and data files: each gives its error or a safe default, never a
+// crash and never another title's text.
+#include "library/library_store.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+#include "tests/library/store_fixture.h"
+
+namespace veltrane {
+namespace {
+
+using namespace std::string_literals;
+
+// Title i's expected text, or the start of the Corruption message its load must give.
+struct Text {
+  std::string text;
+  bool damaged = false;
+  std::string reason = {};  // part of the Corruption reason when damaged
+};
+Text Ok(std::string text) { return {std::move(text)}; }
+Text Damaged(std::string reason) { return {"", true, std::move(reason)}; }
+
+struct InputCase {
+  const char* name;
+  std::optional<std::string> outline, index, data;  // nullopt: the file does not exist
+  std::string openError;  // empty: Open must succeed
+  std::string outlineAfter;  // the titles as written back
+  std::vector<Text> texts;
+  std::vector<std::string> warnings;  // part of each warning, in order
+};
+
+const InputCase kCases[] = {
+    {"level jump stops reading", "A\r\n\t\tB\r\n"s, ""s, ""s,
+     "Invalid level (2) for item \"B\"", "", {}, {}},
+    {"level jump after deeper titles", "A\r\n\tB\r\n\t\tC\r\n\t\t\t\tD\r\n"s, ""s, ""s,
+     "Invalid level (4) for item \"D\"", "", {}, {}},
+    {"first line is top level whatever its indent", "\t\tA\r\n\tB\r\n"s, Int32LE(-1) + Int32LE(-1),
+     ""s, "", "A\r\n\tB\r\n", {Ok(""), Ok("")}, {}},
+    {"empty lines are empty titles", "A\r\n\r\n \r\nB"s, ""s + Int32LE(-1) + Int32LE(-1) +
+     Int32LE(-1) + Int32LE(0), Record("b"), "", "A\r\n\r\n\t\r\nB\r\n",
+     {Ok(""), Ok(""), Ok(""), Ok("b")}, {}},
+    {"CR CR gives an empty line", "A\r\rB\r\n"s, Int32LE(-1) + Int32LE(-1) + Int32LE(-1), ""s, "",
+     "A\r\n\r\nB\r\n", {Ok(""), Ok(""), Ok("")}, {}},
+    {"LF CR gives an empty line", "A\n\rB"s, Int32LE(-1) + Int32LE(-1) + Int32LE(-1), ""s, "",
+     "A\r\n\r\nB\r\n", {Ok(""), Ok(""), Ok("")}, {}},
+    {"NUL ends the outline", "A\r\nB\0C\r\nD\r\n"s, Int32LE(0) + Int32LE(-1), Record("a"), "",
+     "A\r\nB\r\n", {Ok("a"), Ok("")}, {}},
+    {"short index: missing titles have no text", "A\r\nB\r\nC\r\n"s, Int32LE(0), Record("a"), "",
+     "A\r\nB\r\nC\r\n", {Ok("a"), Ok(""), Ok("")}, {"the titles without an entry have no text"}},
+    {"partial index entry is ignored", "A\r\nB\r\n"s, Int32LE(0) + "\x06\x00"s, Record("a"), "",
+     "A\r\nB\r\n", {Ok("a"), Ok("")}, {"titles without an entry"}},
+    {"offset past the end of the data file", "A\r\nB\r\n"s, Int32LE(0) + Int32LE(1000),
+     Record("a"), "", "A\r\nB\r\n", {Ok("a"), Ok("")}, {"1 titles have a text offset that names no record"}},
+    {"offset below -1", "A\r\n"s, Int32LE(-7), Record("a"), "", "A\r\n", {Ok("")},
+     {"1 titles have a text offset that names no record"}},
+    {"offset within the last 5 bytes", "A\r\n"s, Int32LE(4), Record("abc"), "", "A\r\n", {Ok("")},
+     {"1 titles have a text offset that names no record"}},
+    {"negative record length", "A\r\nB\r\n"s, Int32LE(0) + Int32LE(6), Record("a") + Int32LE(-5) +
+     "xxxxxx", "", "A\r\nB\r\n", {Ok("a"), Damaged("is negative")}, {}},
+    {"zero record length has no NUL", "A\r\n"s, Int32LE(0), Int32LE(0) + "xxxx", "", "A\r\n",
+     {Damaged("leaves no room")}, {}},
+    {"huge record length", "A\r\n"s, Int32LE(0), Int32LE(INT32_MAX) + "abc\0"s, "", "A\r\n",
+     {Damaged("runs past the end")}, {}},
+    {"record without its NUL", "A\r\n"s, Int32LE(0), Int32LE(3) + "abc" + Record("b"), "", "A\r\n",
+     {Damaged("does not end with NUL")}, {}},
+    {"offset into the middle of a record", "A\r\nB\r\n"s, Int32LE(0) + Int32LE(2),
+     Record("abcdefgh"), "", "A\r\nB\r\n", {Ok("abcdefgh"), Damaged("")}, {}},
+    {"offset into Chinese text", "A\r\nB\r\n"s, Int32LE(0) + Int32LE(5),
+     Record("\xC4\xE3\xBA\xC3\xCA\xC0\xBD\xE7"), "", "A\r\nB\r\n",
+     {Ok("\xC4\xE3\xBA\xC3\xCA\xC0\xBD\xE7"), Damaged("is negative")}, {}},
+    {"text ends at its first NUL", "A\r\n"s, Int32LE(0), Int32LE(5) + "ab\0c\0"s, "", "A\r\n",
+     {Ok("ab")}, {}},
+    {"torn record at the end is never referenced", "A\r\n"s, Int32LE(0),
+     Record("a") + Int32LE(100) + "partial", "", "A\r\n", {Ok("a")}, {}},
+    {"missing index", "A\r\nB\r\n"s, std::nullopt, Record("a"), "", "A\r\nB\r\n",
+     {Ok(""), Ok("")}, {"index file"}},
+    {"missing data file", "A\r\n"s, Int32LE(0), std::nullopt, "", "A\r\n", {Ok("")},
+     {"data file", "1 titles have a text offset that names no record"}},
+};
+
+using StoreInput = StoreTest;
+
+TEST_F(StoreInput, MalformedFiles_GiveTheirErrorOrASafeDefault) {
+  for (const InputCase& c : kCases) {
+    SCOPED_TRACE(c.name);
+    for (const auto* file : {&Paths().outline, &Paths().index, &Paths().data}) {
+      std::filesystem::remove(*file);
+    }
+    if (c.outline) WriteBytes(Paths().outline, *c.outline);
+    if (c.index) WriteBytes(Paths().index, *c.index);
+    if (c.data) WriteBytes(Paths().data, *c.data);
+
+    LibraryStore store(nullptr, Paths());
+    Status s = store.Open();
+    if (!c.openError.empty()) {
+      EXPECT_TRUE(s.IsCorruption()) << s.ToString();
+      EXPECT_EQ(s.Message(), c.openError);
+      EXPECT_FALSE(store.IsOpen());
+      // The titles before the bad line stay, none of them with a text.
+      const Outline& outline = store.GetOutline();
+      EXPECT_GT(outline.Count(), 0);
+      for (const Outline::Node* n = outline.First(); n; n = outline.Next(n)) {
+        EXPECT_EQ(outline.TextOffset(n), -1);
+      }
+      EXPECT_EQ(ReadBytes(Paths().outline), *c.outline) << "a failed open must not write";
+      continue;
+    }
+    ASSERT_TRUE(s.IsOk()) << s.ToString();
+    ASSERT_EQ(store.Warnings().size(), c.warnings.size());
+    for (size_t w = 0; w < c.warnings.size(); ++w) {
+      EXPECT_NE(store.Warnings()[w].find(c.warnings[w]), std::string::npos) << store.Warnings()[w];
+    }
+    const Outline& outline = store.GetOutline();
+    ASSERT_EQ(outline.Count(), int32_t(c.texts.size()));
+    int64_t i = 0;
+    for (const Outline::Node* n = outline.First(); n; n = outline.Next(n), ++i) {
+      SCOPED_TRACE("title " + std::to_string(i));
+      const Text& expected = c.texts[size_t(i)];
+      std::string text = "stale";
+      s = store.LoadTitleText(n, &text);
+      if (expected.damaged) {
+        EXPECT_TRUE(s.IsCorruption()) << s.ToString();
+        EXPECT_EQ(s.Message(), "Damaged text record at offset " +
+                                   std::to_string(outline.TextOffset(n)) + " in file " +
+                                   Paths().data.string());
+        EXPECT_NE(s.Reason().find(expected.reason), std::string::npos) << s.Reason();
+        EXPECT_EQ(text, "");
+      } else {
+        EXPECT_TRUE(s.IsOk()) << s.ToString();
+        EXPECT_EQ(text, expected.text);
+      }
+    }
+    // Saving writes back what was read, in the fixed layout, index whole.
+    ASSERT_TRUE(store.SaveOutline().IsOk());
+    EXPECT_EQ(ReadBytes(Paths().outline), c.outlineAfter);
+    EXPECT_EQ(ReadBytes(Paths().index).size(), 4 * c.texts.size());
+  }
+}
+
+TEST_F(StoreInput, TornTail_StaysUnreferencedAndNewTextsFollowIt) {
+  const std::string torn = Record("a") + Int32LE(100) + "partial";
+  WriteLibraryFiles("A\r\nB\r\n", Int32LE(0) + Int32LE(-1), torn);
+  {
+    LibraryStore store(nullptr, Paths());
+    ASSERT_TRUE(store.Open().IsOk());
+    store.SetCurrentNode(store.GetOutline().AtPosition(1));
+    ASSERT_TRUE(store.SaveTitleText("b").IsOk());
+    EXPECT_EQ(store.GetOutline().TextOffset(store.CurrentNode()), int32_t(torn.size()));
+  }
+  EXPECT_EQ(Snapshot().texts, (std::vector<std::string>{"a", "b"}));
+  {
+    LibraryStore store(nullptr, Paths());
+    ASSERT_TRUE(store.Open().IsOk());
+    ASSERT_TRUE(store.CompactLibrary().IsOk());
+  }
+  EXPECT_EQ(ReadBytes(Paths().data), Record("a") + Record("b"));
+}
+
+TEST_F(StoreInput, UnreadableOutline_IsCannotOpenFile) {
+  std::filesystem::create_directory(Paths().outline);  // exists, but cannot be read as a file
+  LibraryStore store(nullptr, Paths());
+  Status s = store.Open();
+  EXPECT_FALSE(s.IsOk());
+  EXPECT_EQ(s.Message(), "Cannot open file " + Paths().outline.string());
+  EXPECT_FALSE(s.Reason().empty());
+}
+
+}  // namespace
+}  // namespace veltrane
