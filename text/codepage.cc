@@ -195,43 +195,40 @@ int64_t LengthOf(QStringView text) {
   return length;
 }
 
+// Writes the four bytes of packed (first byte lowest) and moves on by length of them.
+inline uint8_t* Put(uint8_t* p, uint32_t packed, int length) {
+  const uint8_t b[4] = {uint8_t(packed), uint8_t(packed >> 8), uint8_t(packed >> 16),
+                        uint8_t(packed >> 24)};
+  std::memcpy(p, b, 4);
+  return p + length;
+}
+
 template <bool kEditor>
 std::string Encode(QStringView text) {
   const Tables& t = GetTables();
-  std::string out(size_t(LengthOf<kEditor>(text)), '\0');
+  const auto size = size_t(LengthOf<kEditor>(text));
+  // Three bytes of slack: every character is written as four bytes, the unused ones overwritten
+  // by the next character or cut off at the end.
+  std::string out(size + 3, '\0');
   auto* p = reinterpret_cast<uint8_t*>(out.data());
   const char16_t* s = reinterpret_cast<const char16_t*>(text.utf16());
   const qsizetype n = text.size();
   for (qsizetype i = 0; i < n; ++i) {
-    char16_t c = s[i];
-    if (c < 0x80) {
-      if (kEditor && (c == u'\n' || c == u'\r')) {
-        if (c == u'\r' && i + 1 < n && s[i + 1] == u'\n') ++i;
-        *p++ = '\r';
-        *p++ = '\n';
-      } else {
-        *p++ = uint8_t(c);
-      }
-      continue;
-    }
-    uint32_t bytes;
-    int length;
-    if (IsSurrogate(c)) {
-      if (IsHighSurrogate(c) && i + 1 < n && IsLowSurrogate(s[i + 1])) {
-        uint32_t cp = 0x10000 + ((uint32_t(c) - 0xD800) << 10) + (s[i + 1] - 0xDC00);
-        ++i;
-        bytes = FourBytesOf(kFourByteSupplementaryFirst + cp - 0x10000);
-        length = 4;
-      } else {
-        bytes = IsEscape(c) ? c - kEscapeBase : '?';
-        length = 1;
-      }
+    const char16_t c = s[i];
+    if (kEditor && (c == u'\n' || c == u'\r')) {
+      if (c == u'\r' && i + 1 < n && s[i + 1] == u'\n') ++i;
+      p = Put(p, '\r' | '\n' << 8, 2);
+    } else if (!IsSurrogate(c)) {
+      p = Put(p, t.FBytes[c], t.FLength[c]);
+    } else if (IsHighSurrogate(c) && i + 1 < n && IsLowSurrogate(s[i + 1])) {
+      const uint32_t cp = 0x10000 + ((uint32_t(c) - 0xD800) << 10) + (s[i + 1] - 0xDC00);
+      ++i;
+      p = Put(p, FourBytesOf(kFourByteSupplementaryFirst + cp - 0x10000), 4);
     } else {
-      bytes = t.FBytes[c];
-      length = t.FLength[c];
+      p = Put(p, IsEscape(c) ? c - kEscapeBase : '?', 1);
     }
-    for (int k = 0; k < length; ++k) *p++ = uint8_t(bytes >> (8 * k));
   }
+  out.resize(size);
   return out;
 }
 
@@ -286,6 +283,8 @@ QString Decode(std::string_view bytes) {
     ++p;
   }
   result.truncate(out - first);
+  // Two-byte characters fill only half of what was reserved; give the rest back.
+  if (result.capacity() > result.size() + result.size() / 4 + 64) result.squeeze();
   return result;
 }
 

@@ -12,7 +12,7 @@ namespace {
 bool IsLead(uint8_t b) { return b >= 0x81 && b <= 0xFE; }
 bool IsDigit(uint8_t b) { return b >= 0x30 && b <= 0x39; }
 
-bool FourByteAt(const uint8_t* s, size_t n, size_t i) {
+inline bool FourByteAt(const uint8_t* s, size_t n, size_t i) {
   return i + 3 < n && IsLead(s[i]) && IsDigit(s[i + 1]) && IsLead(s[i + 2]) && IsDigit(s[i + 3]);
 }
 
@@ -45,7 +45,7 @@ uint32_t HighMask(const uint8_t* p) {
 // is made without a branch (with nothing to drop it lands past the block), since whether a block
 // holds a dropped byte is as good as random. Reads 33 bytes from p and writes up to 32 bytes at
 // o; what lies past the returned end is scratch that the next block overwrites.
-uint8_t* CopyBlockExcept(uint8_t* o, const uint8_t* p, uint32_t drop) {
+[[gnu::always_inline]] inline uint8_t* CopyBlockExcept(uint8_t* o, const uint8_t* p, uint32_t drop) {
   std::memcpy(o, p, kBlock);
   size_t j = size_t(__builtin_ctz(drop | 1u << kBlock));
   std::memcpy(o + j, p + j + 1, kBlock);
@@ -202,9 +202,11 @@ void SplitLines(std::string_view selection, int32_t width, std::string& out) {
     if (n - start <= w) break;  // the rest is shorter than a line
     const size_t end = starts.NextStart(start, start + w + 1);
     if (end > n) break;  // the rest ends inside a character: no break after it
-    if (end - start <= kBlock && start + kBlock <= n) {
-      // Short lines: one fixed-size copy; the bytes past the line are overwritten next.
-      std::memcpy(o, s + start, kBlock);
+    if (end + kBlock <= n) {
+      // Fixed-size copies are cheaper than a call for lines this short. They may run up to 15
+      // bytes past the line, which the next line overwrites; with that much input left, that is
+      // still inside the output prepared.
+      for (size_t k = 0; k < end - start; k += kBlock) std::memcpy(o + k, s + start + k, kBlock);
     } else {
       std::memcpy(o, s + start, end - start);
     }
