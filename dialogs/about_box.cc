@@ -5,11 +5,14 @@
 
 #include <QCoreApplication>
 #include <QDesktopServices>
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QLabel>
 #include <QPalette>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QThread>
+#include <QWindow>
 
 #include "dialogs/bevel_panel.h"
 #include "dialogs/program_images.h"
@@ -23,6 +26,7 @@ namespace {
 const QColor kOlive{128, 128, 0};
 const QColor kTeal{0, 128, 128};
 const QColor kMaroon{128, 0, 0};
+constexpr int kSplashExposeWaitMs = 500;
 
 const char kNote[] =
     "“Veltrane”这个名字是 Tarnwick 在一个下雨的周末想出来的。\n"
@@ -143,10 +147,18 @@ void TAboutBox::ShowAsSplash() {
   OkButton->hide();
   setFixedSize(kClientWidth, FrontPanel->y() + FrontPanel->height() + kSplashBottomMargin);
   show();
-  repaint();
-  // Let the window system map and draw the window, but take no input meanwhile.
+  // Let the window system map the window (bounded: a window manager may never say so), taking
+  // no input meanwhile, then draw it.
+  QElapsedTimer waited;
+  waited.start();
   QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+  while (windowHandle() != nullptr && !windowHandle()->isExposed() &&
+         waited.elapsed() < kSplashExposeWaitMs) {
+    QThread::msleep(5);
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+  }
   repaint();
+  QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
 bool TAboutBox::eventFilter(QObject* watched, QEvent* event) {
