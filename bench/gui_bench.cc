@@ -1,0 +1,294 @@
+// The main window on large libraries (Qt's offscreen platform unless a display is given).
+//
+// Plain timing with repeats; every figure is a ratio against a baseline measured in the same run:
+//   open_100k   opening a generated library of 100k titles to a usable (painted) window, against
+//               opening an empty library the same way plus reading the outline and index files
+//               of the big one; at most 2x.
+//   open_1m     opening 1M titles at all, in a child process, with its peak memory (RSS).
+//   switch_5mb  selecting a title whose text is 5 MB, against the editor's own setPlainText of
+//               the same, already decoded, text (both painted); at most 1.3x.
+//   type_5mb    typing one character into that text, key press and release with the status bar
+//               read-out, painted; against the same keys in a bare QPlainTextEdit, and against
+//               one frame (16 ms).
+//
+//   gui_bench [--repeats N]
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include "app/main_form.h"
+#include "app/message_boxes.h"
+#include "bench/library_generator.h"
+#include "library/library_store.h"
+#include "outline/title_model.h"
+#include "outline/title_view.h"
+#include "text/codepage.h"
+
+namespace veltrane {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Any message box during a benchmark is a failure of the set-up.
+class FailingMessages : public MessageBoxes {
+ public:
+  void ShowError(const QString& message) override { Fail(message); }
+  Answer Question(const QString&, const QString& text, Icon, Buttons) override {
+    Fail(text);
+    return Answer::kNo;
+  }
+  void Information(const QString&, const QString& text, Icon) override { Fail(text); }
+
+ private:
+  static void Fail(const QString& text) {
+    std::fprintf(stderr, "unexpected message: %s\n", text.toLocal8Bit().constData());
+    std::exit(1);
+  }
+};
+
+double Seconds(const std::function<void()>& f) {
+  const auto start = std::chrono::steady_clock::now();
+  f();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
+// Peak resident memory of this process image, in KB (VmHWM: unlike getrusage's maximum it
+// does not carry over the parent's peak across fork and exec).
+long PeakRssKb() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("VmHWM:", 0) == 0) return std::atol(line.c_str() + 6);
+  }
+  return 0;
+}
+
+std::string ReadWhole(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+fs::path Generate(const fs::path& dir, const char* name, int32_t titles, int64_t textBytes) {
+  bench::GeneratorOptions options;
+  options.titles = titles;
+  options.textBytes = textBytes;
+  bench::GeneratedLibrary library;
+  const fs::path outline = dir / name;
+  const Status s = bench::GenerateLibrary(options, outline, &library);
+  if (!s.IsOk()) {
+    std::fprintf(stderr, "%s\n", s.ToString().c_str());
+    std::exit(1);
+  }
+  return outline;
+}
+
+// A window shown on the library and painted once: what the user can work with.
+std::unique_ptr<TMainForm> OpenWindow(const fs::path& outline, MessageBoxes* messages) {
+  auto form = std::make_unique<TMainForm>(outline, messages);
+  form->show();
+  QCoreApplication::processEvents();
+  form->repaint();
+  return form;
+}
+
+void CloseWindow(std::unique_ptr<TMainForm> form) {
+  form->close();
+  form.reset();
+  QCoreApplication::processEvents();
+}
+
+void OpenBench(const fs::path& dir, int repeats, MessageBoxes* messages) {
+  const fs::path big = Generate(dir, "big.tre", 100000, 512);
+  const fs::path empty = dir / "empty.tre";
+  CloseWindow(OpenWindow(empty, messages));  // creates the empty library, warms up
+  CloseWindow(OpenWindow(big, messages));
+  const LibraryPaths paths = LibraryPaths::FromBase(big);
+  std::vector<double> measured, baseline;
+  for (int i = 0; i < repeats; ++i) {
+    std::unique_ptr<TMainForm> form;
+    measured.push_back(Seconds([&] { form = OpenWindow(big, messages); }));
+    CloseWindow(std::move(form));
+    size_t bytes = 0;
+    baseline.push_back(Seconds([&] {
+      form = OpenWindow(empty, messages);
+      bytes += ReadWhole(paths.outline).size() + ReadWhole(paths.index).size();
+    }));
+    CloseWindow(std::move(form));
+  }
+  const double m = Median(measured), b = Median(baseline);
+  std::printf("open_100k   window %.1f ms, empty window + reading outline and index %.1f ms, "
+              "ratio %.2f (limit 2)\n",
+              m * 1e3, b * 1e3, m / b);
+}
+
+// Child process: open the library once, print seconds and peak RSS.
+int OpenOnce(const fs::path& outline) {
+  FailingMessages messages;
+  const long before = PeakRssKb();
+  std::unique_ptr<TMainForm> form;
+  const double s = Seconds([&] { form = OpenWindow(outline, &messages); });
+  const int32_t titles = form->Model()->TitleCount();
+  const long peak = PeakRssKb();
+  CloseWindow(std::move(form));
+  std::printf("%.3f %ld %ld %d\n", s, before, peak, titles);
+  return 0;
+}
+
+void MillionBench(const fs::path& dir, const QString& self) {
+  const fs::path outline = Generate(dir, "million.tre", 1000000, 64);
+  QProcess child;
+  child.start(self,
+              {QStringLiteral("--open"), QString::fromStdString(outline.string())});
+  child.waitForFinished(-1);
+  double seconds = 0;
+  long before = 0, peak = 0;
+  int titles = 0;
+  if (child.exitCode() != 0 ||
+      std::sscanf(child.readAllStandardOutput().constData(), "%lf %ld %ld %d", &seconds, &before,
+                  &peak, &titles) != 4) {
+    std::printf("open_1m     FAILED: %s\n", child.readAllStandardError().constData());
+    return;
+  }
+  std::printf("open_1m     %d titles open in %.2f s; peak RSS %.0f MB (%.0f MB before opening, "
+              "%.0f bytes per title)\n",
+              titles, seconds, peak / 1024.0, before / 1024.0,
+              double(peak - before) * 1024 / titles);
+  bench::RemoveLibrary(LibraryPaths::FromBase(outline));
+}
+
+void SendKey(QWidget* widget, int key, const QString& text) {
+  QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+  QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
+  QApplication::sendEvent(widget, &press);
+  QApplication::sendEvent(widget, &release);
+}
+
+void TextBench(const fs::path& dir, int repeats, MessageBoxes* messages) {
+  // Title 0: a 5 MB text; title 1: a short one to switch away to.
+  const fs::path outline = dir / "text.tre";
+  {
+    LibraryStore store(nullptr, LibraryPaths::FromBase(outline));
+    Status s = store.Open();
+    bench::TextGenerator generator(3);
+    Outline& titles = store.GetOutline();
+    const std::string big = generator.Text(5 * 1024 * 1024);
+    store.SetCurrentNode(titles.Append(nullptr, generator.Title(0, 1)));
+    if (s.IsOk()) s = store.SaveTitleText(big);
+    store.SetCurrentNode(titles.Append(nullptr, generator.Title(0, 2)));
+    if (s.IsOk()) s = store.SaveTitleText(generator.Text(200));
+    if (s.IsOk()) s = store.SaveOutline();
+    if (!s.IsOk()) {
+      std::fprintf(stderr, "%s\n", s.ToString().c_str());
+      std::exit(1);
+    }
+  }
+  std::unique_ptr<TMainForm> form = OpenWindow(outline, messages);
+  TitleModel* model = form->Model();
+  const QModelIndex bigTitle = model->IndexOf(model->GetOutline().AtPosition(0));
+  const QModelIndex smallTitle = model->IndexOf(model->GetOutline().AtPosition(1));
+  std::string bytes;
+  const Status loaded = form->Store().LoadTitleText(model->NodeOf(bigTitle), &bytes);
+  const QString decoded = text::StoredToEditor(bytes);
+
+  std::vector<double> measured, baseline;
+  for (int i = 0; i < repeats; ++i) {
+    form->TreeView->SelectTitle(smallTitle);
+    QCoreApplication::processEvents();
+    measured.push_back(Seconds([&] {
+      form->TreeView->SelectTitle(bigTitle);
+      form->repaint();
+    }));
+    form->RichEdit->clear();
+    QCoreApplication::processEvents();
+    baseline.push_back(Seconds([&] {
+      form->RichEdit->setPlainText(decoded);
+      form->repaint();
+    }));
+  }
+  const double m = Median(measured), b = Median(baseline);
+  std::printf("switch_5mb  title switch %.1f ms, setPlainText of the decoded text %.1f ms, "
+              "ratio %.2f (limit 1.3)%s\n",
+              m * 1e3, b * 1e3, m / b, loaded.IsOk() ? "" : " LOAD FAILED");
+
+  // Typing into the middle of the text, the window painted after every key.
+  form->TreeView->SelectTitle(smallTitle);
+  form->TreeView->SelectTitle(bigTitle);
+  QPlainTextEdit bare;
+  bare.resize(form->RichEdit->size());
+  bare.setPlainText(decoded);
+  bare.show();
+  QCoreApplication::processEvents();
+  // Each key is followed by the event processing that paints what it changed (the editor's
+  // lines and, in the window, the status bar).
+  auto typing = [](QPlainTextEdit* edit, std::vector<double>* times) {
+    edit->setFocus();
+    QTextCursor cursor = edit->textCursor();
+    cursor.setPosition(edit->document()->characterCount() / 2);
+    edit->setTextCursor(cursor);
+    edit->centerCursor();
+    QCoreApplication::processEvents();
+    for (int k = 0; k < 200; ++k) {
+      times->push_back(Seconds([&] {
+        if (k % 10 == 9) {
+          SendKey(edit, Qt::Key_Return, QStringLiteral("\r"));
+        } else {
+          SendKey(edit, 0, QString::fromUtf8("字"));
+        }
+        QCoreApplication::processEvents();
+      }));
+    }
+  };
+  std::vector<double> window, editor;
+  typing(form->RichEdit, &window);
+  typing(&bare, &editor);
+  const double wm = Median(window), em = Median(editor);
+  auto slowest = [](const std::vector<double>& v) { return *std::max_element(v.begin(), v.end()); };
+  std::printf("type_5mb    one key in the window %.2f ms (slowest %.2f ms), in a bare editor "
+              "%.2f ms (slowest %.2f ms), ratio %.2f; %.0f%% of a 16 ms frame; status shows %s\n",
+              wm * 1e3, slowest(window) * 1e3, em * 1e3, slowest(editor) * 1e3, wm / em,
+              wm * 1e3 / 16 * 100, form->StatusPanelText(2).toLocal8Bit().constData());
+  form->RichEdit->document()->setModified(false);  // do not store the typing
+  CloseWindow(std::move(form));
+}
+
+}  // namespace
+}  // namespace veltrane
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  // Whatever the window keeps in the user's folders goes to a test location.
+  QStandardPaths::setTestModeEnabled(true);
+  if (argc == 3 && std::string(argv[1]) == "--open") return veltrane::OpenOnce(argv[2]);
+  int repeats = 5;
+  if (argc == 3 && std::string(argv[1]) == "--repeats") repeats = std::max(1, std::atoi(argv[2]));
+
+  QTemporaryDir dir;
+  if (!dir.isValid()) return 1;
+  const std::filesystem::path root(dir.path().toStdString());
+  veltrane::FailingMessages messages;
+  veltrane::OpenBench(root, repeats, &messages);
+  veltrane::TextBench(root, repeats, &messages);
+  veltrane::MillionBench(root, QCoreApplication::applicationFilePath());
+  return 0;
+}
