@@ -9,9 +9,8 @@
 namespace veltrane {
 
 SpinEdit::SpinEdit(QWidget* parent) : QAbstractSpinBox(parent) {
-  // No correction when the field loses the focus: the typed text is what OK reads.
-  setCorrectionMode(QAbstractSpinBox::CorrectToPreviousValue);
-  setKeyboardTracking(true);
+  // validate() never reports an unfinished text, so leaving the field corrects nothing: the
+  // typed text is what OK reads.
   SetValue(0);
 }
 

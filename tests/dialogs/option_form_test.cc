@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
@@ -128,8 +129,12 @@ TEST_F(OptionFormTest, EscapeCancelsAndEnterAccepts) {
 
 TEST_F(OptionFormTest, TypedTextReachesTheOwnerUnchangedWhenConfirmed) {
   ShowForm();
-  // Emptied, and out of range: the owner judges both, the field keeps them.
+  // Emptied, and out of range: the owner judges both, the field keeps them, also when the
+  // focus leaves it.
+  FForm.LineCountEdit->setFocus();
   FForm.LineCountEdit->SetText(QString());
+  FForm.TreeFontEdit->setFocus();
+  QApplication::processEvents();
   FForm.TreeFontEdit->SetText(QString());
   QTest::keyClicks(FForm.TreeFontEdit, QStringLiteral("500"));
   QTest::keyClick(FForm.TreeFontEdit, Qt::Key_Return);
