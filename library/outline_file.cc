@@ -43,7 +43,7 @@ std::string FormatOutline(const Outline& outline) {
     char* p = out.data() + used;
     std::memset(p, '\t', size_t(depth));
     p += depth;
-    std::memcpy(p, title.data(), title.size());
+    if (!title.empty()) std::memcpy(p, title.data(), title.size());  // an empty title may have no data
     p += title.size();
     p[0] = '\r';
     p[1] = '\n';
