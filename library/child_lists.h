@@ -15,6 +15,8 @@
 #include <new>
 #include <vector>
 
+#include "library/pool_blocks.h"
+
 namespace veltrane {
 
 struct ChildList {
@@ -86,7 +88,9 @@ class ChildListPool {
   }
 
  private:
-  static constexpr size_t kSlabBytes = 64 * 1024;
+  // Slabs stay below huge-page size: twelve classes' unused slab tails add up.
+  static constexpr size_t kFirstSlabBytes = 4 * 1024;
+  static constexpr size_t kMaxSlabBytes = 1024 * 1024;
 
   static size_t BlockBytes(int32_t capacity) {
     return sizeof(ChildList) + sizeof(void*) * size_t(capacity);
@@ -105,9 +109,11 @@ class ChildListPool {
     }
     const size_t bytes = BlockBytes(kClasses[c]);
     if (FRoom[c] < bytes) {
-      FSlabs.emplace_back(new char[kSlabBytes]);
+      // Each class's slabs grow on their own, so a class little used stays small.
+      FSlabBytes[c] = NextPoolBlockSize(FSlabBytes[c], kFirstSlabBytes, kMaxSlabBytes);
+      FSlabs.push_back(AllocatePoolBlock(FSlabBytes[c]));
       FCursor[c] = FSlabs.back().get();
-      FRoom[c] = kSlabBytes;
+      FRoom[c] = FSlabBytes[c];
     }
     void* block = FCursor[c];
     FCursor[c] += bytes;
@@ -115,7 +121,8 @@ class ChildListPool {
     return block;
   }
 
-  std::vector<std::unique_ptr<char[]>> FSlabs;
+  std::vector<PoolBlock> FSlabs;
+  size_t FSlabBytes[kClassCount] = {};
   char* FCursor[kClassCount] = {};
   size_t FRoom[kClassCount] = {};
   void* FFree[kClassCount] = {};

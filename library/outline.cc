@@ -7,15 +7,16 @@
 #include <vector>
 
 #include "library/child_lists.h"
+#include "library/pool_blocks.h"
 
 namespace veltrane {
 
 namespace {
 
-constexpr int32_t kNodesPerChunk = 4096;
-constexpr size_t kTitleChunkBytes = 64 * 1024;
-// Titles longer than this get a block of their own instead of wasting a chunk's tail.
-constexpr size_t kLargeTitleBytes = kTitleChunkBytes / 8;
+constexpr size_t kFirstNodeBlock = 32 * 1024;
+constexpr size_t kFirstTitleBlock = 16 * 1024;
+// Titles longer than this get a block of their own instead of wasting a block's tail.
+constexpr size_t kLargeTitleBytes = 8 * 1024;
 
 }  // namespace
 
@@ -89,14 +90,17 @@ struct Outline::Impl {
   Node root{};
   // Titles without children have no list, so a leaf costs only its node and its slot.
   ChildListPool lists;
-  // Node pool: chunks never move, so Node pointers stay valid.
-  std::vector<std::unique_ptr<Node[]>> nodeChunks;
-  int32_t nodesUsedInLastChunk = kNodesPerChunk;
+  // Node pool: blocks never move, so Node pointers stay valid.
+  std::vector<PoolBlock> nodeBlocks;
+  size_t lastNodeBlockBytes = 0;
+  int32_t lastNodeBlockNodes = 0;
+  int32_t nodesUsedInLastBlock = 0;
   Node* freeNodes = nullptr;
 
-  // Title store: chunks that never move; bytes of changed or removed titles are counted as
-  // waste and reclaimed by CompactTitles once they outweigh the live ones.
-  std::vector<std::unique_ptr<char[]>> titleChunks;
+  // Title store: blocks that never move; bytes of changed or removed titles are counted as
+  // waste and reclaimed by MaybeCompactTitles once they outweigh the live ones.
+  std::vector<PoolBlock> titleBlocks;
+  size_t lastTitleBlockBytes = 0;
   char* titleCursor = nullptr;
   size_t titleRoom = 0;
   size_t storedBytes = 0;  // every byte handed out
@@ -114,13 +118,16 @@ struct Outline::Impl {
   void FreeLists() {
     lists.Free(root.children);
     root.children = nullptr;
-    for (size_t c = 0; c < nodeChunks.size(); ++c) {
-      Node* chunk = nodeChunks[c].get();
-      const int32_t used = c + 1 == nodeChunks.size() ? nodesUsedInLastChunk : kNodesPerChunk;
+    size_t bytes = 0;
+    for (size_t b = 0; b < nodeBlocks.size(); ++b) {
+      Node* block = reinterpret_cast<Node*>(nodeBlocks[b].get());
+      bytes = NextPoolBlockSize(bytes, kFirstNodeBlock);
+      const int32_t used =
+          b + 1 == nodeBlocks.size() ? nodesUsedInLastBlock : int32_t(bytes / sizeof(Node));
       for (int32_t i = 0; i < used; ++i) {
-        ChildList* list = chunk[i].children;
+        ChildList* list = block[i].children;
         if (list && list->capacity > ChildListPool::kMaxPooledCapacity) lists.Free(list);
-        chunk[i].children = nullptr;
+        block[i].children = nullptr;
       }
     }
   }
@@ -131,12 +138,14 @@ struct Outline::Impl {
       n = freeNodes;
       freeNodes = n->parent;
     } else {
-      if (nodesUsedInLastChunk == kNodesPerChunk) {
+      if (nodesUsedInLastBlock == lastNodeBlockNodes) {
         // Not zeroed: a slot is written when handed out (FreeLists reads used slots only).
-        nodeChunks.emplace_back(new Node[kNodesPerChunk]);
-        nodesUsedInLastChunk = 0;
+        lastNodeBlockBytes = NextPoolBlockSize(lastNodeBlockBytes, kFirstNodeBlock);
+        nodeBlocks.push_back(AllocatePoolBlock(lastNodeBlockBytes));
+        lastNodeBlockNodes = int32_t(lastNodeBlockBytes / sizeof(Node));
+        nodesUsedInLastBlock = 0;
       }
-      n = &nodeChunks.back()[nodesUsedInLastChunk++];
+      n = reinterpret_cast<Node*>(nodeBlocks.back().get()) + nodesUsedInLastBlock++;
     }
     *n = Node{};
     return n;
@@ -151,17 +160,18 @@ struct Outline::Impl {
 
   char* AllocTitle(size_t bytes) {
     if (bytes > kLargeTitleBytes) {
-      // Keep the current chunk for small titles; the big one gets its own block.
-      auto block = std::make_unique<char[]>(bytes);
+      // The current block stays open for small titles; a big one gets a block of its own.
+      PoolBlock block = AllocatePoolBlock(bytes);
       char* p = block.get();
-      titleChunks.insert(titleChunks.end() - (titleChunks.empty() ? 0 : 1), std::move(block));
+      titleBlocks.push_back(std::move(block));
       storedBytes += bytes;
       return p;
     }
     if (titleRoom < bytes) {
-      titleChunks.emplace_back(new char[kTitleChunkBytes]);
-      titleCursor = titleChunks.back().get();
-      titleRoom = kTitleChunkBytes;
+      lastTitleBlockBytes = NextPoolBlockSize(lastTitleBlockBytes, kFirstTitleBlock);
+      titleBlocks.push_back(AllocatePoolBlock(lastTitleBlockBytes));
+      titleCursor = titleBlocks.back().get();
+      titleRoom = lastTitleBlockBytes;
     }
     char* p = titleCursor;
     titleCursor += bytes;
@@ -191,8 +201,9 @@ struct Outline::Impl {
 
   void MaybeCompactTitles() {
     if (wastedBytes < (1u << 20) || wastedBytes * 2 < storedBytes) return;
-    std::vector<std::unique_ptr<char[]>> old;
-    old.swap(titleChunks);
+    std::vector<PoolBlock> old;
+    old.swap(titleBlocks);
+    lastTitleBlockBytes = 0;
     titleCursor = nullptr;
     titleRoom = 0;
     storedBytes = 0;
