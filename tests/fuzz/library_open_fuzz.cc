@@ -1,0 +1,133 @@
+// Fuzzes the whole open path of a library: arbitrary outline, index, data and commit marker
+// files, then Open (lock, recovery, load), every title's text, a save, a compaction and a reopen.
+// Damaged files may give errors, never a crash, and what the store saved must read back the same.
+//
+// Input: outline length (2 bytes LE), index length (2), marker length (2), then the outline,
+// index and marker bytes, then the data file's bytes. A marker comes with the outline and index
+// bytes as the temporary files it names.
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "library/library_paths.h"
+#include "library/library_store.h"
+#include "library/outline_file.h"
+
+namespace {
+
+using veltrane::LibraryPaths;
+using veltrane::LibraryStore;
+using veltrane::Outline;
+using veltrane::Status;
+
+void Check(bool condition, const char* what) {
+  if (!condition) {
+    std::fprintf(stderr, "invariant broken: %s\n", what);
+    std::abort();
+  }
+}
+
+// In memory where possible: syncs there cost nothing, and durability is not what is fuzzed.
+const std::filesystem::path& Folder() {
+  static const std::filesystem::path folder = [] {
+    std::string pattern = std::filesystem::exists("/dev/shm")
+                              ? std::string("/dev/shm/veltrane_fuzz_XXXXXX")
+                              : (std::filesystem::temp_directory_path() / "veltrane_fuzz_XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) std::abort();
+    return std::filesystem::path(pattern);
+  }();
+  return folder;
+}
+
+void Write(const std::filesystem::path& file, std::string_view bytes) {
+  FILE* f = std::fopen(file.c_str(), "wb");
+  if (f == nullptr) std::abort();
+  if (!bytes.empty()) std::fwrite(bytes.data(), 1, bytes.size(), f);
+  std::fclose(f);
+}
+
+std::vector<std::string> Texts(LibraryStore& store, std::vector<bool>* readable) {
+  std::vector<std::string> texts;
+  const Outline& outline = store.GetOutline();
+  for (const Outline::Node* n = outline.First(); n != nullptr; n = outline.Next(n)) {
+    std::string text;
+    const Status s = store.LoadTitleText(n, &text);
+    Check(s.IsOk() || s.IsCorruption(), "a text loads or is reported damaged");
+    Check(s.IsOk() || text.empty(), "a damaged text gives no bytes");
+    if (readable != nullptr) readable->push_back(s.IsOk());
+    texts.push_back(std::move(text));
+  }
+  return texts;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size < 6) return 0;
+  auto length = [&](size_t at) { return size_t(data[at]) | size_t(data[at + 1]) << 8; };
+  std::string_view rest(reinterpret_cast<const char*>(data) + 6, size - 6);
+  auto take = [&](size_t n) {
+    const std::string_view part = rest.substr(0, n);
+    rest.remove_prefix(part.size());
+    return part;
+  };
+  const std::string_view outlineBytes = take(length(0));
+  const std::string_view indexBytes = take(length(2));
+  const std::string_view markerBytes = take(length(4));
+  const std::string_view dataBytes = rest;
+
+  const LibraryPaths paths = LibraryPaths::FromBase(Folder() / "lib.exe");
+  for (const auto* file : {&paths.outline, &paths.index, &paths.data, &paths.compaction,
+                           &paths.newOutline, &paths.newIndex, &paths.commit}) {
+    std::filesystem::remove(*file);
+  }
+  Write(paths.outline, outlineBytes);
+  Write(paths.index, indexBytes);
+  Write(paths.data, dataBytes);
+  if (!markerBytes.empty()) {
+    Write(paths.commit, markerBytes);
+    Write(paths.newOutline, outlineBytes);
+    Write(paths.newIndex, indexBytes);
+  }
+
+  LibraryStore store(nullptr, paths);
+  if (!store.Open().IsOk()) {
+    Check(!store.IsOpen(), "a failed open leaves the store closed");
+    return 0;
+  }
+  std::vector<bool> readable;
+  const std::vector<std::string> texts = Texts(store, &readable);
+
+  Check(store.SaveOutline().IsOk(), "the outline saves");
+  const std::string outline = veltrane::FormatOutline(store.GetOutline());
+  if (store.CompactLibrary().IsOk()) {
+    for (bool r : readable) Check(r, "compaction succeeds only when every text is readable");
+    Check(Texts(store, nullptr) == texts, "compaction keeps every text");
+  }
+  Outline::Node* first = store.GetOutline().First();
+  if (first != nullptr) {
+    store.SetCurrentNode(first);
+    Check(store.SaveTitleText("fuzz").IsOk(), "a text saves");
+  }
+  store.Close();
+
+  LibraryStore again(nullptr, paths);
+  Check(again.Open().IsOk(), "a saved library opens");
+  Check(again.Warnings().empty(), "a saved library opens without warnings");
+  Check(veltrane::FormatOutline(again.GetOutline()) == outline, "the outline reads back");
+  std::vector<std::string> expected = texts;
+  std::vector<bool> readableAgain;
+  const std::vector<std::string> textsAgain = Texts(again, &readableAgain);
+  if (!expected.empty()) expected[0] = "fuzz";
+  Check(textsAgain.size() == expected.size(), "the titles read back");
+  for (size_t i = 0; i < expected.size(); ++i) {
+    if (i == 0 || readable[i]) Check(textsAgain[i] == expected[i], "every text reads back");
+  }
+  return 0;
+}
