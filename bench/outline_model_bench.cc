@@ -48,10 +48,11 @@ std::unique_ptr<LibraryStore> OutlineStore(int32_t titles) {
   return store;
 }
 
-// The 1M-title outline with its model, shared by the command cases; each leaves it unchanged.
+// The 1M-title outline, shared by the command cases; each leaves it unchanged. Each case makes
+// its own model: Qt's table of persistent indexes keeps the size it once had (after a view with
+// every title expanded), and later cases must not pay for an earlier case's view.
 struct Shared {
   std::unique_ptr<LibraryStore> store = OutlineStore(kTitles);
-  TitleModel model{store.get()};
   Node* widestParent = nullptr;  // nullptr: the top level
   Node* widestFirst = nullptr;
   int32_t widest = 0;
@@ -85,19 +86,19 @@ Shared& Get() {
 }
 
 // With view=1: a shown view over the shared model, the changed list in sight.
-std::unique_ptr<TitleView> MaybeView(benchmark::State& state, Shared& s) {
+std::unique_ptr<TitleView> MaybeView(benchmark::State& state, Shared& s, TitleModel& model) {
   if (state.range(0) == 0) return nullptr;
   auto view = std::make_unique<TitleView>();
-  view->setModel(&s.model);
+  view->setModel(&model);
   view->resize(300, 600);
   view->show();
-  const QModelIndex parent = s.model.IndexOf(s.widestParent);
+  const QModelIndex parent = model.IndexOf(s.widestParent);
   if (state.range(0) == 2) {
     view->ExpandAllTitles();
   } else if (parent.isValid()) {
     view->expand(parent);
   }
-  view->scrollTo(s.model.IndexOf(s.widestFirst));
+  view->scrollTo(model.IndexOf(s.widestFirst));
   QCoreApplication::processEvents();
   return view;
 }
@@ -122,7 +123,8 @@ class MaxTime {
 void BM_AddTitle(benchmark::State& state) {
   Shared& s = Get();
   Outline& outline = s.store->GetOutline();
-  const std::unique_ptr<TitleView> view = MaybeView(state, s);
+  TitleModel model(s.store.get());
+  const std::unique_ptr<TitleView> view = MaybeView(state, s, model);
   const QString text = QStringLiteral("新建标题");
   const std::string bytes = text::EncodeStored(text);
   bench::RatioTimer timer;
@@ -133,10 +135,10 @@ void BM_AddTitle(benchmark::State& state) {
     outline.Remove(plain);
     QModelIndex added;
     state.SetIterationTime(max.Add(timer.Measured([&] {
-      added = s.model.InsertTitleBefore(s.model.IndexOf(s.widestFirst), text);
+      added = model.InsertTitleBefore(model.IndexOf(s.widestFirst), text);
       Settle(view);
     })));
-    s.model.RemoveTitle(added);
+    model.RemoveTitle(added);
     Settle(view);
   }
   timer.Report(state);
@@ -147,7 +149,8 @@ void BM_AddTitle(benchmark::State& state) {
 void BM_DeleteTitle(benchmark::State& state) {
   Shared& s = Get();
   Outline& outline = s.store->GetOutline();
-  const std::unique_ptr<TitleView> view = MaybeView(state, s);
+  TitleModel model(s.store.get());
+  const std::unique_ptr<TitleView> view = MaybeView(state, s, model);
   const QString text = QStringLiteral("新建标题");
   const std::string bytes = text::EncodeStored(text);
   bench::RatioTimer timer;
@@ -155,10 +158,10 @@ void BM_DeleteTitle(benchmark::State& state) {
   for (auto _ : state) {
     Node* plain = outline.InsertBefore(s.widestFirst, bytes);
     timer.Baseline([&] { outline.Remove(plain); });
-    const QModelIndex added = s.model.InsertTitleBefore(s.model.IndexOf(s.widestFirst), text);
+    const QModelIndex added = model.InsertTitleBefore(model.IndexOf(s.widestFirst), text);
     Settle(view);
     state.SetIterationTime(max.Add(timer.Measured([&] {
-      s.model.RemoveTitle(added);
+      model.RemoveTitle(added);
       Settle(view);
     })));
   }
@@ -170,7 +173,8 @@ void BM_DeleteTitle(benchmark::State& state) {
 void BM_MoveSubtree(benchmark::State& state) {
   Shared& s = Get();
   Outline& outline = s.store->GetOutline();
-  const std::unique_ptr<TitleView> view = MaybeView(state, s);
+  TitleModel model(s.store.get());
+  const std::unique_ptr<TitleView> view = MaybeView(state, s, model);
   Node* book = s.biggestBook;
   Node* after = outline.ChildAt(nullptr, outline.Row(book) + 1);
   bench::RatioTimer timer;
@@ -179,10 +183,10 @@ void BM_MoveSubtree(benchmark::State& state) {
     timer.Baseline([&] { outline.MoveBefore(book, s.firstBook); });
     outline.MoveBefore(book, after);
     state.SetIterationTime(max.Add(timer.Measured([&] {
-      s.model.MoveTitleBefore(s.model.IndexOf(book), s.model.IndexOf(s.firstBook));
+      model.MoveTitleBefore(model.IndexOf(book), model.IndexOf(s.firstBook));
       Settle(view);
     })));
-    s.model.MoveTitleBefore(s.model.IndexOf(book), s.model.IndexOf(after));
+    model.MoveTitleBefore(model.IndexOf(book), model.IndexOf(after));
     Settle(view);
   }
   timer.Report(state);
