@@ -9,6 +9,8 @@
 #include <emmintrin.h>
 #endif
 
+#include "library/pool_blocks.h"
+
 namespace veltrane {
 
 namespace {
@@ -33,8 +35,12 @@ const char* FindLineEnd(const char* p, const char* end) {
 
 std::string FormatOutline(const Outline& outline) {
   // The outline knows the file's size, so the whole file is one allocation.
-  std::string out(
-      size_t(outline.TitleBytes() + outline.DepthSum() + 2 * int64_t(outline.Count())), '\0');
+  const size_t size =
+      size_t(outline.TitleBytes() + outline.DepthSum() + 2 * int64_t(outline.Count()));
+  std::string out;
+  out.reserve(size);
+  AdviseHugePages(out.data(), size);  // before the first touch
+  out.resize(size);
   size_t used = 0;
   outline.ForEach([&](Outline::Node* n, int32_t depth) {
     std::string_view title = outline.Title(n);

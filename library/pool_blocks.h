@@ -28,18 +28,25 @@ struct PoolBlockFree {
 };
 using PoolBlock = std::unique_ptr<char[], PoolBlockFree>;
 
+// Offers the whole huge pages inside [p, p + bytes) for transparent huge pages (Linux; elsewhere
+// nothing). Only a hint: malloc keeps its own accounting, and without huge pages all works the
+// same. Worth it for big buffers about to be written for the first time.
+inline void AdviseHugePages(void* p, size_t bytes) {
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+  if (bytes < kHugeBlock) return;
+  const auto start = (reinterpret_cast<uintptr_t>(p) + kHugeBlock - 1) & ~(kHugeBlock - 1);
+  const auto end = (reinterpret_cast<uintptr_t>(p) + bytes) & ~(kHugeBlock - 1);
+  if (end > start) (void)::madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
+#else
+  (void)p;
+  (void)bytes;
+#endif
+}
+
 inline PoolBlock AllocatePoolBlock(size_t bytes) {
   void* p = std::malloc(bytes);
   if (!p) throw std::bad_alloc();
-#if defined(__linux__) && defined(MADV_HUGEPAGE)
-  if (bytes >= kHugeBlock) {
-    // Only a hint, and only for the whole huge pages inside the block: malloc keeps its own
-    // accounting, and without huge pages the block works the same.
-    const auto start = (reinterpret_cast<uintptr_t>(p) + kHugeBlock - 1) & ~(kHugeBlock - 1);
-    const auto end = (reinterpret_cast<uintptr_t>(p) + bytes) & ~(kHugeBlock - 1);
-    if (end > start) (void)::madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
-  }
-#endif
+  AdviseHugePages(p, bytes);
   return PoolBlock(static_cast<char*>(p));
 }
 
