@@ -86,19 +86,32 @@ class CharStarts {
   // one. Looks back from target for the nearest byte below 0x80; the bytes after it are all
   // 0x80 or above and so pair up.
   size_t NextStart(size_t from, size_t target) const {
-    size_t k = target;
-    while (k >= from + 8 && AllHigh8(k - 8)) k -= 8;
-    while (k > from && FS[k - 1] >= 0x80) --k;
+    const size_t k = AfterLastLowByte(from, target);
     if (k > from && !EndsCharacter(from, k - 1)) return Walk(from, target);
-    if ((target - k) % 2 == 0) return target;
-    return target - 1 + (FourByteAt(FS, FN, target - 1) ? 4 : 2);
+    // Computed rather than branched on: which way it goes is as good as random in Chinese text.
+    const size_t odd = (target - k) & 1;
+    return target + odd * (FourByteAt(FS, FN, target - 1) ? 3 : 1);
   }
 
  private:
-  bool AllHigh8(size_t i) const {
-    uint64_t v;
-    std::memcpy(&v, FS + i, 8);
-    return (v & 0x8080808080808080ull) == 0x8080808080808080ull;
+  // The position after the last byte below 0x80 in [from, target), or from when there is none.
+  size_t AfterLastLowByte(size_t from, size_t target) const {
+    size_t k = target;
+    for (; k >= from + 8; k -= 8) {
+      uint64_t v;
+      std::memcpy(&v, FS + k - 8, 8);
+      // Bit 7 of each byte that is below 0x80.
+      const uint64_t low = ~v & 0x8080808080808080ull;
+      if (low != 0) {
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+        return k - 8 + size_t(63 - __builtin_clzll(low)) / 8 + 1;
+#else
+        return k - 8 + (7 - size_t(__builtin_ctzll(low)) / 8) + 1;
+#endif
+      }
+    }
+    while (k > from && FS[k - 1] >= 0x80) --k;
+    return k;
   }
 
   // Whether the byte at j (below 0x80, after the character start `from`) surely ends a character.
