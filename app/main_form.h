@@ -32,6 +32,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <initializer_list>
 #include <memory>
 
 #include <QKeySequence>
@@ -295,6 +296,7 @@ class TMainForm : public QMainWindow {
   void BindShortcut(QAction* entry, const QKeySequence& key, void (TMainForm::*opening)());
   void RunShortcut(QAction* entry, void (TMainForm::*opening)());
 
+  void EnableSelectionEntries(std::initializer_list<QAction*> onSelection, QAction* selectAll);
   // Text length as the enabling rules see it: 0 for an empty editor.
   bool EditorHasText() const;
 

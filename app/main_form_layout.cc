@@ -62,6 +62,15 @@ ShadowLabel* PanelCaption(const QString& text, int pixelSize, QWidget* panel) {
   return label;
 }
 
+// A pane of the splitter, its widgets stacked without gaps.
+QVBoxLayout* PaneLayout(QWidget* pane) {
+  pane->setMinimumWidth(kMinimumPane);
+  auto* layout = new QVBoxLayout(pane);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  return layout;
+}
+
 // A caption across its panel, vertically centred.
 void PlaceCaption(ShadowLabel* label, QWidget* panel) {
   const int height = std::min(panel->height(), label->sizeHint().height());
@@ -84,10 +93,7 @@ void TMainForm::CreateLayout() {
 
   // Left pane: the outline above the maker's caption.
   Panel1 = new QWidget(Splitter);
-  Panel1->setMinimumWidth(kMinimumPane);
-  auto* left = new QVBoxLayout(Panel1);
-  left->setContentsMargins(0, 0, 0, 0);
-  left->setSpacing(0);
+  QVBoxLayout* left = PaneLayout(Panel1);
   TreeView = new TitleView(Panel1);
   TreeView->setModel(FModel);
   TreeView->setFont(SongFont(12));
@@ -99,10 +105,7 @@ void TMainForm::CreateLayout() {
 
   // Right pane: the title bar above the editor.
   Panel2 = new QWidget(Splitter);
-  Panel2->setMinimumWidth(kMinimumPane);
-  auto* right = new QVBoxLayout(Panel2);
-  right->setContentsMargins(0, 0, 0, 0);
-  right->setSpacing(0);
+  QVBoxLayout* right = PaneLayout(Panel2);
   Panel4 = CaptionPanel(kTitleBarHeight, Panel2);
   TitleLabel = PanelCaption(QString::fromUtf8(kTitleBarCaption), 15, Panel4);
   right->addWidget(Panel4);

@@ -33,21 +33,23 @@ void TMainForm::FileMenuItemClick() {
 }
 
 void TMainForm::EditMenuItemClick() {
-  const bool selected = CutToolButton->isEnabled();
-  for (QAction* entry :
-       {CutMenuItem, CopyMenuItem, DelMenuItem, DelSpaceMenuItem, CoalitionMenuItem}) {
-    entry->setEnabled(selected);
-  }
-  SelAllMenuItem->setEnabled(CanSelectAll(RichEdit));
+  EnableSelectionEntries({CutMenuItem, CopyMenuItem, DelMenuItem, DelSpaceMenuItem,
+                          CoalitionMenuItem},
+                         SelAllMenuItem);
 }
 
 void TMainForm::RichEditPopupMenuPopup() {
+  EnableSelectionEntries({CutPopupItem, CopyPopupItem, DelPopupItem, DelSpacePopupItem,
+                          CoalitionPopupItem},
+                         SelAllPopupItem);
+}
+
+// The commands on the selection follow the Cut button, as of the last selection change.
+void TMainForm::EnableSelectionEntries(std::initializer_list<QAction*> onSelection,
+                                       QAction* selectAll) {
   const bool selected = CutToolButton->isEnabled();
-  for (QAction* entry :
-       {CutPopupItem, CopyPopupItem, DelPopupItem, DelSpacePopupItem, CoalitionPopupItem}) {
-    entry->setEnabled(selected);
-  }
-  SelAllPopupItem->setEnabled(CanSelectAll(RichEdit));
+  for (QAction* entry : onSelection) entry->setEnabled(selected);
+  selectAll->setEnabled(CanSelectAll(RichEdit));
 }
 
 void TMainForm::CreateShortcuts() {

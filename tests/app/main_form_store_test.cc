@@ -187,6 +187,18 @@ TEST_F(MainFormStoreTest, BadOutlineLevel_IsShownAndTheLibraryStaysClosed) {
   EXPECT_TRUE(LibraryFilesUntouched());
 }
 
+TEST_F(MainFormStoreTest, MissingIndexFile_IsReportedAndTheLibraryOpens) {
+  WriteLibrary({{0, "甲", "文字"}});
+  std::filesystem::remove(Paths().index);
+  Open();
+  EXPECT_TRUE(messages->errors.empty());
+  ASSERT_EQ(messages->informations.size(), 1u);
+  EXPECT_TRUE(messages->informations[0].contains(QString::fromStdString(Paths().index.string())));
+  EXPECT_TRUE(form->LibraryOpen());
+  Select(0);
+  EXPECT_TRUE(EditorText().isEmpty()) << "a title without an index entry has no text";
+}
+
 TEST_F(MainFormStoreTest, LibraryOpenInAnotherForm_IsRefusedAndTheSecondWindowCloses) {
   WriteLibrary({{0, "甲", "文字"}});
   Open();
