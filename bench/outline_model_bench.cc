@@ -2,9 +2,9 @@
 //
 // Title commands on the generated 1M-title outline, each timed through TitleModel and reported
 // with `ratio` against the same change made on the bare Outline in the same iteration:
-//   - AddTitle: a new title before the first title of the longest sibling list (the worst place:
+//   - Title/Add: a new title before the first title of the longest sibling list (the worst place:
 //     every later sibling is renumbered);
-//   - DeleteTitle: removing such a title again;
+//   - Title/Delete: removing such a title again;
 //   - MoveSubtree: moving the largest book (top-level title with its whole subtree) to the top.
 // Argument view=1 attaches a shown TitleView (the longest list expanded) and counts the view's
 // relayout and repaint (the events processed right after the change) as part of the change:
@@ -120,7 +120,9 @@ class MaxTime {
   double FMax = 0;
 };
 
-void BM_AddTitle(benchmark::State& state) {
+// Adds a title and deletes it again, in the model and on the bare outline; times the add or the
+// delete.
+void BM_Title(benchmark::State& state, bool timeDelete) {
   Shared& s = Get();
   Outline& outline = s.store->GetOutline();
   TitleModel model(s.store.get());
@@ -131,39 +133,28 @@ void BM_AddTitle(benchmark::State& state) {
   MaxTime max;
   for (auto _ : state) {
     Node* plain = nullptr;
-    timer.Baseline([&] { plain = outline.InsertBefore(s.widestFirst, bytes); });
-    outline.Remove(plain);
+    const auto plainAdd = [&] { plain = outline.InsertBefore(s.widestFirst, bytes); };
+    const auto plainDelete = [&] { outline.Remove(plain); };
     QModelIndex added;
-    state.SetIterationTime(max.Add(timer.Measured([&] {
+    const auto add = [&] {
       added = model.InsertTitleBefore(model.IndexOf(s.widestFirst), text);
       Settle(view);
-    })));
-    model.RemoveTitle(added);
-    Settle(view);
-  }
-  timer.Report(state);
-  max.Report(state);
-  state.counters["siblings"] = s.widest;
-}
-
-void BM_DeleteTitle(benchmark::State& state) {
-  Shared& s = Get();
-  Outline& outline = s.store->GetOutline();
-  TitleModel model(s.store.get());
-  const std::unique_ptr<TitleView> view = MaybeView(state, s, model);
-  const QString text = QStringLiteral("新建标题");
-  const std::string bytes = text::EncodeStored(text);
-  bench::RatioTimer timer;
-  MaxTime max;
-  for (auto _ : state) {
-    Node* plain = outline.InsertBefore(s.widestFirst, bytes);
-    timer.Baseline([&] { outline.Remove(plain); });
-    const QModelIndex added = model.InsertTitleBefore(model.IndexOf(s.widestFirst), text);
-    Settle(view);
-    state.SetIterationTime(max.Add(timer.Measured([&] {
+    };
+    const auto remove = [&] {
       model.RemoveTitle(added);
       Settle(view);
-    })));
+    };
+    if (timeDelete) {
+      plainAdd();
+      timer.Baseline(plainDelete);
+      add();
+      state.SetIterationTime(max.Add(timer.Measured(remove)));
+    } else {
+      timer.Baseline(plainAdd);
+      plainDelete();
+      state.SetIterationTime(max.Add(timer.Measured(add)));
+      remove();
+    }
   }
   timer.Report(state);
   max.Report(state);
@@ -216,8 +207,10 @@ void BM_ExpandAll(benchmark::State& state) {
   timer.Report(state);
 }
 
-BENCHMARK(BM_AddTitle)->ArgName("view")->DenseRange(0, 2)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_DeleteTitle)->ArgName("view")->DenseRange(0, 2)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Title, Add, false)->ArgName("view")->DenseRange(0, 2)->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Title, Delete, true)->ArgName("view")->DenseRange(0, 2)->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MoveSubtree)->ArgName("view")->DenseRange(0, 2)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ExpandAll)->ArgName("titles")->Arg(100000)->Arg(1000000)->UseManualTime()
     ->Unit(benchmark::kMillisecond)->Iterations(3);
