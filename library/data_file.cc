@@ -114,31 +114,42 @@ Status ReadRecord(const RandomRWFile& file, const std::filesystem::path& name, u
   return Status::Ok();
 }
 
-RecordReader::RecordReader(const RandomRWFile& file, std::filesystem::path name, uint64_t size)
-    : FFile(file), FName(std::move(name)), FSize(size) {}
+RecordCopier::RecordCopier(const RandomRWFile& source, std::filesystem::path name, uint64_t size,
+                           WritableFile* target)
+    : FSource(source), FName(std::move(name)), FSize(size), FTarget(target) {}
 
-Status RecordReader::Fill(uint64_t offset) {
+bool RecordCopier::InBlock(uint64_t at, uint64_t n) const {
+  return at >= FBlockStart && at + n <= FBlockStart + FBlock.size();
+}
+
+Status RecordCopier::Flush() {
+  if (FRunLength == 0) return Status::Ok();
+  const std::string_view run(FBlock.data() + FRunStart, FRunLength);
+  FRunLength = 0;
+  return FTarget->Append(run);
+}
+
+Status RecordCopier::Fill(uint64_t offset) {
+  Status s = Flush();  // the pending run lives in the block about to be overwritten
+  if (!s.IsOk()) return s;
   FBlock.resize(static_cast<size_t>(std::min<uint64_t>(kBlockSize, FSize - offset)));
   size_t got = 0;
-  Status s = FFile.Read(offset, FBlock.size(), FBlock.data(), &got);
+  s = FSource.Read(offset, FBlock.size(), FBlock.data(), &got);
   FBlock.resize(s.IsOk() ? got : 0);
   FBlockStart = offset;
   return s;
 }
 
-Status RecordReader::ReadRaw(int64_t offset, std::string_view* record) {
+Status RecordCopier::Copy(int64_t offset, uint64_t* copiedTo) {
   if (!RecordCanStartAt(offset, FSize)) {
     return DamagedRecord(offset, FName, "no record can start there (the file has " +
                                             std::to_string(FSize) + " bytes)");
   }
   const uint64_t at = static_cast<uint64_t>(offset);
-  auto inBlock = [&](uint64_t n) {
-    return at >= FBlockStart && at + n <= FBlockStart + FBlock.size();
-  };
-  if (!inBlock(kRecordHeaderSize)) {
+  if (!InBlock(at, kRecordHeaderSize)) {
     Status s = Fill(at);
     if (!s.IsOk()) return s;
-    if (!inBlock(kRecordHeaderSize)) return DamagedRecord(offset, FName, "the file ended early");
+    if (!InBlock(at, kRecordHeaderSize)) return DamagedRecord(offset, FName, "the file ended early");
   }
   const int32_t length = DecodeInt32LE(FBlock.data() + (at - FBlockStart));
   Status s = CheckRecordLength(length, offset, FSize, FName);
@@ -146,18 +157,30 @@ Status RecordReader::ReadRaw(int64_t offset, std::string_view* record) {
   const uint64_t total = kRecordHeaderSize + static_cast<uint64_t>(length);
   if (total > kBlockSize) {
     if (FLarge.size() < total) FLarge.resize(total);
-    s = ReadExactly(FFile, FName, at, total, FLarge.data());
+    s = ReadExactly(FSource, FName, at, total, FLarge.data());
+    if (s.IsOk()) s = CheckRecordEnd(FLarge.data(), total, offset, FName);
+    if (s.IsOk()) s = Flush();
+    if (s.IsOk()) s = FTarget->Append(std::string_view(FLarge.data(), total));
     if (!s.IsOk()) return s;
-    *record = std::string_view(FLarge.data(), total);
   } else {
-    if (!inBlock(total)) {
+    if (!InBlock(at, total)) {
       s = Fill(at);
       if (!s.IsOk()) return s;
-      if (!inBlock(total)) return DamagedRecord(offset, FName, "the file ended early");
+      if (!InBlock(at, total)) return DamagedRecord(offset, FName, "the file ended early");
     }
-    *record = std::string_view(FBlock.data() + (at - FBlockStart), total);
+    const size_t start = static_cast<size_t>(at - FBlockStart);
+    s = CheckRecordEnd(FBlock.data() + start, total, offset, FName);
+    if (!s.IsOk()) return s;
+    if (FRunLength > 0 && FRunStart + FRunLength != start) {
+      s = Flush();
+      if (!s.IsOk()) return s;
+    }
+    if (FRunLength == 0) FRunStart = start;
+    FRunLength += total;
   }
-  return CheckRecordEnd(record->data(), record->size(), offset, FName);
+  *copiedTo = FCopied;
+  FCopied += total;
+  return Status::Ok();
 }
 
 }  // namespace veltrane

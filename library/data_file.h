@@ -22,6 +22,7 @@
 namespace veltrane {
 
 class RandomRWFile;
+class WritableFile;
 
 inline constexpr int64_t kRecordHeaderSize = 4;
 inline constexpr int64_t kMaxRecordOffset = INT32_MAX;
@@ -59,25 +60,36 @@ Status AppendRecord(RandomRWFile* file, const std::filesystem::path& name, uint6
 Status ReadRecord(const RandomRWFile& file, const std::filesystem::path& name, uint64_t size,
                   int64_t offset, std::string* text);
 
-// Reads whole records (header and body) for copying them elsewhere. Reads ahead in large blocks,
-// so records visited in file order cost one read per block; one scratch buffer serves records
-// longer than a block and is kept for the next.
-class RecordReader {
+// Copies records from one data file to the end of another, as compaction does. Reads ahead in
+// large blocks, and records that lie one after another in the source go out as one write straight
+// from the block, so records visited in file order cost about what copying the file costs. One
+// scratch buffer serves records longer than a block and is kept for the next.
+class RecordCopier {
  public:
-  RecordReader(const RandomRWFile& file, std::filesystem::path name, uint64_t size);
+  RecordCopier(const RandomRWFile& source, std::filesystem::path name, uint64_t size,
+               WritableFile* target);
 
-  // *record: the record's bytes, checked as ReadRecord checks them, valid until the next call.
-  Status ReadRaw(int64_t offset, std::string_view* record);
+  // Appends the record at offset, checked as ReadRecord checks it; *copiedTo is its offset in
+  // the target. Records may stay in a pending write until Flush.
+  Status Copy(int64_t offset, uint64_t* copiedTo);
+  Status Flush();
+  // Bytes copied so far.
+  uint64_t Copied() const { return FCopied; }
 
  private:
   Status Fill(uint64_t offset);
+  bool InBlock(uint64_t at, uint64_t n) const;
 
-  const RandomRWFile& FFile;
+  const RandomRWFile& FSource;
   std::filesystem::path FName;
   uint64_t FSize;
+  WritableFile* FTarget;
   std::string FBlock;
   uint64_t FBlockStart = 0;
+  size_t FRunStart = 0;  // pending bytes of FBlock not yet handed to the target
+  size_t FRunLength = 0;
   std::string FLarge;
+  uint64_t FCopied = 0;
 };
 
 }  // namespace veltrane

@@ -59,13 +59,13 @@ class PosixWritableFile final : public WritableFile {
   }
 
   Status Append(std::string_view data) override {
-    if (data.size() <= kBufferSize - FBuffer.size()) {
+    if (data.size() < kDirectWrite && data.size() <= kBufferSize - FBuffer.size()) {
       FBuffer.append(data);
       return Status::Ok();
     }
     Status s = Flush();
     if (!s.IsOk()) return s;
-    if (data.size() < kBufferSize) {
+    if (data.size() < kDirectWrite) {
       FBuffer.append(data);
       return Status::Ok();
     }
@@ -89,6 +89,7 @@ class PosixWritableFile final : public WritableFile {
 
  private:
   static constexpr size_t kBufferSize = 1 << 20;
+  static constexpr size_t kDirectWrite = 64 << 10;
 
   Status Flush() {
     Status s = WriteRaw(FBuffer);

@@ -188,10 +188,9 @@ struct LibraryStore::Impl {
       return failure;
     };
 
-    RecordReader reader(*dataFile, paths.data, dataSize);
+    RecordCopier copier(*dataFile, paths.data, dataSize, out.get());
     std::string index;
     index.reserve(static_cast<size_t>(total) * kIndexEntrySize);
-    uint64_t end = 0;
     int32_t done = 0;
     if (progress) progress(0, total);
     for (const Outline::Node* n = outline.First(); n != nullptr; n = outline.Next(n)) {
@@ -199,22 +198,21 @@ struct LibraryStore::Impl {
       if (offset == Outline::kNoText) {
         AppendIndexEntry(&index, Outline::kNoText);
       } else {
-        std::string_view record;
-        s = reader.ReadRaw(offset, &record);
-        if (!s.IsOk()) return abandon(s);
-        if (end > static_cast<uint64_t>(kMaxRecordOffset)) {
+        if (copier.Copied() > static_cast<uint64_t>(kMaxRecordOffset)) {
           return abandon(Status::InvalidArgument(
               "Cannot compact the library into file " + paths.compaction.string() +
               ": the texts need more than 2 GiB"));
         }
-        s = out->Append(record);
+        uint64_t copiedTo = 0;
+        s = copier.Copy(offset, &copiedTo);
         if (!s.IsOk()) return abandon(s);
-        AppendIndexEntry(&index, static_cast<int32_t>(end));
-        end += record.size();
+        AppendIndexEntry(&index, static_cast<int32_t>(copiedTo));
       }
       if (++done % step == 0 && progress && done != total) progress(done, total);
     }
-    s = out->Sync();  // the new data file is durable before an index points into it
+    const uint64_t end = copier.Copied();
+    s = copier.Flush();
+    if (s.IsOk()) s = out->Sync();  // the new data file is durable before an index points into it
     if (s.IsOk()) s = out->Close();
     if (!s.IsOk()) return abandon(s);
     out.reset();
