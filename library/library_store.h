@@ -17,6 +17,9 @@
 // fails after it (the new files are decided but a rename or folder sync failed) closes the
 // store: opening it again completes the change. Every later call then reports that.
 //
+// Files beside the library (LibraryPaths): X.tre.new and X.idx.new (new outline and index),
+// X.tmp (the compacted data file), X.commit (the commit marker), X.lck (the lock; it stays).
+//
 // Errors come back as Status with a message naming the file; nothing throws.
 #ifndef VELTRANE_LIBRARY_LIBRARY_STORE_H_
 #define VELTRANE_LIBRARY_LIBRARY_STORE_H_
@@ -75,8 +78,9 @@ class LibraryStore {
   // new record (one gathered write) and the data file synced; then the index is committed, with
   // the outline when its titles or nesting changed since the last commit, and OutlineChanged()
   // is false. With no current title it does nothing and returns Ok. A record that would begin
-  // past 2^31-1 is refused (InvalidArgument) and nothing changes. On any error the title keeps
-  // its old offset and the caller keeps the text.
+  // past 2^31-1 is refused (InvalidArgument) and nothing changes. On an error the title keeps
+  // its old offset (unless the store closed past the commit point, see above) and the caller
+  // keeps the text.
   Status SaveTitleText(std::string_view text);
 
   // Commits the outline and index files together (the index in one write); clears
