@@ -106,15 +106,16 @@ struct LibraryStore::Impl {
     *replaced = true;
     currentNode = nullptr;
     outlineChanged = false;
-    s = ParseOutline(bytes, &outline);
-    if (!s.IsOk()) {
-      // The index no longer lines up with the titles that were read: none may show a text.
+    // Without a matching index the titles that were read must not show any record.
+    auto fail = [this](Status failure) {
       for (Outline::Node* n = outline.First(); n != nullptr; n = outline.Next(n)) {
         outline.SetTextOffset(n, Outline::kNoText);
       }
       structureChanged = true;
-      return s;
-    }
+      return failure;
+    };
+    s = ParseOutline(bytes, &outline);
+    if (!s.IsOk()) return fail(s);
     bytes = {};
 
     uint64_t size = dataSize;
@@ -123,16 +124,13 @@ struct LibraryStore::Impl {
       s = EnsureCompanion(paths.data, "data", &created);
       if (s.IsOk() && !created) s = env->GetFileSize(paths.data, &size);
       if (created) size = 0;
-      if (!s.IsOk()) return s;
+      if (!s.IsOk()) return fail(s);
     }
     std::string index;
     bool created = false;
     s = EnsureCompanion(paths.index, "index", &created);
     if (s.IsOk() && !created) s = env->ReadFile(paths.index, &index);  // one read
-    if (!s.IsOk()) {
-      structureChanged = true;
-      return s;
-    }
+    if (!s.IsOk()) return fail(s);
     const IndexFit fit = ApplyIndex(index, size, &outline);
     if (!created && (fit.entries != fit.titles || fit.trailingBytes)) {
       std::string w = "The index file " + paths.index.string() + " holds " +
