@@ -9,7 +9,8 @@
 // - CurrentTitleChanged(index): the selected title changed (the title switch). Not emitted while
 //   a dragged title is being moved. When a removal takes the selected title away, it is emitted
 //   once after the titles are gone, with the title selected in its place (the title now in its
-//   row, else the one above, else its parent; invalid when the outline is empty).
+//   row, else the one above, else its parent; invalid when the outline is empty). Not emitted
+//   when the model is reset (TitleModel::ResetFromStore): the view then has no selection.
 // - TitleEdited(index, text): an in-place edit was confirmed (Enter or focus leaving the
 //   editor), after the model stored text. Not emitted when Escape cancels. The editor is still
 //   open: to remove the title, queue the removal with RunAfterEdit.
