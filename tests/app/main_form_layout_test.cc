@@ -1,0 +1,86 @@
+// The window's layout as designed, and the captions that follow their panels' widths.
+#include <QApplication>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QToolBar>
+#include <QToolButton>
+
+#include "dialogs/bevel_panel.h"
+#include "dialogs/shadow_label.h"
+#include "outline/title_view.h"
+#include "tests/app/main_form_fixture.h"
+
+namespace veltrane::testing {
+namespace {
+
+using MainFormLayoutTest = MainFormTest;
+
+TEST_F(MainFormLayoutTest, WindowPanesAndStatusBarAsDesigned) {
+  Open();
+  EXPECT_EQ(form->windowTitle(), QStringLiteral("Veltrane Version 2.5"));
+  EXPECT_EQ(form->size(), QSize(540, 400));
+  EXPECT_FALSE(form->windowIcon().isNull());
+  EXPECT_EQ(form->Splitter->handleWidth(), 3);
+  EXPECT_EQ(form->Panel1->width(), 100);
+  EXPECT_EQ(form->Panel1->minimumWidth(), 100);
+  EXPECT_EQ(form->Panel2->minimumWidth(), 100);
+  EXPECT_EQ(form->Panel3->height(), 25);
+  EXPECT_EQ(form->Panel4->height(), 23);
+  EXPECT_EQ(form->MakerLabel->Text(), QStringLiteral("Tarnwick"));
+  EXPECT_EQ(form->MakerLabel->font().pixelSize(), 16);
+  EXPECT_EQ(form->TitleLabel->font().pixelSize(), 15);
+  EXPECT_EQ(form->RichEdit->font().pixelSize(), 12);
+  EXPECT_EQ(form->RichEdit->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+  EXPECT_EQ(form->RichEdit->lineWrapMode(), QPlainTextEdit::WidgetWidth);
+  EXPECT_EQ(QApplication::focusWidget(), form->TreeView) << "the outline is active at start";
+
+  EXPECT_EQ(form->statusBar()->height(), 20);
+  const struct {
+    int width;
+    Qt::Alignment alignment;
+    const char* text;
+  } panels[] = {{60, Qt::AlignCenter, "行：0"},
+                {60, Qt::AlignCenter, "列：0"},
+                {100, Qt::AlignCenter, "总长：0"},
+                {50, Qt::AlignLeft, "总记录数：0"}};
+  for (int i = 0; i < 4; ++i) {
+    SCOPED_TRACE(i);
+    QLabel* panel = form->StatusPanels[size_t(i)];
+    if (i < 3) {
+      EXPECT_EQ(panel->width(), panels[i].width);
+    } else {
+      EXPECT_GE(panel->width(), panels[i].width);
+    }
+    EXPECT_TRUE(panel->alignment() & panels[i].alignment);
+    EXPECT_EQ(panel->text(), QString::fromUtf8(panels[i].text));
+  }
+  for (QAction* action : {form->SaveToolButton, form->ExitToolButton}) {
+    EXPECT_EQ(form->ToolBar->widgetForAction(action)->size(), QSize(23, 23));
+  }
+}
+
+TEST_F(MainFormLayoutTest, CaptionsFollowTheirPanelsWidth) {
+  Open();
+  for (int width : {540, 800, 300}) {
+    SCOPED_TRACE(width);
+    form->resize(width, 400);
+    form->Splitter->setSizes({150, width - 150});
+    QCoreApplication::processEvents();
+    EXPECT_EQ(form->MakerLabel->width(), form->Panel3->width() - 3);
+    EXPECT_EQ(form->TitleLabel->width(), form->Panel4->width() - 3);
+  }
+}
+
+TEST_F(MainFormLayoutTest, HiddenBars_LeaveThePanesTheWholeClientArea) {
+  Open();
+  form->ToolsMenuItemClick();
+  form->StatusMenuItemClick();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(form->Splitter->geometry().bottom(), form->rect().bottom());
+  EXPECT_EQ(form->Splitter->geometry().top(), form->menuWidget()->geometry().bottom() + 1);
+}
+
+}  // namespace
+}  // namespace veltrane::testing
