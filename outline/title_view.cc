@@ -171,6 +171,16 @@ void TitleView::OnRowsRemoved(const QModelIndex& /*parent*/, int /*first*/, int 
   emit CurrentTitleChanged(currentIndex());
 }
 
+void TitleView::focusInEvent(QFocusEvent* event) {
+  QTreeView::focusInEvent(event);
+  // Qt makes the first title current without selecting it; the title switch has run for it, so
+  // it must look selected too.
+  const QModelIndex current = currentIndex();
+  if (current.isValid() && !selectionModel()->isSelected(current)) {
+    selectionModel()->select(current, QItemSelectionModel::ClearAndSelect);
+  }
+}
+
 void TitleView::contextMenuEvent(QContextMenuEvent* event) {
   QPoint globalPos = event->globalPos();
   // From the keyboard the menu opens under the selected title rather than at the mouse.

@@ -281,6 +281,17 @@ TEST_F(TitleViewTest, RemovingTheSelectedTitleReportsItsReplacementOnceItIsGone)
   }
 }
 
+TEST_F(TitleViewTest, FocusWithoutASelectionSelectsTheFirstTitleVisibly) {
+  Open("A B");
+  FView.selectionModel()->clear();
+  QSignalSpy switches(&FView, &TitleView::CurrentTitleChanged);
+  QFocusEvent focus(QEvent::FocusIn, Qt::TabFocusReason);
+  QApplication::sendEvent(&FView, &focus);
+  EXPECT_EQ(Selected(), "A");
+  EXPECT_EQ(switches.count(), 1);
+  EXPECT_TRUE(FView.selectionModel()->isSelected(FView.currentIndex()));
+}
+
 TEST_F(TitleViewTest, RemovingAnotherTitleSwitchesNothing) {
   Open("A B C");
   FView.SelectTitle(Find("C"));
