@@ -6,7 +6,7 @@
 //     one slot, the least any array-backed insert must do;
 //   - random changes, PositionOf, AtPosition: the cost of one title when building the whole
 //     outline from its file (ParseOutline time / titles);
-//   - FormatOutline / ParseOutline: memcpy of the same bytes.
+//   - FormatOutline / ParseOutline: copying the file's bytes into a new string.
 // Memory cases report bytes per title beyond the title bytes (malloc statistics before and after
 // reading the outline).
 #include <benchmark/benchmark.h>
@@ -73,6 +73,16 @@ Shared& Get() {
   return shared;
 }
 
+// Runs body once per benchmark iteration; body returns how many operations it did.
+template <typename F>
+double NanosPerOp(benchmark::State& state, F&& body) {
+  int64_t ops = 0;
+  auto start = Clock::now();
+  for (auto _ : state) ops += body();
+  return std::chrono::duration<double, std::nano>(Clock::now() - start).count() /
+         double(std::max<int64_t>(ops, 1));
+}
+
 void Report(benchmark::State& state, double nsPerOp, double baselineNs) {
   state.counters["ns_per_op"] = nsPerOp;
   state.counters["baseline_ns"] = baselineNs;
@@ -94,14 +104,11 @@ double MemmoveNs(int32_t slots) {
 void BM_InsertRemove_WidestList(benchmark::State& state) {
   Shared& s = Get();
   const double baseline = MemmoveNs(s.widest);
-  int64_t ops = 0;
-  auto start = Clock::now();
-  for (auto _ : state) {
+  double ns = NanosPerOp(state, [&]() -> int64_t {
     Node* n = s.outline.Insert(s.widestParent, 0, "新标题");
     s.outline.Remove(n);
-    ops += 2;
-  }
-  double ns = std::chrono::duration<double, std::nano>(Clock::now() - start).count() / double(ops);
+    return 2;
+  });
   Report(state, ns, baseline);
   state.counters["siblings"] = s.widest;
 }
@@ -111,15 +118,12 @@ BENCHMARK(BM_InsertRemove_WidestList);
 void BM_InsertRemove_Random(benchmark::State& state) {
   Shared& s = Get();
   std::mt19937 random(1);
-  int64_t ops = 0;
-  auto start = Clock::now();
-  for (auto _ : state) {
+  double ns = NanosPerOp(state, [&]() -> int64_t {
     Node* target = s.nodes[random() % s.nodes.size()];
     Node* n = s.outline.InsertBefore(target, "新标题");
     s.outline.Remove(n);
-    ops += 2;
-  }
-  double ns = std::chrono::duration<double, std::nano>(Clock::now() - start).count() / double(ops);
+    return 2;
+  });
   Report(state, ns, s.parseNsPerTitle);
 }
 BENCHMARK(BM_InsertRemove_Random);
@@ -128,19 +132,15 @@ BENCHMARK(BM_InsertRemove_Random);
 void BM_Move_Random(benchmark::State& state) {
   Shared& s = Get();
   std::mt19937 random(2);
-  int64_t ops = 0;
-  auto start = Clock::now();
-  for (auto _ : state) {
+  double ns = NanosPerOp(state, [&]() -> int64_t {
     Node* source = s.nodes[random() % s.nodes.size()];
     Node* target = s.nodes[random() % s.nodes.size()];
     Node* parent = s.outline.Parent(source);
     Node* next = s.outline.ChildAt(parent, s.outline.Row(source) + 1);
-    if (!next || !s.outline.MoveBefore(source, target)) continue;
+    if (!next || !s.outline.MoveBefore(source, target)) return 0;
     s.outline.MoveBefore(source, next);
-    ops += 2;
-  }
-  double ns = std::chrono::duration<double, std::nano>(Clock::now() - start).count() /
-              double(std::max<int64_t>(ops, 1));
+    return 2;
+  });
   Report(state, ns, s.parseNsPerTitle);
 }
 BENCHMARK(BM_Move_Random);
@@ -150,16 +150,13 @@ void BM_Move_WidestList(benchmark::State& state) {
   Shared& s = Get();
   const double baseline = MemmoveNs(s.widest);
   Node* last = s.outline.ChildAt(s.widestParent, s.widest - 1);
-  int64_t ops = 0;
-  auto start = Clock::now();
-  for (auto _ : state) {
+  double ns = NanosPerOp(state, [&]() -> int64_t {
     Node* first = s.outline.ChildAt(s.widestParent, 0);
     Node* second = s.outline.ChildAt(s.widestParent, 1);
     s.outline.MoveBefore(first, last);
     s.outline.MoveBefore(first, second);
-    ops += 2;
-  }
-  double ns = std::chrono::duration<double, std::nano>(Clock::now() - start).count() / double(ops);
+    return 2;
+  });
   Report(state, ns, baseline);
   state.counters["siblings"] = s.widest;
 }
@@ -168,13 +165,10 @@ BENCHMARK(BM_Move_WidestList);
 void BM_PositionOf_Random(benchmark::State& state) {
   Shared& s = Get();
   std::mt19937 random(3);
-  int64_t ops = 0;
-  auto start = Clock::now();
-  for (auto _ : state) {
+  double ns = NanosPerOp(state, [&]() -> int64_t {
     benchmark::DoNotOptimize(s.outline.PositionOf(s.nodes[random() % s.nodes.size()]));
-    ++ops;
-  }
-  double ns = std::chrono::duration<double, std::nano>(Clock::now() - start).count() / double(ops);
+    return 1;
+  });
   Report(state, ns, s.parseNsPerTitle);
 }
 BENCHMARK(BM_PositionOf_Random);
@@ -182,13 +176,10 @@ BENCHMARK(BM_PositionOf_Random);
 void BM_AtPosition_Random(benchmark::State& state) {
   Shared& s = Get();
   std::mt19937 random(4);
-  int64_t ops = 0;
-  auto start = Clock::now();
-  for (auto _ : state) {
+  double ns = NanosPerOp(state, [&]() -> int64_t {
     benchmark::DoNotOptimize(s.outline.AtPosition(int32_t(random() % uint32_t(kTitles))));
-    ++ops;
-  }
-  double ns = std::chrono::duration<double, std::nano>(Clock::now() - start).count() / double(ops);
+    return 1;
+  });
   Report(state, ns, s.parseNsPerTitle);
 }
 BENCHMARK(BM_AtPosition_Random);
@@ -200,22 +191,20 @@ void BM_InsertRemove_FlatFront(benchmark::State& state) {
     for (int32_t i = 0; i < kTitles; ++i) flat.Append(nullptr, "标题");
   }
   const double baseline = MemmoveNs(kTitles);
-  int64_t ops = 0;
-  auto start = Clock::now();
-  for (auto _ : state) {
+  double ns = NanosPerOp(state, [&]() -> int64_t {
     flat.Remove(flat.Insert(nullptr, 0, "新标题"));
-    ops += 2;
-  }
-  double ns = std::chrono::duration<double, std::nano>(Clock::now() - start).count() / double(ops);
+    return 2;
+  });
   Report(state, ns, baseline);
 }
 BENCHMARK(BM_InsertRemove_FlatFront)->Unit(benchmark::kMillisecond);
 
-double MemcpyNs(size_t bytes) {
-  std::string from(bytes, 'x'), to(bytes, 'y');
+// A copy of the bytes into a new buffer: like the outline, the copy gets fresh memory.
+double CopyNs(const std::string& bytes) {
   return NanosPerCall(
       [&] {
-        std::memcpy(to.data(), from.data(), bytes);
+        std::string copy(bytes);
+        benchmark::DoNotOptimize(copy.data());
         benchmark::ClobberMemory();
       },
       5);
@@ -223,14 +212,11 @@ double MemcpyNs(size_t bytes) {
 
 void BM_FormatOutline(benchmark::State& state) {
   Shared& s = Get();
-  const double baseline = MemcpyNs(s.bytes.size());
-  int64_t ops = 0;
-  auto start = Clock::now();
-  for (auto _ : state) {
+  const double baseline = CopyNs(s.bytes);
+  double ns = NanosPerOp(state, [&]() -> int64_t {
     benchmark::DoNotOptimize(FormatOutline(s.outline));
-    ++ops;
-  }
-  double ns = std::chrono::duration<double, std::nano>(Clock::now() - start).count() / double(ops);
+    return 1;
+  });
   Report(state, ns, baseline);
   state.counters["bytes"] = double(s.bytes.size());
 }
@@ -238,7 +224,7 @@ BENCHMARK(BM_FormatOutline)->Unit(benchmark::kMillisecond);
 
 void BM_ParseOutline(benchmark::State& state) {
   Shared& s = Get();
-  const double baseline = MemcpyNs(s.bytes.size());
+  const double baseline = CopyNs(s.bytes);
   int64_t ops = 0;
   double ns = 0;
   for (auto _ : state) {

@@ -20,8 +20,11 @@
 // such bytes in a title given to Insert or SetTitle are stored as spaces. A Title() view stays
 // valid until the next SetTitle, Remove or Clear on this outline (the title store may compact).
 //
-// Memory: a title costs a 40-byte node, 8 bytes for its slot in its parent's child list (plus
-// list slack, see ShrinkToFit) and a 1-2 byte length prefix, besides its title bytes.
+// Memory: a title costs a 40-byte node, 8 bytes for its slot in its parent's child list (lists
+// come from size-class pools, so a short list has no malloc overhead and at most a third unused)
+// and a 1-2 byte length prefix, besides its title bytes: 52-57 bytes a title for 1M titles.
+//
+// Not thread-safe; one thread owns an outline.
 #ifndef VELTRANE_LIBRARY_OUTLINE_H_
 #define VELTRANE_LIBRARY_OUTLINE_H_
 

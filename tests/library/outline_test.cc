@@ -226,6 +226,17 @@ TEST_F(OutlineTest, TitleBytesAndDepthSum_FollowEveryChange) {
   EXPECT_EQ(o.DepthSum(), 1);
 }
 
+TEST_F(OutlineTest, ShrinkToFit_KeepsEveryTitle) {
+  BuildSample();
+  for (int i = 0; i < 300; ++i) o.Append(c, "x" + std::to_string(i));
+  while (o.ChildCount(c) > 5) o.Remove(o.ChildAt(c, 1));
+  o.ShrinkToFit();
+  EXPECT_EQ(Describe(o), "a(b c(d x296 x297 x298 x299)) e");
+  o.Append(c, "more");
+  EXPECT_EQ(o.ChildCount(c), 6);
+  CheckDerived(o);
+}
+
 // A plain tree kept beside the outline, changed by the same random operations.
 struct RefNode {
   std::string title;
