@@ -1,13 +1,11 @@
 // Text layer benchmarks: the selection transforms on 10 MB of pasted Chinese text against memcpy of
 // the same bytes, and the code page conversions against Qt's own GB18030 converter.
 //
-// Counters (all measured in the same run as the figure they compare with):
-//   speed_vs_memcpy  the transform's throughput as a share of memcpy's (1.0 = as fast as memcpy)
-//   time_vs_qt       our lossless conversion's time over Qt's plain converter on the same input
-//   time_vs_encode   StoredLength's time over encoding the same text
+// Each case reports RatioTimer's counters (ratio = our time / the baseline's, in the same run);
+// the transforms also report speed_vs_memcpy, the inverse: their throughput as a share of
+// memcpy's (1.0 = as fast as memcpy).
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cstring>
 #include <string>
 
@@ -15,12 +13,13 @@
 #include <QStringEncoder>
 
 #include "bench/library_generator.h"
+#include "bench/ratio_timer.h"
 #include "text/codepage.h"
 #include "text/transforms.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using veltrane::bench::RatioTimer;
 
 constexpr int64_t kTransformBytes = 10 << 20;
 constexpr int64_t kLengthBytes = 5 << 20;
@@ -52,8 +51,6 @@ const std::string& TransformInput() {
   return text;
 }
 
-double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
-
 // Runs transform on the input each iteration and, beside it, a memcpy of the same bytes into a
 // buffer of the same size; both write into buffers reused across iterations.
 template <typename Transform>
@@ -62,23 +59,22 @@ void RunAgainstMemcpy(benchmark::State& state, Transform transform) {
   std::string out;
   std::string copy(input.size(), '\0');
   transform(input, out);  // sizes the buffer once, as repeated use in the editor would
-  Clock::duration transform_time{}, memcpy_time{};
+  RatioTimer timer;
   for (auto _ : state) {
-    auto t0 = Clock::now();
-    std::memcpy(copy.data(), input.data(), input.size());
-    benchmark::DoNotOptimize(copy.data());
-    benchmark::ClobberMemory();
-    auto t1 = Clock::now();
-    transform(input, out);
-    benchmark::DoNotOptimize(out.data());
-    benchmark::ClobberMemory();
-    auto t2 = Clock::now();
-    memcpy_time += t1 - t0;
-    transform_time += t2 - t1;
-    state.SetIterationTime(Seconds(t2 - t1));
+    timer.Baseline([&] {
+      std::memcpy(copy.data(), input.data(), input.size());
+      benchmark::DoNotOptimize(copy.data());
+      benchmark::ClobberMemory();
+    });
+    state.SetIterationTime(timer.Measured([&] {
+      transform(input, out);
+      benchmark::DoNotOptimize(out.data());
+      benchmark::ClobberMemory();
+    }));
   }
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(input.size()));
-  state.counters["speed_vs_memcpy"] = Seconds(memcpy_time) / Seconds(transform_time);
+  timer.Report(state);
+  state.counters["speed_vs_memcpy"] = 1 / timer.Ratio();
 }
 
 void BM_CompressSpaces(benchmark::State& state) {
@@ -107,44 +103,36 @@ BENCHMARK(BM_SplitLines)->Arg(70)->Arg(8)->UseManualTime()->Unit(benchmark::kMil
 void BM_DecodeStored(benchmark::State& state) {
   const std::string& input = TransformInput();
   const QByteArrayView view(input.data(), qsizetype(input.size()));
-  Clock::duration ours{}, qt{};
+  RatioTimer timer;
   for (auto _ : state) {
-    auto t0 = Clock::now();
-    QString decoded = veltrane::text::DecodeStored(input);
-    benchmark::DoNotOptimize(decoded.data());
-    auto t1 = Clock::now();
-    QStringDecoder decoder("GB18030", QStringConverter::Flag::Stateless);
-    QString plain = decoder.decode(view);
-    benchmark::DoNotOptimize(plain.data());
-    auto t2 = Clock::now();
-    ours += t1 - t0;
-    qt += t2 - t1;
-    state.SetIterationTime(Seconds(t1 - t0));
+    timer.Baseline([&] {
+      QStringDecoder decoder("GB18030", QStringConverter::Flag::Stateless);
+      QString plain = decoder.decode(view);
+      benchmark::DoNotOptimize(plain.size());
+    });
+    state.SetIterationTime(
+        timer.Measured([&] { benchmark::DoNotOptimize(veltrane::text::DecodeStored(input).size()); }));
   }
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(input.size()));
-  state.counters["time_vs_qt"] = Seconds(ours) / Seconds(qt);
+  timer.Report(state);
 }
 BENCHMARK(BM_DecodeStored)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // Encoding the same text back (10 MB of bytes), against Qt's plain GB18030 encoder.
 void BM_EncodeStored(benchmark::State& state) {
   const QString text = veltrane::text::DecodeStored(TransformInput());
-  Clock::duration ours{}, qt{};
+  RatioTimer timer;
   for (auto _ : state) {
-    auto t0 = Clock::now();
-    std::string encoded = veltrane::text::EncodeStored(text);
-    benchmark::DoNotOptimize(encoded.data());
-    auto t1 = Clock::now();
-    QStringEncoder encoder("GB18030", QStringConverter::Flag::Stateless);
-    QByteArray plain = encoder.encode(text);
-    benchmark::DoNotOptimize(plain.data());
-    auto t2 = Clock::now();
-    ours += t1 - t0;
-    qt += t2 - t1;
-    state.SetIterationTime(Seconds(t1 - t0));
+    timer.Baseline([&] {
+      QStringEncoder encoder("GB18030", QStringConverter::Flag::Stateless);
+      QByteArray plain = encoder.encode(text);
+      benchmark::DoNotOptimize(plain.size());
+    });
+    state.SetIterationTime(
+        timer.Measured([&] { benchmark::DoNotOptimize(veltrane::text::EncodeStored(text).size()); }));
   }
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(TransformInput().size()));
-  state.counters["time_vs_qt"] = Seconds(ours) / Seconds(qt);
+  timer.Report(state);
 }
 BENCHMARK(BM_EncodeStored)->UseManualTime()->Unit(benchmark::kMillisecond);
 
@@ -152,21 +140,15 @@ BENCHMARK(BM_EncodeStored)->UseManualTime()->Unit(benchmark::kMillisecond);
 void BM_EditorStoredLength(benchmark::State& state) {
   const std::string stored = PastedChinese(kLengthBytes);
   const QString text = veltrane::text::StoredToEditor(stored);
-  Clock::duration length_time{}, encode_time{};
+  RatioTimer timer;
   for (auto _ : state) {
-    auto t0 = Clock::now();
-    int64_t length = veltrane::text::EditorStoredLength(text);
-    benchmark::DoNotOptimize(length);
-    auto t1 = Clock::now();
-    std::string encoded = veltrane::text::EditorToStored(text);
-    benchmark::DoNotOptimize(encoded.data());
-    auto t2 = Clock::now();
-    length_time += t1 - t0;
-    encode_time += t2 - t1;
-    state.SetIterationTime(Seconds(t1 - t0));
+    timer.Baseline(
+        [&] { benchmark::DoNotOptimize(veltrane::text::EditorToStored(text).size()); });
+    state.SetIterationTime(
+        timer.Measured([&] { benchmark::DoNotOptimize(veltrane::text::EditorStoredLength(text)); }));
   }
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(stored.size()));
-  state.counters["time_vs_encode"] = Seconds(length_time) / Seconds(encode_time);
+  timer.Report(state);
 }
 BENCHMARK(BM_EditorStoredLength)->UseManualTime()->Unit(benchmark::kMillisecond);
 
