@@ -62,8 +62,8 @@ uint32_t HighMask(const uint8_t* p) {
 // four-byte pattern is four bytes; any other starting at 0x80 or above is two bytes, whatever the
 // second byte is (the high-bit rule of GBK text). Where characters start is settled by walking
 // from the front, but it can be picked up anywhere after a byte below 0x80 that is not a digit:
-// such a byte is always the last of its character (a lone character, the second of a pair, or
-// never inside a four-byte character, whose only inner byte below 0x80 is a digit).
+// such a byte always ends its character (it is a character of its own or the second byte of a
+// pair; the only bytes below 0x80 inside a four-byte character are digits).
 class CharStarts {
  public:
   CharStarts(const uint8_t* s, size_t n) : FS(s), FN(n) {}
