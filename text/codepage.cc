@@ -39,6 +39,10 @@ bool IsHighSurrogate(char16_t c) { return (c & 0xFC00) == 0xD800; }
 bool IsLowSurrogate(char16_t c) { return (c & 0xFC00) == 0xDC00; }
 bool IsEscape(char16_t c) { return c >= 0xDC80 && c <= 0xDCFF; }
 
+// A line break in the editor's form: besides "\n" and a stray CR, the paragraph and line
+// separators a text document holds in place of "\n" (Shift+Enter makes the latter).
+bool IsEditorBreak(char16_t c) { return c == u'\n' || c == u'\r' || c == 0x2029 || c == 0x2028; }
+
 uint32_t FourByteNumber(const uint8_t* p) {
   return ((uint32_t(p[0] - 0x81) * 10 + (p[1] - 0x30)) * 126 + (p[2] - 0x81)) * 10 + (p[3] - 0x30);
 }
@@ -178,7 +182,7 @@ int64_t LengthOf(QStringView text) {
   int64_t length = 0;
   for (qsizetype i = 0; i < n; ++i) {
     char16_t c = s[i];
-    if (kEditor && (c == u'\n' || c == u'\r')) {
+    if (kEditor && IsEditorBreak(c)) {
       if (c == u'\r' && i + 1 < n && s[i + 1] == u'\n') ++i;
       length += 2;
     } else if (IsSurrogate(c)) {
@@ -215,7 +219,7 @@ std::string Encode(QStringView text) {
   const qsizetype n = text.size();
   for (qsizetype i = 0; i < n; ++i) {
     const char16_t c = s[i];
-    if (kEditor && (c == u'\n' || c == u'\r')) {
+    if (kEditor && IsEditorBreak(c)) {
       if (c == u'\r' && i + 1 < n && s[i + 1] == u'\n') ++i;
       p = Put(p, '\r' | '\n' << 8, 2);
     } else if (!IsSurrogate(c)) {

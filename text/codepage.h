@@ -38,8 +38,9 @@ int64_t StoredLength(QStringView text);
 // editor holds them. Stored texts have CR LF between lines.
 //
 // StoredToEditor decodes like DecodeStored and turns every line break (CR LF, a lone CR, LF) into
-// "\n". EditorToStored encodes like EncodeStored and writes every line break ("\n", and also
-// "\r\n" or a lone "\r" should one be there) as CR LF. EditorStoredLength(text) is
+// "\n". EditorToStored encodes like EncodeStored and writes every line break as CR LF: "\n", and
+// also "\r\n", a lone "\r", U+2028 and U+2029 should one be there (a text document's block text
+// holds U+2028 where the user typed Shift+Enter). EditorStoredLength(text) is
 // EditorToStored(text).size() without encoding: the length the status bar shows.
 QString StoredToEditor(std::string_view bytes);
 std::string EditorToStored(QStringView text);

@@ -127,9 +127,11 @@ TEST(CodepageTest, EditorFormHasNewlinesAndStoredFormCrLf) {
   EXPECT_EQ(editor, Utf8("a\nb\nc\nd\n\n中\n"));
   EXPECT_EQ(EditorToStored(editor), "a\r\nb\r\nc\r\nd\r\n\r\n\xD6\xD0\r\n"s);
   EXPECT_EQ(EditorStoredLength(editor), int64_t(EditorToStored(editor).size()));
-  // Stray CRs in the editor's text are line breaks too, never doubled.
-  EXPECT_EQ(EditorToStored(u"x\r\ny\rz"), "x\r\ny\r\nz");
-  EXPECT_EQ(EditorStoredLength(u"x\r\ny\rz"), 7);
+  // Stray CRs and the document's separators are line breaks too; CR LF is never doubled.
+  EXPECT_EQ(EditorToStored(u"x\r\ny\rz\u2028w\u2029"), "x\r\ny\r\nz\r\nw\r\n");
+  EXPECT_EQ(EditorStoredLength(u"x\r\ny\rz\u2028w\u2029"), 12);
+  // Outside the editor's form they are characters like any other.
+  EXPECT_EQ(DecodeStored(EncodeStored(u"\u2028")), u"\u2028");
   // Invalid bytes keep their escapes in the editor's form as well.
   EXPECT_EQ(EditorToStored(StoredToEditor("\x80\r\n\xFF"s)), "\x80\r\n\xFF"s);
 }
