@@ -2,6 +2,8 @@
 // line) in the main window.
 #include <exception>
 #include <filesystem>
+#include <memory>
+#include <utility>
 
 #include <QApplication>
 #include <QFile>
@@ -11,6 +13,7 @@
 #include "app/error_display.h"
 #include "app/main_form.h"
 #include "app/message_boxes.h"
+#include "app/startup_splash.h"
 #include "library/library_paths.h"
 
 namespace {
@@ -35,7 +38,11 @@ int main(int argc, char** argv) {
   QCoreApplication::setOrganizationName(QStringLiteral("Tarnwick"));
   QCoreApplication::setApplicationName(QStringLiteral("Veltrane"));
   try {
+    // The splash is up while the main window is created and opens its library; the window
+    // takes it down at the end of its first show.
+    std::unique_ptr<veltrane::StartupSplash> splash = veltrane::StartupSplash::Show();
     veltrane::TMainForm form(LibraryBase(QCoreApplication::arguments()));
+    form.SetSplash(std::move(splash));
     form.show();
     return QApplication::exec();
   } catch (const std::exception& error) {

@@ -19,10 +19,10 @@ static void InitAppResources() { Q_INIT_RESOURCE(app); }
 
 namespace veltrane {
 
-TMainForm::TMainForm(const std::filesystem::path& libraryBase, MessageBoxes* messages,
+TMainForm::TMainForm(const std::filesystem::path& libraryBase, MessageBoxes* messages, Env* env,
                      QWidget* parent)
     : QMainWindow(parent),
-      FStore(std::make_unique<LibraryStore>(nullptr, LibraryPaths::FromBase(libraryBase))) {
+      FStore(std::make_unique<LibraryStore>(env, LibraryPaths::FromBase(libraryBase))) {
   InitAppResources();
   if (messages == nullptr) {
     FOwnMessages = std::make_unique<QtMessageBoxes>(this);

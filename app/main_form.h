@@ -32,6 +32,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <initializer_list>
 #include <memory>
 
@@ -54,10 +55,14 @@ class QToolBar;
 namespace veltrane {
 
 class BevelPanel;
+class Env;
+class HelpWindow;
 class LibraryStore;
 class MessageBoxes;
 class ShadowLabel;
+class StartupSplash;
 class StoredLengthCounter;
+class TAboutBox;
 class TitleModel;
 class TitleView;
 
@@ -71,9 +76,10 @@ class TMainForm : public QMainWindow {
 
   // libraryBase: the base every library file name is derived from (LibraryPaths::FromBase):
   // the executable's path, or the outline file of another library. messages: every message box
-  // goes through it; not owned, must outlive the form; nullptr uses the real boxes.
+  // goes through it; not owned, must outlive the form; nullptr uses the real boxes. env: the
+  // file-system layer of the store (tests inject failures); not owned; nullptr is the real one.
   explicit TMainForm(const std::filesystem::path& libraryBase, MessageBoxes* messages = nullptr,
-                     QWidget* parent = nullptr);
+                     Env* env = nullptr, QWidget* parent = nullptr);
   ~TMainForm() override;
   TMainForm(const TMainForm&) = delete;
   TMainForm& operator=(const TMainForm&) = delete;
@@ -103,6 +109,13 @@ class TMainForm : public QMainWindow {
   // "总记录数：" and the number of titles in panel 3; "总长：" and the text length in panel 2.
   void ShowRecordCount();
   void ShowTextLength();
+
+  // Shows a failed store operation and returns status.IsOk(). When the store has closed the
+  // library after the failure (a commit that failed half-way must be recovered by opening the
+  // library again), the window stops editing: the editor turns read-only, the caption says so,
+  // and closing asks before it drops unsaved text. Every command that calls the store should
+  // pass its status through here.
+  bool StoreOk(const Status& status);
 
   // Stores the editor's text into the current title (no-op without one) and shows a failure.
   // On failure the title keeps its old record and the editor its text and modified flag.
@@ -181,6 +194,17 @@ class TMainForm : public QMainWindow {
   void ReadmeMenuItemClick();
   void OrtherMenuItemClick();
   void AboutMenuItemClick();
+  // The help files are derived from base with "chm" and "hlp"; the executable's path unless set.
+  void SetHelpBase(const std::filesystem::path& base) { FHelpBase = base; }
+  std::filesystem::path HelpBase() const;
+  // The window the help commands show their topics in: created by the first of them, released
+  // when the window closes; null meanwhile.
+  HelpWindow* Help() const { return FHelpWindow.get(); }
+  // The splash screen of start-up, removed at the end of FormShow once it has been on screen
+  // for its minimum time. Without one (tests), FormShow waits for nothing.
+  void SetSplash(std::unique_ptr<StartupSplash> splash);
+  // Runs on the About command's box just before it is shown modally (tests answer it there).
+  void SetAboutBoxHook(std::function<void(TAboutBox&)> hook) { FAboutBoxHook = std::move(hook); }
 
   // --- Widgets ---------------------------------------------------------------------------------
   QWidget* Panel1 = nullptr;  // left pane
@@ -308,6 +332,10 @@ class TMainForm : public QMainWindow {
   void DetachRichEditChange();
   // The title switch could not store the previous title's text: select that title again.
   void ReturnToCurrentTitle();
+  // Help (main_form_help.cc). page: a page of the help file, null for its default topic.
+  void ShowHelpTopic(const char* page);
+  void RemoveSplash();
+  void ReleaseHelp();
 
   std::unique_ptr<LibraryStore> FStore;
   TitleModel* FModel = nullptr;
@@ -328,11 +356,25 @@ class TMainForm : public QMainWindow {
   // Another program holds the library: nothing was opened and the window closes.
   bool FLibraryBusy = false;
   bool FCloseFailed = false;
+  // The store closed the library after a failed commit.
+  bool FStoreLost = false;
   bool FClosed = false;
   // The window cannot close while the data file is being rewritten.
   bool FCompacting = false;
   // Set while the title switch re-selects the title whose text it could not store.
   bool FReturningToCurrent = false;
+
+  // Help and splash; deleted where their types are known (main_form_help.cc).
+  struct HelpWindowDeleter {
+    void operator()(HelpWindow* window) const;
+  };
+  struct SplashDeleter {
+    void operator()(StartupSplash* splash) const;
+  };
+  std::filesystem::path FHelpBase;
+  std::unique_ptr<HelpWindow, HelpWindowDeleter> FHelpWindow;
+  std::unique_ptr<StartupSplash, SplashDeleter> FSplash;
+  std::function<void(TAboutBox&)> FAboutBoxHook;
 };
 
 }  // namespace veltrane

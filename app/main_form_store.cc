@@ -41,6 +41,9 @@ void TMainForm::FormShow() {
   Status status = LoadSettings();
   if (status.IsOk()) FModel->ResetFromStore([&] { status = FStore->Open(); });
   CenterOnScreen(this);
+  // Loading is over, whether it worked or not: the splash goes, after its minimum time, before
+  // any message that it would otherwise cover.
+  RemoveSplash();
   if (!status.IsOk()) {
     ShowIfFailed(*FMessages, status);
     if (status.IsBusy()) {
@@ -61,6 +64,20 @@ void TMainForm::FormShow() {
   }
 }
 
+bool TMainForm::StoreOk(const Status& status) {
+  if (!ShowIfFailed(*FMessages, status)) {
+    if (FLibraryOpen && !FStore->IsOpen()) {
+      FLibraryOpen = false;
+      FStoreLost = true;
+      RichEdit->setReadOnly(true);
+      setWindowTitle(QString::fromUtf8(kCaption) +
+                     QString::fromUtf8("（保存失败，资料库已关闭，请重新启动）"));
+    }
+    return false;
+  }
+  return true;
+}
+
 void TMainForm::RefuseLibrary() {
   FLibraryOpen = false;
   // Titles read before a damaged line are not shown: none of them could be opened or saved.
@@ -70,11 +87,18 @@ void TMainForm::RefuseLibrary() {
 }
 
 bool TMainForm::FormClose() {
-  if (FLibraryBusy) return true;
+  if (FLibraryBusy) {
+    ReleaseHelp();
+    return true;
+  }
   bool saved = true;
   if (LibraryOpen()) {
     if (EditorModified()) saved = SaveEditorText();
-    if (saved && FStore->OutlineChanged()) saved = ShowIfFailed(*FMessages, FStore->SaveOutline());
+    if (saved && FStore->OutlineChanged()) saved = StoreOk(FStore->SaveOutline());
+  } else if (FStoreLost && EditorModified()) {
+    // The failure was shown when it happened; the text in the editor cannot be stored now.
+    saved = false;
+    FCloseFailed = true;
   }
   if (saved) saved = ShowIfFailed(*FMessages, SaveSettings());
   if (!saved) {
@@ -89,6 +113,8 @@ bool TMainForm::FormClose() {
       return false;
     }
   }
+  // The help window goes with the main window, but only once it really closes.
+  ReleaseHelp();
   FStore->Close();
   FLibraryOpen = false;
   return true;
@@ -136,7 +162,7 @@ void TMainForm::LoadTitleText() {
   PrintToolButton->setEnabled(hasRecord);
   RichEdit->setReadOnly(node == nullptr || !LibraryOpen());
   ShowTextLength();
-  ShowIfFailed(*FMessages, status);
+  StoreOk(status);
 }
 
 void TMainForm::ShowText(const QString& text) {
@@ -165,8 +191,9 @@ void TMainForm::DetachRichEditChange() {
 
 bool TMainForm::SaveEditorText() {
   if (!LibraryOpen() || FStore->CurrentNode() == nullptr) return true;
-  const Status status = FStore->SaveTitleText(text::EditorToStored(RichEdit->toPlainText()));
-  if (!ShowIfFailed(*FMessages, status)) return false;
+  if (!StoreOk(FStore->SaveTitleText(text::EditorToStored(RichEdit->toPlainText())))) {
+    return false;
+  }
   RichEdit->document()->setModified(false);
   return true;
 }
@@ -174,7 +201,7 @@ bool TMainForm::SaveEditorText() {
 void TMainForm::SaveMenuItemClick() {
   if (!LibraryOpen()) return;
   if (EditorModified() && !SaveEditorText()) return;
-  if (FStore->OutlineChanged()) ShowIfFailed(*FMessages, FStore->SaveOutline());
+  if (FStore->OutlineChanged()) StoreOk(FStore->SaveOutline());
 }
 
 void TMainForm::CompressMenuItemClick() {
@@ -201,7 +228,7 @@ void TMainForm::CompressMenuItemClick() {
   });
   FCompacting = false;
   progress.hide();
-  ShowIfFailed(*FMessages, status);
+  StoreOk(status);
 }
 
 void TMainForm::ShowRecordCount() {

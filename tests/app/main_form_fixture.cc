@@ -75,8 +75,8 @@ void MainFormTest::WriteOutlineBytes(const std::string& bytes) {
   WriteFile(Paths().data, {});
 }
 
-std::unique_ptr<TMainForm> MainFormTest::OpenForm(RecordingMessages* boxes) {
-  auto f = std::make_unique<TMainForm>(FBase, boxes);
+std::unique_ptr<TMainForm> MainFormTest::OpenForm(RecordingMessages* boxes, Env* env) {
+  auto f = std::make_unique<TMainForm>(FBase, boxes, env);
   f->show();
   QCoreApplication::processEvents();
   return f;
@@ -84,7 +84,7 @@ std::unique_ptr<TMainForm> MainFormTest::OpenForm(RecordingMessages* boxes) {
 
 TMainForm& MainFormTest::Open() {
   messages = std::make_unique<RecordingMessages>();
-  form = OpenForm(messages.get());
+  form = OpenForm(messages.get(), &faults);
   form->activateWindow();
   EXPECT_TRUE(QTest::qWaitForWindowActive(form.get()));
   return *form;

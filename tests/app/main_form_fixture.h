@@ -18,6 +18,7 @@
 #include "app/main_form.h"
 #include "app/message_boxes.h"
 #include "library/library_paths.h"
+#include "tests/library/fault_env.h"
 
 // Readable failure messages for QString comparisons.
 inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
@@ -63,9 +64,9 @@ class MainFormTest : public ::testing::Test {
   // Writes an outline file as given, with an empty index and data file.
   void WriteOutlineBytes(const std::string& bytes);
 
-  // A shown form on the fixture library.
-  std::unique_ptr<TMainForm> OpenForm(RecordingMessages* messages);
-  // Opens form (and messages) as members.
+  // A shown form on the fixture library, its files reached through env (nullptr: directly).
+  std::unique_ptr<TMainForm> OpenForm(RecordingMessages* messages, Env* env = nullptr);
+  // Opens form (and messages) as members, the files reached through faults.
   TMainForm& Open();
   // Closes the member form; true when it closed.
   bool Close();
@@ -90,6 +91,7 @@ class MainFormTest : public ::testing::Test {
   QTemporaryDir FDir;
   std::vector<std::filesystem::file_time_type> FAgedTimes;
   std::filesystem::path FBase;
+  FaultEnv faults;
   std::unique_ptr<RecordingMessages> messages;
   std::unique_ptr<TMainForm> form;
 };

@@ -121,6 +121,59 @@ TEST_F(MainFormStoreTest, SaveCommand_StoresTextThenNothingMore) {
   EXPECT_TRUE(LibraryFilesUntouched());
 }
 
+TEST_F(MainFormStoreTest, FailedStoreOnSwitch_KeepsTheTextItsTitleAndTheSelection) {
+  WriteLibrary({{0, "甲", "文字"}, {0, "乙", "别"}});
+  Open();
+  Select(0);
+  Type(QString::fromUtf8("新"));
+  const int64_t dataBefore = FileSize(Paths().data);
+  faults.FailNext(FaultEnv::Op::kWrite, ENOSPC);  // the data record's write
+  Select(1);
+  ASSERT_EQ(messages->errors.size(), 1u);
+  EXPECT_EQ(EditorText(), QString::fromUtf8("新文字"));
+  EXPECT_TRUE(form->EditorModified());
+  EXPECT_EQ(form->TitleCaption(), QString::fromUtf8("甲"));
+  const Outline& outline = form->Store().GetOutline();
+  EXPECT_EQ(form->Store().CurrentNode(), outline.AtPosition(0));
+  QTRY_COMPARE(form->TreeView->CurrentTitle(), form->Model()->IndexOf(outline.AtPosition(0)));
+  EXPECT_EQ(FileSize(Paths().data), dataBefore) << "the failed append was cut back";
+
+  // With room again, the same switch stores the text.
+  Select(1);
+  EXPECT_EQ(EditorText(), QString::fromUtf8("别"));
+  Reopen();
+  Select(0);
+  EXPECT_EQ(EditorText(), QString::fromUtf8("新文字"));
+}
+
+TEST_F(MainFormStoreTest, CommitFailingHalfWay_StopsEditingAndCloseAsksBeforeDroppingText) {
+  WriteLibrary({{0, "甲", "文字"}, {0, "乙", "别"}});
+  Open();
+  Select(0);
+  Type(QString::fromUtf8("新"));
+  faults.FailNext(FaultEnv::Op::kSyncDir, EIO);  // after the new index is in place
+  Select(1);
+  ASSERT_EQ(messages->errors.size(), 1u);
+  ASSERT_FALSE(form->Store().IsOpen()) << "the fault must come after the commit point";
+  EXPECT_FALSE(form->LibraryOpen());
+  EXPECT_TRUE(form->RichEdit->isReadOnly());
+  EXPECT_EQ(EditorText(), QString::fromUtf8("新文字")) << "the text stays to be copied out";
+  EXPECT_NE(form->windowTitle(), QString::fromUtf8("Veltrane Version 2.5"));
+
+  messages->answer = MessageBoxes::Answer::kNo;
+  EXPECT_FALSE(form->close());
+  EXPECT_EQ(messages->questions.size(), 1u);
+  messages->answer = MessageBoxes::Answer::kYes;
+  EXPECT_TRUE(form->close());
+  form.reset();
+  // Opening again recovers the library to one state or the other, never a mix.
+  Open();
+  EXPECT_TRUE(form->LibraryOpen());
+  Select(0);
+  EXPECT_TRUE(EditorText() == QString::fromUtf8("新文字") || EditorText() == QString::fromUtf8("文字"))
+      << EditorText().toStdString();
+}
+
 TEST_F(MainFormStoreTest, EmptiedText_LeavesTitleWithoutRecord) {
   WriteLibrary({{0, "甲", "文字"}, {0, "乙", "别"}});
   Open();
