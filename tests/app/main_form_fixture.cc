@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QPlainTextEdit>
+#include <QSettings>
 #include <QStandardPaths>
 #include <QTest>
 
@@ -43,6 +44,8 @@ void MainFormTest::SetUp() {
   QStandardPaths::setTestModeEnabled(true);
   ASSERT_TRUE(FDir.isValid());
   FBase = std::filesystem::path(FDir.path().toStdString()) / "lib.tre";
+  // Settings of one test, kept across its reopens, never seen by the next test.
+  QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, FDir.path() + "/settings");
 }
 
 void MainFormTest::TearDown() {
