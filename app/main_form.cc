@@ -6,6 +6,7 @@
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QShowEvent>
+#include <QTextDocument>
 
 #include "app/message_boxes.h"
 #include "app/stored_length_counter.h"
@@ -65,6 +66,8 @@ void TMainForm::ConnectSignals() {
 bool TMainForm::EditorModified() const { return RichEdit->document()->isModified(); }
 
 int64_t TMainForm::EditorTextLength() const { return FTextLength->Length(); }
+
+QString TMainForm::EditorText() const { return RichEdit->document()->toRawText(); }
 
 bool TMainForm::EditorHasText() const { return !RichEdit->document()->isEmpty(); }
 

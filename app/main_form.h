@@ -95,6 +95,10 @@ class TMainForm : public QMainWindow {
   bool EditorModified() const;
   // Stored length of the editor's text (CR LF counting two); O(1).
   int64_t EditorTextLength() const;
+  // The editor's whole text, character for character (no-break spaces and line separators
+  // kept; blocks separated by U+2029). Everything that stores, exports or prints the text
+  // reads it here: QPlainTextEdit::toPlainText() silently turns U+00A0 into a space.
+  QString EditorText() const;
   bool AutoSave() const { return FAutoSave; }
   void SetAutoSave(bool on) { FAutoSave = on; }
   int LineCount() const { return FLineCount; }

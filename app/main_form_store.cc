@@ -191,7 +191,7 @@ void TMainForm::DetachRichEditChange() {
 
 bool TMainForm::SaveEditorText() {
   if (!LibraryOpen() || FStore->CurrentNode() == nullptr) return true;
-  if (!StoreOk(FStore->SaveTitleText(text::EditorToStored(RichEdit->toPlainText())))) {
+  if (!StoreOk(FStore->SaveTitleText(text::EditorToStored(EditorText())))) {
     return false;
   }
   RichEdit->document()->setModified(false);

@@ -121,7 +121,10 @@ void MainFormTest::Type(const QString& text) {
   }
 }
 
-QString MainFormTest::EditorText() const { return form->RichEdit->toPlainText(); }
+QString MainFormTest::EditorText() const {
+  // The editor's text as the program stores it: blocks joined by "\n", nothing else changed.
+  return form->EditorText().replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+}
 
 std::string MainFormTest::ReadFile(const std::filesystem::path& file) {
   std::ifstream in(file, std::ios::binary);

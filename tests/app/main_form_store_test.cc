@@ -56,6 +56,20 @@ TEST_F(MainFormStoreTest, OneEdit_AppendsRecordOnSwitchAndOffsetsSurviveRestart)
   EXPECT_EQ(EditorText(), QString::fromUtf8("甲的文字，新"));
 }
 
+TEST_F(MainFormStoreTest, StoredText_KeepsNoBreakSpaces) {
+  // Pasted web text often holds U+00A0; storing must not quietly turn it into a space.
+  WriteLibrary({{0, "甲", ""}, {0, "乙", ""}});
+  Open();
+  Select(0);
+  const QString typed = QString::fromUtf8("甲\u00a0乙") + QChar(0x00a0) + "x";
+  form->RichEdit->insertPlainText(typed);
+  Select(1);
+  const Outline& outline = form->Store().GetOutline();
+  EXPECT_EQ(RecordAt(outline.TextOffset(outline.AtPosition(0))), typed);
+  Select(0);
+  EXPECT_EQ(EditorText(), typed);
+}
+
 TEST_F(MainFormStoreTest, LoadingText_DoesNotCountAsChange) {
   WriteLibrary({{0, "甲", "有文字"}, {0, "乙", ""}});
   Open();
