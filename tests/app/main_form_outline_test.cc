@@ -1,0 +1,564 @@
+// The title commands of the main window: add, name, delete, drag, expand and collapse titles,
+// and what each leaves in the store, the status bar and the library files.
+#include <string>
+#include <vector>
+
+#include <QAction>
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QTest>
+
+#include "library/library_store.h"
+#include "outline/title_model.h"
+#include "outline/title_view.h"
+#include "tests/app/main_form_fixture.h"
+
+namespace veltrane::testing {
+namespace {
+
+// Records how each question was put, besides its text.
+class QuestionLog : public RecordingMessages {
+ public:
+  Answer Question(const QString& caption, const QString& text, Icon icon,
+                  Buttons buttons) override {
+    captions.push_back(caption);
+    icons.push_back(icon);
+    buttonSets.push_back(buttons);
+    return RecordingMessages::Question(caption, text, icon, buttons);
+  }
+  std::vector<QString> captions;
+  std::vector<Icon> icons;
+  std::vector<Buttons> buttonSets;
+};
+
+class MainFormOutlineTest : public MainFormTest {
+ protected:
+  // Opens the form with a QuestionLog for its message boxes.
+  TMainForm& OpenLogged() {
+    auto log = std::make_unique<QuestionLog>();
+    questionLog = log.get();
+    messages = std::move(log);
+    form = OpenForm(messages.get(), &faults);
+    form->activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    return *form;
+  }
+
+  TitleModel& Model() const { return *form->Model(); }
+  QString Name(const QModelIndex& index) const { return Model().data(index).toString(); }
+
+  // The outline as "A[A1 A2] B": titles in order, children in brackets.
+  QString Shape(const QModelIndex& parent = {}) const {
+    QStringList parts;
+    for (int row = 0; row < Model().rowCount(parent); ++row) {
+      const QModelIndex title = Model().index(row, 0, parent);
+      QString part = Name(title);
+      if (Model().rowCount(title) > 0) part += QLatin1Char('[') + Shape(title) + QLatin1Char(']');
+      parts << part;
+    }
+    return parts.join(QLatin1Char(' '));
+  }
+  // The first title with this name in outline order.
+  QModelIndex Find(const char* name) const {
+    const Outline& outline = form->Store().GetOutline();
+    for (Outline::Node* node = outline.First(); node != nullptr; node = outline.Next(node)) {
+      const QModelIndex index = Model().IndexOf(node);
+      if (Name(index) == QString::fromUtf8(name)) return index;
+    }
+    ADD_FAILURE() << "no title " << name;
+    return {};
+  }
+  void Select(const char* name) { form->TreeView->SelectTitle(Find(name)); }
+  QString Selected() const { return Name(form->TreeView->CurrentTitle()); }
+  QString RecordCount() const { return form->StatusPanelText(3); }
+
+  static void Settle() {
+    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+  }
+  // The open label editor, nullptr when none is open (a closed one may linger until deleted).
+  QLineEdit* LabelEditor() const {
+    for (QLineEdit* editor : form->TreeView->viewport()->findChildren<QLineEdit*>()) {
+      if (editor->isVisible()) return editor;
+    }
+    return nullptr;
+  }
+  // Types text into the open label editor and confirms it with Enter.
+  void ConfirmLabel(const QString& text) {
+    QLineEdit* editor = LabelEditor();
+    ASSERT_NE(editor, nullptr) << "no label editor open";
+    editor->setText(text);
+    QTest::keyClick(editor, Qt::Key_Return);
+    Settle();
+  }
+
+  QWidget* Viewport() const { return form->TreeView->viewport(); }
+  QPoint Center(const char* name) const { return form->TreeView->visualRect(Find(name)).center(); }
+  // Presses the left button over one title, moves past the drag distance and releases the
+  // button over the row of another.
+  void Drag(const char* from, const char* to) {
+    const QPoint start = Center(from);
+    QTest::mousePress(Viewport(), Qt::LeftButton, {}, start);
+    const int beyond = QApplication::startDragDistance() + 1;
+    QTest::mouseMove(Viewport(), start + QPoint(beyond, beyond));
+    ASSERT_TRUE(form->TreeView->IsDragging());
+    const QPoint end = Center(to);
+    QTest::mouseMove(Viewport(), end);
+    QTest::mouseRelease(Viewport(), Qt::LeftButton, {}, end);
+    Settle();
+  }
+
+  QuestionLog* questionLog = nullptr;
+};
+
+const QString kNew = QString::fromUtf8("新建标题");
+const QString kNewChild = QString::fromUtf8("新建子标题");
+
+QString Count(int n) { return QString::fromUtf8("总记录数：") + QString::number(n); }
+
+TEST_F(MainFormOutlineTest, AddTitle_GoesBeforeTheSelectedTitleAndStartsNamingIt) {
+  WriteLibrary({{0, "A", "一"}, {0, "B", "二"}, {0, "C", "三"}});
+  Open();
+  Select("C");
+  form->AddNodeMenuItem->trigger();
+  EXPECT_EQ(Shape(), QString::fromUtf8("A B 新建标题 C"));
+  EXPECT_EQ(Selected(), kNew);
+  EXPECT_EQ(form->Store().CurrentNode(), Model().NodeOf(form->TreeView->CurrentTitle()));
+  EXPECT_EQ(form->Store().GetOutline().TextOffset(form->Store().CurrentNode()), Outline::kNoText);
+  // The title switch ran: the new title has no text.
+  EXPECT_TRUE(EditorText().isEmpty());
+  EXPECT_EQ(form->TitleCaption(), kNew);
+  EXPECT_EQ(RecordCount(), Count(4));
+  ASSERT_NE(LabelEditor(), nullptr);
+  EXPECT_EQ(LabelEditor()->text(), kNew);
+  EXPECT_FALSE(form->Store().OutlineChanged()) << "adding alone does not mark the outline";
+
+  // The new title is selected, so the next one goes before it.
+  form->AddNodeMenuItem->trigger();
+  EXPECT_EQ(Shape(), QString::fromUtf8("A B 新建标题 新建标题 C"));
+  EXPECT_EQ(form->TreeView->CurrentTitle().row(), 2);
+  EXPECT_EQ(RecordCount(), Count(5));
+}
+
+TEST_F(MainFormOutlineTest, AddTitle_WithoutSelectionPutsItFirstAtTheTop) {
+  WriteLibrary({{0, "A", ""}, {1, "A1", ""}, {0, "B", ""}});
+  Open();
+  form->TreeView->SelectTitle({});  // the view selected the first title as it got the focus
+  ASSERT_FALSE(form->TreeView->CurrentTitle().isValid());
+  form->AddNodeMenuItem->trigger();
+  EXPECT_EQ(Shape(), QString::fromUtf8("新建标题 A[A1] B"));
+  EXPECT_EQ(Selected(), kNew);
+  EXPECT_FALSE(form->RichEdit->isReadOnly()) << "the new title is current and takes text";
+}
+
+TEST_F(MainFormOutlineTest, AddTitle_StoresThePreviousTitlesPendingText) {
+  WriteLibrary({{0, "A", "旧"}});
+  Open();
+  Select("A");
+  Type(QString::fromUtf8("新"));
+  form->AddNodeMenuItem->trigger();
+  EXPECT_FALSE(form->EditorModified());
+  EXPECT_EQ(RecordAt(form->Store().GetOutline().TextOffset(Model().NodeOf(Find("A")))),
+            QString::fromUtf8("新旧"));
+}
+
+TEST_F(MainFormOutlineTest, AddTitle_WhenThePendingTextCannotBeStoredStaysOnThatTitle) {
+  WriteLibrary({{0, "A", "旧"}});
+  Open();
+  Select("A");
+  Type(QString::fromUtf8("新"));
+  faults.FailNext(FaultEnv::Op::kWrite, ENOSPC);  // the record of A's text
+  form->AddNodeMenuItem->trigger();
+  Settle();
+  EXPECT_EQ(messages->errors.size(), 1u);
+  EXPECT_EQ(Shape(), QString::fromUtf8("新建标题 A"));
+  EXPECT_EQ(Selected(), QStringLiteral("A"));
+  EXPECT_EQ(EditorText(), QString::fromUtf8("新旧"));
+  EXPECT_TRUE(form->EditorModified());
+  EXPECT_EQ(LabelEditor(), nullptr) << "the new title is not the one being written";
+}
+
+TEST_F(MainFormOutlineTest, AddChildTitle_AppendsLastChildAndExpandsTheWholeSubtree) {
+  WriteLibrary({{0, "A", "一"}, {1, "A1", ""}, {2, "A11", ""}, {0, "B", ""}});
+  Open();
+  Select("A");
+  form->AddSubNodeMenuItem->trigger();
+  EXPECT_EQ(Shape(), QString::fromUtf8("A[A1[A11] 新建子标题] B"));
+  EXPECT_TRUE(form->TreeView->isExpanded(Find("A")));
+  EXPECT_TRUE(form->TreeView->isExpanded(Find("A1"))) << "every title below is expanded too";
+  EXPECT_EQ(Selected(), kNewChild);
+  EXPECT_EQ(form->TitleCaption(), kNewChild);
+  EXPECT_TRUE(EditorText().isEmpty());
+  EXPECT_EQ(RecordCount(), Count(5));
+  ASSERT_NE(LabelEditor(), nullptr);
+  EXPECT_FALSE(form->Store().OutlineChanged());
+}
+
+TEST_F(MainFormOutlineTest, AddChildTitle_WithoutSelectionAppendsTheLastTopLevelTitle) {
+  Open();  // a new, empty library
+  form->AddSubNodeMenuItem->trigger();
+  EXPECT_EQ(Shape(), kNewChild);
+  EXPECT_EQ(RecordCount(), Count(1));
+  form->TreeView->SelectTitle({});
+  form->AddSubNodeMenuItem->trigger();
+  EXPECT_EQ(Shape(), kNewChild + QLatin1Char(' ') + kNewChild);
+  EXPECT_EQ(form->TreeView->CurrentTitle().row(), 1);
+}
+
+TEST_F(MainFormOutlineTest, NamingANewTitle_ShowsTheNameInTheOutlineButNotInTheTitleBar) {
+  WriteLibrary({{0, "A", "一"}});
+  Open();
+  Select("A");
+  form->AddNodeMenuItem->trigger();
+  ConfirmLabel(QString::fromUtf8("第一章"));
+  EXPECT_EQ(Shape(), QString::fromUtf8("第一章 A"));
+  EXPECT_EQ(form->TitleCaption(), kNew) << "the title bar keeps the text of the title switch";
+  EXPECT_TRUE(form->Store().OutlineChanged());
+
+  // Saved, the name is in the outline file; the title still has no record.
+  form->SaveMenuItem->trigger();
+  Reopen();
+  EXPECT_TRUE(messages->errors.empty());
+  EXPECT_EQ(Shape(), QString::fromUtf8("第一章 A"));
+  EXPECT_EQ(IndexEntries().at(0), -1);
+}
+
+TEST_F(MainFormOutlineTest, CancelledLabelEdit_ChangesNothing) {
+  WriteLibrary({{0, "A", ""}});
+  Open();
+  Select("A");
+  form->EditNodeMenuItem->trigger();
+  ASSERT_NE(LabelEditor(), nullptr);
+  LabelEditor()->setText(QString());
+  QTest::keyClick(LabelEditor(), Qt::Key_Escape);
+  Settle();
+  EXPECT_EQ(Shape(), QStringLiteral("A"));
+  EXPECT_FALSE(form->Store().OutlineChanged());
+}
+
+TEST_F(MainFormOutlineTest, ConfirmedEmptyLabel_RemovesOnlyAChildlessTitleWithAnEmptyEditor) {
+  struct Case {
+    const char* name;
+    const char* typed;  // typed into the editor before the label is emptied
+    const char* edited;
+    const char* shape;  // afterwards
+    int count;
+  };
+  const Case cases[] = {
+      {"childless, empty editor", "", "B", "A[A1] C", 3},
+      {"editor holds text", "字", "B", "A[A1]  C", 4},
+      {"has children", "", "A", "[A1] B C", 4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteLibrary({{0, "A", ""}, {1, "A1", ""}, {0, "B", ""}, {0, "C", ""}});
+    Open();
+    Select(c.edited);
+    if (*c.typed != '\0') Type(QString::fromUtf8(c.typed));
+    form->TreeView->setFocus();
+    form->EditNodeMenuItem->trigger();
+    ConfirmLabel(QString());
+    EXPECT_EQ(Shape(), QString::fromUtf8(c.shape));
+    EXPECT_EQ(RecordCount(), Count(c.count));
+    EXPECT_TRUE(form->Store().OutlineChanged());
+    EXPECT_EQ(LabelEditor(), nullptr);
+    ASSERT_TRUE(Close());
+  }
+}
+
+TEST_F(MainFormOutlineTest, EmptiedNewTitle_IsRemovedAndTheNextTitleBecomesCurrent) {
+  WriteLibrary({{0, "A", "一"}, {0, "B", "二"}});
+  Open();
+  Select("B");
+  form->AddNodeMenuItem->trigger();
+  ConfirmLabel(QString());
+  EXPECT_EQ(Shape(), QStringLiteral("A B"));
+  EXPECT_EQ(Selected(), QStringLiteral("B"));
+  EXPECT_EQ(EditorText(), QString::fromUtf8("二"));
+  EXPECT_EQ(RecordCount(), Count(2));
+}
+
+TEST_F(MainFormOutlineTest, DeleteTitle_WithoutChildrenAsksNothing) {
+  WriteLibrary({{0, "A", "一"}, {0, "B", "二"}, {0, "C", "三"}});
+  OpenLogged();
+  Select("B");
+  ASSERT_FALSE(form->SaveToolButton->isEnabled());
+  form->DelNodeMenuItem->trigger();
+  EXPECT_TRUE(messages->questions.empty());
+  EXPECT_EQ(Shape(), QStringLiteral("A C"));
+  EXPECT_EQ(RecordCount(), Count(2));
+  EXPECT_TRUE(form->Store().OutlineChanged());
+  EXPECT_TRUE(form->SaveToolButton->isEnabled());
+  EXPECT_TRUE(form->SaveMenuItem->isEnabled());
+  // The title in the deleted one's row is current and shows its own text.
+  EXPECT_EQ(Selected(), QStringLiteral("C"));
+  EXPECT_EQ(EditorText(), QString::fromUtf8("三"));
+}
+
+TEST_F(MainFormOutlineTest, DeleteTitle_WithChildrenAsksAndCancelKeepsEverything) {
+  WriteLibrary({{0, "A", "一"}, {1, "A1", "二"}, {2, "A11", ""}, {0, "B", ""}});
+  OpenLogged();
+  Select("A");
+  form->FileMenuItemClick();  // leaves the Save entry as the disabled Save button
+  ASSERT_FALSE(form->SaveMenuItem->isEnabled());
+  messages->answer = MessageBoxes::Answer::kCancel;
+  form->DelNodeMenuItem->trigger();
+  ASSERT_EQ(messages->questions.size(), 1u);
+  EXPECT_EQ(messages->questions[0], QString::fromUtf8("是否删除该标题下的所有标题？"));
+  EXPECT_EQ(questionLog->captions[0], QStringLiteral("Veltrane"));
+  EXPECT_EQ(questionLog->icons[0], MessageBoxes::Icon::kWarning);
+  EXPECT_EQ(questionLog->buttonSets[0], MessageBoxes::Buttons::kOkCancel);
+  EXPECT_EQ(Shape(), QStringLiteral("A[A1[A11]] B"));
+  EXPECT_FALSE(form->Store().OutlineChanged());
+  EXPECT_TRUE(form->SaveToolButton->isEnabled());
+  EXPECT_TRUE(form->SaveMenuItem->isEnabled());
+
+  messages->answer = MessageBoxes::Answer::kOk;
+  form->DelNodeMenuItem->trigger();
+  EXPECT_EQ(Shape(), QStringLiteral("B"));
+  EXPECT_EQ(RecordCount(), Count(1));
+  EXPECT_TRUE(form->Store().OutlineChanged());
+  EXPECT_EQ(Selected(), QStringLiteral("B"));
+}
+
+TEST_F(MainFormOutlineTest, DeletingTheModifiedCurrentTitle_StoresNothingForIt) {
+  WriteLibrary({{0, "A", "一"}, {0, "B", "二"}, {0, "C", "三"}});
+  Open();
+  ASSERT_TRUE(form->AutoSave());
+  Select("B");
+  Type(QString::fromUtf8("未存"));
+  const int64_t dataBefore = FileSize(Paths().data);
+  form->DelNodeMenuItem->trigger();
+  EXPECT_EQ(FileSize(Paths().data), dataBefore) << "the deleted title's text was appended";
+  EXPECT_EQ(Selected(), QStringLiteral("C"));
+  EXPECT_EQ(EditorText(), QString::fromUtf8("三"));
+  EXPECT_FALSE(form->EditorModified());
+
+  form->SaveMenuItem->trigger();
+  EXPECT_EQ(FileSize(Paths().data), dataBefore);
+  Reopen();
+  EXPECT_EQ(Shape(), QStringLiteral("A C"));
+  for (const char* name : {"A", "C"}) {
+    Select(name);
+    EXPECT_EQ(EditorText(), QString::fromUtf8(name[0] == 'A' ? "一" : "三")) << name;
+  }
+}
+
+TEST_F(MainFormOutlineTest, DeletingTheLastTitle_LeavesNoCurrentTitle) {
+  WriteLibrary({{0, "A", "一"}});
+  Open();
+  Select("A");
+  Type(QString::fromUtf8("未存"));
+  form->DelNodeMenuItem->trigger();
+  EXPECT_EQ(Shape(), QString());
+  EXPECT_EQ(form->Store().CurrentNode(), nullptr);
+  EXPECT_TRUE(EditorText().isEmpty());
+  EXPECT_TRUE(form->RichEdit->isReadOnly());
+  EXPECT_EQ(RecordCount(), Count(0));
+}
+
+TEST_F(MainFormOutlineTest, WithoutSelection_OnlyDeleteActsAndOnlyBySavingEnabled) {
+  WriteLibrary({{0, "A", ""}, {1, "A1", ""}, {0, "B", ""}});
+  OpenLogged();
+  form->TreeView->SelectTitle({});
+  ASSERT_FALSE(form->TreeView->CurrentTitle().isValid());
+  for (QAction* entry : {form->EditNodeMenuItem, form->ExtNodeMenuItem,
+                         form->CoalitionNodeMenuItem, form->DelNodeMenuItem}) {
+    entry->trigger();
+  }
+  Settle();
+  EXPECT_EQ(LabelEditor(), nullptr);
+  EXPECT_FALSE(form->TreeView->isExpanded(Find("A")));
+  EXPECT_EQ(Shape(), QStringLiteral("A[A1] B"));
+  EXPECT_TRUE(messages->questions.empty());
+  EXPECT_FALSE(form->Store().OutlineChanged());
+  EXPECT_TRUE(form->SaveToolButton->isEnabled());
+  EXPECT_FALSE(form->TreeView->CurrentTitle().isValid());
+}
+
+TEST_F(MainFormOutlineTest, LibraryNotOpen_TitleCommandsDoNothing) {
+  WriteOutlineBytes("A\r\n\t\tB\r\n");  // a level that skips one: the library stays closed
+  OpenLogged();
+  ASSERT_FALSE(form->LibraryOpen());
+  messages->errors.clear();
+  for (QAction* entry :
+       {form->AddNodeMenuItem, form->AddSubNodeMenuItem, form->EditNodeMenuItem,
+        form->DelNodeMenuItem, form->ExtNodeMenuItem, form->ExtAllNodeMenuItem,
+        form->CoalitionNodeMenuItem, form->CoalitionAllNodeMenuItem}) {
+    entry->trigger();
+  }
+  form->TreeViewEndDrag(false);
+  Settle();
+  EXPECT_EQ(Model().TitleCount(), 0);
+  EXPECT_FALSE(form->SaveToolButton->isEnabled());
+  EXPECT_FALSE(form->Store().OutlineChanged());
+  EXPECT_TRUE(messages->errors.empty());
+  EXPECT_TRUE(messages->questions.empty());
+}
+
+TEST_F(MainFormOutlineTest, DraggingAOntoTheFirstChildOfB_MakesAItsFirstChildWithoutSwitching) {
+  WriteLibrary({{0, "A", "甲文"}, {1, "A1", "甲一"}, {0, "B", "乙文"}, {1, "B1", "乙一"},
+                {1, "B2", ""}, {0, "C", "丙文"}});
+  Open();
+  form->TreeView->expandAll();
+  Select("C");
+  Drag("A", "B1");
+  EXPECT_EQ(Shape(), QStringLiteral("B[A[A1] B1 B2] C"));
+  // The press selected A (a title switch); the move itself switched nothing.
+  EXPECT_EQ(Selected(), QStringLiteral("A"));
+  EXPECT_EQ(form->Store().CurrentNode(), Model().NodeOf(Find("A")));
+  EXPECT_EQ(EditorText(), QString::fromUtf8("甲文"));
+  EXPECT_EQ(form->TitleCaption(), QStringLiteral("A"));
+  EXPECT_TRUE(form->TreeView->isExpanded(Find("B")));
+  EXPECT_TRUE(form->Store().OutlineChanged());
+  EXPECT_EQ(RecordCount(), Count(6));
+}
+
+TEST_F(MainFormOutlineTest, DraggingOntoOwnDescendant_MovesNothingButMarksTheOutline) {
+  WriteLibrary({{0, "A", "甲文"}, {1, "A1", ""}, {2, "A11", ""}, {0, "B", ""}});
+  Open();
+  form->TreeView->expandAll();
+  Drag("A", "A11");
+  EXPECT_EQ(Shape(), QStringLiteral("A[A1[A11]] B"));
+  EXPECT_EQ(Selected(), QStringLiteral("A"));
+  EXPECT_TRUE(form->Store().OutlineChanged());
+}
+
+TEST_F(MainFormOutlineTest, MovedAddedAndDeletedTitles_KeepTheirTextsAcrossARestart) {
+  WriteLibrary({{0, "A", "甲的文字"}, {1, "A1", "甲一的文字"}, {0, "B", "乙的文字"},
+                {1, "B1", "乙一的文字"}, {0, "C", "丙的文字"}, {0, "D", "丁的文字"}});
+  Open();
+  form->TreeView->expandAll();
+  Drag("C", "A1");   // C under A, before A1
+  Drag("B1", "A");   // B1 to the top, before A
+  Select("D");
+  form->AddNodeMenuItem->trigger();
+  ConfirmLabel(QString::fromUtf8("新"));
+  Type(QString::fromUtf8("新的文字"));
+  Select("B");
+  form->DelNodeMenuItem->trigger();
+  const QString shape = QString::fromUtf8("B1 A[C A1] 新 D");
+  ASSERT_EQ(Shape(), shape);
+  form->SaveMenuItem->trigger();
+
+  // A new window on the same library.
+  ASSERT_TRUE(Close());
+  Open();
+  EXPECT_EQ(Shape(), shape);
+  const struct {
+    const char* title;
+    const char* text;
+  } expected[] = {{"B1", "乙一的文字"}, {"A", "甲的文字"}, {"C", "丙的文字"},
+                  {"A1", "甲一的文字"}, {"新", "新的文字"}, {"D", "丁的文字"}};
+  for (const auto& e : expected) {
+    Select(e.title);
+    EXPECT_EQ(EditorText(), QString::fromUtf8(e.text)) << e.title;
+  }
+}
+
+TEST_F(MainFormOutlineTest, ExpandAndCollapse_CurrentAndAll) {
+  WriteLibrary({{0, "A", ""}, {1, "A1", ""}, {2, "A11", ""}, {0, "B", ""}, {1, "B1", ""}});
+  Open();
+  TitleView& view = *form->TreeView;
+  Select("A");
+  form->ExtNodeMenuItem->trigger();
+  EXPECT_TRUE(view.isExpanded(Find("A")));
+  EXPECT_TRUE(view.isExpanded(Find("A1")));
+  EXPECT_FALSE(view.isExpanded(Find("B")));
+  form->CoalitionNodeMenuItem->trigger();
+  EXPECT_FALSE(view.isExpanded(Find("A")));
+  EXPECT_FALSE(view.isExpanded(Find("A1"))) << "titles below are collapsed too";
+
+  form->ExtAllToolButton->trigger();
+  for (const char* name : {"A", "A1", "B"}) EXPECT_TRUE(view.isExpanded(Find(name))) << name;
+  form->CoalitionAllToolButton->trigger();
+  for (const char* name : {"A", "A1", "B"}) EXPECT_FALSE(view.isExpanded(Find(name))) << name;
+  EXPECT_EQ(Selected(), QStringLiteral("A"));
+  EXPECT_FALSE(form->Store().OutlineChanged()) << "expanding and collapsing change no title";
+  EXPECT_EQ(RecordCount(), Count(5));
+}
+
+TEST_F(MainFormOutlineTest, CollapsingAboveTheCurrentTitle_SelectsTheCollapsedTitleAndStoresText) {
+  WriteLibrary({{0, "A", "甲"}, {1, "A1", "旧"}, {0, "B", ""}});
+  Open();
+  form->ExtAllNodeMenuItem->trigger();
+  Select("A1");
+  Type(QString::fromUtf8("新"));
+  form->CoalitionAllNodeMenuItem->trigger();
+  EXPECT_EQ(Selected(), QStringLiteral("A"));
+  EXPECT_EQ(EditorText(), QString::fromUtf8("甲"));
+  EXPECT_EQ(RecordAt(form->Store().GetOutline().TextOffset(Model().NodeOf(Find("A1")))),
+            QString::fromUtf8("新旧"));
+}
+
+TEST_F(MainFormOutlineTest, FunctionKeys_RunTheTitleCommands) {
+  WriteLibrary({{0, "A", ""}, {1, "A1", ""}, {0, "B", ""}});
+  OpenLogged();
+  Select("B");
+  form->TreeView->setFocus();
+  QTest::keyClick(form->TreeView, Qt::Key_F4);
+  EXPECT_EQ(Shape(), QString::fromUtf8("A[A1] 新建标题 B"));
+  ASSERT_NE(LabelEditor(), nullptr);
+  QTest::keyClick(LabelEditor(), Qt::Key_Escape);
+  Settle();
+
+  Select("A");
+  form->TreeView->setFocus();
+  QTest::keyClick(form->TreeView, Qt::Key_F5);
+  EXPECT_EQ(Shape(), QString::fromUtf8("A[A1 新建子标题] 新建标题 B"));
+  ASSERT_NE(LabelEditor(), nullptr);
+  QTest::keyClick(LabelEditor(), Qt::Key_Escape);
+  Settle();
+
+  Select("B");
+  form->TreeView->setFocus();
+  QTest::keyClick(form->TreeView, Qt::Key_F6);
+  ASSERT_NE(LabelEditor(), nullptr);
+  EXPECT_EQ(LabelEditor()->text(), QStringLiteral("B"));
+  QTest::keyClick(LabelEditor(), Qt::Key_Escape);
+  Settle();
+
+  form->TreeView->setFocus();
+  QTest::keyClick(form->TreeView, Qt::Key_F7);
+  EXPECT_EQ(Shape(), QString::fromUtf8("A[A1 新建子标题] 新建标题"));
+  EXPECT_EQ(RecordCount(), Count(4));
+}
+
+TEST_F(MainFormOutlineTest, OutlinePopup_OpensWithoutSelectingAndItsEntriesActOnTheSelection) {
+  WriteLibrary({{0, "A", ""}, {0, "B", ""}, {0, "C", ""}});
+  OpenLogged();
+  Select("A");
+  const QPoint onC = Center("C");
+  QTest::mousePress(Viewport(), Qt::RightButton, {}, onC);
+  QContextMenuEvent menu(QContextMenuEvent::Mouse, onC, Viewport()->mapToGlobal(onC));
+  QApplication::sendEvent(Viewport(), &menu);
+  QTest::mouseRelease(Viewport(), Qt::RightButton, {}, onC);
+  EXPECT_TRUE(form->TreeViewPopupMenu->isVisible());
+  EXPECT_EQ(Selected(), QStringLiteral("A"));
+  form->TreeViewPopupMenu->hide();
+
+  const struct {
+    QAction* entry;
+    const char* shape;
+    bool editing;
+  } steps[] = {
+      {form->AddNodePopupItem, "新建标题 A B C", true},
+      {form->AddSubNodePopupItem, "新建标题[新建子标题] A B C", true},
+      {form->EditNodePopupItem, "新建标题[新建子标题] A B C", true},
+      {form->DelNodePopupItem, "新建标题 A B C", false},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.entry->text().toStdString());
+    step.entry->trigger();
+    EXPECT_EQ(Shape(), QString::fromUtf8(step.shape));
+    EXPECT_EQ(LabelEditor() != nullptr, step.editing);
+    if (LabelEditor() != nullptr) QTest::keyClick(LabelEditor(), Qt::Key_Escape);
+    Settle();
+  }
+  EXPECT_EQ(RecordCount(), Count(4));
+}
+
+}  // namespace
+}  // namespace veltrane::testing
