@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QKeySequence>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -496,33 +497,30 @@ TEST_F(MainFormOutlineTest, CollapsingAboveTheCurrentTitle_SelectsTheCollapsedTi
 TEST_F(MainFormOutlineTest, FunctionKeys_RunTheTitleCommands) {
   WriteLibrary({{0, "A", ""}, {1, "A1", ""}, {0, "B", ""}});
   OpenLogged();
-  Select("B");
-  form->TreeView->setFocus();
-  QTest::keyClick(form->TreeView, Qt::Key_F4);
-  EXPECT_EQ(Shape(), QString::fromUtf8("A[A1] 新建标题 B"));
-  ASSERT_NE(LabelEditor(), nullptr);
-  QTest::keyClick(LabelEditor(), Qt::Key_Escape);
-  Settle();
-
-  Select("A");
-  form->TreeView->setFocus();
-  QTest::keyClick(form->TreeView, Qt::Key_F5);
-  EXPECT_EQ(Shape(), QString::fromUtf8("A[A1 新建子标题] 新建标题 B"));
-  ASSERT_NE(LabelEditor(), nullptr);
-  QTest::keyClick(LabelEditor(), Qt::Key_Escape);
-  Settle();
-
-  Select("B");
-  form->TreeView->setFocus();
-  QTest::keyClick(form->TreeView, Qt::Key_F6);
-  ASSERT_NE(LabelEditor(), nullptr);
-  EXPECT_EQ(LabelEditor()->text(), QStringLiteral("B"));
-  QTest::keyClick(LabelEditor(), Qt::Key_Escape);
-  Settle();
-
-  form->TreeView->setFocus();
-  QTest::keyClick(form->TreeView, Qt::Key_F7);
-  EXPECT_EQ(Shape(), QString::fromUtf8("A[A1 新建子标题] 新建标题"));
+  const struct {
+    const char* selected;
+    Qt::Key key;
+    const char* shape;
+    const char* label;  // text of the label editor that opened, nullptr for none
+  } steps[] = {
+      {"B", Qt::Key_F4, "A[A1] 新建标题 B", "新建标题"},
+      {"A", Qt::Key_F5, "A[A1 新建子标题] 新建标题 B", "新建子标题"},
+      {"B", Qt::Key_F6, "A[A1 新建子标题] 新建标题 B", "B"},
+      {"B", Qt::Key_F7, "A[A1 新建子标题] 新建标题", nullptr},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(QKeySequence(step.key).toString().toStdString());
+    Select(step.selected);
+    form->TreeView->setFocus();
+    QTest::keyClick(form->TreeView, step.key);
+    EXPECT_EQ(Shape(), QString::fromUtf8(step.shape));
+    QLineEdit* editor = LabelEditor();
+    EXPECT_EQ(editor != nullptr, step.label != nullptr);
+    if (editor == nullptr) continue;
+    EXPECT_EQ(editor->text(), QString::fromUtf8(step.label));
+    QTest::keyClick(editor, Qt::Key_Escape);
+    Settle();
+  }
   EXPECT_EQ(RecordCount(), Count(4));
 }
 
