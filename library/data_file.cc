@@ -29,6 +29,36 @@ Status CheckRecordEnd(const char* record, size_t size, int64_t offset,
   return Status::Ok();
 }
 
+// Small reads of a file through one window, for walking many short records.
+class WindowedReader {
+ public:
+  WindowedReader(const RandomRWFile& file, const std::filesystem::path& name, uint64_t size)
+      : FFile(file), FName(name), FSize(size) {}
+
+  // Copies n bytes (n <= the window) at offset, which lie inside the file, into out.
+  Status Read(uint64_t offset, size_t n, char* out) {
+    if (offset < FStart || offset + n > FStart + FWindow.size()) {
+      FWindow.resize(static_cast<size_t>(std::min<uint64_t>(kWindow, FSize - offset)));
+      size_t got = 0;
+      Status s = FFile.Read(offset, FWindow.size(), FWindow.data(), &got);
+      FWindow.resize(s.IsOk() ? got : 0);
+      FStart = offset;
+      if (!s.IsOk()) return s;
+      if (got < n) return Status::IOError("Cannot read file " + FName.string(), "the file ended early");
+    }
+    std::memcpy(out, FWindow.data() + (offset - FStart), n);
+    return Status::Ok();
+  }
+
+ private:
+  static constexpr size_t kWindow = 64 << 10;
+  const RandomRWFile& FFile;
+  const std::filesystem::path& FName;
+  uint64_t FSize;
+  std::string FWindow;
+  uint64_t FStart = 0;
+};
+
 }  // namespace
 
 void EncodeRecordHeader(int64_t textLength, char* out) {
@@ -111,6 +141,38 @@ Status ReadRecord(const RandomRWFile& file, const std::filesystem::path& name, u
     return s;
   }
   text->resize(std::strlen(text->data()));  // the text ends at its first NUL
+  return Status::Ok();
+}
+
+Status ClaimedRecordEnd(const RandomRWFile& file, const std::filesystem::path& name, uint64_t size,
+                        int64_t offset, uint64_t* end) {
+  char header[kRecordHeaderSize];
+  Status s = ReadExactly(file, name, static_cast<uint64_t>(offset), sizeof header, header);
+  if (!s.IsOk()) return s;
+  const int64_t length = DecodeInt32LE(header);
+  *end = length < 1 ? size
+                    : std::min<uint64_t>(static_cast<uint64_t>(offset + kRecordHeaderSize + length), size);
+  return Status::Ok();
+}
+
+Status WalkCompleteRecords(const RandomRWFile& file, const std::filesystem::path& name,
+                           uint64_t size, uint64_t from, uint64_t* stop) {
+  WindowedReader reader(file, name, size);
+  uint64_t at = from;
+  while (size - at >= static_cast<uint64_t>(kRecordHeaderSize)) {
+    char header[kRecordHeaderSize];
+    Status s = reader.Read(at, sizeof header, header);
+    if (!s.IsOk()) return s;
+    const int32_t length = DecodeInt32LE(header);
+    if (length < 1 || static_cast<uint64_t>(length) > size - at - kRecordHeaderSize) break;
+    const uint64_t end = at + kRecordHeaderSize + static_cast<uint64_t>(length);
+    char last = 1;
+    s = reader.Read(end - 1, 1, &last);
+    if (!s.IsOk()) return s;
+    if (last != '\0') break;
+    at = end;
+  }
+  *stop = at;
   return Status::Ok();
 }
 

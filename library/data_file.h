@@ -8,7 +8,8 @@
 // text saved again gets a new record and the old one stays, unreferenced, until compaction.
 // A title with empty text has no record. Offsets are signed 32-bit, so no record starts past
 // 2^31-1. A record torn by a crash can only be the last one and is never referenced, because
-// the data file is synced before any index pointing into it is committed.
+// the data file is synced before any index pointing into it is committed; opening the library
+// cuts it off.
 #ifndef VELTRANE_LIBRARY_DATA_FILE_H_
 #define VELTRANE_LIBRARY_DATA_FILE_H_
 
@@ -59,6 +60,19 @@ Status AppendRecord(RandomRWFile* file, const std::filesystem::path& name, uint6
 // past the end of the file or it does not end with NUL.
 Status ReadRecord(const RandomRWFile& file, const std::filesystem::path& name, uint64_t size,
                   int64_t offset, std::string* text);
+
+// Where the record at offset claims to end in a data file of size bytes: offset + 4 + its length,
+// at most size. A length below 1 claims the rest of the file (whatever follows may still be its
+// text). offset must satisfy RecordCanStartAt. Reads the 4 header bytes.
+Status ClaimedRecordEnd(const RandomRWFile& file, const std::filesystem::path& name, uint64_t size,
+                        int64_t offset, uint64_t* end);
+
+// Walks the records from offset `from` (<= size) while each one is complete: a length N >= 1,
+// N bytes inside the file, the last of them NUL. *stop is size when the walk reached the end of
+// the file, else the offset of the first record that is not complete. Reads the length and last
+// byte of each record through a window, so many short records cost one read.
+Status WalkCompleteRecords(const RandomRWFile& file, const std::filesystem::path& name,
+                           uint64_t size, uint64_t from, uint64_t* stop);
 
 // Copies records from one data file to the end of another, as compaction does. Reads ahead in
 // large blocks, and records that lie one after another in the source go out as one write straight

@@ -1,5 +1,7 @@
 #include "library/index_file.h"
 
+#include <algorithm>
+
 #include "library/data_file.h"
 #include "library/little_endian.h"
 
@@ -38,6 +40,7 @@ IndexFit ApplyIndex(std::string_view bytes, uint64_t dataSize, Outline* outline)
         ++fit.outOfRange;
         offset = Outline::kNoText;
       }
+      fit.furthest = std::max(fit.furthest, offset);
     }
     outline->SetTextOffset(node, offset);
   }

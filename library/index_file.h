@@ -31,6 +31,7 @@ struct IndexFit {
   int32_t entries = 0;         // whole entries in the file
   bool trailingBytes = false;  // the size is not a multiple of 4
   int32_t outOfRange = 0;      // entries that can name no record of the data file
+  int32_t furthest = -1;       // the largest offset given to a title; -1 when none has text
 };
 
 // Gives title i (pre-order) entry i's offset. Titles past the last entry, and entries that can

@@ -34,6 +34,10 @@ struct LibraryStore::Impl {
   // that a stored text, which only moves an offset, commits the small index file alone.
   bool structureChanged = false;
   int32_t committedCount = 0;
+  int32_t furthestOffset = -1;  // the largest text offset the last load gave a title
+  // The last load found an index with one entry per title, so it knows every record a title
+  // names (MendTail relies on it).
+  bool indexFits = false;
   std::vector<std::string> warnings;
 
   Status RequireOpen() const {
@@ -70,8 +74,11 @@ struct LibraryStore::Impl {
 
   Status CreateEmpty(const std::filesystem::path& file) { return WriteWholeFile(env, file, {}); }
 
-  Status EnsureFiles() {
+  // *created: the outline file was missing and has been created.
+  Status EnsureFiles(bool* created = nullptr) {
+    if (created != nullptr) *created = false;
     if (env->FileExists(paths.outline)) return Status::Ok();
+    if (created != nullptr) *created = true;
     // Index and data first: an outline file marks a complete library, so a crash in between
     // leaves no outline and this simply runs again. An existing data file keeps its bytes.
     for (const std::filesystem::path* file : {&paths.index, &paths.data}) {
@@ -132,6 +139,8 @@ struct LibraryStore::Impl {
     if (s.IsOk() && !created) s = env->ReadFile(paths.index, &index);  // one read
     if (!s.IsOk()) return fail(s);
     const IndexFit fit = ApplyIndex(index, size, &outline);
+    furthestOffset = fit.furthest;
+    indexFits = !created && fit.entries == fit.titles && !fit.trailingBytes;
     if (!created && (fit.entries != fit.titles || fit.trailingBytes)) {
       std::string w = "The index file " + paths.index.string() + " holds " +
                       std::to_string(index.size()) + " bytes for " + std::to_string(fit.titles) +
@@ -154,6 +163,54 @@ struct LibraryStore::Impl {
     if (s.IsOk()) s = dataFile->Size(&dataSize);
     if (!s.IsOk()) dataFile.reset();
     return s;
+  }
+
+  // A crash during an append can leave a torn record at the end of the data file. No title names
+  // it (the index is committed only after its record is synced), but new records would be
+  // appended behind it and the file would no longer be records laid end to end. So the records
+  // after the furthest one a title names are walked, and the file is cut where the first
+  // incomplete one starts. Bytes a title names are never cut: should the walk stop inside the
+  // claimed span of some other named record (only a damaged index does that), the walk starts
+  // again behind every named record. A failure here leaves the file as it was, with a warning.
+  // Only for an index that fits the outline in a library that was there before: without one,
+  // the records no title names now may be all that is left of texts, and they stay as they are.
+  void MendTail() {
+    uint64_t from = 0;
+    Status s = Status::Ok();
+    if (furthestOffset != Outline::kNoText) {
+      s = ClaimedRecordEnd(*dataFile, paths.data, dataSize, furthestOffset, &from);
+    }
+    uint64_t stop = dataSize;
+    if (s.IsOk()) s = WalkCompleteRecords(*dataFile, paths.data, dataSize, from, &stop);
+    if (s.IsOk() && stop < dataSize) {
+      uint64_t named = 0;
+      for (const Outline::Node* n = outline.First(); n != nullptr && s.IsOk(); n = outline.Next(n)) {
+        const int32_t offset = outline.TextOffset(n);
+        uint64_t end = 0;
+        if (offset != Outline::kNoText) s = ClaimedRecordEnd(*dataFile, paths.data, dataSize, offset, &end);
+        named = std::max(named, end);
+      }
+      if (s.IsOk() && named > stop) s = WalkCompleteRecords(*dataFile, paths.data, dataSize, named, &stop);
+    }
+    if (s.IsOk() && stop < dataSize) {
+      const uint64_t removed = dataSize - stop;
+      s = dataFile->Truncate(stop);
+      if (s.IsOk()) {
+        dataSize = stop;
+        s = dataFile->Sync();
+      } else {
+        (void)dataFile->Size(&dataSize);
+      }
+      if (s.IsOk()) {
+        warnings.push_back("The data file " + paths.data.string() +
+                           " ended in an incomplete record at offset " + std::to_string(stop) +
+                           "; its " + std::to_string(removed) + " bytes were removed");
+      }
+    }
+    if (!s.IsOk()) {
+      warnings.push_back("The end of the data file " + paths.data.string() +
+                         " could not be checked for an incomplete record: " + s.ToString());
+    }
   }
 
   // Commits the index, and the outline too when its titles or nesting changed (or always when
@@ -255,10 +312,12 @@ Status LibraryStore::Open() {
                         s.Message());
   }
   if (s.IsOk()) s = d.committer.Recover();
-  if (s.IsOk()) s = d.EnsureFiles();
+  bool createdOutline = false;
+  if (s.IsOk()) s = d.EnsureFiles(&createdOutline);
   bool replaced = false;
   if (s.IsOk()) s = d.Load(&replaced);
   if (s.IsOk()) s = d.OpenDataFile();
+  if (s.IsOk() && d.indexFits && !createdOutline) d.MendTail();
   if (!s.IsOk()) {
     d.Release();
     return s;

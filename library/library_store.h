@@ -49,8 +49,12 @@ class LibraryStore {
   LibraryStore& operator=(const LibraryStore&) = delete;
 
   // The start-up sequence: take the lock (Busy when another process holds it), recover an
-  // interrupted commit, EnsureLibraryFiles, LoadOutline, open the data file. On failure the
-  // store stays closed (IsOpen() false) and every later operation refuses.
+  // interrupted commit, EnsureLibraryFiles, LoadOutline, open the data file. A torn record at the
+  // end of the data file (a crash during an append) is then cut off, with a warning, so that new
+  // records follow the last complete one: only records after the furthest one a title names are
+  // looked at, nothing a title names is cut, and nothing at all when the index does not fit the
+  // outline or the outline file was missing. On failure the store stays closed (IsOpen() false)
+  // and every later operation refuses.
   Status Open();
   bool IsOpen() const;
 

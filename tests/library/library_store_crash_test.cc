@@ -9,6 +9,7 @@
 #include <functional>
 #include <map>
 
+#include "library/library_check.h"
 #include "library/outline_file.h"
 #include "tests/library/fault_env.h"
 #include "tests/library/store_fixture.h"
@@ -103,6 +104,18 @@ class StoreFaults : public StoreTest, public ::testing::WithParamInterface<Scena
 
   void ExpectOldOrNew(const std::string& trace) {
     SCOPED_TRACE(trace);
+    {
+      // A crash during an append leaves a torn record at the end, which the next open cuts off:
+      // the data file is records laid end to end again.
+      LibraryStore store(nullptr, Paths());
+      ASSERT_TRUE(store.Open().IsOk());
+      for (const std::string& w : store.Warnings()) {
+        EXPECT_NE(w.find("ended in an incomplete record"), std::string::npos) << w;
+      }
+    }
+    for (const LibraryProblem& p : CheckLibrary(Paths()).problems) {
+      ADD_FAILURE() << p.file << " at " << p.offset << ": " << p.message;
+    }
     const LibraryState state = Snapshot();
     EXPECT_TRUE(state == FOld || state == FNew) << state << "\nold " << FOld << "\nnew " << FNew;
     if (GetParam().compaction) {

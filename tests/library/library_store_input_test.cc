@@ -6,6 +6,7 @@
 
 #include <optional>
 
+#include "library/library_check.h"
 #include "tests/library/store_fixture.h"
 
 namespace veltrane {
@@ -72,8 +73,9 @@ const InputCase kCases[] = {
      {Ok("\xC4\xE3\xBA\xC3\xCA\xC0\xBD\xE7"), Damaged("is negative")}, {}},
     {"text ends at its first NUL", "A\r\n"s, Int32LE(0), Int32LE(5) + "ab\0c\0"s, "", "A\r\n",
      {Ok("ab")}, {}},
-    {"torn record at the end is never referenced", "A\r\n"s, Int32LE(0),
-     Record("a") + Int32LE(100) + "partial", "", "A\r\n", {Ok("a")}, {}},
+    {"torn record at the end is cut off", "A\r\n"s, Int32LE(0),
+     Record("a") + Int32LE(100) + "partial", "", "A\r\n", {Ok("a")},
+     {"ended in an incomplete record at offset 6; its 11 bytes were removed"}},
     {"missing index", "A\r\nB\r\n"s, std::nullopt, Record("a"), "", "A\r\nB\r\n",
      {Ok(""), Ok("")}, {"index file"}},
     {"missing data file", "A\r\n"s, Int32LE(0), std::nullopt, "", "A\r\n", {Ok("")},
@@ -139,23 +141,87 @@ TEST_F(StoreInput, MalformedFiles_GiveTheirErrorOrASafeDefault) {
   }
 }
 
-TEST_F(StoreInput, TornTail_StaysUnreferencedAndNewTextsFollowIt) {
-  const std::string torn = Record("a") + Int32LE(100) + "partial";
-  WriteLibraryFiles("A\r\nB\r\n", Int32LE(0) + Int32LE(-1), torn);
+struct TailCase {
+  const char* name;
+  std::string index, data;
+  size_t kept;           // bytes of data that stay after opening
+  std::string warning;   // part of the one warning opening gives; empty for none
+};
+
+TEST_F(StoreInput, TornTail_IsCutOffAtOpenAndNewTextsFollowTheLastRecord) {
+  const std::string a = Record("a"), b = Record("bb");
+  const std::string torn = Int32LE(100) + "partial";
+  // Bytes 4.. of this record read as a record of length 2 that ends inside it: a damaged index
+  // naming offset 4 must not make the walk cut the record at offset 0.
+  const std::string nested = Record("\x02\0\0\0yzw"s);
+  const TailCase cases[] = {
+      {"torn after named records", Int32LE(0) + Int32LE(6), a + b + torn, 13,
+       "at offset 13; its 11 bytes were removed"},
+      {"torn after complete records no title names", Int32LE(0) + Int32LE(-1), a + b + b + torn,
+       20, "at offset 20; its 11 bytes were removed"},
+      {"only a length's first bytes", Int32LE(-1) + Int32LE(6), a + b + "\x07\x00"s, 13,
+       "at offset 13; its 2 bytes were removed"},
+      {"no title has text", Int32LE(-1) + Int32LE(-1), a + Int32LE(0) + "x", 6,
+       "at offset 6; its 5 bytes were removed"},
+      {"record without its NUL", Int32LE(0) + Int32LE(-1), a + Int32LE(2) + "bb", 6,
+       "at offset 6; its 6 bytes were removed"},
+      {"index naming bytes inside a record", Int32LE(0) + Int32LE(4), nested + torn, 12,
+       "at offset 12; its 11 bytes were removed"},
+      {"clean file with unnamed records", Int32LE(6) + Int32LE(-1), a + b + a, 19, ""},
+      {"furthest named record damaged", Int32LE(0) + Int32LE(6), a + Int32LE(-3) + "xyz", 13, ""},
+      // Without an entry per title, records no title names may be the only copy of a text.
+      {"short index leaves the file alone", Int32LE(0), a + torn, 17,
+       "the titles without an entry have no text"},
+  };
+  for (const TailCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteLibraryFiles("A\r\nB\r\n", c.index, c.data);
+    {
+      LibraryStore store(nullptr, Paths());
+      ASSERT_TRUE(store.Open().IsOk());
+      if (c.warning.empty()) {
+        EXPECT_TRUE(store.Warnings().empty()) << store.Warnings().front();
+      } else {
+        ASSERT_EQ(store.Warnings().size(), 1u);
+        EXPECT_NE(store.Warnings()[0].find(c.warning), std::string::npos) << store.Warnings()[0];
+        if (c.kept < c.data.size()) {
+          EXPECT_NE(store.Warnings()[0].find("The data file " + Paths().data.string()),
+                    std::string::npos);
+        }
+      }
+      EXPECT_EQ(ReadBytes(Paths().data), c.data.substr(0, c.kept));
+      EXPECT_EQ(store.DataFileSize(), int64_t(c.kept));
+      store.SetCurrentNode(store.GetOutline().AtPosition(1));
+      ASSERT_TRUE(store.SaveTitleText("new").IsOk());
+      EXPECT_EQ(store.GetOutline().TextOffset(store.CurrentNode()), int32_t(c.kept));
+    }
+    EXPECT_EQ(ReadBytes(Paths().data), c.data.substr(0, c.kept) + Record("new"));
+    LibraryStore again(nullptr, Paths());
+    ASSERT_TRUE(again.Open().IsOk());
+    EXPECT_TRUE(again.Warnings().empty()) << again.Warnings().front();
+    std::string text;
+    ASSERT_TRUE(again.LoadTitleText(again.GetOutline().AtPosition(1), &text).IsOk());
+    EXPECT_EQ(text, "new");
+    if (c.index.substr(0, 4) == Int32LE(0)) {
+      ASSERT_TRUE(again.LoadTitleText(again.GetOutline().First(), &text).IsOk());
+      EXPECT_EQ(text, c.name == std::string("index naming bytes inside a record") ? "\x02" : "a");
+    }
+  }
+}
+
+TEST_F(StoreInput, LibraryWithTornTail_PassesTheCheckAfterOpenAndSave) {
+  MakeLibrary("A\r\n\tB\r\nC\r\n", {"a", "b", ""});
+  WriteBytes(Paths().data, ReadBytes(Paths().data) + Int32LE(50) + "torn");
+  EXPECT_FALSE(CheckLibrary(Paths()).Sound());
   {
     LibraryStore store(nullptr, Paths());
     ASSERT_TRUE(store.Open().IsOk());
-    store.SetCurrentNode(store.GetOutline().AtPosition(1));
-    ASSERT_TRUE(store.SaveTitleText("b").IsOk());
-    EXPECT_EQ(store.GetOutline().TextOffset(store.CurrentNode()), int32_t(torn.size()));
+    store.SetCurrentNode(store.GetOutline().AtPosition(2));
+    ASSERT_TRUE(store.SaveTitleText("c").IsOk());
   }
-  EXPECT_EQ(Snapshot().texts, (std::vector<std::string>{"a", "b"}));
-  {
-    LibraryStore store(nullptr, Paths());
-    ASSERT_TRUE(store.Open().IsOk());
-    ASSERT_TRUE(store.CompactLibrary().IsOk());
-  }
-  EXPECT_EQ(ReadBytes(Paths().data), Record("a") + Record("b"));
+  const LibraryCheckResult check = CheckLibrary(Paths());
+  for (const LibraryProblem& p : check.problems) ADD_FAILURE() << p.offset << ": " << p.message;
+  EXPECT_EQ(Snapshot().texts, (std::vector<std::string>{"a", "b", "c"}));
 }
 
 TEST_F(StoreInput, UnreadableOutline_IsCannotOpenFile) {

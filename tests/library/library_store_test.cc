@@ -40,7 +40,7 @@ TEST_F(StoreFiles, OpenWithoutOutlineButWithData_KeepsDataBytes) {
 }
 
 TEST_F(StoreFiles, SaveAtEndOfHundredByteFile_WritesRecordAtOffsetHundred) {
-  WriteLibraryFiles("A\r\n", Int32LE(-1), std::string(100, 'x'));
+  WriteLibraryFiles("A\r\n", Int32LE(-1), Record(std::string(95, 'x')));
   LibraryStore store(nullptr, Paths());
   ASSERT_TRUE(store.Open().IsOk());
   Outline::Node* a = store.GetOutline().First();
@@ -190,7 +190,9 @@ TEST_F(StoreFiles, CompactionOfEmptyLibrary_GivesEmptyFiles) {
 
 TEST_F(StoreFiles, RecordPast2GiB_IsRefusedAndNothingChanges) {
   MakeLibrary("A\r\nB\r\n", {"a", ""});
-  // A sparse data file that ends exactly at the last offset a record may start at.
+  // A sparse data file that ends exactly at the last offset a record may start at: one record
+  // no title names fills the hole (its last byte is a hole's zero, its NUL).
+  WriteBytes(Paths().data, ReadBytes(Paths().data) + Int32LE(INT32_MAX - 10));
   ASSERT_EQ(::truncate(Paths().data.c_str(), INT32_MAX), 0);
   LibraryStore store(nullptr, Paths());
   ASSERT_TRUE(store.Open().IsOk());
