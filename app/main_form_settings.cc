@@ -1,20 +1,195 @@
 // Settings: loaded at start-up, saved at shutdown, changed in the options dialog.
+//
+// Every value is brought into the range the program can use as it is read or typed: the line
+// width to what the dialog's field allows, the font sizes to sizes a text can be read in, and the
+// window and its left pane to what fits the screen.
 #include "app/main_form.h"
+
+#include <algorithm>
+#include <functional>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include <QAction>
+#include <QCheckBox>
+#include <QGuiApplication>
+#include <QPlainTextEdit>
+#include <QScreen>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QToolBar>
+
+#include "app/font_points.h"
+#include "app/message_boxes.h"
+#include "app/settings_store.h"
+#include "dialogs/integer_text.h"
+#include "dialogs/option_form.h"
+#include "dialogs/spin_edit.h"
+#include "outline/title_view.h"
 
 namespace veltrane {
 
+namespace {
+
+constexpr char kDefaultValue[] = "Veltrane";
+constexpr bool kFirstRunAutoSave = true;
+constexpr int kFirstRunLineCount = 70;
+
+// The line width field shows the full length of a split line: the W bytes, the one more after
+// which the break falls, and CR LF.
+constexpr int kLineExtra = 3;
+constexpr int kLineCountMinimum = TOptionForm::kLineCountMinimum - kLineExtra;
+constexpr int kLineCountMaximum = TOptionForm::kLineCountMaximum - kLineExtra;
+// The editor's font: from the smallest size a Chinese character stays legible in to the
+// outline's largest.
+constexpr int kEditorFontMinimum = 6;
+constexpr int kEditorFontMaximum = TOptionForm::kTreeFontMaximum;
+
+int ClampLineCount(int width) { return std::clamp(width, kLineCountMinimum, kLineCountMaximum); }
+
+int ClampTreeFont(int points) {
+  return std::clamp(points, TOptionForm::kTreeFontMinimum, TOptionForm::kTreeFontMaximum);
+}
+
+int ClampEditorFont(int points) {
+  return std::clamp(points, kEditorFontMinimum, kEditorFontMaximum);
+}
+
+// The check marks of the View menu follow the bars' visibility.
+void ShowToolBar(TMainForm& form, bool visible) {
+  form.ToolBar->setVisible(visible);
+  form.ToolsMenuItem->setChecked(visible);
+}
+
+void ShowStatusBar(TMainForm& form, bool visible) {
+  form.statusBar()->setVisible(visible);
+  form.StatusMenuItem->setChecked(visible);
+}
+
+int LeftPaneWidth(const TMainForm& form) { return form.Splitter->sizes().value(0); }
+
+// The splitter spans the whole client width. The left pane keeps at least its minimum and
+// leaves the right pane its own.
+void SetLeftPaneWidth(TMainForm& form, int width) {
+  const int total = form.width();
+  const int handle = form.Splitter->handleWidth();
+  const int minimum = form.Panel1->minimumWidth();
+  const int maximum = std::max(minimum, total - handle - form.Panel2->minimumWidth());
+  width = std::clamp(width, minimum, maximum);
+  form.Splitter->setSizes({width, std::max(0, total - handle - width)});
+}
+
+struct WindowSize {
+  int width;
+  int height;
+  int leftWidth;
+};
+
+// A window larger than the screen's usable area is made as large as the area and put at its
+// edge; the frame, once the window system has drawn one, has to fit as well.
+void PlaceWindow(TMainForm& form, WindowSize size) {
+  const QSize minimum = form.minimumSizeHint();
+  size.width = std::max(size.width, minimum.width());
+  size.height = std::max(size.height, minimum.height());
+  QScreen* screen = form.screen() != nullptr ? form.screen() : QGuiApplication::primaryScreen();
+  QPoint at = form.pos();
+  if (screen != nullptr) {
+    const QRect area = screen->availableGeometry();
+    const QSize frame = form.frameGeometry().size() - form.geometry().size();
+    if (size.width + frame.width() > area.width()) {
+      size.width = area.width() - frame.width();
+      at.setX(area.x());
+    }
+    if (size.height + frame.height() > area.height()) {
+      size.height = area.height() - frame.height();
+      at.setY(area.y());
+    }
+  }
+  form.resize(size.width, size.height);
+  form.move(at);
+  SetLeftPaneWidth(form, size.leftWidth);
+}
+
+}  // namespace
+
 Status TMainForm::LoadSettings() {
-  // filled by the settings work
-  return Status::Ok();
+  SettingsStore settings;
+  WindowSize size{width(), height(), LeftPaneWidth(*this)};
+  Status status;
+  if (settings.Contains(setting::kTreeFontSize)) {
+    // In the stored order; a value that cannot be read ends the reading, and those before it
+    // stay applied.
+    const std::pair<const char*, std::function<void(int)>> readers[] = {
+        {setting::kWidth, [&](int value) { size.width = value; }},
+        {setting::kHeight, [&](int value) { size.height = value; }},
+        {setting::kLeftWidth, [&](int value) { size.leftWidth = value; }},
+        {setting::kToolBar, [&](int value) { ShowToolBar(*this, value != 0); }},
+        {setting::kStatusBar, [&](int value) { ShowStatusBar(*this, value != 0); }},
+        {setting::kAutoSave, [&](int value) { FAutoSave = value != 0; }},
+        {setting::kLineCount, [&](int value) { FLineCount = ClampLineCount(value); }},
+        {setting::kTreeFontSize,
+         [&](int value) { SetFontPoints(TreeView, ClampTreeFont(value)); }},
+        {setting::kFontSize, [&](int value) { SetFontPoints(RichEdit, ClampEditorFont(value)); }},
+    };
+    for (const auto& [name, apply] : readers) {
+      int value = 0;
+      status = settings.ReadInteger(name, &value);
+      if (!status.IsOk()) break;
+      apply(value);
+    }
+  } else {
+    // First run: the designed window, and the key marked as the program's.
+    FAutoSave = kFirstRunAutoSave;
+    FLineCount = kFirstRunLineCount;
+    settings.WriteString(setting::kDefault, QString::fromLatin1(kDefaultValue));
+    status = settings.Flush();
+  }
+  PlaceWindow(*this, size);
+  return status;
 }
 
 Status TMainForm::SaveSettings() {
-  // filled by the settings work
-  return Status::Ok();
+  SettingsStore settings;
+  settings.WriteInteger(setting::kWidth, width());
+  settings.WriteInteger(setting::kHeight, height());
+  settings.WriteInteger(setting::kLeftWidth, LeftPaneWidth(*this));
+  settings.WriteBoolean(setting::kToolBar, !ToolBar->isHidden());
+  settings.WriteBoolean(setting::kStatusBar, !statusBar()->isHidden());
+  settings.WriteBoolean(setting::kAutoSave, FAutoSave);
+  settings.WriteInteger(setting::kLineCount, FLineCount);
+  settings.WriteInteger(setting::kFontSize, FontPoints(RichEdit));
+  settings.WriteInteger(setting::kTreeFontSize, FontPoints(TreeView));
+  return settings.Flush();
 }
 
 void TMainForm::OptionsMenuItemClick() {
-  // filled by the settings work
+  TOptionForm dialog(this);
+  dialog.ToolBarCheckBox->setChecked(ToolsMenuItem->isChecked());
+  dialog.StatusBarCheckBox->setChecked(StatusMenuItem->isChecked());
+  dialog.AutoSaveCheckBox->setChecked(FAutoSave);
+  dialog.LineCountEdit->SetValue(FLineCount + kLineExtra);
+  dialog.TreeFontEdit->SetValue(FontPoints(TreeView));
+  if (dialog.exec() != QDialog::Accepted) return;
+
+  // Applied in order; a field that holds no number is reported and ends the applying, the
+  // values before it stay changed.
+  ShowToolBar(*this, dialog.ToolBarCheckBox->isChecked());
+  ShowStatusBar(*this, dialog.StatusBarCheckBox->isChecked());
+  FAutoSave = dialog.AutoSaveCheckBox->isChecked();
+  auto number = [this](const SpinEdit* field) -> std::optional<int> {
+    const std::string text = field->Text().toStdString();
+    const std::optional<int> value = ParseInteger(text);
+    if (!value) FMessages->ShowError(QString::fromStdString(InvalidIntegerMessage(text)));
+    return value;
+  };
+  const std::optional<int> lineLength = number(dialog.LineCountEdit);
+  if (!lineLength) return;
+  FLineCount = std::clamp(*lineLength, TOptionForm::kLineCountMinimum,
+                          TOptionForm::kLineCountMaximum) - kLineExtra;
+  const std::optional<int> treeFont = number(dialog.TreeFontEdit);
+  if (!treeFont) return;
+  SetFontPoints(TreeView, ClampTreeFont(*treeFont));
 }
 
 }  // namespace veltrane

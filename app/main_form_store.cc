@@ -100,7 +100,6 @@ bool TMainForm::FormClose() {
     saved = false;
     FCloseFailed = true;
   }
-  if (saved) saved = ShowIfFailed(*FMessages, SaveSettings());
   if (!saved) {
     // The first failure keeps the window open, so that the user can make room or fix the
     // folder and close again; a further failure offers to quit without saving.
@@ -113,6 +112,9 @@ bool TMainForm::FormClose() {
       return false;
     }
   }
+  // Settings that cannot be written are shown and do not hold the window: every later close
+  // would fail the same way.
+  ShowIfFailed(*FMessages, SaveSettings());
   // The help window goes with the main window, but only once it really closes.
   ReleaseHelp();
   FStore->Close();

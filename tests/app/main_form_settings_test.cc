@@ -1,0 +1,344 @@
+// Settings across runs and the options dialog, on a settings file in the test's own folder.
+#include <functional>
+#include <string>
+
+#include <QApplication>
+#include <QDateTime>
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QTest>
+#include <QTextCursor>
+#include <QTimer>
+#include <QToolBar>
+
+#include "app/font_points.h"
+#include "dialogs/option_form.h"
+#include "dialogs/shadow_label.h"
+#include "dialogs/spin_edit.h"
+#include "outline/title_view.h"
+#include "tests/app/main_form_fixture.h"
+
+namespace veltrane::testing {
+namespace {
+
+class MainFormSettingsTest : public MainFormTest {
+ protected:
+  // Where the fixture's settings folder puts the program's file.
+  QString SettingsFile() const { return FDir.path() + "/settings/Tarnwick/Brindlex.ini"; }
+
+  std::string SettingsText() const { return ReadFile(SettingsFile().toStdString()); }
+
+  void WriteSettings(const std::string& text) {
+    QDir().mkpath(QFileInfo(SettingsFile()).path());
+    QFile file(SettingsFile());
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(text.data(), qsizetype(text.size()));
+    // QSettings keeps the file it last wrote in memory and reads it again only when its size or
+    // time changed: a distinct time makes every rewrite here count.
+    static int rewrites = 0;
+    file.setFileTime(QDateTime::currentDateTime().addSecs(-3600 - ++rewrites),
+                     QFileDevice::FileModificationTime);
+  }
+
+  // Nine stored values; replace one line to vary them.
+  static std::string StoredSettings(const std::string& replace = {}, const std::string& by = {}) {
+    std::string text =
+        "[General]\nDefault=Veltrane\nWidth=700\nHeight=500\nLeftWidth=250\nToolBar=0\n"
+        "StatusBar=0\nAutoSave=0\nLineCount=47\nFontSize=14\nTreeFontSize=11\n";
+    if (!replace.empty()) text.replace(text.find(replace), replace.size(), by);
+    return text;
+  }
+
+  // Runs the Options command; answer gets the dialog inside its modal loop and must close it.
+  void RunOptions(const std::function<void(TOptionForm&)>& answer) {
+    bool answered = false;
+    std::function<void(int)> poll = [&](int triesLeft) {
+      auto* dialog = qobject_cast<TOptionForm*>(QApplication::activeModalWidget());
+      if (dialog != nullptr) {
+        answered = true;
+        answer(*dialog);
+      } else if (triesLeft > 0) {
+        QTimer::singleShot(10, [&poll, triesLeft] { poll(triesLeft - 1); });
+      }
+    };
+    QTimer::singleShot(0, [&poll] { poll(100); });
+    form->OptionsMenuItem->trigger();
+    EXPECT_TRUE(answered) << "the options dialog did not come up";
+    EXPECT_TRUE(form->findChildren<TOptionForm*>().isEmpty()) << "the dialog outlives its use";
+  }
+
+  static void TypeInto(SpinEdit* field, const QString& text) {
+    field->setFocus();
+    QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(field, Qt::Key_Delete);
+    QTest::keyClicks(field, text);
+  }
+
+  static void Click(QWidget* widget) { QTest::mouseClick(widget, Qt::LeftButton); }
+};
+
+TEST_F(MainFormSettingsTest, FirstRun_WritesTheDefaultValueThenAllNineAtClose) {
+  Open();
+  EXPECT_TRUE(messages->errors.empty());
+  EXPECT_TRUE(form->LibraryOpen());
+  EXPECT_EQ(SettingsText(), "[General]\nDefault=Veltrane\n");
+  EXPECT_TRUE(form->AutoSave());
+  EXPECT_EQ(form->LineCount(), 70);
+
+  ASSERT_TRUE(Close());
+  EXPECT_EQ(SettingsText(),
+            "[General]\nDefault=Veltrane\nWidth=540\nHeight=400\nLeftWidth=100\nToolBar=1\n"
+            "StatusBar=1\nAutoSave=1\nLineCount=70\nFontSize=9\nTreeFontSize=9\n");
+}
+
+TEST_F(MainFormSettingsTest, StoredValues_AreAppliedAndWrittenBackUnchanged) {
+  WriteSettings(StoredSettings());
+  Open();
+  EXPECT_TRUE(messages->errors.empty());
+  EXPECT_TRUE(form->LibraryOpen());
+  EXPECT_EQ(form->size(), QSize(700, 500));
+  EXPECT_EQ(form->Panel1->width(), 250);
+  EXPECT_TRUE(form->ToolBar->isHidden());
+  EXPECT_FALSE(form->ToolsMenuItem->isChecked());
+  EXPECT_TRUE(form->statusBar()->isHidden());
+  EXPECT_FALSE(form->StatusMenuItem->isChecked());
+  EXPECT_FALSE(form->AutoSave());
+  EXPECT_EQ(form->LineCount(), 47);
+  EXPECT_EQ(FontPoints(form->RichEdit), 14);
+  EXPECT_EQ(FontPoints(form->TreeView), 11);
+
+  ASSERT_TRUE(Close());
+  EXPECT_EQ(SettingsText(), StoredSettings());
+}
+
+TEST_F(MainFormSettingsTest, StoredValuesOutOfRange_AreClamped) {
+  const struct {
+    const char* line;
+    const char* by;
+    std::function<int(TMainForm&)> read;
+    int expected;
+  } cases[] = {
+      {"LineCount=47", "LineCount=0", [](TMainForm& f) { return f.LineCount(); }, 27},
+      {"LineCount=47", "LineCount=-2147483648", [](TMainForm& f) { return f.LineCount(); }, 27},
+      {"LineCount=47", "LineCount=5000", [](TMainForm& f) { return f.LineCount(); }, 197},
+      {"TreeFontSize=11", "TreeFontSize=1", [](TMainForm& f) { return FontPoints(f.TreeView); }, 9},
+      {"TreeFontSize=11", "TreeFontSize=300",
+       [](TMainForm& f) { return FontPoints(f.TreeView); }, 72},
+      {"FontSize=14", "FontSize=0", [](TMainForm& f) { return FontPoints(f.RichEdit); }, 6},
+      {"FontSize=14", "FontSize=999", [](TMainForm& f) { return FontPoints(f.RichEdit); }, 72},
+      {"LeftWidth=250", "LeftWidth=-40", [](TMainForm& f) { return f.Panel1->width(); }, 100},
+      // The right pane keeps its 100 pixels beside the 3-pixel splitter.
+      {"LeftWidth=250", "LeftWidth=690", [](TMainForm& f) { return f.Panel1->width(); }, 597},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.by);
+    WriteSettings(StoredSettings(c.line, c.by));
+    Open();
+    EXPECT_TRUE(messages->errors.empty());
+    EXPECT_EQ(c.read(*form), c.expected);
+    ASSERT_TRUE(Close());
+  }
+}
+
+TEST_F(MainFormSettingsTest, SavedWindowLargerThanTheScreen_OpensClampedAtTheTopLeft) {
+  const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+  WriteSettings(StoredSettings("Width=700\nHeight=500", "Width=5000\nHeight=4000"));
+  Open();
+  EXPECT_EQ(form->frameGeometry(), area);
+  EXPECT_EQ(form->Panel1->width(), 250);
+
+  // Only the axis that does not fit is clamped; the other keeps its size, centred.
+  ASSERT_TRUE(Close());
+  WriteSettings(StoredSettings("Width=700", "Width=5000"));
+  Open();
+  EXPECT_EQ(form->frameGeometry().left(), area.left());
+  EXPECT_EQ(form->frameGeometry().width(), area.width());
+  EXPECT_EQ(form->height(), 500);
+  EXPECT_EQ(form->frameGeometry().center().y(), area.center().y());
+}
+
+TEST_F(MainFormSettingsTest, ValueOfTheWrongType_IsReportedAndTheLibraryStaysClosed) {
+  for (const char* bad : {"true", "12px", "", "1.5", "+3", "0x10", "2147483648"}) {
+    SCOPED_TRACE(bad);
+    WriteSettings(StoredSettings("StatusBar=0", std::string("StatusBar=") + bad));
+    Open();
+    ASSERT_EQ(messages->errors.size(), 1u);
+    EXPECT_EQ(messages->errors[0], "Invalid data type for 'StatusBar' (" + SettingsFile() + ")");
+    EXPECT_FALSE(form->LibraryOpen());
+    EXPECT_FALSE(std::filesystem::exists(Paths().outline)) << "start-up went on";
+    // The values before the bad one stay applied, those after it keep the designed ones.
+    EXPECT_EQ(form->size(), QSize(700, 500));
+    EXPECT_TRUE(form->ToolBar->isHidden());
+    EXPECT_FALSE(form->ToolsMenuItem->isChecked());
+    EXPECT_FALSE(form->statusBar()->isHidden());
+    EXPECT_TRUE(form->StatusMenuItem->isChecked());
+    EXPECT_TRUE(form->AutoSave());
+    EXPECT_EQ(form->LineCount(), 70);
+    ASSERT_TRUE(Close());
+  }
+}
+
+TEST_F(MainFormSettingsTest, MissingValue_IsReportedAndTheLibraryStaysClosed) {
+  WriteSettings("[General]\nDefault=Veltrane\nWidth=640\nTreeFontSize=12\n");
+  Open();
+  ASSERT_EQ(messages->errors.size(), 1u);
+  EXPECT_EQ(messages->errors[0], "Failed to get data for 'Height' (" + SettingsFile() + ")");
+  EXPECT_FALSE(form->LibraryOpen());
+  EXPECT_EQ(form->width(), 640);
+  EXPECT_EQ(FontPoints(form->TreeView), 9) << "read after the missing value";
+}
+
+TEST_F(MainFormSettingsTest, SettingsThatCannotBeWritten_AreReportedAndTheProgramStillEnds) {
+  // A file where the settings folder should be: nothing can be written below it.
+  WriteSettings(StoredSettings());
+  Open();
+  ASSERT_TRUE(messages->errors.empty());
+  ASSERT_TRUE(QDir(FDir.path() + "/settings/Tarnwick").removeRecursively());
+  QFile blocker(FDir.path() + "/settings/Tarnwick");
+  ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+  blocker.close();
+
+  auto* boxes = messages.get();
+  ASSERT_TRUE(Close());
+  ASSERT_EQ(boxes->errors.size(), 1u);
+  EXPECT_EQ(boxes->errors[0], "Failed to set data for 'Width' (" + SettingsFile() + ")");
+}
+
+TEST_F(MainFormSettingsTest, FirstRunThatCannotWriteTheDefaultValue_KeepsTheLibraryClosed) {
+  QDir().mkpath(FDir.path() + "/settings");
+  QFile blocker(FDir.path() + "/settings/Tarnwick");
+  ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+  blocker.close();
+  Open();
+  ASSERT_EQ(messages->errors.size(), 1u);
+  EXPECT_EQ(messages->errors[0], "Failed to set data for '' (" + SettingsFile() + ")");
+  EXPECT_FALSE(form->LibraryOpen());
+}
+
+TEST_F(MainFormSettingsTest, OptionsDialog_ShowsTheCurrentValuesAndCancelChangesNothing) {
+  WriteSettings(StoredSettings());
+  Open();
+  RunOptions([](TOptionForm& dialog) {
+    EXPECT_FALSE(dialog.ToolBarCheckBox->isChecked());
+    EXPECT_FALSE(dialog.StatusBarCheckBox->isChecked());
+    EXPECT_FALSE(dialog.AutoSaveCheckBox->isChecked());
+    EXPECT_EQ(dialog.LineCountEdit->Text(), "50") << "W + 3";
+    EXPECT_EQ(dialog.TreeFontEdit->Text(), "11");
+    Click(dialog.ToolBarCheckBox);
+    Click(dialog.AutoSaveCheckBox);
+    TypeInto(dialog.LineCountEdit, "90");
+    QTest::keyClick(&dialog, Qt::Key_Escape);
+  });
+  EXPECT_TRUE(form->ToolBar->isHidden());
+  EXPECT_FALSE(form->AutoSave());
+  EXPECT_EQ(form->LineCount(), 47);
+}
+
+TEST_F(MainFormSettingsTest, LineWidthFifty_IsStoredAsFortySevenAndSplitsAfterFortyEightBytes) {
+  WriteLibrary({{0, "甲", "x"}});
+  Open();
+  RunOptions([](TOptionForm& dialog) {
+    EXPECT_EQ(dialog.LineCountEdit->Text(), "73");
+    TypeInto(dialog.LineCountEdit, "50");
+    Click(dialog.OkButton);
+  });
+  EXPECT_EQ(form->LineCount(), 47);
+  ASSERT_TRUE(Close());
+  EXPECT_NE(SettingsText().find("\nLineCount=47\n"), std::string::npos) << SettingsText();
+
+  Open();
+  EXPECT_TRUE(messages->errors.empty());
+  EXPECT_EQ(form->LineCount(), 47);
+  Select(0);
+  form->RichEdit->setPlainText(QString(100, QLatin1Char('a')));
+  form->RichEdit->selectAll();
+  form->SplitMenuItemClick();
+  EXPECT_EQ(EditorText(), QString(48, 'a') + '\n' + QString(48, 'a') + '\n' + QString(4, 'a'));
+}
+
+TEST_F(MainFormSettingsTest, OptionsDialog_AppliesItsValuesAndClampsTypedNumbers) {
+  const struct {
+    const char* lineWidth;
+    const char* treeFont;
+    int lineCount;
+    int treePoints;
+  } cases[] = {
+      {"120", "20", 117, 20}, {"3", "1", 27, 9}, {"500", "100", 197, 72}, {" +60 ", "-4", 57, 9},
+  };
+  Open();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.lineWidth);
+    RunOptions([&](TOptionForm& dialog) {
+      Click(dialog.StatusBarCheckBox);
+      dialog.LineCountEdit->SetText(c.lineWidth);
+      dialog.TreeFontEdit->SetText(c.treeFont);
+      Click(dialog.OkButton);
+    });
+    EXPECT_TRUE(messages->errors.empty());
+    EXPECT_EQ(form->LineCount(), c.lineCount);
+    EXPECT_EQ(FontPoints(form->TreeView), c.treePoints);
+  }
+  EXPECT_FALSE(form->statusBar()->isHidden()) << "toggled four times";
+  EXPECT_TRUE(form->StatusMenuItem->isChecked());
+}
+
+TEST_F(MainFormSettingsTest, LabelClicks_ToggleTheirCheckBoxesAndTheNumberCaptionsDoNothing) {
+  Open();
+  RunOptions([](TOptionForm& dialog) {
+    Click(dialog.AutoSaveLabel);
+    EXPECT_FALSE(dialog.AutoSaveCheckBox->isChecked());
+    Click(dialog.ToolBarLabel);
+    Click(dialog.StatusBarLabel);
+    Click(dialog.StatusBarLabel);
+    Click(dialog.LineCountLabel);
+    Click(dialog.TreeFontLabel);
+    EXPECT_EQ(dialog.LineCountEdit->Text(), "73");
+    EXPECT_EQ(dialog.TreeFontEdit->Text(), "9");
+    Click(dialog.OkButton);
+  });
+  EXPECT_FALSE(form->AutoSave());
+  EXPECT_TRUE(form->ToolBar->isHidden());
+  EXPECT_FALSE(form->ToolsMenuItem->isChecked());
+  EXPECT_FALSE(form->statusBar()->isHidden());
+  EXPECT_EQ(form->LineCount(), 70);
+}
+
+TEST_F(MainFormSettingsTest, FieldThatIsNoNumber_IsReportedAndTheValuesBeforeItStayChanged) {
+  Open();
+  RunOptions([](TOptionForm& dialog) {
+    Click(dialog.ToolBarCheckBox);
+    Click(dialog.StatusBarCheckBox);
+    Click(dialog.AutoSaveCheckBox);
+    TypeInto(dialog.LineCountEdit, "5-");
+    TypeInto(dialog.TreeFontEdit, "30");
+    Click(dialog.OkButton);
+  });
+  ASSERT_EQ(messages->errors.size(), 1u);
+  EXPECT_EQ(messages->errors[0], "'5-' is not a valid integer value");
+  EXPECT_TRUE(form->ToolBar->isHidden());
+  EXPECT_TRUE(form->statusBar()->isHidden());
+  EXPECT_FALSE(form->AutoSave());
+  EXPECT_EQ(form->LineCount(), 70);
+  EXPECT_EQ(FontPoints(form->TreeView), 9);
+
+  // A bad font field: the line width before it is taken.
+  RunOptions([](TOptionForm& dialog) {
+    TypeInto(dialog.LineCountEdit, "60");
+    TypeInto(dialog.TreeFontEdit, "");
+    Click(dialog.OkButton);
+  });
+  ASSERT_EQ(messages->errors.size(), 2u);
+  EXPECT_EQ(messages->errors[1], "'' is not a valid integer value");
+  EXPECT_EQ(form->LineCount(), 57);
+  EXPECT_EQ(FontPoints(form->TreeView), 9);
+}
+
+}  // namespace
+}  // namespace veltrane::testing
