@@ -56,6 +56,7 @@ namespace veltrane {
 
 class BevelPanel;
 class Env;
+class FileDialogs;
 class HelpWindow;
 class LibraryStore;
 class MessageBoxes;
@@ -187,6 +188,10 @@ class TMainForm : public QMainWindow {
   void ImportMenuItemClick();
   void ExportMenuItemClick();
   void PrintMenuItemClick();
+  // The open and save dialogs of these commands. Tests install their own (not owned, must
+  // outlive the form); nullptr goes back to the real ones, made on first use.
+  void SetFileDialogs(FileDialogs* dialogs);
+  FileDialogs& Dialogs();
 
   // --- Settings (main_form_settings.cc) --------------------------------------------------------
   // Errors come back for FormShow / FormClose to show.
@@ -336,6 +341,9 @@ class TMainForm : public QMainWindow {
   void DetachRichEditChange();
   // The title switch could not store the previous title's text: select that title again.
   void ReturnToCurrentTitle();
+  // Puts a loaded text file into the editor as the user's edit: the change handler runs and the
+  // text is marked unsaved (main_form_files.cc).
+  void LoadFileIntoEditor(const QString& text);
   // Help (main_form_help.cc). page: a page of the help file, null for its default topic.
   void ShowHelpTopic(const char* page);
   void RemoveSplash();
@@ -346,6 +354,7 @@ class TMainForm : public QMainWindow {
   std::unique_ptr<MessageBoxes> FOwnMessages;
   MessageBoxes* FMessages = nullptr;
   StoredLengthCounter* FTextLength = nullptr;
+  FileDialogs* FFileDialogs = nullptr;  // the real ones are children of the form
   QMetaObject::Connection FRichEditChangeConnection;
 
   bool FAutoSave = true;

@@ -1,22 +1,114 @@
 // Text file commands: append, import, export and print.
+//
+// A loaded file counts as the user's edit: it is stored like typed text, by the next title switch
+// (auto-save on), Save or the shutdown. Errors of the files and the printer are shown through the
+// error display and end the command where it is.
 #include "app/main_form.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCursor>
+#include <QPlainTextEdit>
+#include <QStringList>
+#include <QTextCursor>
+
+#include "app/append_progress.h"
+#include "app/error_display.h"
+#include "app/file_dialogs.h"
+#include "app/printing.h"
+#include "library/library_store.h"
+#include "outline/title_model.h"
+#include "outline/title_view.h"
+#include "text/codepage.h"
+#include "text/text_file.h"
+#include "text/title_name.h"
 
 namespace veltrane {
 
+namespace {
+
+// The wait cursor while the printer job is built.
+class WaitCursor {
+ public:
+  WaitCursor() { QApplication::setOverrideCursor(QCursor(Qt::WaitCursor)); }
+  ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+  WaitCursor(const WaitCursor&) = delete;
+  WaitCursor& operator=(const WaitCursor&) = delete;
+};
+
+}  // namespace
+
+void TMainForm::SetFileDialogs(FileDialogs* dialogs) { FFileDialogs = dialogs; }
+
+FileDialogs& TMainForm::Dialogs() {
+  if (FFileDialogs == nullptr) FFileDialogs = new QtFileDialogs(this);
+  return *FFileDialogs;
+}
+
 void TMainForm::AppendMenuItemClick() {
-  // filled by the text file commands
+  if (!LibraryOpen()) return;
+  const QStringList files = Dialogs().GetOpenFileNames();
+  if (files.isEmpty()) return;
+  AppendProgress progress(this, int(files.size()));
+  for (int i = 0; i < files.size(); ++i) {
+    // A cancelled run keeps what it appended; the last file's text waits in the editor as usual.
+    if (!progress.Continue(i)) break;
+    const QString& file = files[i];
+    // Each new title goes before the selected one, which is the previous new title: the titles
+    // end up in the reverse of the dialog's order, above the title selected at the start.
+    const QModelIndex title = FModel->InsertTitleBefore(
+        TreeView->CurrentTitle(), text::DecodeStored(text::ExtractTitleName(file)));
+    // The title switch stores the previous file's text (auto-save on) and clears the editor.
+    TreeView->SelectTitle(title);
+    // It could not store that text (shown already): the previous title keeps it in the editor.
+    if (!LibraryOpen() || FStore->CurrentNode() != FModel->NodeOf(title)) return;
+    QString text;
+    // The title made for a file that cannot be opened stays, selected and without text.
+    if (!ShowIfFailed(*FMessages, text::LoadTextFileForEditor(file, &text))) return;
+    LoadFileIntoEditor(text);
+  }
+  ShowRecordCount();
 }
 
 void TMainForm::ImportMenuItemClick() {
-  // filled by the text file commands
+  // The editor is read-only without a library: nothing could keep the text.
+  if (!LibraryOpen()) return;
+  const QStringList files = Dialogs().GetOpenFileNames();
+  if (files.isEmpty()) return;
+  QString text;
+  if (!ShowIfFailed(*FMessages, text::LoadTextFileForEditor(files.front(), &text))) return;
+  // With no title current the text is shown but goes nowhere: saving needs a title.
+  LoadFileIntoEditor(text);
 }
 
 void TMainForm::ExportMenuItemClick() {
-  // filled by the text file commands
+  // Export only reads the editor, so it also rescues text the library could not take.
+  if (!EditorHasText()) return;
+  const QString file = Dialogs().GetSaveFileName();
+  if (file.isEmpty()) return;
+  ShowIfFailed(*FMessages, text::SaveEditorTextFile(file, RichEdit->toPlainText()));
 }
 
 void TMainForm::PrintMenuItemClick() {
-  // filled by the text file commands
+  if (!EditorHasText()) return;
+  Status status;
+  {
+    WaitCursor wait;
+    status = PrintOnDefaultPrinter(RichEdit->toPlainText(), RichEdit->font(),
+                                   RichEdit->logicalDpiY(), PrintJobName(TitleCaption()));
+  }
+  ShowIfFailed(*FMessages, status);
+}
+
+void TMainForm::LoadFileIntoEditor(const QString& text) {
+  // The change handler runs exactly once, after the whole text is in, as for a paste.
+  DetachRichEditChange();
+  RichEdit->setPlainText(text);
+  AttachRichEditChange();
+  RichEdit->moveCursor(QTextCursor::Start);
+  RichEdit->document()->setModified(true);
+  RichEditChange();
+  UpdateCaretStatus();
 }
 
 }  // namespace veltrane

@@ -1,0 +1,44 @@
+// Progress of a command that works through a list of files (Append): a modal progress dialog
+// with a Cancel button that appears only once the run has taken a moment, so that a few files
+// go through without a flash of it.
+#ifndef VELTRANE_APP_APPEND_PROGRESS_H_
+#define VELTRANE_APP_APPEND_PROGRESS_H_
+
+#include <QElapsedTimer>
+
+class QProgressDialog;
+class QWidget;
+
+namespace veltrane {
+
+class AppendProgress {
+ public:
+  // The dialog appears once the run has taken this long.
+  static constexpr int kDelayMs = 400;
+
+  // total: the number of files; parent: the window the dialog is modal over.
+  AppendProgress(QWidget* parent, int total);
+  ~AppendProgress();
+  AppendProgress(const AppendProgress&) = delete;
+  AppendProgress& operator=(const AppendProgress&) = delete;
+
+  // Called before file `done` (counted from 0): shows the dialog when it is due, updates it and
+  // lets it take the user's click. False once the user cancelled: the run stops there, before
+  // that file.
+  bool Continue(int done);
+  bool Cancelled() const { return FCancelled; }
+
+  // Tests: the delay for progress made from now on (kDelayMs again with a negative value).
+  static void SetDelayForTesting(int ms);
+
+ private:
+  QWidget* FParent;
+  int FTotal;
+  QProgressDialog* FDialog = nullptr;
+  QElapsedTimer FClock;
+  bool FCancelled = false;
+};
+
+}  // namespace veltrane
+
+#endif  // VELTRANE_APP_APPEND_PROGRESS_H_

@@ -1,0 +1,66 @@
+#include "app/file_dialogs.h"
+
+#include <algorithm>
+
+#include <QFileDialog>
+#include <QFileInfo>
+
+namespace veltrane {
+
+namespace {
+
+// Qt's dialog for existing files refuses a typed name that does not exist. The open dialog takes
+// it anyway, so that the command reports the file it could not open; folders are still entered
+// and a mix with a folder is left to Qt.
+class OpenFileDialog : public QFileDialog {
+ public:
+  using QFileDialog::QFileDialog;
+
+  void accept() override {
+    const QStringList files = selectedFiles();
+    const bool anyMissing = std::any_of(files.begin(), files.end(),
+                                        [](const QString& file) { return !QFileInfo::exists(file); });
+    const bool anyFolder = std::any_of(files.begin(), files.end(),
+                                       [](const QString& file) { return QFileInfo(file).isDir(); });
+    if (anyMissing && !anyFolder) {
+      QDialog::accept();
+      return;
+    }
+    QFileDialog::accept();
+  }
+};
+
+}  // namespace
+
+QtFileDialogs::QtFileDialogs(QWidget* parent) : QObject(parent) {
+  FOpenDialog = new OpenFileDialog(parent, QStringLiteral("Veltrane"));
+  FOpenDialog->setObjectName(QStringLiteral("OpenDialog"));
+  FOpenDialog->setOption(QFileDialog::DontUseNativeDialog);
+  FOpenDialog->setAcceptMode(QFileDialog::AcceptOpen);
+  FOpenDialog->setFileMode(QFileDialog::ExistingFiles);
+  FOpenDialog->setNameFilters(
+      {QString::fromUtf8("文本文件 (*.txt)"), QString::fromUtf8("所有文件 (*)")});
+
+  FSaveDialog = new QFileDialog(parent, QString::fromUtf8("导出到文件"));
+  FSaveDialog->setObjectName(QStringLiteral("SaveDialog"));
+  FSaveDialog->setOption(QFileDialog::DontUseNativeDialog);
+  FSaveDialog->setOption(QFileDialog::DontConfirmOverwrite);
+  FSaveDialog->setAcceptMode(QFileDialog::AcceptSave);
+  FSaveDialog->setFileMode(QFileDialog::AnyFile);
+  FSaveDialog->setNameFilter(QString::fromUtf8("文本文件 (*.txt)"));
+  FSaveDialog->setDefaultSuffix(QStringLiteral("txt"));
+  FSaveDialog->selectFile(QStringLiteral("Default.txt"));
+}
+
+QStringList QtFileDialogs::GetOpenFileNames() {
+  if (FOpenDialog->exec() != QDialog::Accepted) return {};
+  return FOpenDialog->selectedFiles();
+}
+
+QString QtFileDialogs::GetSaveFileName() {
+  if (FSaveDialog->exec() != QDialog::Accepted) return {};
+  const QStringList files = FSaveDialog->selectedFiles();
+  return files.isEmpty() ? QString() : files.front();
+}
+
+}  // namespace veltrane

@@ -1,0 +1,54 @@
+// The open and save dialogs of the text file commands, behind an interface so that tests can
+// answer them. The program uses QtFileDialogs; tests install a fake (TMainForm::SetFileDialogs).
+#ifndef VELTRANE_APP_FILE_DIALOGS_H_
+#define VELTRANE_APP_FILE_DIALOGS_H_
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+class QFileDialog;
+class QWidget;
+
+namespace veltrane {
+
+class FileDialogs {
+ public:
+  virtual ~FileDialogs() = default;
+
+  // The open dialog (Append, Import): the chosen files in the order the dialog lists them, as
+  // absolute paths; empty when the user cancelled. A typed name of a file that does not exist is
+  // returned as well: loading it reports the error.
+  virtual QStringList GetOpenFileNames() = 0;
+  // The save dialog (Export): the chosen file; empty when the user cancelled. An existing file
+  // is to be replaced without asking.
+  virtual QString GetSaveFileName() = 0;
+};
+
+// The real dialogs: Qt's own (not the platform's native ones, whose checks cannot be relaxed),
+// created once and reused, so each opens in the folder and with the name last used.
+//   open: title "Veltrane", filters "文本文件 (*.txt)" and "所有文件 (*)", several files at once (Qt's
+//         dialog has no read-only box to hide);
+//   save: title "导出到文件", filter "文本文件 (*.txt)", default suffix "txt", initial name
+//         "Default.txt", no question before replacing a file.
+class QtFileDialogs : public QObject, public FileDialogs {
+ public:
+  // parent: the window the dialogs are modal over; it owns them and this object.
+  explicit QtFileDialogs(QWidget* parent);
+  QtFileDialogs(const QtFileDialogs&) = delete;
+  QtFileDialogs& operator=(const QtFileDialogs&) = delete;
+
+  QStringList GetOpenFileNames() override;
+  QString GetSaveFileName() override;
+
+  QFileDialog* OpenDialog() const { return FOpenDialog; }
+  QFileDialog* SaveDialog() const { return FSaveDialog; }
+
+ private:
+  QFileDialog* FOpenDialog = nullptr;
+  QFileDialog* FSaveDialog = nullptr;
+};
+
+}  // namespace veltrane
+
+#endif  // VELTRANE_APP_FILE_DIALOGS_H_

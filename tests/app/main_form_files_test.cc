@@ -1,0 +1,418 @@
+// Text file commands of the main window: append, import, export; the file dialogs; the print
+// job's name. Printing itself is tested against a real print server (tests/print).
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProgressDialog>
+#include <QTest>
+#include <QTimer>
+
+#include "app/append_progress.h"
+#include "app/file_dialogs.h"
+#include "app/printing.h"
+#include "library/library_store.h"
+#include "outline/title_model.h"
+#include "outline/title_view.h"
+#include "tests/app/main_form_fixture.h"
+#include "text/codepage.h"
+
+namespace veltrane::testing {
+namespace {
+
+class FakeFileDialogs : public FileDialogs {
+ public:
+  QStringList GetOpenFileNames() override {
+    ++openCalls;
+    return open;
+  }
+  QString GetSaveFileName() override {
+    ++saveCalls;
+    return save;
+  }
+
+  QStringList open;  // empty: the user cancels
+  QString save;
+  int openCalls = 0;
+  int saveCalls = 0;
+};
+
+QString U(const char* utf8) { return QString::fromUtf8(utf8); }
+
+std::string Gbk(const char* utf8) { return text::EncodeStored(U(utf8)); }
+
+class MainFormFilesTest : public MainFormTest {
+ protected:
+  TMainForm& OpenWithDialogs() {
+    Open();
+    form->SetFileDialogs(&dialogs);
+    return *form;
+  }
+  TMainForm& ReopenWithDialogs() {
+    EXPECT_TRUE(Close());
+    return OpenWithDialogs();
+  }
+
+  // A file in the test folder with the given bytes; returns its path.
+  QString WriteTextFile(const QString& name, const std::string& bytes) {
+    const QString path = FDir.filePath(name);
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
+    file.write(bytes.data(), qsizetype(bytes.size()));
+    return path;
+  }
+
+  // The titles of the outline in pre-order.
+  QStringList Titles() const {
+    QStringList titles;
+    const Outline& outline = form->Store().GetOutline();
+    for (int32_t i = 0; i < form->Model()->TitleCount(); ++i) {
+      titles << form->Model()->data(form->Model()->IndexOf(outline.AtPosition(i))).toString();
+    }
+    return titles;
+  }
+  int SelectedPosition() const {
+    const Outline::Node* node = form->Model()->NodeOf(form->TreeView->CurrentTitle());
+    return node == nullptr ? -1 : form->Store().GetOutline().PositionOf(node);
+  }
+  QString TextOf(int position) {
+    Select(position);
+    return EditorText();
+  }
+
+  FakeFileDialogs dialogs;
+};
+
+TEST_F(MainFormFilesTest, Append_TitleIsFileNameUpToFirstDot) {
+  // Backslashes are ordinary characters in names here: a file may be called so literally.
+  struct Case {
+    QString name;
+    QString title;
+  } cases[] = {
+      {U("C:\\t\\a.b.txt"), U("a")},
+      {U("a.b.txt"), U("a")},
+      {U("中文书名.第一卷.txt"), U("中文书名")},
+      {U("noextension"), U("noextension")},
+  };
+  WriteLibrary({{0, "T", ""}});
+  OpenWithDialogs();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name.toStdString());
+    dialogs.open = {WriteTextFile(c.name, "text")};
+    Select(0);
+    form->AppendMenuItemClick();
+    EXPECT_EQ(Titles().front(), c.title);
+    EXPECT_EQ(SelectedPosition(), 0);
+    EXPECT_EQ(EditorText(), U("text"));
+  }
+  EXPECT_TRUE(messages->errors.empty());
+}
+
+class AppendOrderTest : public MainFormFilesTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(AppendOrderTest, TitlesInReverseDialogOrderAboveSelected) {
+  const bool autoSave = GetParam();
+  WriteLibrary({{0, "S", "s text"}, {0, "T", "t text"}});
+  OpenWithDialogs();
+  form->SetAutoSave(autoSave);
+  dialogs.open = {WriteTextFile("x.txt", Gbk("x 的文字\r\n第二行")),
+                  WriteTextFile("y.txt", "y text")};
+  Select(1);
+  form->AppendMenuItemClick();
+
+  EXPECT_EQ(Titles(), (QStringList{"S", "y", "x", "T"}));
+  EXPECT_EQ(SelectedPosition(), 1);
+  EXPECT_EQ(form->TitleCaption(), U("y"));
+  EXPECT_EQ(EditorText(), U("y text"));
+  EXPECT_TRUE(form->EditorModified()) << "a loaded file is the user's edit";
+  EXPECT_TRUE(form->SaveToolButton->isEnabled());
+  EXPECT_TRUE(form->PrintToolButton->isEnabled());
+  EXPECT_EQ(form->StatusPanelText(2), U("总长：6"));
+  EXPECT_EQ(form->StatusPanelText(3), U("总记录数：4"));
+  EXPECT_TRUE(messages->errors.empty());
+
+  // The shutdown stores y's pending text in either case; x's only went in on the switch to y.
+  ReopenWithDialogs();
+  EXPECT_EQ(Titles(), (QStringList{"S", "y", "x", "T"}));
+  EXPECT_EQ(TextOf(1), U("y text"));
+  EXPECT_EQ(TextOf(2), autoSave ? U("x 的文字\n第二行") : QString());
+  EXPECT_EQ(TextOf(3), U("t text"));
+}
+
+INSTANTIATE_TEST_SUITE_P(AutoSave, AppendOrderTest, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "On" : "Off"; });
+
+TEST_F(MainFormFilesTest, Append_FileThatCannotBeOpenedStopsThere) {
+  WriteLibrary({{0, "T", ""}});
+  OpenWithDialogs();
+  const QString missing = FDir.filePath("missing.txt");
+  dialogs.open = {WriteTextFile("a.txt", "a text"), missing, WriteTextFile("c.txt", "c text")};
+  Select(0);
+  form->AppendMenuItemClick();
+
+  EXPECT_EQ(Titles(), (QStringList{"missing", "a", "T"})) << "c is skipped";
+  EXPECT_EQ(SelectedPosition(), 0);
+  EXPECT_EQ(EditorText(), QString());
+  EXPECT_FALSE(form->EditorModified());
+  EXPECT_EQ(form->StatusPanelText(3), U("总记录数：1")) << "not refreshed after a failure";
+  ASSERT_EQ(messages->errors.size(), 1u);
+  EXPECT_TRUE(messages->errors[0].startsWith(U("Cannot open file ") + missing))
+      << messages->errors[0].toStdString();
+
+  ReopenWithDialogs();
+  EXPECT_EQ(TextOf(1), U("a text")) << "stored by the switch to the next title";
+  EXPECT_EQ(TextOf(0), QString());
+}
+
+TEST_F(MainFormFilesTest, Append_SameTextInUtf8AndGbkGivesSameTitleAndText) {
+  WriteLibrary({{0, "T", ""}});
+  OpenWithDialogs();
+  const char* body = "第一回　甄士隐梦幻识通灵\n贾雨村风尘怀闺秀";
+  const QString utf8File = WriteTextFile(U("utf8/红楼梦.txt"), body);
+  const QString gbkFile = WriteTextFile(U("gbk/红楼梦.txt"), Gbk(body));
+  dialogs.open = {utf8File, gbkFile};
+  Select(0);
+  form->AppendMenuItemClick();
+
+  EXPECT_EQ(Titles(), (QStringList{U("红楼梦"), U("红楼梦"), "T"}));
+  EXPECT_EQ(TextOf(0), U(body));
+  EXPECT_EQ(TextOf(1), U(body));
+  EXPECT_TRUE(messages->errors.empty());
+}
+
+TEST_F(MainFormFilesTest, Append_CancelledProgressKeepsFilesAlreadyAppended) {
+  WriteLibrary({{0, "T", ""}});
+  OpenWithDialogs();
+  for (int i = 0; i < 6; ++i) {
+    dialogs.open << WriteTextFile(QString("f%1.txt").arg(i), QString("text %1").arg(i).toStdString());
+  }
+  AppendProgress::SetDelayForTesting(0);
+  // The user presses Cancel while the third file is on its way.
+  QTimer canceller;
+  QObject::connect(&canceller, &QTimer::timeout, [&] {
+    auto* progress = form->findChild<QProgressDialog*>();
+    if (progress != nullptr && progress->isVisible() && progress->value() == 2) progress->cancel();
+  });
+  canceller.start(0);
+  Select(0);
+  form->AppendMenuItemClick();
+  canceller.stop();
+  AppendProgress::SetDelayForTesting(-1);
+
+  EXPECT_EQ(Titles(), (QStringList{"f1", "f0", "T"}));
+  EXPECT_EQ(SelectedPosition(), 0);
+  EXPECT_EQ(EditorText(), U("text 1"));
+  EXPECT_TRUE(form->EditorModified());
+  EXPECT_EQ(form->StatusPanelText(3), U("总记录数：3"));
+  EXPECT_EQ(form->findChild<QProgressDialog*>(), nullptr) << "the dialog goes with the run";
+  ReopenWithDialogs();
+  EXPECT_EQ(TextOf(0), U("text 1"));
+  EXPECT_EQ(TextOf(1), U("text 0"));
+}
+
+TEST_F(MainFormFilesTest, Import_ReplacesCurrentTextAsUserEdit) {
+  WriteLibrary({{0, "A", "old text"}, {0, "B", "b"}});
+  OpenWithDialogs();
+  Select(0);
+  dialogs.open = {WriteTextFile("new.txt", "line 1\rline 2\nline 3\r\n"),
+                  WriteTextFile("second.txt", "not this one")};
+  form->ImportMenuItemClick();
+  EXPECT_EQ(EditorText(), U("line 1\nline 2\nline 3\n"));
+  EXPECT_TRUE(form->EditorModified());
+  EXPECT_TRUE(form->SaveToolButton->isEnabled());
+  EXPECT_EQ(form->StatusPanelText(2), U("总长：24"));
+  EXPECT_EQ(Titles(), (QStringList{"A", "B"})) << "Import adds no title";
+
+  form->SaveMenuItemClick();
+  ReopenWithDialogs();
+  EXPECT_EQ(TextOf(0), U("line 1\nline 2\nline 3\n"));
+}
+
+TEST_F(MainFormFilesTest, Import_EmptyFileTurnsPrintOff) {
+  WriteLibrary({{0, "A", "text"}});
+  OpenWithDialogs();
+  Select(0);
+  ASSERT_TRUE(form->PrintToolButton->isEnabled());
+  dialogs.open = {WriteTextFile("empty.txt", "")};
+  form->ImportMenuItemClick();
+  EXPECT_EQ(EditorText(), QString());
+  EXPECT_TRUE(form->EditorModified());
+  EXPECT_TRUE(form->SaveToolButton->isEnabled());
+  EXPECT_FALSE(form->PrintToolButton->isEnabled());
+}
+
+TEST_F(MainFormFilesTest, Import_WithoutCurrentTitleStoresNothing) {
+  OpenWithDialogs();  // a new, empty library: no title to select
+  ASSERT_EQ(form->Store().CurrentNode(), nullptr);
+  dialogs.open = {WriteTextFile("t.txt", "nowhere")};
+  form->ImportMenuItemClick();
+  EXPECT_EQ(EditorText(), U("nowhere"));
+  form->SaveMenuItemClick();
+  EXPECT_TRUE(Close());
+  EXPECT_EQ(FileSize(Paths().data), 0);
+  EXPECT_EQ(FileSize(Paths().index), 0);
+}
+
+TEST_F(MainFormFilesTest, Import_FileThatCannotBeOpenedKeepsEditor) {
+  WriteLibrary({{0, "A", "keep me"}});
+  OpenWithDialogs();
+  Select(0);
+  dialogs.open = {FDir.filePath("gone.txt")};
+  form->ImportMenuItemClick();
+  EXPECT_EQ(EditorText(), U("keep me"));
+  EXPECT_FALSE(form->EditorModified());
+  ASSERT_EQ(messages->errors.size(), 1u);
+  EXPECT_TRUE(messages->errors[0].startsWith(U("Cannot open file ") + FDir.filePath("gone.txt")));
+}
+
+TEST_F(MainFormFilesTest, CancelledDialogsChangeNothing) {
+  WriteLibrary({{0, "A", "a text"}});
+  OpenWithDialogs();
+  Select(0);
+  form->AppendMenuItemClick();
+  form->ImportMenuItemClick();
+  form->ExportMenuItemClick();
+  EXPECT_EQ(dialogs.openCalls, 2);
+  EXPECT_EQ(dialogs.saveCalls, 1);
+  EXPECT_EQ(Titles(), (QStringList{"A"}));
+  EXPECT_EQ(EditorText(), U("a text"));
+  EXPECT_FALSE(form->EditorModified());
+  EXPECT_TRUE(messages->errors.empty());
+}
+
+TEST_F(MainFormFilesTest, ClosedLibrary_AppendAndImportDoNothing) {
+  WriteOutlineBytes("A\r\n\t\t\tB\r\n");  // a level jump: the library does not open
+  OpenWithDialogs();
+  ASSERT_FALSE(form->LibraryOpen());
+  dialogs.open = {WriteTextFile("a.txt", "a")};
+  form->AppendMenuItemClick();
+  form->ImportMenuItemClick();
+  EXPECT_EQ(dialogs.openCalls, 0);
+  EXPECT_EQ(form->Model()->TitleCount(), 0);
+  EXPECT_EQ(EditorText(), QString());
+}
+
+TEST_F(MainFormFilesTest, Export_EmptyEditorShowsNoDialog) {
+  WriteLibrary({{0, "A", ""}});
+  OpenWithDialogs();
+  Select(0);
+  dialogs.save = FDir.filePath("out.txt");
+  form->ExportMenuItemClick();
+  EXPECT_EQ(dialogs.saveCalls, 0);
+  EXPECT_FALSE(QFileInfo::exists(dialogs.save));
+}
+
+TEST_F(MainFormFilesTest, Export_WritesStoredFormAndImportGivesItBack) {
+  // A stray byte that is no GB18030 character survives the round trip as well.
+  const std::string stored = Gbk("第一行\r\n　　第二行，中文") + "\x80" + "\r\n";
+  WriteLibrary({{0, "A", "placeholder"}, {0, "B", ""}});
+  OpenWithDialogs();
+  Select(0);
+  form->RichEdit->setPlainText(text::StoredToEditor(stored));
+  const QString shown = EditorText();
+  const QString out = WriteTextFile("out.txt", "old content that is longer than the new one....");
+  dialogs.save = out;
+  form->ExportMenuItemClick();
+  EXPECT_TRUE(messages->errors.empty());
+  EXPECT_EQ(ReadFile(out.toStdString()), stored) << "GB18030, CR LF, replaced without asking";
+
+  Select(1);
+  dialogs.open = {out};
+  form->ImportMenuItemClick();
+  EXPECT_EQ(EditorText(), shown);
+  EXPECT_EQ(text::EditorToStored(EditorText()), stored);
+}
+
+TEST_F(MainFormFilesTest, Export_FileThatCannotBeCreatedShowsError) {
+  WriteLibrary({{0, "A", "text"}});
+  OpenWithDialogs();
+  Select(0);
+  dialogs.save = FDir.filePath("no/such/folder/out.txt");
+  form->ExportMenuItemClick();
+  ASSERT_EQ(messages->errors.size(), 1u);
+  EXPECT_TRUE(messages->errors[0].startsWith(U("Cannot create file ") + dialogs.save))
+      << messages->errors[0].toStdString();
+}
+
+// --- The real dialogs ---------------------------------------------------------------------------
+
+// Answers the next modal dialog by typing into its file name box and pressing Enter.
+void TypeIntoNextDialog(QFileDialog* dialog, const QString& typed) {
+  QTimer::singleShot(0, dialog, [dialog, typed] {
+    auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    ASSERT_NE(name, nullptr);
+    name->setText(typed);
+    QTest::keyClick(name, Qt::Key_Return);
+  });
+}
+
+TEST(QtFileDialogsTest, DialogsAreSetUpForTextFiles) {
+  QWidget parent;
+  QtFileDialogs dialogs(&parent);
+  QFileDialog* open = dialogs.OpenDialog();
+  EXPECT_EQ(open->windowTitle(), U("Veltrane"));
+  EXPECT_EQ(open->nameFilters(), (QStringList{U("文本文件 (*.txt)"), U("所有文件 (*)")}));
+  EXPECT_EQ(open->fileMode(), QFileDialog::ExistingFiles);
+  EXPECT_EQ(open->acceptMode(), QFileDialog::AcceptOpen);
+
+  QFileDialog* save = dialogs.SaveDialog();
+  EXPECT_EQ(save->windowTitle(), U("导出到文件"));
+  EXPECT_EQ(save->nameFilters(), (QStringList{U("文本文件 (*.txt)")}));
+  EXPECT_EQ(save->defaultSuffix(), U("txt"));
+  EXPECT_EQ(save->acceptMode(), QFileDialog::AcceptSave);
+  EXPECT_TRUE(save->testOption(QFileDialog::DontConfirmOverwrite));
+  ASSERT_EQ(save->selectedFiles().size(), 1);
+  EXPECT_EQ(QFileInfo(save->selectedFiles().front()).fileName(), U("Default.txt"));
+}
+
+TEST(QtFileDialogsTest, OpenDialogAcceptsTypedNameOfMissingFileAndSeveralFiles) {
+  QTemporaryDir dir;
+  QWidget parent;
+  QtFileDialogs dialogs(&parent);
+  dialogs.OpenDialog()->setDirectory(dir.path());
+  TypeIntoNextDialog(dialogs.OpenDialog(), U("不存在.txt"));
+  EXPECT_EQ(dialogs.GetOpenFileNames(), QStringList{dir.filePath(U("不存在.txt"))});
+
+  for (const char* name : {"a.txt", "b.txt"}) QFile(dir.filePath(name)).open(QIODevice::WriteOnly);
+  TypeIntoNextDialog(dialogs.OpenDialog(), U("\"a.txt\" \"b.txt\""));
+  EXPECT_EQ(dialogs.GetOpenFileNames(), (QStringList{dir.filePath("a.txt"), dir.filePath("b.txt")}));
+}
+
+TEST(QtFileDialogsTest, SaveDialogAddsTxtAndCancelGivesNothing) {
+  QTemporaryDir dir;
+  QWidget parent;
+  QtFileDialogs dialogs(&parent);
+  dialogs.SaveDialog()->setDirectory(dir.path());
+  TypeIntoNextDialog(dialogs.SaveDialog(), U("导出"));
+  EXPECT_EQ(dialogs.GetSaveFileName(), dir.filePath(U("导出.txt")));
+
+  QTimer::singleShot(0, dialogs.SaveDialog(), [&] { dialogs.SaveDialog()->reject(); });
+  EXPECT_EQ(dialogs.GetSaveFileName(), QString());
+}
+
+// --- The print job's name -----------------------------------------------------------------------
+
+TEST(PrintJobNameTest, CutToThirtyOneStoredBytesAtCharacterBoundary) {
+  const QString emoji = QString::fromUcs4(U"\U0001F600");  // four bytes in GB18030
+  struct Case {
+    QString caption;
+    QString name;
+  } cases[] = {
+      {U("Veltrane  Version 2.5"), U("Veltrane  Version 2.5")},
+      {QString(40, 'a'), QString(31, 'a')},
+      {U("X") + QString(20, QChar(0x4E2D)), U("X") + QString(15, QChar(0x4E2D))},
+      {U("XY") + QString(20, QChar(0x4E2D)), U("XY") + QString(14, QChar(0x4E2D))},
+      {QString(28, 'a') + emoji, QString(28, 'a')},
+      {QString(27, 'a') + emoji + "b", QString(27, 'a') + emoji},
+      {QString(), QString()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.caption.toStdString());
+    EXPECT_EQ(PrintJobName(c.caption), c.name);
+  }
+}
+
+}  // namespace
+}  // namespace veltrane::testing
