@@ -1,6 +1,7 @@
 #include "app/main_form.h"
 
 #include <QCloseEvent>
+#include <QContextMenuEvent>
 #include <QEvent>
 #include <QMenu>
 #include <QMouseEvent>
@@ -112,6 +113,13 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
         break;
       case QEvent::MouseButtonRelease:
         RichEditMouseUp(static_cast<QMouseEvent*>(event));
+        break;
+      case QEvent::ContextMenu:
+        // A right click opens the popup on its release unless it scrolled (RichEditMouseUp);
+        // the platform's menu request, which may come with the press, is held back.
+        if (static_cast<QContextMenuEvent*>(event)->reason() == QContextMenuEvent::Mouse) {
+          return true;
+        }
         break;
       default:
         break;

@@ -64,6 +64,7 @@ class ShadowLabel;
 class StartupSplash;
 class StoredLengthCounter;
 class TAboutBox;
+class TFindDialog;
 class TitleModel;
 class TitleView;
 
@@ -104,6 +105,10 @@ class TMainForm : public QMainWindow {
   void SetAutoSave(bool on) { FAutoSave = on; }
   int LineCount() const { return FLineCount; }
   void SetLineCount(int width) { FLineCount = width; }
+  // Bounds of the editor's font size in points: the font commands stop there, and a stored size
+  // outside them is taken as the nearest bound.
+  static constexpr int kMinFontSize = 6;
+  static constexpr int kMaxFontSize = 72;
 
   // Sets both copies of the title bar caption above the editor.
   void SetTitleCaption(const QString& text);
@@ -225,6 +230,9 @@ class TMainForm : public QMainWindow {
   BevelPanel* Panel4 = nullptr;  // title bar above the editor
   ShadowLabel* TitleLabel = nullptr;  // draws both copies (white under black)
   QPlainTextEdit* RichEdit = nullptr;
+  // The modeless find dialog: made by the first Find (or Find next without a search text), then
+  // kept, hidden between uses.
+  TFindDialog* FindDialog = nullptr;
   std::array<QLabel*, 4> StatusPanels{};
 
   // Menus and their entries.

@@ -1,20 +1,58 @@
 // Editor commands and the caret read-out in the status bar.
 #include "app/main_form.h"
 
+#include <algorithm>
+
 #include <QAction>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <QTextDocument>
+
+#include "app/editor_search.h"
+#include "app/font_points.h"
+#include "app/message_boxes.h"
+#include "dialogs/find_dialog.h"
 
 namespace veltrane {
 
-// Line and column of the selection start, counted in characters from 1 (lines as the text has
-// them, not as word wrap shows them), and the stored length of the text.
+namespace {
+
+// Characters (code points: a pair of surrogates is one) from position from up to position to
+// of the document, each line break one; negative when to lies before from.
+int CharactersBetween(const QTextDocument* document, int from, int to) {
+  if (to < from) return -CharactersBetween(document, to, from);
+  int count = to - from;
+  for (QTextBlock block = document->findBlock(from); block.isValid() && block.position() < to;
+       block = block.next()) {
+    const QString text = block.text();
+    const int first = std::max(from - block.position(), 0);
+    const int last = std::min<int>(to - block.position(), int(text.size()));
+    for (int i = first; i + 1 < last; ++i) {
+      if (text[i].isHighSurrogate() && text[i + 1].isLowSurrogate()) --count;
+    }
+  }
+  return count;
+}
+
+}  // namespace
+
+// Line of the selection start and column of the selection start counted from the start of the
+// line that holds the caret, both from 1; with a selection that spans lines the column comes
+// out 0 or below. Lines are the text's own lines (blocks), not the rows word wrap makes of
+// them, and columns count characters. The length is the stored length (CR LF counting two).
 void TMainForm::UpdateCaretStatus() {
-  const int start = RichEdit->textCursor().selectionStart();
-  const QTextBlock block = RichEdit->document()->findBlock(start);
-  SetStatusPanel(0, QString::fromUtf8("行：%1").arg(block.blockNumber() + 1));
-  SetStatusPanel(1, QString::fromUtf8("列：%1").arg(start - block.position() + 1));
+  const QTextCursor cursor = RichEdit->textCursor();
+  const QTextDocument* document = RichEdit->document();
+  const int start = cursor.selectionStart();
+  const int line = document->findBlock(start).blockNumber();
+  const int lineStart = document->findBlock(cursor.position()).position();
+  SetStatusPanel(0, QString::fromUtf8("行：%1").arg(line + 1));
+  SetStatusPanel(1, QString::fromUtf8("列：%1").arg(CharactersBetween(document, lineStart, start) + 1));
   ShowTextLength();
 }
 
@@ -29,56 +67,114 @@ void TMainForm::RichEditSelectionChange() {
   CopyToolButton->setEnabled(selected);
 }
 
-void TMainForm::CutMenuItemClick() {
-  // filled by the editor commands
-}
+// The clipboard commands are the editor's own; they do nothing while it is read-only. Paste
+// takes the clipboard's plain text only.
+void TMainForm::CutMenuItemClick() { RichEdit->cut(); }
 
-void TMainForm::CopyMenuItemClick() {
-  // filled by the editor commands
-}
+void TMainForm::CopyMenuItemClick() { RichEdit->copy(); }
 
 void TMainForm::PasteMenuItemClick() {
-  // filled by the editor commands
+  if (!RichEdit->isReadOnly()) RichEdit->paste();
 }
 
+// Deletes the selection without touching the clipboard.
 void TMainForm::DelMenuItemClick() {
-  // filled by the editor commands
+  if (RichEdit->isReadOnly()) return;
+  QTextCursor cursor = RichEdit->textCursor();
+  if (!cursor.hasSelection()) return;
+  cursor.removeSelectedText();
+  RichEdit->setTextCursor(cursor);
 }
 
-void TMainForm::SelAllMenuItemClick() {
-  // filled by the editor commands
-}
+void TMainForm::SelAllMenuItemClick() { RichEdit->selectAll(); }
 
+// One find dialog for the whole run: hidden, not destroyed, between uses, so it keeps its text.
 void TMainForm::FindMenuItemClick() {
-  // filled by the editor commands
+  if (FindDialog == nullptr) {
+    FindDialog = new TFindDialog(this);
+    connect(FindDialog, &TFindDialog::FindRequested, this, &TMainForm::FindDialogFind);
+  }
+  FindDialog->Execute();
 }
 
 void TMainForm::FindNextMenuItemClick() {
-  // filled by the editor commands
+  if (FindDialog != nullptr && !FindDialog->FindText().isEmpty()) {
+    FindDialogFind();
+  } else {
+    FindMenuItemClick();
+  }
 }
 
+// Searches forward from the end of the selection to the end of the text, never around. The
+// dialog's direction has no effect.
 void TMainForm::FindDialogFind() {
-  // filled by the editor commands
+  if (FindDialog == nullptr) return;
+  const QString what = FindDialog->FindText();
+  QTextCursor cursor = RichEdit->textCursor();
+  const int start = cursor.selectionEnd();
+  // EditorText() has the document's positions: one character per line break (U+2029).
+  const QString text = EditorText();
+  const qsizetype found =
+      FindForward(text, what, start, {FindDialog->MatchCase(), FindDialog->WholeWord()});
+  if (found >= 0) {
+    RichEdit->setFocus();
+    cursor.setPosition(int(found));
+    cursor.setPosition(int(found + what.size()), QTextCursor::KeepAnchor);
+    RichEdit->setTextCursor(cursor);  // scrolls the match into view
+    return;
+  }
+  // The caret goes to the end of the former selection, where the search began.
+  cursor.setPosition(start);
+  RichEdit->setTextCursor(cursor);
+  Messages().Information(QString::fromUtf8("查找失败"), QString::fromUtf8("找不到") + what,
+                         MessageBoxes::Icon::kNone);
 }
 
 void TMainForm::BigFontMenuItemClick() {
-  // filled by the editor commands
+  SetFontPoints(RichEdit, std::clamp(FontPoints(RichEdit) + 1, kMinFontSize, kMaxFontSize));
 }
 
 void TMainForm::SmallFontMenuItemClick() {
-  // filled by the editor commands
+  SetFontPoints(RichEdit, std::clamp(FontPoints(RichEdit) - 1, kMinFontSize, kMaxFontSize));
 }
 
+// Scrolling by dragging with the right button. While a button is held Qt sends the mouse's
+// events to the editor it was pressed in, which is the capture the drag needs. Mouse context
+// menus of the editor are held back (see eventFilter) and opened here on the release of a right
+// click that did not scroll.
 void TMainForm::RichEditMouseDown(QMouseEvent* event) {
-  // filled by the editor commands
+  if (event->button() != Qt::RightButton) {
+    FDragScrolling = false;
+    // The editor moves the caret after this handler has seen the press: read it out then.
+    QMetaObject::invokeMethod(this, &TMainForm::UpdateCaretStatus, Qt::QueuedConnection);
+    return;
+  }
+  FDragScrolling = true;
+  FDragLastY = event->position().toPoint().y();
 }
 
+// One line per move: further into the text when the mouse goes up, back when it goes down or
+// stays level.
 void TMainForm::RichEditMouseMove(QMouseEvent* event) {
-  // filled by the editor commands
+  if (!FDragScrolling) return;
+  if (!FDragScrolled) QGuiApplication::setOverrideCursor(Qt::PointingHandCursor);
+  const int y = event->position().toPoint().y();
+  QScrollBar* bar = RichEdit->verticalScrollBar();
+  bar->setValue(bar->value() + (y < FDragLastY ? 1 : -1));
+  FDragLastY = y;
+  FDragScrolled = true;
 }
 
 void TMainForm::RichEditMouseUp(QMouseEvent* event) {
-  // filled by the editor commands
+  FDragScrolling = false;
+  if (FDragScrolled) {
+    FDragScrolled = false;
+    QGuiApplication::restoreOverrideCursor();
+    return;
+  }
+  if (event->button() == Qt::RightButton) {
+    RichEditPopupMenu->popup(event->globalPosition().toPoint());
+  }
 }
 
 }  // namespace veltrane

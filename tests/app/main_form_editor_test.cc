@@ -1,0 +1,282 @@
+// The editor's commands in the window: caret read-out, clipboard commands, find and find next,
+// font size, and scrolling by dragging with the right button.
+#include <QAction>
+#include <QCheckBox>
+#include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QCursor>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextCursor>
+
+#include "app/font_points.h"
+#include "dialogs/find_dialog.h"
+#include "tests/app/main_form_fixture.h"
+
+namespace veltrane::testing {
+namespace {
+
+// Also records the caption and icon of each information box.
+class InformationMessages : public RecordingMessages {
+ public:
+  void Information(const QString& caption, const QString& text, Icon icon) override {
+    RecordingMessages::Information(caption, text, icon);
+    captions.push_back(caption);
+    icons.push_back(icon);
+  }
+  std::vector<QString> captions;
+  std::vector<Icon> icons;
+};
+
+class MainFormEditorTest : public MainFormTest {
+ protected:
+  // A shown window with title 0 current, holding text (UTF-8, CR LF between lines).
+  void OpenOn(const std::string& text) {
+    WriteLibrary({{0, "甲", text}});
+    form = OpenForm(&boxes);
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    Select(0);
+    form->RichEdit->setFocus();
+  }
+  void SetSelection(int anchor, int position) {
+    QTextCursor cursor = form->RichEdit->textCursor();
+    cursor.setPosition(anchor);
+    cursor.setPosition(position, QTextCursor::KeepAnchor);
+    form->RichEdit->setTextCursor(cursor);
+  }
+  QString Status(int panel) const { return form->StatusPanelText(panel); }
+  QString Selected() const { return form->RichEdit->textCursor().selectedText(); }
+  QWidget* Viewport() const { return form->RichEdit->viewport(); }
+
+  void TearDown() override {
+    if (form && form->FindDialog != nullptr) form->FindDialog->hide();
+    if (form) form->RichEditPopupMenu->hide();
+    if (form) form->RichEdit->document()->setModified(false);
+    MainFormTest::TearDown();
+  }
+
+  InformationMessages boxes;
+};
+
+TEST_F(MainFormEditorTest, CaretStatus_CountsLinesOfTheTextAndCharacters) {
+  // A line long enough to wrap, then a line with a character outside the BMP.
+  const std::string longLine(400, 'w');
+  OpenOn(longLine + "\r\n\xF0\xA0\x80\x80" "a");
+  form->UpdateCaretStatus();
+  EXPECT_EQ(Status(0), QString::fromUtf8("行：1"));
+  EXPECT_EQ(Status(1), QString::fromUtf8("列：1"));
+
+  SetSelection(350, 350);  // on a row that word wrap made of line 1
+  QTest::keyClick(form->RichEdit, Qt::Key_Shift);
+  EXPECT_EQ(Status(0), QString::fromUtf8("行：1"));
+  EXPECT_EQ(Status(1), QString::fromUtf8("列：351"));
+
+  form->RichEdit->moveCursor(QTextCursor::End);
+  QTest::keyClick(form->RichEdit, Qt::Key_Shift);
+  EXPECT_EQ(Status(0), QString::fromUtf8("行：2"));
+  EXPECT_EQ(Status(1), QString::fromUtf8("列：3")) << "the pair of surrogates is one character";
+  EXPECT_EQ(Status(2), QString::fromUtf8("总长：407")) << "400 + CR LF + 4 + 1 stored bytes";
+}
+
+TEST_F(MainFormEditorTest, CaretStatus_OfASelectionAcrossLinesCanComeOutBelowOne) {
+  OpenOn("abc\r\ndef");
+  SetSelection(1, 6);  // from b, caret after e on the second line
+  QTest::keyClick(form->RichEdit, Qt::Key_Shift);
+  EXPECT_EQ(Status(0), QString::fromUtf8("行：1"));
+  EXPECT_EQ(Status(1), QString::fromUtf8("列：-2")) << "1 - 4 + 1";
+  SetSelection(6, 1);  // the same selection made backwards: the caret is on line 1
+  QTest::keyClick(form->RichEdit, Qt::Key_Shift);
+  EXPECT_EQ(Status(1), QString::fromUtf8("列：2"));
+}
+
+TEST_F(MainFormEditorTest, CaretStatus_FollowsALeftClickButNotARightClick) {
+  OpenOn("abc\r\ndef\r\nghi");
+  const QRect line3 =
+      form->RichEdit->cursorRect(QTextCursor(form->RichEdit->document()->findBlockByNumber(2)));
+  QTest::mouseClick(Viewport(), Qt::RightButton, {}, line3.center());
+  form->RichEditPopupMenu->hide();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(Status(0), QString::fromUtf8("行：1")) << "a right click reads nothing out";
+  QTest::mouseClick(Viewport(), Qt::LeftButton, {}, line3.center());
+  QCoreApplication::processEvents();
+  EXPECT_EQ(Status(0), QString::fromUtf8("行：3"));
+}
+
+TEST_F(MainFormEditorTest, ClipboardCommands_CutCopyPastePlainTextAndClearWithoutClipboard) {
+  OpenOn("一二三");
+  QClipboard* clipboard = QApplication::clipboard();
+  SetSelection(0, 1);
+  form->CopyMenuItem->trigger();
+  EXPECT_EQ(clipboard->text(), QString::fromUtf8("一"));
+  SetSelection(1, 2);
+  form->CutToolButton->trigger();
+  EXPECT_EQ(clipboard->text(), QString::fromUtf8("二"));
+  EXPECT_EQ(EditorText(), QString::fromUtf8("一三"));
+
+  auto* rich = new QMimeData;
+  rich->setHtml(QStringLiteral("<b>粗</b>"));
+  rich->setText(QString::fromUtf8("粗"));
+  clipboard->setMimeData(rich);
+  SetSelection(2, 2);
+  form->PastePopupItem->trigger();
+  EXPECT_EQ(EditorText(), QString::fromUtf8("一三粗"));
+  EXPECT_FALSE(form->RichEdit->document()->toHtml().contains(QStringLiteral("font-weight:700")))
+      << "pasted as plain text";
+
+  SetSelection(0, 1);
+  form->DelMenuItem->trigger();
+  EXPECT_EQ(EditorText(), QString::fromUtf8("三粗"));
+  EXPECT_EQ(clipboard->text(), QString::fromUtf8("粗")) << "Clear leaves the clipboard alone";
+
+  form->SelAllPopupItem->trigger();
+  EXPECT_EQ(Selected(), QString::fromUtf8("三粗"));
+  EXPECT_TRUE(form->EditorModified());
+}
+
+TEST_F(MainFormEditorTest, Find_SelectsTheNextMatchFromTheEndOfTheSelection) {
+  OpenOn("苹果 apple APPLE 苹果\r\napple");
+  form->FindMenuItem->trigger();
+  ASSERT_NE(form->FindDialog, nullptr);
+  EXPECT_TRUE(form->FindDialog->isVisible());
+  form->FindDialog->FindEdit->setText(QStringLiteral("apple"));
+  QTest::mouseClick(form->FindDialog->FindNextButton, Qt::LeftButton);
+  EXPECT_EQ(form->RichEdit->textCursor().selectionStart(), 3);
+  EXPECT_EQ(Selected(), QStringLiteral("apple"));
+  EXPECT_EQ(form->focusWidget(), form->RichEdit);
+
+  form->FindNextMenuItemClick();  // without match case: "APPLE" is next
+  EXPECT_EQ(form->RichEdit->textCursor().selectionStart(), 9);
+  form->FindDialog->MatchCaseCheckBox->setChecked(true);
+  form->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+  QTest::keyClick(form->RichEdit, Qt::Key_F3);  // then the one on the next line
+  EXPECT_EQ(form->RichEdit->textCursor().selectionStart(), 18);
+  EXPECT_EQ(Selected(), QStringLiteral("apple"));
+  EXPECT_TRUE(boxes.informations.empty());
+}
+
+TEST_F(MainFormEditorTest, Find_WholeWordSkipsPartsOfWords) {
+  OpenOn("hello_world hello");
+  form->FindMenuItemClick();
+  form->FindDialog->FindEdit->setText(QStringLiteral("hello"));
+  form->FindDialog->WholeWordCheckBox->setChecked(true);
+  form->FindDialogFind();
+  EXPECT_EQ(form->RichEdit->textCursor().selectionStart(), 12);
+}
+
+TEST_F(MainFormEditorTest, FailedSearch_PutsTheCaretAtTheEndOfTheSelectionAndSaysSo) {
+  OpenOn("目标在前面，后面没有");
+  form->FindMenuItemClick();
+  form->FindDialog->FindEdit->setText(QString::fromUtf8("目标"));
+  SetSelection(3, 6);
+  form->FindDialogFind();
+  const QTextCursor cursor = form->RichEdit->textCursor();
+  EXPECT_FALSE(cursor.hasSelection());
+  EXPECT_EQ(cursor.position(), 6) << "the end of the former selection";
+  ASSERT_EQ(boxes.informations.size(), 1u);
+  EXPECT_EQ(boxes.informations[0], QString::fromUtf8("找不到目标"));
+  EXPECT_EQ(boxes.captions[0], QString::fromUtf8("查找失败"));
+  EXPECT_EQ(boxes.icons[0], MessageBoxes::Icon::kNone);
+  form->FindDialogFind();
+  EXPECT_EQ(boxes.informations.size(), 2u) << "the search never wraps around";
+}
+
+TEST_F(MainFormEditorTest, FindNext_WithoutSearchTextOpensTheDialogWhichKeepsItsText) {
+  OpenOn("文字");
+  QTest::keyClick(form->RichEdit, Qt::Key_F3);
+  ASSERT_NE(form->FindDialog, nullptr);
+  EXPECT_TRUE(form->FindDialog->isVisible());
+  EXPECT_TRUE(boxes.informations.empty()) << "no search ran";
+
+  form->FindDialog->FindEdit->setText(QString::fromUtf8("字"));
+  form->FindDialog->CancelButton->click();
+  EXPECT_FALSE(form->FindDialog->isVisible());
+  TFindDialog* dialog = form->FindDialog;
+  form->FindToolButton->trigger();  // the toolbar's Find runs Find next
+  EXPECT_EQ(Selected(), QString::fromUtf8("字"));
+  EXPECT_FALSE(dialog->isVisible());
+  form->FindMenuItemClick();
+  EXPECT_EQ(form->FindDialog, dialog);
+  EXPECT_EQ(dialog->FindText(), QString::fromUtf8("字"));
+}
+
+TEST_F(MainFormEditorTest, FontCommands_StepByOnePointWithinTheBounds) {
+  OpenOn("文字");
+  const int start = FontPoints(form->RichEdit);
+  form->BigFontMenuItem->trigger();
+  EXPECT_EQ(FontPoints(form->RichEdit), start + 1);
+  form->SmallFontToolButton->trigger();
+  EXPECT_EQ(FontPoints(form->RichEdit), start);
+  for (int i = 0; i < 100; ++i) form->BigFontToolButton->trigger();
+  EXPECT_EQ(FontPoints(form->RichEdit), TMainForm::kMaxFontSize);
+  for (int i = 0; i < 100; ++i) form->SmallFontMenuItem->trigger();
+  EXPECT_EQ(FontPoints(form->RichEdit), TMainForm::kMinFontSize);
+  EXPECT_FALSE(form->EditorModified()) << "the font is not part of the text";
+  EXPECT_FALSE(form->SaveToolButton->isEnabled());
+}
+
+class MainFormDragTest : public MainFormEditorTest {
+ protected:
+  void SetUp() override {
+    MainFormEditorTest::SetUp();
+    std::string lines;
+    for (int i = 0; i < 300; ++i) lines += "第" + std::to_string(i) + "行\r\n";
+    OpenOn(lines);
+    ASSERT_GT(Bar()->maximum(), 10);
+  }
+  QScrollBar* Bar() const { return form->RichEdit->verticalScrollBar(); }
+  QMenu* Popup() const { return form->RichEditPopupMenu; }
+};
+
+TEST_F(MainFormDragTest, RightClickWithoutMoving_OpensThePopup) {
+  const QPoint at(40, 100);
+  QTest::mousePress(Viewport(), Qt::RightButton, {}, at);
+  EXPECT_FALSE(Popup()->isVisible()) << "not before the release";
+  QTest::mouseRelease(Viewport(), Qt::RightButton, {}, at);
+  EXPECT_TRUE(Popup()->isVisible());
+  EXPECT_EQ(Bar()->value(), 0);
+}
+
+TEST_F(MainFormDragTest, DraggingUp_ScrollsLineByLineAndOpensNoPopup) {
+  QTest::mousePress(Viewport(), Qt::RightButton, {}, QPoint(40, 150));
+  QTest::mouseMove(Viewport(), QPoint(40, 140));
+  EXPECT_EQ(Bar()->value(), 1) << "up: one line further into the text";
+  ASSERT_NE(QGuiApplication::overrideCursor(), nullptr);
+  EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::PointingHandCursor);
+  QTest::mouseMove(Viewport(), QPoint(40, 130));
+  QTest::mouseMove(Viewport(), QPoint(40, 130));  // level: back one line
+  EXPECT_EQ(Bar()->value(), 1);
+  QTest::mouseRelease(Viewport(), Qt::RightButton, {}, QPoint(40, 130));
+  EXPECT_FALSE(Popup()->isVisible());
+  EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+
+  QTest::mouseMove(Viewport(), QPoint(40, 100));  // no button held
+  EXPECT_EQ(Bar()->value(), 1);
+  // The next plain right click opens the popup again.
+  QTest::mouseClick(Viewport(), Qt::RightButton, {}, QPoint(40, 100));
+  EXPECT_TRUE(Popup()->isVisible());
+}
+
+TEST_F(MainFormDragTest, PlatformMenuRequestOfTheMouse_IsLeftToTheRelease) {
+  // Where the platform asks for the context menu with the right button's press.
+  QContextMenuEvent request(QContextMenuEvent::Mouse, QPoint(40, 100),
+                            Viewport()->mapToGlobal(QPoint(40, 100)));
+  QApplication::sendEvent(Viewport(), &request);
+  EXPECT_FALSE(Popup()->isVisible());
+  // The keyboard's request opens it at once.
+  QContextMenuEvent key(QContextMenuEvent::Keyboard, QPoint(5, 5),
+                        form->RichEdit->mapToGlobal(QPoint(5, 5)));
+  QApplication::sendEvent(form->RichEdit, &key);
+  EXPECT_TRUE(Popup()->isVisible());
+}
+
+}  // namespace
+}  // namespace veltrane::testing
