@@ -118,6 +118,22 @@ TEST_F(MainFormSettingsTest, StoredValues_AreAppliedAndWrittenBackUnchanged) {
   EXPECT_EQ(SettingsText(), StoredSettings());
 }
 
+TEST_F(MainFormSettingsTest, HandEditedFile_IsReadAndItsOtherKeysKeptAfterTheProgramsOwn) {
+  WriteSettings(
+      "; edited by hand\r\n[Other]\r\nNote = a b\r\n[General]\r\nTreeFontSize=11\r\n"
+      "Extra=1\r\n  Width = 700\r\nHeight=500\r\nLeftWidth=250\r\nToolBar=0\r\n"
+      "StatusBar=0\r\nAutoSave=0\r\n# comment\r\nLineCount=47\r\nFontSize=14\r\n");
+  Open();
+  EXPECT_TRUE(messages->errors.empty());
+  EXPECT_EQ(form->width(), 700);
+  EXPECT_EQ(form->LineCount(), 47);
+  ASSERT_TRUE(Close());
+  EXPECT_EQ(SettingsText(),
+            "[General]\nWidth=700\nHeight=500\nLeftWidth=250\nToolBar=0\nStatusBar=0\n"
+            "AutoSave=0\nLineCount=47\nFontSize=14\nTreeFontSize=11\nExtra=1\n\n[Other]\n"
+            "Note=a b\n");
+}
+
 TEST_F(MainFormSettingsTest, StoredValuesOutOfRange_AreClamped) {
   const struct {
     const char* line;
