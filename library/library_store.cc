@@ -30,10 +30,12 @@ struct LibraryStore::Impl {
   bool closedByFailure = false;
   Outline::Node* currentNode = nullptr;
   bool outlineChanged = false;
-  // Titles or nesting differ from the committed outline file. Kept apart from outlineChanged so
-  // that a stored text, which only moves an offset, commits the small index file alone.
+  // The outline file is out of date: a failed load, or outline.Changes() differs from the value
+  // at the last commit of the outline file, whoever changed the titles. Kept apart from
+  // outlineChanged so that a stored text, which only moves an offset, commits the small index
+  // file alone.
   bool structureChanged = false;
-  int32_t committedCount = 0;
+  uint64_t committedChanges = 0;
   int32_t furthestOffset = -1;  // the largest text offset the last load gave a title
   // The last load found an index with one entry per title, so it knows every record a title
   // names (MendTail relies on it).
@@ -62,13 +64,15 @@ struct LibraryStore::Impl {
     closedByFailure = true;
   }
 
-  bool StructureChanged() const { return structureChanged || outline.Count() != committedCount; }
+  bool StructureChanged() const {
+    return structureChanged || outline.Changes() != committedChanges;
+  }
 
   void MarkCommitted(bool withOutline) {
     outlineChanged = false;
     if (withOutline) {
       structureChanged = false;
-      committedCount = outline.Count();
+      committedChanges = outline.Changes();
     }
   }
 

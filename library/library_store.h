@@ -108,9 +108,10 @@ class LibraryStore {
   Outline::Node* CurrentNode() const;
   void SetCurrentNode(Outline::Node* node);
 
-  // Set by the title commands; cleared by a commit. Every change of titles or nesting other than
-  // adding a title must be followed by MarkOutlineChanged(): the store commits the outline file
-  // only when that was called or the number of titles changed since the last commit.
+  // Set by the title commands (for the window: unsaved changes of the outline); cleared by a
+  // commit. The store does not depend on it: any change of titles or nesting made through
+  // GetOutline() since the last commit of the outline file (Outline::Changes()) makes the next
+  // commit write the outline file too.
   bool OutlineChanged() const;
   void MarkOutlineChanged();
 

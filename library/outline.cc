@@ -325,7 +325,10 @@ Outline::~Outline() = default;
 
 int32_t Outline::Count() const { return FImpl->root.size; }
 
-void Outline::Clear() { FImpl = std::make_unique<Impl>(); }
+void Outline::Clear() {
+  FImpl = std::make_unique<Impl>();
+  ++FChanges;
+}
 
 int64_t Outline::TitleBytes() const { return FImpl->titleBytes; }
 
@@ -419,6 +422,7 @@ Outline::Node* Outline::AtPosition(int32_t position) const {
 std::string_view Outline::Title(const Node* node) const { return Decode(node->title); }
 
 void Outline::SetTitle(Node* node, std::string_view title) {
+  ++FChanges;
   char* old = node->title;
   std::string_view current = Decode(old);
   if (old && !title.empty() && title.size() <= current.size() &&
@@ -449,6 +453,7 @@ Outline::Node* Outline::Insert(Node* parent, int32_t row, std::string_view title
   n->offset = offset;
   n->size = 1;
   FImpl->depthSum += FImpl->Link(p, row, n);
+  ++FChanges;
   return n;
 }
 
@@ -461,6 +466,7 @@ Outline::Node* Outline::Append(Node* parent, std::string_view title, int32_t off
 }
 
 int32_t Outline::Remove(Node* node) {
+  ++FChanges;
   int32_t removed = node->size;
   const int32_t depth = Depth(node);
   FImpl->Unlink(node);
@@ -488,6 +494,7 @@ bool Outline::MoveBefore(Node* source, Node* target) {
   // target's row is read after unlinking: it shifts when source was an earlier sibling.
   const int32_t newDepth = FImpl->Link(target->parent, target->row, source);
   FImpl->depthSum += int64_t(newDepth - oldDepth) * source->size;
+  ++FChanges;
   return true;
 }
 
@@ -534,6 +541,7 @@ void Outline::EndLoad() {
   }
   path.shrink_to_fit();
   FImpl->Trim(&FImpl->root);
+  ++FChanges;
 }
 
 }  // namespace veltrane

@@ -103,6 +103,11 @@ class Outline {
   // Gives back the unused capacity of the child lists.
   void ShrinkToFit();
 
+  // Goes up with every change of titles or nesting: Insert (and its forms), Remove, MoveBefore,
+  // SetTitle, Clear and every bulk load; never with text offsets or ShrinkToFit. Whoever writes
+  // the outline file keeps the value of its last write to tell whether the file is out of date.
+  uint64_t Changes() const { return FChanges; }
+
   // --- Bulk loading (the outline file reader) ----------------------------------------------
   // Clears the outline and starts adding titles in pre-order, much faster than Append. Until
   // EndLoad only LoadNext may be called.
@@ -117,6 +122,7 @@ class Outline {
  private:
   struct Impl;
   std::unique_ptr<Impl> FImpl;
+  uint64_t FChanges = 0;  // outside Impl: Clear replaces that
 };
 
 }  // namespace veltrane

@@ -2,8 +2,9 @@
 #include "library/library_store.h"
 
 #include <gtest/gtest.h>
-
 #include <unistd.h>
+
+#include <functional>
 
 #include "library/outline_file.h"
 #include "tests/library/fault_env.h"
@@ -128,6 +129,43 @@ TEST_F(StoreFiles, SaveTextAfterOutlineChange_CommitsOutlineToo) {
   const LibraryState state = Snapshot();
   EXPECT_EQ(state.outline, "B\r\nA\r\nC\r\n");
   EXPECT_EQ(state.texts, (std::vector<std::string>{"b2", "a", "c"}));
+}
+
+TEST_F(StoreFiles, ChangeThroughOutlineAlone_IsCommittedWithTheNextText) {
+  struct Change {
+    const char* name;
+    std::function<void(Outline&)> apply;
+    std::string outline;
+    std::vector<std::string> texts;
+  };
+  const Change changes[] = {
+      {"rename", [](Outline& o) { o.SetTitle(o.AtPosition(1), "B renamed"); },
+       "A\r\n\tB renamed\r\nC\r\n", {"a", "b", "c2"}},
+      {"move", [](Outline& o) { ASSERT_TRUE(o.MoveBefore(o.AtPosition(2), o.First())); },
+       "C\r\nA\r\n\tB\r\n", {"c2", "a", "b"}},
+      // The same number of titles afterwards: counting titles would not notice it.
+      {"remove and add", [](Outline& o) {
+         o.Remove(o.AtPosition(1));
+         o.Append(o.First(), "D");
+       }, "A\r\n\tD\r\nC\r\n", {"a", "", "c2"}},
+  };
+  for (const Change& change : changes) {
+    SCOPED_TRACE(change.name);
+    MakeLibrary("A\r\n\tB\r\nC\r\n", {"a", "b", "c"});
+    {
+      LibraryStore store(nullptr, Paths());
+      ASSERT_TRUE(store.Open().IsOk());
+      Outline& outline = store.GetOutline();
+      Outline::Node* c = outline.AtPosition(2);
+      change.apply(outline);
+      EXPECT_FALSE(store.OutlineChanged());  // the window's flag stays the window's
+      store.SetCurrentNode(c);
+      ASSERT_TRUE(store.SaveTitleText("c2").IsOk());
+    }
+    const LibraryState state = Snapshot();
+    EXPECT_EQ(state.outline, change.outline);
+    EXPECT_EQ(state.texts, change.texts);
+  }
 }
 
 TEST_F(StoreFiles, MovedTitle_KeepsItsRecordAndIndexEntryFollowsIt) {

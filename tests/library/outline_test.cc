@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <random>
 #include <string>
@@ -224,6 +225,34 @@ TEST_F(OutlineTest, TitleBytesAndDepthSum_FollowEveryChange) {
   o.Remove(a);  // a, b
   EXPECT_EQ(o.TitleBytes(), 1 + 1);
   EXPECT_EQ(o.DepthSum(), 1);
+}
+
+TEST_F(OutlineTest, Changes_GoUpWithEveryChangeOfTitlesOrNesting) {
+  BuildSample();
+  const std::pair<const char*, std::function<void()>> changes[] = {
+      {"insert", [&] { o.InsertBefore(b, "x"); }},
+      {"set title", [&] { o.SetTitle(b, "b2"); }},
+      {"move", [&] { ASSERT_TRUE(o.MoveBefore(e, a)); }},
+      {"remove", [&] { o.Remove(d); }},
+      {"load", [&] {
+         o.BeginLoad();
+         o.LoadNext(0, "t", 0);
+         o.EndLoad();
+       }},
+      {"clear", [&] { o.Clear(); }},
+  };
+  for (const auto& [name, change] : changes) {
+    SCOPED_TRACE(name);
+    const uint64_t before = o.Changes();
+    change();
+    EXPECT_GT(o.Changes(), before);
+  }
+  BuildSample();
+  const uint64_t before = o.Changes();
+  o.SetTextOffset(a, 99);
+  EXPECT_FALSE(o.MoveBefore(a, d));
+  o.ShrinkToFit();
+  EXPECT_EQ(o.Changes(), before);
 }
 
 TEST_F(OutlineTest, ShrinkToFit_KeepsEveryTitle) {
