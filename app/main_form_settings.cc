@@ -41,10 +41,6 @@ constexpr int kFirstRunLineCount = 70;
 constexpr int kLineExtra = 3;
 constexpr int kLineCountMinimum = TOptionForm::kLineCountMinimum - kLineExtra;
 constexpr int kLineCountMaximum = TOptionForm::kLineCountMaximum - kLineExtra;
-// The editor's font: from the smallest size a Chinese character stays legible in to the
-// outline's largest.
-constexpr int kEditorFontMinimum = 6;
-constexpr int kEditorFontMaximum = TOptionForm::kTreeFontMaximum;
 
 int ClampLineCount(int width) { return std::clamp(width, kLineCountMinimum, kLineCountMaximum); }
 
@@ -53,7 +49,7 @@ int ClampTreeFont(int points) {
 }
 
 int ClampEditorFont(int points) {
-  return std::clamp(points, kEditorFontMinimum, kEditorFontMaximum);
+  return std::clamp(points, TMainForm::kMinFontSize, TMainForm::kMaxFontSize);
 }
 
 // The check marks of the View menu follow the bars' visibility.
