@@ -1,7 +1,6 @@
 #include "app/settings_store.h"
 
 #include <cstring>
-#include <initializer_list>
 #include <optional>
 #include <string>
 
@@ -16,9 +15,6 @@ namespace veltrane {
 
 namespace {
 
-constexpr char kOrganisation[] = "Tarnwick";
-constexpr char kApplication[] = "Brindlex";
-
 #ifdef Q_OS_WIN
 
 constexpr char kRegistryKey[] = "HKEY_USERS\\.DEFAULT\\SOFTWARE\\Tarnwick\\Brindlex";
@@ -30,6 +26,9 @@ std::optional<int> IntegerOf(const QVariant& value) {
 }
 
 #else
+
+constexpr char kOrganisation[] = "Tarnwick";
+constexpr char kApplication[] = "Brindlex";
 
 // Decimal digits with an optional minus sign that fit a 32-bit value, as a REG_DWORD holds. A
 // value this process wrote comes back from QSettings' cache as the number it was.
@@ -50,7 +49,7 @@ std::optional<int> IntegerOf(const QVariant& value) {
 
 // The INI form keeps the values in the order the program writes them, so that the file reads
 // like the registry key; QSettings' own INI format would sort them by name.
-const std::initializer_list<const char*> kWritingOrder = {
+constexpr const char* kWritingOrder[] = {
     setting::kDefault,   setting::kWidth,    setting::kHeight,
     setting::kLeftWidth, setting::kToolBar,  setting::kStatusBar,
     setting::kAutoSave,  setting::kLineCount, setting::kFontSize,
