@@ -22,6 +22,8 @@ if [ ! -x "$exe" ]; then
 fi
 
 work=$(mktemp -d)
+# The print server's filters run as an unprivileged user and must reach the sandbox.
+chmod 0755 "$work"
 trap '"$sandbox" stop "$work/cups" || true; rm -rf "$work"' EXIT
 eval "$("$sandbox" start "$work/cups")"
 # The default renderer turns the PDF's fonts into outlines on the way through PostScript, which
@@ -47,7 +49,7 @@ for _ in $(seq 300); do
   sleep 0.2
 done
 [ -n "$pdf" ] || fail "no PDF in $VELTRANE_PDF_DIR"
-[ -z "$(lpstat -o)" ] || fail "the job did not finish"
+[ -z "$(lpstat -o)" ] || fail "the job did not finish: $(lpstat -o; tail -n 5 "$work/cups/log/error_log")"
 
 # Job name: the title's first 31 bytes in the stored code page, cut before a halved character.
 job='XY打印测试标题甲乙丙丁戊己庚辛'
