@@ -23,15 +23,16 @@ bool AtWordBoundary(QStringView text, qsizetype pos) {
   return finder.isAtBoundary();
 }
 
-// Finds the next candidate position of what, case-sensitively or by case folding.
+// Finds the candidate positions of what in text, case-sensitively or by case folding.
 class Matcher {
  public:
-  Matcher(QStringView what, bool matchCase) : FWhat(what), FMatchCase(matchCase) {
+  Matcher(QStringView text, QStringView what, bool matchCase)
+      : FText(text), FWhat(what), FMatchCase(matchCase) {
     const char16_t head = what.front().unicode();
     FFolded = !matchCase && !QChar::isSurrogate(head);
     if (!FFolded) return;
     // Every character that folds like the first one can start a match ("k", "K" and the
-    // Kelvin sign): a plain scan for these finds the candidates.
+    // Kelvin sign).
     const char32_t folded = QChar::toCaseFolded(char32_t(head));
     for (char32_t c = 0; c <= 0xFFFF && FHeadCount < FHeads.size(); ++c) {
       if (!QChar::isSurrogate(c) && QChar::toCaseFolded(c) == folded) {
@@ -40,30 +41,42 @@ class Matcher {
     }
   }
 
-  qsizetype Next(QStringView text, qsizetype from) const {
+  // The first candidate at from or later, or -1. Calls come with growing from.
+  qsizetype Next(qsizetype from) {
     const qsizetype n = FWhat.size();
-    if (from < 0 || text.size() - from < n) return -1;
-    const char16_t* begin = text.utf16();
-    const char16_t* end = begin + text.size();
+    if (from < 0 || FText.size() - from < n) return -1;
+    const char16_t* begin = FText.utf16();
+    const char16_t* end = begin + FText.size();
     if (FMatchCase) {
       const char16_t* hit = std::search(begin + from, end, FWhat.utf16(), FWhat.utf16() + n);
       return hit == end ? -1 : hit - begin;
     }
-    if (!FFolded) return text.indexOf(FWhat, from, Qt::CaseInsensitive);
-    const char16_t* heads = FHeads.data();
-    const char16_t* headsEnd = heads + FHeadCount;
-    for (const char16_t* p = begin + from; p <= end - n; ++p) {
-      if (std::find(heads, headsEnd, *p) == headsEnd) continue;
-      if (QStringView(p, n).compare(FWhat, Qt::CaseInsensitive) == 0) return p - begin;
+    if (!FFolded) return FText.indexOf(FWhat, from, Qt::CaseInsensitive);
+    // Each possible first character is looked for on its own (a plain std::find each, which
+    // is several times faster than comparing every character against all of them); each one's
+    // next place is kept until the search passes it.
+    const char16_t* last = end - n + 1;  // a match cannot start after this
+    for (const char16_t* at = begin + from;;) {
+      const char16_t* nearest = last;
+      for (size_t h = 0; h < FHeadCount; ++h) {
+        if (FNext[h] == nullptr || FNext[h] < at) FNext[h] = std::find(at, last, FHeads[h]);
+        nearest = std::min(nearest, FNext[h]);
+      }
+      if (nearest == last) return -1;
+      if (QStringView(nearest, n).compare(FWhat, Qt::CaseInsensitive) == 0) {
+        return nearest - begin;
+      }
+      at = nearest + 1;
     }
-    return -1;
   }
 
  private:
+  QStringView FText;
   QStringView FWhat;
   bool FMatchCase;
   bool FFolded = false;
   std::array<char16_t, 8> FHeads{};
+  std::array<const char16_t*, 8> FNext{};
   size_t FHeadCount = 0;
 };
 
@@ -71,8 +84,8 @@ class Matcher {
 
 qsizetype FindForward(QStringView text, QStringView what, qsizetype from, SearchOptions options) {
   if (what.isEmpty() || from < 0 || from > text.size()) return -1;
-  const Matcher matcher(what, options.matchCase);
-  for (qsizetype p = matcher.Next(text, from); p >= 0; p = matcher.Next(text, p + 1)) {
+  Matcher matcher(text, what, options.matchCase);
+  for (qsizetype p = matcher.Next(from); p >= 0; p = matcher.Next(p + 1)) {
     if (!options.wholeWord ||
         (AtWordBoundary(text, p) && AtWordBoundary(text, p + what.size()))) {
       return p;

@@ -3,6 +3,10 @@
 
 #include <algorithm>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <QAction>
 #include <QGuiApplication>
 #include <QMenu>
@@ -22,8 +26,28 @@ namespace veltrane {
 
 namespace {
 
-// Characters (code points: a pair of surrogates is one) from position from up to position to
-// of the document, each line break one; negative when to lies before from.
+// High surrogates among the n code units at p: each begins a pair that is one character (the
+// editor's text has no lone high surrogates: undecodable bytes become lone low ones, each one
+// character). Vectorised, because a merged chapter is one line of millions of characters and
+// the column is counted on every key release.
+int PairsIn(const char16_t* p, qsizetype n) {
+  int count = 0;
+  qsizetype i = 0;
+#if defined(__SSE2__)
+  const __m128i mask = _mm_set1_epi16(short(0xFC00));
+  const __m128i high = _mm_set1_epi16(short(0xD800));
+  for (; i + 8 <= n; i += 8) {
+    const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    const int bits = _mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(units, mask), high));
+    count += __builtin_popcount(unsigned(bits)) / 2;
+  }
+#endif
+  for (; i < n; ++i) count += (p[i] & 0xFC00) == 0xD800;
+  return count;
+}
+
+// Characters from position from up to position to of the document, each line break one;
+// negative when to lies before from.
 int CharactersBetween(const QTextDocument* document, int from, int to) {
   if (to < from) return -CharactersBetween(document, to, from);
   int count = to - from;
@@ -32,9 +56,7 @@ int CharactersBetween(const QTextDocument* document, int from, int to) {
     const QString text = block.text();
     const int first = std::max(from - block.position(), 0);
     const int last = std::min<int>(to - block.position(), int(text.size()));
-    for (int i = first; i + 1 < last; ++i) {
-      if (text[i].isHighSurrogate() && text[i + 1].isLowSurrogate()) --count;
-    }
+    if (last > first) count -= PairsIn(QStringView(text).utf16() + first, last - first);
   }
   return count;
 }
