@@ -10,6 +10,7 @@ namespace veltrane {
 namespace {
 
 int gDelayForTesting = -1;
+int gIntervalForTesting = -1;
 
 }  // namespace
 
@@ -19,13 +20,18 @@ AppendProgress::AppendProgress(QWidget* parent, int total) : FParent(parent), FT
 
 AppendProgress::~AppendProgress() { delete FDialog; }
 
-void AppendProgress::SetDelayForTesting(int ms) { gDelayForTesting = ms; }
+void AppendProgress::SetTimingForTesting(int delayMs, int intervalMs) {
+  gDelayForTesting = delayMs;
+  gIntervalForTesting = intervalMs;
+}
 
 bool AppendProgress::Continue(int done) {
   if (FCancelled) return false;
   const int delay = gDelayForTesting >= 0 ? gDelayForTesting : kDelayMs;
+  const int interval = gIntervalForTesting >= 0 ? gIntervalForTesting : kIntervalMs;
+  const qint64 now = FClock.elapsed();
   if (FDialog == nullptr) {
-    if (FClock.elapsed() < delay) return true;
+    if (now < delay) return true;
     FDialog = new QProgressDialog(QString::fromUtf8("正在追加文件……"), QString::fromUtf8("取消"), 0,
                                   FTotal, FParent);
     FDialog->setWindowTitle(ApplicationTitle());
@@ -34,7 +40,10 @@ bool AppendProgress::Continue(int done) {
     FDialog->setAutoClose(false);
     FDialog->setAutoReset(false);
     FDialog->show();
+  } else if (now - FLastUpdate < interval) {
+    return true;
   }
+  FLastUpdate = now;
   FDialog->setLabelText(QString::fromUtf8("正在追加文件 %1 / %2").arg(done + 1).arg(FTotal));
   FDialog->setValue(done);
   // Paint the dialog and take a click on Cancel; the window below is blocked meanwhile.

@@ -13,8 +13,11 @@ namespace veltrane {
 
 class AppendProgress {
  public:
-  // The dialog appears once the run has taken this long.
+  // The dialog appears once the run has taken this long, and is updated (painted, a click on
+  // Cancel taken) at most this often: every update also repaints the window below, which costs
+  // more than loading a file.
   static constexpr int kDelayMs = 400;
+  static constexpr int kIntervalMs = 100;
 
   // total: the number of files; parent: the window the dialog is modal over.
   AppendProgress(QWidget* parent, int total);
@@ -22,20 +25,21 @@ class AppendProgress {
   AppendProgress(const AppendProgress&) = delete;
   AppendProgress& operator=(const AppendProgress&) = delete;
 
-  // Called before file `done` (counted from 0): shows the dialog when it is due, updates it and
-  // lets it take the user's click. False once the user cancelled: the run stops there, before
-  // that file.
+  // Called before file `done` (counted from 0): shows the dialog when it is due, updates it when
+  // an update is due and lets it take the user's click. False once the user cancelled: the run
+  // stops there, before that file.
   bool Continue(int done);
   bool Cancelled() const { return FCancelled; }
 
-  // Tests: the delay for progress made from now on (kDelayMs again with a negative value).
-  static void SetDelayForTesting(int ms);
+  // Tests: the delay and update interval for progress made from now on (negative: the defaults).
+  static void SetTimingForTesting(int delayMs, int intervalMs);
 
  private:
   QWidget* FParent;
   int FTotal;
   QProgressDialog* FDialog = nullptr;
   QElapsedTimer FClock;
+  qint64 FLastUpdate = 0;
   bool FCancelled = false;
 };
 

@@ -350,8 +350,9 @@ class TMainForm : public QMainWindow {
   // The title switch could not store the previous title's text: select that title again.
   void ReturnToCurrentTitle();
   // Puts a loaded text file into the editor as the user's edit: the change handler runs and the
-  // text is marked unsaved (main_form_files.cc).
-  void LoadFileIntoEditor(const QString& text);
+  // text is marked unsaved; undoable: one Undo brings the text it replaced back
+  // (main_form_files.cc).
+  void LoadFileIntoEditor(const QString& text, bool undoable);
   // Help (main_form_help.cc). page: a page of the help file, null for its default topic.
   void ShowHelpTopic(const char* page);
   void RemoveSplash();

@@ -65,7 +65,7 @@ void TMainForm::AppendMenuItemClick() {
     QString text;
     // The title made for a file that cannot be opened stays, selected and without text.
     if (!ShowIfFailed(*FMessages, text::LoadTextFileForEditor(file, &text))) return;
-    LoadFileIntoEditor(text);
+    LoadFileIntoEditor(text, /*undoable=*/false);
   }
   ShowRecordCount();
 }
@@ -77,8 +77,9 @@ void TMainForm::ImportMenuItemClick() {
   if (files.isEmpty()) return;
   QString text;
   if (!ShowIfFailed(*FMessages, text::LoadTextFileForEditor(files.front(), &text))) return;
-  // With no title current the text is shown but goes nowhere: saving needs a title.
-  LoadFileIntoEditor(text);
+  // With no title current the text is shown but goes nowhere: saving needs a title. The text it
+  // replaces may be the only copy the user has in view: Undo brings it back.
+  LoadFileIntoEditor(text, /*undoable=*/true);
 }
 
 void TMainForm::ExportMenuItemClick() {
@@ -100,10 +101,16 @@ void TMainForm::PrintMenuItemClick() {
   ShowIfFailed(*FMessages, status);
 }
 
-void TMainForm::LoadFileIntoEditor(const QString& text) {
+void TMainForm::LoadFileIntoEditor(const QString& text, bool undoable) {
   // The change handler runs exactly once, after the whole text is in, as for a paste.
   DetachRichEditChange();
-  RichEdit->setPlainText(text);
+  if (undoable) {
+    QTextCursor cursor(RichEdit->document());
+    cursor.select(QTextCursor::Document);
+    cursor.insertText(text);
+  } else {
+    RichEdit->setPlainText(text);
+  }
   AttachRichEditChange();
   RichEdit->moveCursor(QTextCursor::Start);
   RichEdit->document()->setModified(true);

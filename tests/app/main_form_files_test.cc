@@ -188,7 +188,7 @@ TEST_F(MainFormFilesTest, Append_CancelledProgressKeepsFilesAlreadyAppended) {
   for (int i = 0; i < 6; ++i) {
     dialogs.open << WriteTextFile(QString("f%1.txt").arg(i), QString("text %1").arg(i).toStdString());
   }
-  AppendProgress::SetDelayForTesting(0);
+  AppendProgress::SetTimingForTesting(0, 0);
   // The user presses Cancel while the third file is on its way.
   QTimer canceller;
   QObject::connect(&canceller, &QTimer::timeout, [&] {
@@ -199,7 +199,7 @@ TEST_F(MainFormFilesTest, Append_CancelledProgressKeepsFilesAlreadyAppended) {
   Select(0);
   form->AppendMenuItemClick();
   canceller.stop();
-  AppendProgress::SetDelayForTesting(-1);
+  AppendProgress::SetTimingForTesting(-1, -1);
 
   EXPECT_EQ(Titles(), (QStringList{"f1", "f0", "T"}));
   EXPECT_EQ(SelectedPosition(), 0);
@@ -224,6 +224,10 @@ TEST_F(MainFormFilesTest, Import_ReplacesCurrentTextAsUserEdit) {
   EXPECT_TRUE(form->SaveToolButton->isEnabled());
   EXPECT_EQ(form->StatusPanelText(2), U("总长：24"));
   EXPECT_EQ(Titles(), (QStringList{"A", "B"})) << "Import adds no title";
+  form->RichEdit->undo();
+  EXPECT_EQ(EditorText(), U("old text")) << "the replaced text comes back";
+  form->RichEdit->redo();
+  EXPECT_EQ(EditorText(), U("line 1\nline 2\nline 3\n"));
 
   form->SaveMenuItemClick();
   ReopenWithDialogs();

@@ -1,0 +1,184 @@
+// Appending text files through the main window (Qt's offscreen platform unless a display is
+// given). Plain timing with repeats, the median of each; every figure against a baseline timed in
+// the same run:
+//   append_1000  Append of 1,000 files of 100 KB of Chinese text (GB18030) through
+//                AppendMenuItemClick, the open dialog answered with the 1,000 paths, auto-save on
+//                (each file's text stored by the switch to the next title: append, sync, index
+//                commit); per file, against reading the same files (raw read + decode to the
+//                editor's form, LoadTextFileForEditor).
+//                A second baseline reads each file into a bare QPlainTextEdit (setPlainText):
+//                what the editor widget itself costs.
+//   append_1000 with auto-save off: the same without storing, to show what the store adds.
+//
+//   append_bench [--repeats N] [--files N]
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <QApplication>
+#include <QPlainTextEdit>
+#include <QStandardPaths>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include "app/file_dialogs.h"
+#include "app/main_form.h"
+#include "bench/library_generator.h"
+#include "bench/window_bench.h"
+#include "library/library_store.h"
+#include "outline/title_model.h"
+#include "outline/title_view.h"
+#include "text/text_file.h"
+
+namespace veltrane {
+namespace {
+
+namespace fs = std::filesystem;
+using bench::Median;
+using bench::Seconds;
+
+constexpr int64_t kFileBytes = 100 * 1024;
+
+class ListedFiles : public FileDialogs {
+ public:
+  explicit ListedFiles(QStringList files) : FFiles(std::move(files)) {}
+  QStringList GetOpenFileNames() override { return FFiles; }
+  QString GetSaveFileName() override { return {}; }
+
+ private:
+  QStringList FFiles;
+};
+
+void Check(const Status& status) {
+  if (status.IsOk()) return;
+  std::fprintf(stderr, "%s\n", status.ToString().c_str());
+  std::exit(1);
+}
+
+QStringList WriteFiles(const fs::path& dir, int count) {
+  fs::create_directories(dir);
+  bench::TextGenerator generator(7);
+  QStringList files;
+  for (int i = 0; i < count; ++i) {
+    const fs::path file = dir / ("第" + std::to_string(i + 1) + "卷.txt");
+    std::ofstream out(file, std::ios::binary);
+    const std::string text = generator.Text(kFileBytes);
+    out.write(text.data(), std::streamsize(text.size()));
+    if (!out) Check(Status::IOError("Cannot create file " + file.string()));
+    files << QString::fromStdString(file.string());
+  }
+  return files;
+}
+
+// A library with one title, "T", to append above.
+fs::path MakeLibrary(const fs::path& dir) {
+  fs::create_directories(dir);
+  const fs::path outline = dir / "lib.tre";
+  LibraryStore store(nullptr, LibraryPaths::FromBase(outline));
+  Check(store.Open());
+  store.GetOutline().Append(nullptr, "T");
+  Check(store.SaveOutline());
+  return outline;
+}
+
+// Seconds AppendMenuItemClick takes for files, on a fresh library.
+double TimeAppend(const fs::path& dir, const QStringList& files, bool autoSave,
+                  MessageBoxes* messages) {
+  const fs::path outline = MakeLibrary(dir);
+  ListedFiles dialogs(files);
+  double seconds = 0;
+  {
+    TMainForm form(outline, messages);
+    form.SetFileDialogs(&dialogs);
+    form.SetAutoSave(autoSave);
+    form.show();
+    QCoreApplication::processEvents();
+    TitleModel* model = form.Model();
+    form.TreeView->SelectTitle(model->IndexOf(model->GetOutline().AtPosition(0)));
+    seconds = Seconds([&] {
+      form.AppendMenuItemClick();
+      QCoreApplication::processEvents();
+    });
+    if (model->TitleCount() != files.size() + 1) {
+      std::fprintf(stderr, "appended %d titles, not %lld\n", model->TitleCount() - 1,
+                   static_cast<long long>(files.size()));
+      std::exit(1);
+    }
+    // The last file's text is still pending; it is not part of the measurement.
+    form.RichEdit->document()->setModified(false);
+    form.close();
+  }
+  QCoreApplication::processEvents();
+  bench::RemoveLibrary(LibraryPaths::FromBase(outline));
+  return seconds;
+}
+
+double TimeReading(const QStringList& files) {
+  return Seconds([&] {
+    QString text;
+    for (const QString& file : files) Check(text::LoadTextFileForEditor(file, &text));
+  });
+}
+
+// Reading each file into a bare editor of the window's editor's size and font: what the editor
+// widget itself costs on top of reading.
+double TimeReadingIntoEditor(const QStringList& files) {
+  QPlainTextEdit editor;
+  editor.resize(640, 480);
+  editor.show();
+  QCoreApplication::processEvents();
+  return Seconds([&] {
+    QString text;
+    for (const QString& file : files) {
+      Check(text::LoadTextFileForEditor(file, &text));
+      editor.setPlainText(text);
+      QCoreApplication::processEvents();
+    }
+  });
+}
+
+void AppendBench(const fs::path& root, int repeats, int count, MessageBoxes* messages) {
+  const QStringList files = WriteFiles(root / "files", count);
+  TimeReading(files);  // the files are in the page cache for every run
+  for (const bool autoSave : {true, false}) {
+    std::vector<double> measured, baseline, editor;
+    for (int i = 0; i < repeats; ++i) {
+      measured.push_back(TimeAppend(root / ("run" + std::to_string(i)), files, autoSave, messages));
+      baseline.push_back(TimeReading(files));
+      editor.push_back(TimeReadingIntoEditor(files));
+    }
+    const double m = Median(measured) / count, b = Median(baseline) / count,
+                 e = Median(editor) / count;
+    std::printf("append_%d   auto-save %s: %.3f ms per file (%.2f s in all); reading the file "
+                "(raw read + decode) %.3f ms, ratio %.1f; reading it into a bare editor %.3f ms, "
+                "ratio %.2f\n",
+                count, autoSave ? "on " : "off", m * 1e3, m * count, b * 1e3, m / b, e * 1e3,
+                m / e);
+  }
+}
+
+}  // namespace
+}  // namespace veltrane
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  // Whatever the window keeps in the user's folders goes to a test location.
+  QStandardPaths::setTestModeEnabled(true);
+  int repeats = 3;
+  int files = 1000;
+  for (int i = 1; i + 1 < argc; i += 2) {
+    if (std::string(argv[i]) == "--repeats") repeats = std::max(1, std::atoi(argv[i + 1]));
+    if (std::string(argv[i]) == "--files") files = std::max(1, std::atoi(argv[i + 1]));
+  }
+  QTemporaryDir dir;
+  if (!dir.isValid()) return 1;
+  veltrane::bench::FailingMessages messages;
+  veltrane::AppendBench(std::filesystem::path(dir.path().toStdString()), repeats, files, &messages);
+  return 0;
+}
