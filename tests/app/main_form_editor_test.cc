@@ -15,6 +15,7 @@
 #include <QTest>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <QWindow>
 
 #include "app/font_points.h"
 #include "dialogs/find_dialog.h"
@@ -223,6 +224,16 @@ TEST_F(MainFormEditorTest, FontCommands_StepByOnePointWithinTheBounds) {
   EXPECT_FALSE(form->SaveToolButton->isEnabled());
 }
 
+// Counts the context menu requests that reach a widget (seen before the window's own filter).
+class MenuRequests : public QObject {
+ public:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::ContextMenu) ++count;
+    return false;
+  }
+  int count = 0;
+};
+
 class MainFormDragTest : public MainFormEditorTest {
  protected:
   void SetUp() override {
@@ -266,11 +277,19 @@ TEST_F(MainFormDragTest, DraggingUp_ScrollsLineByLineAndOpensNoPopup) {
 }
 
 TEST_F(MainFormDragTest, PlatformMenuRequestOfTheMouse_IsLeftToTheRelease) {
-  // Where the platform asks for the context menu with the right button's press.
-  QContextMenuEvent request(QContextMenuEvent::Mouse, QPoint(40, 100),
-                            Viewport()->mapToGlobal(QPoint(40, 100)));
-  QApplication::sendEvent(Viewport(), &request);
+  // Through the window, as the platform delivers the button: here the menu request comes
+  // with the press.
+  QWindow* window = form->windowHandle();
+  const QPoint at = Viewport()->mapTo(form.get(), QPoint(40, 150));
+  MenuRequests requests;
+  Viewport()->installEventFilter(&requests);
+  QTest::mousePress(window, Qt::RightButton, {}, at);
+  EXPECT_EQ(requests.count, 1);
   EXPECT_FALSE(Popup()->isVisible());
+  QTest::mouseMove(window, at - QPoint(0, 10));
+  QTest::mouseRelease(window, Qt::RightButton, {}, at - QPoint(0, 10));
+  EXPECT_EQ(Bar()->value(), 1);
+  EXPECT_FALSE(Popup()->isVisible()) << "a drag opens no menu";
   // The keyboard's request opens it at once.
   QContextMenuEvent key(QContextMenuEvent::Keyboard, QPoint(5, 5),
                         form->RichEdit->mapToGlobal(QPoint(5, 5)));
