@@ -50,15 +50,13 @@ int PairsIn(const char16_t* p, qsizetype n) {
 // negative when to lies before from.
 int CharactersBetween(const QTextDocument* document, int from, int to) {
   if (to < from) return -CharactersBetween(document, to, from);
-  int count = to - from;
-  for (QTextBlock block = document->findBlock(from); block.isValid() && block.position() < to;
-       block = block.next()) {
-    const QString text = block.text();
-    const int first = std::max(from - block.position(), 0);
-    const int last = std::min<int>(to - block.position(), int(text.size()));
-    if (last > first) count -= PairsIn(QStringView(text).utf16() + first, last - first);
-  }
-  return count;
+  // Within one line its text is enough; across lines the whole text is fetched at once, which
+  // is much cheaper than line by line (a selection of everything spans every line).
+  const QTextBlock block = document->findBlock(from);
+  const bool oneLine = to < block.position() + block.length();
+  const QString text = oneLine ? block.text() : document->toRawText();
+  const int base = oneLine ? block.position() : 0;
+  return (to - from) - PairsIn(QStringView(text).utf16() + (from - base), to - from);
 }
 
 }  // namespace
@@ -74,7 +72,8 @@ void TMainForm::UpdateCaretStatus() {
   const int line = document->findBlock(start).blockNumber();
   const int lineStart = document->findBlock(cursor.position()).position();
   SetStatusPanel(0, QString::fromUtf8("行：%1").arg(line + 1));
-  SetStatusPanel(1, QString::fromUtf8("列：%1").arg(CharactersBetween(document, lineStart, start) + 1));
+  const int column = CharactersBetween(document, lineStart, start) + 1;
+  SetStatusPanel(1, QString::fromUtf8("列：%1").arg(column));
   ShowTextLength();
 }
 

@@ -234,6 +234,16 @@ void CaretBench(TMainForm& form) {
     return times;
   };
   const std::vector<double> lines = readOut(form.RichEdit->document()->characterCount() / 2);
+  // Everything selected, the caret at the end: the column counts back over the whole text.
+  std::vector<double> all;
+  for (int k = 0; k < 50; ++k) {
+    form.RichEdit->selectAll();
+    QCoreApplication::processEvents();
+    all.push_back(Seconds([&] {
+      KeyRelease(form.RichEdit);
+      form.statusBar()->repaint();
+    }));
+  }
   // The same text as one line, the caret near its end: the column counts the whole line.
   const QString merged = text::StoredToEditor(text::MergeLines(text::EditorToStored(form.EditorText())));
   form.RichEdit->setPlainText(merged);
@@ -243,6 +253,8 @@ void CaretBench(TMainForm& form) {
   std::printf("caret_5mb   key release with read-out, ordinary lines %.3f ms (slowest %.3f ms), "
               "%.1f%% of a 16 ms frame\n",
               Median(lines) * 1e3, Slowest(lines) * 1e3, Median(lines) * 1e3 / 16 * 100);
+  std::printf("caret_5mb   everything selected %.3f ms (slowest %.3f ms), %.1f%% of a frame\n",
+              Median(all) * 1e3, Slowest(all) * 1e3, Median(all) * 1e3 / 16 * 100);
   std::printf("caret_5mb   at the end of one 5 MB line %.3f ms (slowest %.3f ms), %.1f%% of a "
               "frame; status shows %s\n",
               Median(oneLine) * 1e3, Slowest(oneLine) * 1e3, Median(oneLine) * 1e3 / 16 * 100,

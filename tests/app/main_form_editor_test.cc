@@ -88,11 +88,11 @@ TEST_F(MainFormEditorTest, CaretStatus_CountsLinesOfTheTextAndCharacters) {
 }
 
 TEST_F(MainFormEditorTest, CaretStatus_OfASelectionAcrossLinesCanComeOutBelowOne) {
-  OpenOn("abc\r\ndef");
-  SetSelection(1, 6);  // from b, caret after e on the second line
+  OpenOn("a\xF0\xA0\x80\x80" "c\r\ndef");  // a, a character outside the BMP, c
+  SetSelection(1, 6);  // from that character, caret after d on the second line
   QTest::keyClick(form->RichEdit, Qt::Key_Shift);
   EXPECT_EQ(Status(0), QString::fromUtf8("行：1"));
-  EXPECT_EQ(Status(1), QString::fromUtf8("列：-2")) << "1 - 4 + 1";
+  EXPECT_EQ(Status(1), QString::fromUtf8("列：-2")) << "three characters back, plus one";
   SetSelection(6, 1);  // the same selection made backwards: the caret is on line 1
   QTest::keyClick(form->RichEdit, Qt::Key_Shift);
   EXPECT_EQ(Status(1), QString::fromUtf8("列：2"));
