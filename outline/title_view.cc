@@ -5,6 +5,7 @@
 
 #include <QContextMenuEvent>
 #include <QFont>
+#include <QHeaderView>
 #include <QPalette>
 #include <QStringList>
 #include <QStyleOptionViewItem>
@@ -20,6 +21,7 @@ namespace {
 constexpr int kIndentation = 14;
 constexpr int kFontPixelSize = 12;
 constexpr int kAutoScrollIntervalMs = 50;
+constexpr int kMeasuredRows = 200;
 
 }  // namespace
 
@@ -35,6 +37,13 @@ TitleView::TitleView(QWidget* parent) : QTreeView(parent), FAutoScroll(new QTime
 
 void TitleView::ApplyOutlineLook() {
   setHeaderHidden(true);
+  // Titles show in full, as in a desktop tree control: the column takes the width of the widest
+  // title in sight and the view scrolls sideways, instead of cutting titles short with an
+  // ellipsis in a narrow pane. Only the rows around the visible ones are measured, so a change
+  // in a large outline stays quick; a wider title further away still ends in an ellipsis.
+  header()->setStretchLastSection(false);
+  header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+  header()->setResizeContentsPrecision(kMeasuredRows);
   setIndentation(kIndentation);
   // One font and one line per title: the view need not measure every row of a large outline.
   setUniformRowHeights(true);

@@ -10,6 +10,7 @@
 #include <QContextMenuEvent>
 #include <QInputMethodEvent>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -290,6 +291,26 @@ TEST_F(TitleViewTest, FocusWithoutASelectionSelectsTheFirstTitleVisibly) {
   EXPECT_EQ(Selected(), "A");
   EXPECT_EQ(switches.count(), 1);
   EXPECT_TRUE(FView.selectionModel()->isSelected(FView.currentIndex()));
+}
+
+TEST_F(TitleViewTest, ATitleWiderThanTheNarrowPaneShowsInFullAndTheViewScrollsSideways) {
+  const std::string kLong = "第一章天地玄黄宇宙洪荒日月盈昃辰宿列张";
+  Open("A[" + kLong + "] B");
+  FView.resize(100, 200);
+  Settle();
+  const QModelIndex title = Find(kLong);
+  const int textWidth =
+      FView.fontMetrics().horizontalAdvance(QString::fromStdString(kLong));
+  EXPECT_GE(FView.visualRect(title).width(), textWidth);
+  EXPECT_GT(FView.horizontalScrollBar()->maximum(), 0);
+
+  // A title added later widens the column too.
+  const std::string kLonger = kLong + "寒来暑往秋收冬藏";
+  const QModelIndex added =
+      FTitles.Model().InsertTitleBefore(Find("B"), QString::fromStdString(kLonger));
+  Settle();
+  EXPECT_GE(FView.visualRect(added).width(),
+            FView.fontMetrics().horizontalAdvance(QString::fromStdString(kLonger)));
 }
 
 TEST_F(TitleViewTest, RemovingAnotherTitleSwitchesNothing) {
