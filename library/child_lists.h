@@ -3,17 +3,17 @@
 // A child list is one block: a ChildList header, then `capacity` pointers. Most titles have a
 // handful of children, and a malloc block costs a header and a 32-byte minimum, which would eat
 // the outline's memory budget for outlines of many small lists. So lists of up to
-// kMaxPooledCapacity pointers come from slabs, one free list per capacity class; longer ones
-// from malloc/realloc. A list's capacity alone tells where its block came from.
+// kMaxPooledCapacity pointers are carved from one arena, with one free list per capacity class;
+// longer ones come from malloc/realloc and are chained, so that all of them can be freed without
+// visiting every title. A list's capacity alone tells where its block came from.
 #ifndef VELTRANE_LIBRARY_CHILD_LISTS_H_
 #define VELTRANE_LIBRARY_CHILD_LISTS_H_
 
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
+#include <iterator>
 #include <new>
-#include <vector>
 
 #include "library/pool_blocks.h"
 
@@ -36,9 +36,7 @@ class ChildListPool {
   ChildListPool() = default;
   ChildListPool(const ChildListPool&) = delete;
   ChildListPool& operator=(const ChildListPool&) = delete;
-
-  // Pooled blocks go with the slabs; malloc'ed ones must be released with Free first.
-  ~ChildListPool() = default;
+  ~ChildListPool() { FreeLongLists(); }
 
   // The capacity a list of `wanted` entries gets: the smallest class that holds it.
   static int32_t CapacityFor(int32_t wanted) {
@@ -48,13 +46,9 @@ class ChildListPool {
 
   // A new empty list of exactly `capacity` (a class value, or above kMaxPooledCapacity).
   ChildList* Allocate(int32_t capacity) {
-    ChildList* list;
-    if (capacity > kMaxPooledCapacity) {
-      list = static_cast<ChildList*>(std::malloc(BlockBytes(capacity)));
-      if (!list) throw std::bad_alloc();
-    } else {
-      list = static_cast<ChildList*>(TakeBlock(ClassOf(capacity)));
-    }
+    ChildList* list = capacity > kMaxPooledCapacity
+                          ? AllocateLong(capacity)
+                          : static_cast<ChildList*>(TakeBlock(ClassOf(capacity)));
     list->count = 0;
     list->capacity = capacity;
     return list;
@@ -63,9 +57,12 @@ class ChildListPool {
   // Moves the entries to a list of `capacity` (>= count) and releases the old one.
   ChildList* Resize(ChildList* list, int32_t capacity) {
     if (list->capacity > kMaxPooledCapacity && capacity > kMaxPooledCapacity) {
-      void* block = std::realloc(list, BlockBytes(capacity));
+      void* block = std::realloc(LinkOf(list), sizeof(Link) + BlockBytes(capacity));
       if (!block) throw std::bad_alloc();
-      list = static_cast<ChildList*>(block);
+      auto* link = static_cast<Link*>(block);
+      (link->prev ? link->prev->next : FLong) = link;  // the block may have moved
+      if (link->next) link->next->prev = link;
+      list = ListOf(link);
       list->capacity = capacity;
       return list;
     }
@@ -79,7 +76,10 @@ class ChildListPool {
   void Free(ChildList* list) {
     if (!list) return;
     if (list->capacity > kMaxPooledCapacity) {
-      std::free(list);
+      Link* link = LinkOf(list);
+      (link->prev ? link->prev->next : FLong) = link->next;
+      if (link->next) link->next->prev = link->prev;
+      std::free(link);
       return;
     }
     int c = ClassOf(list->capacity);
@@ -87,10 +87,26 @@ class ChildListPool {
     FFree[c] = list;
   }
 
+  // Drops every list at once. The arena keeps its memory for the lists that follow.
+  void Reset() {
+    FreeLongLists();
+    for (void*& head : FFree) head = nullptr;
+    FArena.Rewind();
+  }
+  // After the lists that follow a Reset are made: frees the arena blocks they did not need.
+  void ReleaseUnused() { FArena.ReleaseUnused(); }
+
  private:
-  // Slabs stay below huge-page size: twelve classes' unused slab tails add up.
-  static constexpr size_t kFirstSlabBytes = 4 * 1024;
-  static constexpr size_t kMaxSlabBytes = 1024 * 1024;
+  static constexpr size_t kFirstArenaBlock = 4 * 1024;
+
+  // In front of each long list: the chain of all of them.
+  struct Link {
+    Link* prev;
+    Link* next;
+  };
+  static_assert(sizeof(Link) % alignof(void*) == 0);
+  static Link* LinkOf(ChildList* list) { return reinterpret_cast<Link*>(list) - 1; }
+  static ChildList* ListOf(Link* link) { return reinterpret_cast<ChildList*>(link + 1); }
 
   static size_t BlockBytes(int32_t capacity) {
     return sizeof(ChildList) + sizeof(void*) * size_t(capacity);
@@ -102,29 +118,34 @@ class ChildListPool {
     return c;
   }
 
+  ChildList* AllocateLong(int32_t capacity) {
+    auto* link = static_cast<Link*>(std::malloc(sizeof(Link) + BlockBytes(capacity)));
+    if (!link) throw std::bad_alloc();
+    link->prev = nullptr;
+    link->next = FLong;
+    if (FLong) FLong->prev = link;
+    FLong = link;
+    return ListOf(link);
+  }
+
+  void FreeLongLists() {
+    while (FLong) {
+      Link* next = FLong->next;
+      std::free(FLong);
+      FLong = next;
+    }
+  }
+
   void* TakeBlock(int c) {
     if (void* block = FFree[c]) {
       std::memcpy(&FFree[c], block, sizeof(void*));
       return block;
     }
-    const size_t bytes = BlockBytes(kClasses[c]);
-    if (FRoom[c] < bytes) {
-      // Each class's slabs grow on their own, so a class little used stays small.
-      FSlabBytes[c] = NextPoolBlockSize(FSlabBytes[c], kFirstSlabBytes, kMaxSlabBytes);
-      FSlabs.push_back(AllocatePoolBlock(FSlabBytes[c]));
-      FCursor[c] = FSlabs.back().get();
-      FRoom[c] = FSlabBytes[c];
-    }
-    void* block = FCursor[c];
-    FCursor[c] += bytes;
-    FRoom[c] -= bytes;
-    return block;
+    return FArena.Allocate(BlockBytes(kClasses[c]));  // every size a multiple of 8: aligned
   }
 
-  std::vector<PoolBlock> FSlabs;
-  size_t FSlabBytes[kClassCount] = {};
-  char* FCursor[kClassCount] = {};
-  size_t FRoom[kClassCount] = {};
+  BlockArena FArena{kFirstArenaBlock};
+  Link* FLong = nullptr;
   void* FFree[kClassCount] = {};
 };
 

@@ -15,6 +15,7 @@
 
 namespace veltrane {
 
+SequentialFile::~SequentialFile() = default;
 WritableFile::~WritableFile() = default;
 RandomRWFile::~RandomRWFile() = default;
 FileLock::~FileLock() = default;
@@ -185,6 +186,32 @@ class PosixRandomRWFile final : public RandomRWFile {
   int FFd;
 };
 
+class PosixSequentialFile final : public SequentialFile {
+ public:
+  PosixSequentialFile(std::filesystem::path file, int fd, uint64_t size)
+      : FFile(std::move(file)), FFd(fd), FSize(size) {}
+  ~PosixSequentialFile() override { ::close(FFd); }
+
+  Status Read(size_t n, char* scratch, size_t* got) override {
+    *got = 0;
+    for (;;) {
+      const ssize_t r = ::read(FFd, scratch, n);
+      if (r >= 0) {
+        *got = static_cast<size_t>(r);
+        return Status::Ok();
+      }
+      if (errno != EINTR) return PosixError("Cannot read file %s", FFile, errno);
+    }
+  }
+
+  uint64_t Size() const override { return FSize; }
+
+ private:
+  std::filesystem::path FFile;
+  int FFd;
+  uint64_t FSize;
+};
+
 class PosixFileLock final : public FileLock {
  public:
   explicit PosixFileLock(int fd) : FFd(fd) {}
@@ -235,6 +262,20 @@ class PosixEnv final : public Env {
     }
     contents->resize(done);
     ::close(fd);
+    return Status::Ok();
+  }
+
+  Status NewSequentialFile(const std::filesystem::path& file,
+                           std::unique_ptr<SequentialFile>* result) override {
+    const int fd = OpenRetrying(file.c_str(), O_RDONLY);
+    if (fd < 0) return PosixError("Cannot open file %s", file, errno);
+    struct stat st;
+    const int err = ::fstat(fd, &st) != 0 ? errno : (S_ISDIR(st.st_mode) ? EISDIR : 0);
+    if (err != 0) {
+      ::close(fd);
+      return PosixError("Cannot open file %s", file, err);
+    }
+    *result = std::make_unique<PosixSequentialFile>(file, fd, static_cast<uint64_t>(st.st_size));
     return Status::Ok();
   }
 

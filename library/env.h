@@ -36,6 +36,16 @@ class WritableFile {
   virtual Status Close() = 0;
 };
 
+// An existing file read from its start to its end, piece by piece (the outline and index files).
+class SequentialFile {
+ public:
+  virtual ~SequentialFile();
+  // Reads up to n bytes into scratch; *got is 0 only at the end of the file.
+  virtual Status Read(size_t n, char* scratch, size_t* got) = 0;
+  // The file's size when it was opened.
+  virtual uint64_t Size() const = 0;
+};
+
 // An existing file read and written at explicit positions (the data file, open for the whole run).
 class RandomRWFile {
  public:
@@ -66,6 +76,9 @@ class Env {
   virtual bool FileExists(const std::filesystem::path& file) = 0;
   // The whole file in one read.
   virtual Status ReadFile(const std::filesystem::path& file, std::string* contents) = 0;
+  // Opens an existing file for reading from its start ("Cannot open file %s", also for a folder).
+  virtual Status NewSequentialFile(const std::filesystem::path& file,
+                                   std::unique_ptr<SequentialFile>* result) = 0;
   // Creates the file, or truncates it when it exists.
   virtual Status NewWritableFile(const std::filesystem::path& file,
                                  std::unique_ptr<WritableFile>* result) = 0;
@@ -92,6 +105,10 @@ class EnvWrapper : public Env {
   bool FileExists(const std::filesystem::path& file) override { return FTarget->FileExists(file); }
   Status ReadFile(const std::filesystem::path& file, std::string* contents) override {
     return FTarget->ReadFile(file, contents);
+  }
+  Status NewSequentialFile(const std::filesystem::path& file,
+                           std::unique_ptr<SequentialFile>* result) override {
+    return FTarget->NewSequentialFile(file, result);
   }
   Status NewWritableFile(const std::filesystem::path& file,
                          std::unique_ptr<WritableFile>* result) override {

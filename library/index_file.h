@@ -8,11 +8,15 @@
 #ifndef VELTRANE_LIBRARY_INDEX_FILE_H_
 #define VELTRANE_LIBRARY_INDEX_FILE_H_
 
+#include <algorithm>
+#include <climits>
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
+#include "library/data_file.h"
+#include "library/little_endian.h"
 #include "library/outline.h"
 
 namespace veltrane {
@@ -38,6 +42,42 @@ struct IndexFit {
 // name no record in a data file of dataSize bytes (below -1, or fewer than 5 bytes before the
 // end), get -1: such offsets would otherwise come to point into records appended later.
 IndexFit ApplyIndex(std::string_view bytes, uint64_t dataSize, Outline* outline);
+
+// The offsets ApplyIndex gives, one title after another, for code that meets the titles in
+// pre-order anyway (the outline reader).
+class IndexReader {
+ public:
+  IndexReader(std::string_view bytes, uint64_t dataSize) : FBytes(bytes), FDataSize(dataSize) {
+    const size_t whole = bytes.size() / kIndexEntrySize;
+    FFit.entries = whole > INT32_MAX ? INT32_MAX : static_cast<int32_t>(whole);
+    FFit.trailingBytes = bytes.size() % kIndexEntrySize != 0;
+  }
+
+  // The next title's offset.
+  int32_t Next() {
+    if (FNext >= FFit.entries) return Outline::kNoText;
+    int32_t offset = DecodeInt32LE(FBytes.data() + size_t(FNext++) * kIndexEntrySize);
+    if (offset != Outline::kNoText && !RecordCanStartAt(offset, FDataSize)) {
+      ++FFit.outOfRange;
+      offset = Outline::kNoText;
+    }
+    FFit.furthest = std::max(FFit.furthest, offset);
+    return offset;
+  }
+
+  // How the index fitted an outline of `titles` titles, all of which were given an offset.
+  IndexFit Fit(int32_t titles) const {
+    IndexFit fit = FFit;
+    fit.titles = titles;
+    return fit;
+  }
+
+ private:
+  std::string_view FBytes;
+  uint64_t FDataSize;
+  int32_t FNext = 0;
+  IndexFit FFit;
+};
 
 }  // namespace veltrane
 

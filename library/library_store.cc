@@ -111,38 +111,39 @@ struct LibraryStore::Impl {
   // *replaced: the titles in memory were replaced (so a failure leaves them unusable).
   Status Load(bool* replaced) {
     *replaced = false;
-    std::string bytes;
-    Status s = env->ReadFile(paths.outline, &bytes);
+    std::unique_ptr<SequentialFile> file;
+    Status s = env->NewSequentialFile(paths.outline, &file);
     if (!s.IsOk()) return s;  // "Cannot open file %s": the outline stays as it was
-    *replaced = true;
-    currentNode = nullptr;
-    outlineChanged = false;
-    // Without a matching index the titles that were read must not show any record.
-    auto fail = [this](Status failure) {
-      for (Outline::Node* n = outline.First(); n != nullptr; n = outline.Next(n)) {
-        outline.SetTextOffset(n, Outline::kNoText);
-      }
-      structureChanged = true;
-      return failure;
-    };
-    s = ParseOutline(bytes, &outline);
-    if (!s.IsOk()) return fail(s);
-    bytes = {};
-
     uint64_t size = dataSize;
     if (dataFile == nullptr) {
       bool created = false;
       s = EnsureCompanion(paths.data, "data", &created);
       if (s.IsOk() && !created) s = env->GetFileSize(paths.data, &size);
       if (created) size = 0;
-      if (!s.IsOk()) return fail(s);
+      if (!s.IsOk()) return s;
     }
     std::string index;
     bool created = false;
     s = EnsureCompanion(paths.index, "index", &created);
     if (s.IsOk() && !created) s = env->ReadFile(paths.index, &index);  // one read
-    if (!s.IsOk()) return fail(s);
-    const IndexFit fit = ApplyIndex(index, size, &outline);
+    if (!s.IsOk()) return s;
+
+    // Titles and offsets in one pass over the outline file, read piece by piece.
+    *replaced = true;
+    currentNode = nullptr;
+    outlineChanged = false;
+    IndexFit fit;
+    s = ReadOutline([&file](char* out, size_t n, size_t* got) { return file->Read(n, out, got); },
+                    index, size, &outline, &fit);
+    if (!s.IsOk()) {
+      // Without the lines after the bad one (or after a failed read), the index entries no
+      // longer match the titles: none of the titles read may show a record.
+      for (Outline::Node* n = outline.First(); n != nullptr; n = outline.Next(n)) {
+        outline.SetTextOffset(n, Outline::kNoText);
+      }
+      structureChanged = true;
+      return s;
+    }
     furthestOffset = fit.furthest;
     indexFits = !created && fit.entries == fit.titles && !fit.trailingBytes;
     if (!created && (fit.entries != fit.titles || fit.trailingBytes)) {
@@ -217,19 +218,46 @@ struct LibraryStore::Impl {
     }
   }
 
+  // Writes the new index file, and the new outline file when asked, under their temporary names
+  // in one walk over the titles, and syncs them: piece by piece, so that no buffer of the files'
+  // size is ever made. On failure the temporary files are removed (or left for the next open).
+  Status WriteSaveFiles(bool withOutline) {
+    std::unique_ptr<WritableFile> tree, index;
+    Status s;
+    if (withOutline) s = env->NewWritableFile(paths.newOutline, &tree);
+    if (s.IsOk()) s = env->NewWritableFile(paths.newIndex, &index);
+    if (s.IsOk()) {
+      WritePiece toTree;
+      if (withOutline) toTree = [&tree](std::string_view piece) { return tree->Append(piece); };
+      s = WriteOutlineAndIndex(
+          outline, toTree, [&index](std::string_view piece) { return index->Append(piece); });
+    }
+    for (WritableFile* f : {tree.get(), index.get()}) {
+      if (f == nullptr) continue;
+      if (s.IsOk()) s = f->Sync();
+      if (s.IsOk()) s = f->Close();
+    }
+    if (!s.IsOk()) {
+      tree.reset();
+      index.reset();
+      // A leftover is harmless: no marker names it, and opening the library removes it.
+      if (withOutline) (void)env->RemoveFile(paths.newOutline);
+      (void)env->RemoveFile(paths.newIndex);
+    }
+    return s;
+  }
+
   // Commits the index, and the outline too when its titles or nesting changed (or always when
   // withOutline). On failure past the commit point the store closes.
   Status CommitIndex(bool withOutline, Committer::Outcome* outcome) {
     withOutline = withOutline || StructureChanged();
-    const std::string index = FormatIndex(outline);
-    std::string tree;
+    *outcome = Committer::Outcome::kUnchanged;
+    Status s = WriteSaveFiles(withOutline);
+    if (!s.IsOk()) return s;
     std::vector<CommitFile> files;
-    if (withOutline) {
-      tree = FormatOutline(outline);
-      files.push_back({paths.newOutline, paths.outline, tree});
-    }
-    files.push_back({paths.newIndex, paths.index, index});
-    Status s = committer.Commit(files, outcome);
+    if (withOutline) files.push_back({paths.newOutline, paths.outline, {}, true});
+    files.push_back({paths.newIndex, paths.index, {}, true});
+    s = committer.Commit(files, outcome);
     if (*outcome == Committer::Outcome::kCommitted) MarkCommitted(withOutline);
     if (!s.IsOk() && *outcome != Committer::Outcome::kUnchanged) CloseAfterFailure();
     return s;

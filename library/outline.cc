@@ -4,9 +4,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <utility>
 #include <vector>
 
 #include "library/child_lists.h"
+#include "library/copy_short.h"
 #include "library/pool_blocks.h"
 
 namespace veltrane {
@@ -17,6 +19,8 @@ constexpr size_t kFirstNodeBlock = 32 * 1024;
 constexpr size_t kFirstTitleBlock = 16 * 1024;
 // Titles longer than this get a block of their own instead of wasting a block's tail.
 constexpr size_t kLargeTitleBytes = 8 * 1024;
+// How far ahead of the node or title at hand whole-outline loops fetch memory.
+constexpr size_t kPrefetchAhead = 512;
 
 }  // namespace
 
@@ -90,63 +94,62 @@ struct Outline::Impl {
   Node root{};
   // Titles without children have no list, so a leaf costs only its node and its slot.
   ChildListPool lists;
-  // Node pool: blocks never move, so Node pointers stay valid.
-  std::vector<PoolBlock> nodeBlocks;
-  size_t lastNodeBlockBytes = 0;
-  int32_t lastNodeBlockNodes = 0;
-  int32_t nodesUsedInLastBlock = 0;
+  // Node pool: blocks never move, so Node pointers stay valid. Not zeroed: a node is written
+  // whole when it is handed out.
+  BlockArena nodes{kFirstNodeBlock};
   Node* freeNodes = nullptr;
 
   // Title store: blocks that never move; bytes of changed or removed titles are counted as
   // waste and reclaimed by MaybeCompactTitles once they outweigh the live ones.
-  std::vector<PoolBlock> titleBlocks;
-  size_t lastTitleBlockBytes = 0;
-  char* titleCursor = nullptr;
-  size_t titleRoom = 0;
+  BlockArena titles{kFirstTitleBlock};
+  std::vector<PoolBlock> largeTitles;  // titles too long to share a block
   size_t storedBytes = 0;  // every byte handed out
   size_t wastedBytes = 0;  // handed out but no longer referenced
   int64_t titleBytes = 0;  // the bytes of all live titles, without length prefixes
   int64_t depthSum = 0;    // the depths of all titles added up
 
-  // Bulk loading: the last title added at each depth.
-  std::vector<Node*> loadPath;
+  // Bulk loading. The titles whose subtrees are still open form a path from the root, one per
+  // depth. loadStack holds, level after level, the children read so far of each title on the
+  // path: those of the root from index 0, those of the path's title at depth d from
+  // loadLevels[d + 1].start on, so that title is loadStack[loadLevels[d + 1].start - 1].
+  // A title's child list is made once the title is complete, at its final size; its subtree
+  // size is then the titles read since it (loadLevels[d].position is its pre-order position).
+  struct LoadLevel {
+    size_t start;
+    int32_t position;
+  };
+  std::vector<Node*> loadStack;  // its size is kept in loadTop while loading
+  std::vector<LoadLevel> loadLevels{{0, 0}};
+  size_t loadTop = 0;
+  size_t loadOpen = 0;    // titles on the path
+  int32_t loadCount = 0;  // titles read
 
-  Impl() { root.size = 0; }
-  ~Impl() { FreeLists(); }
+  // Empties the outline for a bulk load, keeping the memory of the pools: reading an outline
+  // again then writes to memory already touched.
+  void Rewind() {
+    root = Node{};
+    lists.Reset();
+    nodes.Rewind();
+    freeNodes = nullptr;
+    titles.Rewind();
+    largeTitles.clear();
+    storedBytes = wastedBytes = 0;
+    titleBytes = depthSum = 0;
+    loadTop = 0;
+    loadOpen = 0;
+    loadCount = 0;
+  }
 
-  // Pooled lists go with the pool; the long ones are malloc'ed and freed here.
-  void FreeLists() {
-    lists.Free(root.children);
-    root.children = nullptr;
-    size_t bytes = 0;
-    for (size_t b = 0; b < nodeBlocks.size(); ++b) {
-      Node* block = reinterpret_cast<Node*>(nodeBlocks[b].get());
-      bytes = NextPoolBlockSize(bytes, kFirstNodeBlock);
-      const int32_t used =
-          b + 1 == nodeBlocks.size() ? nodesUsedInLastBlock : int32_t(bytes / sizeof(Node));
-      for (int32_t i = 0; i < used; ++i) {
-        ChildList* list = block[i].children;
-        if (list && list->capacity > ChildListPool::kMaxPooledCapacity) lists.Free(list);
-        block[i].children = nullptr;
-      }
+  Node* AllocateNode() {
+    if (Node* n = freeNodes) {
+      freeNodes = n->parent;
+      return n;
     }
+    return reinterpret_cast<Node*>(nodes.Allocate(sizeof(Node)));
   }
 
   Node* NewNode() {
-    Node* n;
-    if (freeNodes) {
-      n = freeNodes;
-      freeNodes = n->parent;
-    } else {
-      if (nodesUsedInLastBlock == lastNodeBlockNodes) {
-        // Not zeroed: a slot is written when handed out (FreeLists reads used slots only).
-        lastNodeBlockBytes = NextPoolBlockSize(lastNodeBlockBytes, kFirstNodeBlock);
-        nodeBlocks.push_back(AllocatePoolBlock(lastNodeBlockBytes));
-        lastNodeBlockNodes = int32_t(lastNodeBlockBytes / sizeof(Node));
-        nodesUsedInLastBlock = 0;
-      }
-      n = reinterpret_cast<Node*>(nodeBlocks.back().get()) + nodesUsedInLastBlock++;
-    }
+    Node* n = AllocateNode();
     *n = Node{};
     return n;
   }
@@ -159,35 +162,25 @@ struct Outline::Impl {
   }
 
   char* AllocTitle(size_t bytes) {
-    if (bytes > kLargeTitleBytes) {
-      // The current block stays open for small titles; a big one gets a block of its own.
-      PoolBlock block = AllocatePoolBlock(bytes);
-      char* p = block.get();
-      titleBlocks.push_back(std::move(block));
-      storedBytes += bytes;
-      return p;
-    }
-    if (titleRoom < bytes) {
-      lastTitleBlockBytes = NextPoolBlockSize(lastTitleBlockBytes, kFirstTitleBlock);
-      titleBlocks.push_back(AllocatePoolBlock(lastTitleBlockBytes));
-      titleCursor = titleBlocks.back().get();
-      titleRoom = lastTitleBlockBytes;
-    }
-    char* p = titleCursor;
-    titleCursor += bytes;
-    titleRoom -= bytes;
     storedBytes += bytes;
-    return p;
+    if (bytes > kLargeTitleBytes) [[unlikely]] {
+      // The current block stays open for small titles; a big one gets a block of its own.
+      largeTitles.push_back(AllocatePoolBlock(bytes));
+      return largeTitles.back().get();
+    }
+    return titles.Allocate(bytes);
   }
 
-  // Copies title into the store. title may point into the store itself: chunks never move.
+  // Copies title into the store. title may point into the store itself: chunks never move
+  // (and a copy from a store block into the same block never overlaps).
   char* StoreTitle(std::string_view title, bool sanitize = true) {
-    if (title.empty()) return nullptr;
-    titleBytes += int64_t(title.size());
-    char* p = AllocTitle(VarintSize(title.size()) + title.size());
-    char* bytes = PutVarint(p, title.size());
-    std::memcpy(bytes, title.data(), title.size());
-    if (sanitize) Sanitize(bytes, title.size());
+    const size_t n = title.size();
+    if (n == 0) return nullptr;
+    titleBytes += int64_t(n);
+    char* p = AllocTitle(VarintSize(n) + n);
+    char* bytes = PutVarint(p, n);
+    std::memcpy(bytes, title.data(), n);
+    if (sanitize) Sanitize(bytes, n);
     return p;
   }
 
@@ -201,11 +194,9 @@ struct Outline::Impl {
 
   void MaybeCompactTitles() {
     if (wastedBytes < (1u << 20) || wastedBytes * 2 < storedBytes) return;
-    std::vector<PoolBlock> old;
-    old.swap(titleBlocks);
-    lastTitleBlockBytes = 0;
-    titleCursor = nullptr;
-    titleRoom = 0;
+    // The old blocks live until every title is copied out of them.
+    BlockArena old = std::exchange(titles, BlockArena(kFirstTitleBlock));
+    std::vector<PoolBlock> oldLarge = std::exchange(largeTitles, {});
     storedBytes = 0;
     wastedBytes = 0;
     titleBytes = 0;
@@ -309,10 +300,36 @@ struct Outline::Impl {
     if (fit != list->capacity) n->children = lists.Resize(list, fit);
   }
 
-  // While loading, a title's subtree is complete once a title at its depth or above follows.
-  void FinishLoaded(Node* n) {
-    n->parent->size += n->size;
-    Trim(n);
+  // Gives n the count children at `children` (on loadStack) as its list.
+  void TakeLoadedChildren(Node* n, Node* const* children, size_t count) {
+    if (count == 0) return;
+    n->children = lists.Allocate(ChildListPool::CapacityFor(int32_t(count)));
+    n->children->count = int32_t(count);
+    std::memcpy(Items(n->children), children, sizeof(Node*) * count);
+  }
+
+  // Completes the titles on the path deeper than level; those without children are complete as
+  // they were made. top and open stand for loadTop and loadOpen, count for loadCount.
+  void CompletePath(size_t level, size_t& top, size_t& open, int32_t count) {
+    Node** const stack = loadStack.data();
+    while (open > level) {
+      const size_t from = loadLevels[open].start;
+      if (top > from) {
+        Node* n = stack[from - 1];
+        TakeLoadedChildren(n, stack + from, top - from);
+        n->size = count - loadLevels[open - 1].position;
+        top = from;
+      }
+      --open;
+    }
+  }
+
+  // Room on loadStack and in loadLevels for `more` titles, so that loading them checks nothing.
+  void ReserveLoad(size_t more) {
+    if (loadStack.size() < loadTop + more) loadStack.resize(std::max(loadTop + more, 2 * loadStack.size()));
+    if (loadLevels.size() < loadOpen + more + 2) {
+      loadLevels.resize(std::max(loadOpen + more + 2, 2 * loadLevels.size()));
+    }
   }
 
   Node* Of(const Node* parentOrNull) {
@@ -326,7 +343,7 @@ Outline::~Outline() = default;
 int32_t Outline::Count() const { return FImpl->root.size; }
 
 void Outline::Clear() {
-  FImpl = std::make_unique<Impl>();
+  FImpl = std::make_unique<Impl>();  // gives all memory back
   ++FChanges;
 }
 
@@ -373,25 +390,38 @@ Outline::Node* Outline::Next(const Node* node, int32_t* depth) const {
 }
 
 void Outline::ForEach(const std::function<void(Node*, int32_t)>& visit) const {
+  Walker walk(*this);
+  Line lines[256];
+  while (const size_t n = walk.Next(lines)) {
+    for (size_t i = 0; i < n; ++i) visit(lines[i].node, lines[i].depth);
+  }
+}
+
+Outline::Walker::Walker(const Outline& outline) {
   // One frame per open child list: each list is read front to back, never looked up again.
-  struct Frame {
-    Node* const* items;
-    int32_t count;
-    int32_t next;
-  };
-  std::vector<Frame> stack;
-  if (!FImpl->root.children) return;
-  stack.push_back({Items(FImpl->root.children), FImpl->root.children->count, 0});
-  while (!stack.empty()) {
-    Frame& top = stack.back();
+  if (const ChildList* top = outline.FImpl->root.children) {
+    FStack.reserve(16);
+    FStack.push_back({Items(const_cast<ChildList*>(top)), top->count, 0});
+  }
+}
+
+size_t Outline::Walker::Next(std::span<Line> lines) {
+  size_t n = 0;
+  while (n < lines.size() && !FStack.empty()) {
+    Frame& top = FStack.back();
     if (top.next == top.count) {
-      stack.pop_back();
+      FStack.pop_back();
       continue;
     }
-    Node* n = top.items[top.next++];
-    visit(n, int32_t(stack.size()) - 1);
-    if (n->children) stack.push_back({Items(n->children), n->children->count, 0});
+    Node* node = top.items[top.next++];
+    // Nodes and titles lie in memory in the order a load made them, mostly pre-order: ask for
+    // the ones a few titles ahead, so that the walk does not wait for each in turn.
+    __builtin_prefetch(reinterpret_cast<const char*>(node) + kPrefetchAhead);
+    if (node->title) __builtin_prefetch(node->title + kPrefetchAhead);
+    lines[n++] = Line{node, Decode(node->title), int32_t(FStack.size()) - 1, node->offset};
+    if (node->children) FStack.push_back({Items(node->children), node->children->count, 0});
   }
+  return n;
 }
 
 int32_t Outline::PositionOf(const Node* node) const {
@@ -504,43 +534,92 @@ void Outline::ShrinkToFit() {
 }
 
 void Outline::BeginLoad() {
-  Clear();
-  FImpl->loadPath.reserve(16);
+  FImpl->Rewind();
+  ++FChanges;
 }
 
 Outline::Node* Outline::LoadNext(int32_t depth, std::string_view title, int32_t offset) {
-  std::vector<Node*>& path = FImpl->loadPath;
-  if (depth < 0 || size_t(depth) > path.size()) return nullptr;
-  while (path.size() > size_t(depth)) {
-    FImpl->FinishLoaded(path.back());
-    path.pop_back();
+  const LoadLine line{title, depth, offset};
+  return LoadLines({&line, 1}) == 1 ? FImpl->loadStack[FImpl->loadTop - 1] : nullptr;
+}
+
+size_t Outline::LoadLines(std::span<const LoadLine> lines) {
+  Impl& d = *FImpl;
+  d.ReserveLoad(lines.size());
+  // The loading state in locals: the title copies below may alias any memory, so fields would
+  // be read again after each.
+  Node** const stack = d.loadStack.data();
+  Impl::LoadLevel* const levels = d.loadLevels.data();
+  size_t top = d.loadTop;
+  size_t open = d.loadOpen;
+  int32_t count = d.loadCount;
+  int64_t depthSum = 0;
+  size_t titleBytes = 0;
+  size_t storedBytes = 0;
+  BlockArena::Cursor nodes(d.nodes);  // no free nodes while loading
+  BlockArena::Cursor titles(d.titles);
+  size_t done = 0;
+  for (; done < lines.size(); ++done) {
+    const LoadLine& line = lines[done];
+    const auto level = size_t(line.depth);
+    if (line.depth < 0 || level > open) break;
+    if (open > level) d.CompletePath(level, top, open, count);
+    const size_t first = levels[level].start;  // where p's children start on the stack
+    Node* p = level == 0 ? &d.root : stack[first - 1];
+    // The titles in the subtrees of the earlier siblings: all read since p.
+    const int32_t before = level == 0 ? count : count - levels[level - 1].position - 1;
+
+    // The title as StoreTitle stores it (the reader leaves no CR, LF or NUL in it).
+    const size_t length = line.title.size();
+    char* stored = nullptr;
+    if (length != 0) {
+      const size_t bytes = length < 0x80 ? 1 + length : VarintSize(length) + length;
+      if (bytes <= kLargeTitleBytes) [[likely]] {
+        stored = titles.Allocate(bytes);
+      } else {
+        d.largeTitles.push_back(AllocatePoolBlock(bytes));
+        stored = d.largeTitles.back().get();
+      }
+      char* text = length < 0x80 ? (*stored = static_cast<char>(length), stored + 1)
+                                 : PutVarint(stored, length);
+      CopyShort(text, line.title.data(), length);
+      titleBytes += length;
+      storedBytes += bytes;
+      __builtin_prefetch(stored + kPrefetchAhead, 1);  // the titles that follow go there
+    }
+
+    Node* n = reinterpret_cast<Node*>(nodes.Allocate(sizeof(Node)));
+    *n = Node{p, nullptr, stored, line.offset, int32_t(top - first), before, 1};
+    __builtin_prefetch(reinterpret_cast<const char*>(n) + kPrefetchAhead, 1);
+    stack[top++] = n;
+    levels[level].position = count++;
+    levels[level + 1].start = top;
+    open = level + 1;
+    depthSum += line.depth;
   }
-  Node* p = depth == 0 ? &FImpl->root : path.back();
-  Node* n = FImpl->NewNode();
-  n->parent = p;
-  n->title = FImpl->StoreTitle(title, false);
-  n->offset = offset;
-  n->size = 1;
-  // Every earlier child's subtree is complete and counted in p's size (p itself excluded).
-  n->before = p == &FImpl->root ? p->size : p->size - 1;
-  int32_t count = CountOf(p);
-  FImpl->Reserve(p, count + 1, true);
-  Items(p->children)[count] = n;
-  p->children->count = count + 1;
-  n->row = count;
-  path.push_back(n);
-  FImpl->depthSum += depth;
-  return n;
+  d.loadTop = top;
+  d.loadOpen = open;
+  d.loadCount = count;
+  d.depthSum += depthSum;
+  d.titleBytes += int64_t(titleBytes);
+  d.storedBytes += storedBytes;
+  return done;
 }
 
 void Outline::EndLoad() {
-  std::vector<Node*>& path = FImpl->loadPath;
-  while (!path.empty()) {
-    FImpl->FinishLoaded(path.back());
-    path.pop_back();
+  Impl& d = *FImpl;
+  d.CompletePath(0, d.loadTop, d.loadOpen, d.loadCount);
+  d.TakeLoadedChildren(&d.root, d.loadStack.data(), d.loadTop);
+  d.loadTop = 0;
+  d.root.size = d.loadCount;
+  // Kept for the next load, unless an outline of very long lists or deep nesting made it large.
+  if (d.loadStack.size() > (size_t(1) << 16)) std::vector<Node*>().swap(d.loadStack);
+  if (d.loadLevels.size() > (size_t(1) << 16)) {
+    std::vector<Impl::LoadLevel>{{0, 0}}.swap(d.loadLevels);
   }
-  path.shrink_to_fit();
-  FImpl->Trim(&FImpl->root);
+  d.lists.ReleaseUnused();
+  d.nodes.ReleaseUnused();
+  d.titles.ReleaseUnused();
   ++FChanges;
 }
 

@@ -14,7 +14,7 @@
 // sibling list plus O(s) per ancestor level (rows and pre-order offsets of the later siblings are
 // renumbered), plus the size of the removed subtree; Count, Row and SubtreeSize are O(1);
 // PositionOf is O(d); AtPosition is O(d log s). Whole-outline work (file I/O, index arrays) uses
-// ForEach / Next, which is O(N) in total.
+// Walker, ForEach or Next, which are O(N) in total.
 //
 // Title bytes: a title never contains CR, LF or NUL (they would break the outline file's lines);
 // such bytes in a title given to Insert or SetTitle are stored as spaces. A Title() view stays
@@ -31,7 +31,9 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string_view>
+#include <vector>
 
 namespace veltrane {
 
@@ -77,6 +79,32 @@ class Outline {
   // Calls visit(node, depth) for every title in pre-order; faster than a loop over Next. visit
   // may change titles and offsets but not the structure.
   void ForEach(const std::function<void(Node*, int32_t depth)>& visit) const;
+
+  // One title as a Walker hands it out.
+  struct Line {
+    Node* node;
+    std::string_view title;
+    int32_t depth;
+    int32_t offset;
+  };
+  // A pre-order walk over every title that hands them out in batches with their title, depth and
+  // offset: the cheapest way through the whole outline (the file writers use it). The outline's
+  // structure must not change during the walk, nor its titles while a batch is in use.
+  class Walker {
+   public:
+    explicit Walker(const Outline& outline);
+    // Fills lines with the next titles; returns how many (less than lines.size() at the end,
+    // 0 once every title was handed out).
+    size_t Next(std::span<Line> lines);
+
+   private:
+    struct Frame {
+      Node* const* items;
+      int32_t count;
+      int32_t next;
+    };
+    std::vector<Frame> FStack;
+  };
   int32_t PositionOf(const Node* node) const;
   Node* AtPosition(int32_t position) const;  // nullptr when out of range
 
@@ -116,7 +144,16 @@ class Outline {
   // depth of the title added before. Returns nullptr and adds nothing when depth is out of range.
   // Title bytes are taken as they are (a caller that split lines has no CR, LF or NUL in them).
   Node* LoadNext(int32_t depth, std::string_view title, int32_t offset);
-  // Fixes up sizes and positions and trims the child lists; the outline is then complete.
+  // One title for LoadLines.
+  struct LoadLine {
+    std::string_view title;
+    int32_t depth;
+    int32_t offset;
+  };
+  // LoadNext for each line in turn, much cheaper per title. Returns how many were added: all,
+  // or up to the first whose depth is out of range.
+  size_t LoadLines(std::span<const LoadLine> lines);
+  // Completes the child lists and sizes; the outline is then complete.
   void EndLoad();
 
  private:

@@ -9,9 +9,13 @@
 #ifndef VELTRANE_LIBRARY_OUTLINE_FILE_H_
 #define VELTRANE_LIBRARY_OUTLINE_FILE_H_
 
+#include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
+#include "library/index_file.h"
 #include "library/outline.h"
 #include "library/status.h"
 
@@ -24,6 +28,30 @@ std::string FormatOutline(const Outline& outline);
 // (the caller assigns offsets from the index). On a level error returns Corruption with the
 // message above and leaves the titles read before the bad line in outline.
 Status ParseOutline(std::string_view bytes, Outline* outline);
+
+// The same, and each title gets its offset from the index file's bytes as it is read, as
+// ApplyIndex (index_file.h) would give it for a data file of dataSize bytes; *fit says how the
+// index fitted (after a level error it counts entries past the bad line too).
+Status ParseOutline(std::string_view bytes, std::string_view index, uint64_t dataSize,
+                    Outline* outline, IndexFit* fit);
+
+// Fills up to n bytes at out with the next bytes of a file; *got is 0 only at its end.
+using ReadPiece = std::function<Status(char* out, size_t n, size_t* got)>;
+
+// ParseOutline with the index for the outline file's bytes as read pieces them out: the file is
+// read through a buffer of a few hundred KiB (longer only for a longer line), never whole.
+// A read error is returned as it came, with the titles read before it in outline.
+Status ReadOutline(const ReadPiece& read, std::string_view index, uint64_t dataSize,
+                   Outline* outline, IndexFit* fit);
+
+// Takes the next piece of a file being written.
+using WritePiece = std::function<Status(std::string_view piece)>;
+
+// Makes the index file's bytes (FormatIndex), and the outline file's (FormatOutline) when
+// outlineFile is set, in one walk over the titles, and hands them out in order in pieces of a
+// few hundred KiB from buffers reused for each piece. Stops at the first error a piece returns.
+Status WriteOutlineAndIndex(const Outline& outline, const WritePiece& outlineFile,
+                            const WritePiece& indexFile);
 
 }  // namespace veltrane
 

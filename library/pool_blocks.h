@@ -1,18 +1,22 @@
-// Memory blocks for the outline's pools (nodes, title bytes, child lists); outline.cc only.
+// Memory blocks for the outline's pools (nodes, title bytes, child lists) and for the large
+// buffers the library files are written from; library/ only.
 //
 // A pool starts with small blocks and doubles them up to kMaxPoolBlock, so a small outline stays
 // small and a large one is a few big blocks. On Linux the whole huge pages inside a big block are
 // offered for transparent huge pages: loading a 1M-title outline then touches a few dozen huge
 // pages instead of tens of thousands of small ones, whose first-touch faults would otherwise
-// cost more than the loading itself.
+// cost more than the loading itself. A pool that is emptied to be filled again (an outline read
+// anew) rewinds instead of freeing, so the second filling writes to memory already touched.
 #ifndef VELTRANE_LIBRARY_POOL_BLOCKS_H_
 #define VELTRANE_LIBRARY_POOL_BLOCKS_H_
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <new>
+#include <vector>
 
 #if defined(__linux__)
 #include <sys/mman.h>
@@ -55,6 +59,99 @@ inline size_t NextPoolBlockSize(size_t last, size_t first, size_t max = kMaxPool
   if (last == 0) return first;
   return last * 2 > max ? max : last * 2;
 }
+
+// A bump allocator over blocks that never move. Allocate hands out consecutive bytes (no
+// alignment beyond what the sizes asked for keep); nothing is freed one by one.
+class BlockArena {
+ public:
+  explicit BlockArena(size_t firstBlock, size_t maxBlock = kMaxPoolBlock)
+      : FFirst(firstBlock), FMax(maxBlock) {}
+  BlockArena(BlockArena&&) = default;
+  BlockArena& operator=(BlockArena&&) = default;
+
+  // bytes must not exceed maxBlock.
+  [[gnu::always_inline]] char* Allocate(size_t bytes) {
+    if (bytes <= FRoom) {
+      char* p = FCursor;
+      FCursor += bytes;
+      FRoom -= bytes;
+      return p;
+    }
+    return AllocateInNextBlock(bytes);
+  }
+
+  // The arena's position copied out for a loop that allocates a lot, so that it stays in
+  // registers (stores through char pointers would otherwise make the compiler reload the
+  // arena's fields after each). Written back when the cursor goes; the arena must not be used
+  // directly meanwhile.
+  class Cursor {
+   public:
+    explicit Cursor(BlockArena& arena) : FArena(arena), FCursor(arena.FCursor), FRoom(arena.FRoom) {}
+    ~Cursor() {
+      FArena.FCursor = FCursor;
+      FArena.FRoom = FRoom;
+    }
+    Cursor(const Cursor&) = delete;
+    Cursor& operator=(const Cursor&) = delete;
+
+    [[gnu::always_inline]] char* Allocate(size_t bytes) {
+      if (bytes <= FRoom) {
+        char* p = FCursor;
+        FCursor += bytes;
+        FRoom -= bytes;
+        return p;
+      }
+      char* p = FArena.AllocateInNextBlock(bytes);
+      FCursor = FArena.FCursor;
+      FRoom = FArena.FRoom;
+      return p;
+    }
+
+   private:
+    BlockArena& FArena;
+    char* FCursor;
+    size_t FRoom;
+  };
+
+  // Forgets every allocation but keeps the blocks: the allocations that follow reuse them in order.
+  void Rewind() {
+    FUsed = 0;
+    FCursor = nullptr;
+    FRoom = 0;
+  }
+
+  // Frees the blocks no allocation since the last Rewind has reached.
+  void ReleaseUnused() {
+    FBlocks.resize(FUsed);
+    FLastSize = FBlocks.empty() ? 0 : FBlocks.back().size;
+  }
+
+ private:
+  struct Block {
+    PoolBlock data;
+    size_t size;
+  };
+
+  [[gnu::noinline]] char* AllocateInNextBlock(size_t bytes) {
+    while (FUsed < FBlocks.size() && FBlocks[FUsed].size < bytes) ++FUsed;  // never, for our sizes
+    if (FUsed == FBlocks.size()) {
+      FLastSize = std::max(NextPoolBlockSize(FLastSize, FFirst, FMax), bytes);
+      FBlocks.push_back({AllocatePoolBlock(FLastSize), FLastSize});
+    }
+    Block& block = FBlocks[FUsed++];
+    FCursor = block.data.get() + bytes;
+    FRoom = block.size - bytes;
+    return block.data.get();
+  }
+
+  size_t FFirst;
+  size_t FMax;
+  std::vector<Block> FBlocks;
+  size_t FUsed = 0;  // FBlocks[0, FUsed) have been handed out from since the last Rewind
+  size_t FLastSize = 0;
+  char* FCursor = nullptr;
+  size_t FRoom = 0;
+};
 
 }  // namespace veltrane
 
