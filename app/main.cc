@@ -7,12 +7,14 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QIcon>
 #include <QStandardPaths>
 #include <QStringList>
 
 #include "app/error_display.h"
 #include "app/main_form.h"
 #include "app/message_boxes.h"
+#include "app/qt_texts.h"
 #include "app/startup_splash.h"
 #include "library/library_paths.h"
 
@@ -37,6 +39,9 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QCoreApplication::setOrganizationName(QStringLiteral("Tarnwick"));
   QCoreApplication::setApplicationName(QStringLiteral("Veltrane"));
+  veltrane::InstallChineseQtTexts(app);
+  // Every window of the program, the help window too, carries the program's icon.
+  QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/veltrane.svg")));
   try {
     // The splash is up while the main window is created and opens its library; the window
     // takes it down at the end of its first show.
