@@ -60,6 +60,10 @@ Status PrintOnDefaultPrinter(const QString& text, const QFont& font, qreal fontD
   document.setDefaultFont(PrintFont(font, fontDpi));
   QTextOption option = document.defaultTextOption();
   option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+  // Tab stops as far apart as in the editor, which counts the same default in its own pixels.
+  if (fontDpi > 0) {
+    option.setTabStopDistance(option.tabStopDistance() * printer.logicalDpiX() / fontDpi);
+  }
   document.setDefaultTextOption(option);
   document.setDocumentMargin(0);
   document.setPlainText(text);

@@ -166,6 +166,29 @@ TEST_F(MainFormFilesTest, Append_FileThatCannotBeOpenedStopsThere) {
   EXPECT_EQ(TextOf(0), QString());
 }
 
+TEST_F(MainFormFilesTest, Append_FailedStoreStopsAndKeepsThePendingText) {
+  WriteLibrary({{0, "T", ""}});
+  OpenWithDialogs();
+  dialogs.open = {WriteTextFile("a.txt", "a text"), WriteTextFile("b.txt", "b text"),
+                  WriteTextFile("c.txt", "c text")};
+  Select(0);
+  faults.FailNext(FaultEnv::Op::kWrite, ENOSPC);  // storing a's text on the switch to b
+  form->AppendMenuItemClick();
+
+  ASSERT_EQ(messages->errors.size(), 1u);
+  EXPECT_EQ(Titles(), (QStringList{"b", "a", "T"})) << "c is skipped";
+  EXPECT_EQ(EditorText(), U("a text"));
+  EXPECT_TRUE(form->EditorModified());
+  const QModelIndex a = form->Model()->IndexOf(form->Store().GetOutline().AtPosition(1));
+  QTRY_COMPARE(form->TreeView->CurrentTitle(), a);
+
+  // With room again, Save stores it under a.
+  form->SaveMenuItemClick();
+  ReopenWithDialogs();
+  EXPECT_EQ(TextOf(1), U("a text"));
+  EXPECT_EQ(TextOf(0), QString());
+}
+
 TEST_F(MainFormFilesTest, Append_SameTextInUtf8AndGbkGivesSameTitleAndText) {
   WriteLibrary({{0, "T", ""}});
   OpenWithDialogs();
