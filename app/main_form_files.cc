@@ -87,7 +87,7 @@ void TMainForm::ExportMenuItemClick() {
   if (!EditorHasText()) return;
   const QString file = Dialogs().GetSaveFileName();
   if (file.isEmpty()) return;
-  ShowIfFailed(*FMessages, text::SaveEditorTextFile(file, RichEdit->toPlainText()));
+  ShowIfFailed(*FMessages, text::SaveEditorTextFile(file, EditorText()));
 }
 
 void TMainForm::PrintMenuItemClick() {
@@ -95,7 +95,7 @@ void TMainForm::PrintMenuItemClick() {
   Status status;
   {
     WaitCursor wait;
-    status = PrintOnDefaultPrinter(RichEdit->toPlainText(), RichEdit->font(),
+    status = PrintOnDefaultPrinter(EditorText(), RichEdit->font(),
                                    RichEdit->logicalDpiY(), PrintJobName(TitleCaption()));
   }
   ShowIfFailed(*FMessages, status);

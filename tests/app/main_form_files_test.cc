@@ -332,8 +332,9 @@ TEST_F(MainFormFilesTest, Export_EmptyEditorShowsNoDialog) {
 }
 
 TEST_F(MainFormFilesTest, Export_WritesStoredFormAndImportGivesItBack) {
-  // A stray byte that is no GB18030 character survives the round trip as well.
-  const std::string stored = Gbk("第一行\r\n　　第二行，中文") + "\x80" + "\r\n";
+  // A no-break space and a stray byte that is no GB18030 character survive the round trip too.
+  const std::string stored = Gbk("第一行\r\n　　第二行，中文") +
+                             text::EncodeStored(QString(QChar(0x00a0))) + "\x80" + "\r\n";
   WriteLibrary({{0, "A", "placeholder"}, {0, "B", ""}});
   OpenWithDialogs();
   Select(0);
