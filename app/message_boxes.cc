@@ -1,6 +1,11 @@
 #include "app/message_boxes.h"
 
+#include <QApplication>
+#include <QDialog>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QMessageBox>
+#include <QSpacerItem>
 
 #include "app/error_display.h"
 
@@ -19,11 +24,33 @@ QMessageBox::Icon ToQt(MessageBoxes::Icon icon) {
   return QMessageBox::NoIcon;
 }
 
+// Qt sizes a box to leave room beside its caption for one close button. Window managers that put
+// more buttons in a dialog's title bar cut a short box's caption ("查找失败" over "找不到" and a
+// short text) down to nothing, so the box is made wide enough for those buttons too.
+constexpr int kTitleBarButtonsRoom = 120;
+
+void FitCaption(QMessageBox& box) {
+  auto* grid = qobject_cast<QGridLayout*>(box.layout());
+  if (grid == nullptr) return;
+  const int width = QFontMetrics(box.font()).horizontalAdvance(box.windowTitle()) +
+                    kTitleBarButtonsRoom;
+  grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Fixed, QSizePolicy::Minimum),
+                grid->rowCount(), 0, 1, grid->columnCount());
+}
+
 }  // namespace
+
+QWidget* QtMessageBoxes::Owner() const {
+  // A message about the work of an open dialog (the find dialog's "找不到") belongs to that
+  // dialog: it stands over it, and the dialog has the focus again once the box is closed.
+  if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeWindow())) return dialog;
+  return FParent;
+}
 
 void QtMessageBoxes::ShowError(const QString& message) {
   QMessageBox box(QMessageBox::Critical, ApplicationTitle(), ErrorDisplayText(message),
-                  QMessageBox::Ok, FParent);
+                  QMessageBox::Ok, Owner());
+  FitCaption(box);
   box.exec();
 }
 
@@ -32,9 +59,10 @@ MessageBoxes::Answer QtMessageBoxes::Question(const QString& caption, const QStr
   QMessageBox::StandardButtons qtButtons = QMessageBox::Ok;
   if (buttons == Buttons::kOkCancel) qtButtons = QMessageBox::Ok | QMessageBox::Cancel;
   if (buttons == Buttons::kYesNo) qtButtons = QMessageBox::Yes | QMessageBox::No;
-  QMessageBox box(ToQt(icon), caption, text, qtButtons, FParent);
+  QMessageBox box(ToQt(icon), caption, text, qtButtons, Owner());
   if (buttons == Buttons::kOkCancel) box.setEscapeButton(QMessageBox::Cancel);
   if (buttons == Buttons::kYesNo) box.setEscapeButton(QMessageBox::No);
+  FitCaption(box);
   switch (box.exec()) {
     case QMessageBox::Ok: return Answer::kOk;
     case QMessageBox::Yes: return Answer::kYes;
@@ -45,7 +73,8 @@ MessageBoxes::Answer QtMessageBoxes::Question(const QString& caption, const QStr
 }
 
 void QtMessageBoxes::Information(const QString& caption, const QString& text, Icon icon) {
-  QMessageBox box(ToQt(icon), caption, text, QMessageBox::Ok, FParent);
+  QMessageBox box(ToQt(icon), caption, text, QMessageBox::Ok, Owner());
+  FitCaption(box);
   box.exec();
 }
 

@@ -29,7 +29,8 @@ class MessageBoxes {
                            Icon icon = Icon::kNone) = 0;
 };
 
-// The real boxes, modal over parent (which may be null).
+// The real boxes, modal over parent (which may be null), or over the program's dialog that is
+// the active window when the box opens.
 class QtMessageBoxes : public MessageBoxes {
  public:
   explicit QtMessageBoxes(QWidget* parent) : FParent(parent) {}
@@ -40,6 +41,8 @@ class QtMessageBoxes : public MessageBoxes {
   void Information(const QString& caption, const QString& text, Icon icon) override;
 
  private:
+  QWidget* Owner() const;
+
   QWidget* FParent = nullptr;
 };
 

@@ -1,0 +1,61 @@
+// The real message boxes: which window a box stands over.
+#include "app/message_boxes.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDialog>
+#include <QFontMetrics>
+#include <QMessageBox>
+#include <QTest>
+#include <QTimer>
+#include <QWidget>
+
+namespace veltrane {
+namespace {
+
+struct ShownBox {
+  QWidget* owner = nullptr;
+  int width = 0;
+};
+
+// Opens the find command's information box through QtMessageBoxes(parent), closes it at once
+// and tells how it was shown.
+ShownBox ShowInformation(QWidget* parent) {
+  ShownBox shown;
+  QTimer::singleShot(0, [&shown] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (box == nullptr) return;
+    shown.owner = box->parentWidget();
+    shown.width = box->width();
+    box->accept();
+  });
+  QtMessageBoxes(parent).Information(QString::fromUtf8("查找失败"), QString::fromUtf8("找不到x"),
+                                     MessageBoxes::Icon::kNone);
+  return shown;
+}
+
+TEST(QtMessageBoxesTest, ABoxStandsOverTheActiveDialogElseOverTheMainWindow) {
+  QWidget main;
+  main.resize(300, 200);
+  main.show();
+  main.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&main));
+  EXPECT_EQ(ShowInformation(&main).owner, &main);
+
+  // The find dialog is modeless: its "找不到" belongs to it, so it has the focus again after.
+  QDialog dialog(&main);
+  dialog.show();
+  dialog.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+  EXPECT_EQ(ShowInformation(&main).owner, &dialog);
+}
+
+TEST(QtMessageBoxesTest, AShortBoxLeavesRoomForItsCaptionAndTitleBarButtons) {
+  QWidget main;
+  const int caption = QFontMetrics(main.font()).horizontalAdvance(QString::fromUtf8("查找失败"));
+  EXPECT_GE(ShowInformation(&main).width, caption + 100);
+}
+
+}  // namespace
+}  // namespace veltrane
