@@ -112,11 +112,21 @@ class ChildListPool {
     return sizeof(ChildList) + sizeof(void*) * size_t(capacity);
   }
 
-  static int ClassOf(int32_t capacity) {
+  // The smallest class that holds capacity (1 .. kMaxPooledCapacity), from a table.
+  static int ClassOf(int32_t capacity) { return kClassOf.entries[capacity]; }
+
+  struct ClassTable {
+    uint8_t entries[kMaxPooledCapacity + 1];
+  };
+  static constexpr ClassTable kClassOf = [] {
+    ClassTable table{};
     int c = 0;
-    while (kClasses[c] < capacity) ++c;
-    return c;
-  }
+    for (int32_t capacity = 1; capacity <= kMaxPooledCapacity; ++capacity) {
+      while (kClasses[c] < capacity) ++c;
+      table.entries[capacity] = uint8_t(c);
+    }
+    return table;
+  }();
 
   ChildList* AllocateLong(int32_t capacity) {
     auto* link = static_cast<Link*>(std::malloc(sizeof(Link) + BlockBytes(capacity)));

@@ -29,6 +29,19 @@ inline void CopyShort(char* to, const char* from, size_t n) {
   }
 }
 
+// The most CopyPadded reads and writes past the n bytes it copies.
+inline constexpr size_t kCopyPadding = 32;
+
+// Copies n bytes where both ranges have kCopyPadding bytes of room after them (bytes that may
+// be read, and written over): up to 32 bytes are copied as 32, without a branch on n.
+inline void CopyPadded(char* to, const char* from, size_t n) {
+  if (n <= kCopyPadding) [[likely]] {
+    std::memcpy(to, from, kCopyPadding);
+  } else {
+    std::memcpy(to, from, n);
+  }
+}
+
 }  // namespace veltrane
 
 #endif  // VELTRANE_LIBRARY_COPY_SHORT_H_

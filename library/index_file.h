@@ -12,6 +12,7 @@
 #include <climits>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -63,6 +64,31 @@ class IndexReader {
     }
     FFit.furthest = std::max(FFit.furthest, offset);
     return offset;
+  }
+
+  // Next() for each of lines, into its offset: the same, in a loop that keeps the reader's
+  // state in registers and decides without branches.
+  void Fill(std::span<Outline::LoadLine> lines) {
+    int32_t next = FNext;
+    int32_t outOfRange = FFit.outOfRange;
+    int32_t furthest = FFit.furthest;
+    const char* const bytes = FBytes.data();
+    for (Outline::LoadLine& line : lines) {
+      int32_t offset = Outline::kNoText;
+      if (next < FFit.entries) {
+        offset = DecodeInt32LE(bytes + size_t(next++) * kIndexEntrySize);
+        // RecordCanStartAt, with & and | so that nothing branches on the entry.
+        const bool keep = (offset == Outline::kNoText) |
+                          ((offset >= 0) & (uint64_t(uint32_t(offset)) + RecordSize(0) <= FDataSize));
+        outOfRange += int32_t(!keep);
+        offset |= -int32_t(!keep);  // -1 when not kept
+        furthest = std::max(furthest, offset);
+      }
+      line.offset = offset;
+    }
+    FNext = next;
+    FFit.outOfRange = outOfRange;
+    FFit.furthest = furthest;
   }
 
   // How the index fitted an outline of `titles` titles, all of which were given an offset.

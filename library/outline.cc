@@ -101,27 +101,25 @@ struct Outline::Impl {
 
   // Title store: blocks that never move; bytes of changed or removed titles are counted as
   // waste and reclaimed by MaybeCompactTitles once they outweigh the live ones.
-  BlockArena titles{kFirstTitleBlock};
+  BlockArena titles{kFirstTitleBlock, kMaxPoolBlock, kCopyPadding};  // room for CopyPadded
   std::vector<PoolBlock> largeTitles;  // titles too long to share a block
   size_t storedBytes = 0;  // every byte handed out
   size_t wastedBytes = 0;  // handed out but no longer referenced
   int64_t titleBytes = 0;  // the bytes of all live titles, without length prefixes
   int64_t depthSum = 0;    // the depths of all titles added up
 
-  // Bulk loading. The titles whose subtrees are still open form a path from the root, one per
-  // depth. loadStack holds, level after level, the children read so far of each title on the
-  // path: those of the root from index 0, those of the path's title at depth d from
-  // loadLevels[d + 1].start on, so that title is loadStack[loadLevels[d + 1].start - 1].
-  // A title's child list is made once the title is complete, at its final size; its subtree
-  // size is then the titles read since it (loadLevels[d].position is its pre-order position).
+  // Bulk loading: each title is made with its parent, row and pre-order offset; EndLoad then
+  // makes the child lists at their final size and adds up the subtree sizes, in one pass
+  // backwards over the nodes. loadLevels[d] is what a title at depth d needs: the title it
+  // goes under (the root for 0), the children that title has so far, and its position (-1 for
+  // the root). loadOpen is the deepest depth the next title may have.
   struct LoadLevel {
-    size_t start;
+    Node* parent;
+    int32_t rows;
     int32_t position;
   };
-  std::vector<Node*> loadStack;  // its size is kept in loadTop while loading
-  std::vector<LoadLevel> loadLevels{{0, 0}};
-  size_t loadTop = 0;
-  size_t loadOpen = 0;    // titles on the path
+  std::vector<LoadLevel> loadLevels;
+  size_t loadOpen = 0;
   int32_t loadCount = 0;  // titles read
 
   // Empties the outline for a bulk load, keeping the memory of the pools: reading an outline
@@ -135,9 +133,10 @@ struct Outline::Impl {
     largeTitles.clear();
     storedBytes = wastedBytes = 0;
     titleBytes = depthSum = 0;
-    loadTop = 0;
     loadOpen = 0;
     loadCount = 0;
+    if (loadLevels.empty()) loadLevels.resize(16);
+    loadLevels[0] = {&root, 0, -1};
   }
 
   Node* AllocateNode() {
@@ -195,7 +194,7 @@ struct Outline::Impl {
   void MaybeCompactTitles() {
     if (wastedBytes < (1u << 20) || wastedBytes * 2 < storedBytes) return;
     // The old blocks live until every title is copied out of them.
-    BlockArena old = std::exchange(titles, BlockArena(kFirstTitleBlock));
+    BlockArena old = std::exchange(titles, BlockArena(kFirstTitleBlock, kMaxPoolBlock, kCopyPadding));
     std::vector<PoolBlock> oldLarge = std::exchange(largeTitles, {});
     storedBytes = 0;
     wastedBytes = 0;
@@ -300,35 +299,32 @@ struct Outline::Impl {
     if (fit != list->capacity) n->children = lists.Resize(list, fit);
   }
 
-  // Gives n the count children at `children` (on loadStack) as its list.
-  void TakeLoadedChildren(Node* n, Node* const* children, size_t count) {
-    if (count == 0) return;
-    n->children = lists.Allocate(ChildListPool::CapacityFor(int32_t(count)));
-    n->children->count = int32_t(count);
-    std::memcpy(Items(n->children), children, sizeof(Node*) * count);
-  }
-
-  // Completes the titles on the path deeper than level; those without children are complete as
-  // they were made. top and open stand for loadTop and loadOpen, count for loadCount.
-  void CompletePath(size_t level, size_t& top, size_t& open, int32_t count) {
-    Node** const stack = loadStack.data();
-    while (open > level) {
-      const size_t from = loadLevels[open].start;
-      if (top > from) {
-        Node* n = stack[from - 1];
-        TakeLoadedChildren(n, stack + from, top - from);
-        n->size = count - loadLevels[open - 1].position;
-        top = from;
-      }
-      --open;
+  // Room in loadLevels for `more` titles, so that loading them checks nothing.
+  void ReserveLoad(size_t more) {
+    if (loadLevels.size() < loadOpen + more + 2) {
+      loadLevels.resize(std::max(loadOpen + more + 2, 2 * loadLevels.size()));
     }
   }
 
-  // Room on loadStack and in loadLevels for `more` titles, so that loading them checks nothing.
-  void ReserveLoad(size_t more) {
-    if (loadStack.size() < loadTop + more) loadStack.resize(std::max(loadTop + more, 2 * loadStack.size()));
-    if (loadLevels.size() < loadOpen + more + 2) {
-      loadLevels.resize(std::max(loadOpen + more + 2, 2 * loadLevels.size()));
+  // The rest of a bulk load: the loaded nodes, which lie in the node pool in pre-order, are
+  // visited from the last to the first. A title's descendants come after it, so its size is
+  // complete when it is reached and goes to its parent; the first child of a parent met is its
+  // last one, whose row gives the list's size.
+  void FinishLoad() {
+    std::vector<std::pair<char*, char*>> ranges;
+    nodes.UsedRanges(sizeof(Node), &ranges);
+    for (auto range = ranges.rbegin(); range != ranges.rend(); ++range) {
+      Node* const first = reinterpret_cast<Node*>(range->first);
+      for (Node* n = reinterpret_cast<Node*>(range->second); n-- != first;) {
+        __builtin_prefetch(reinterpret_cast<const char*>(n) - kPrefetchAhead);
+        Node* p = n->parent;
+        p->size += n->size;
+        if (!p->children) {
+          p->children = lists.Allocate(ChildListPool::CapacityFor(n->row + 1));
+          p->children->count = n->row + 1;
+        }
+        Items(p->children)[n->row] = n;
+      }
     }
   }
 
@@ -540,64 +536,64 @@ void Outline::BeginLoad() {
 
 Outline::Node* Outline::LoadNext(int32_t depth, std::string_view title, int32_t offset) {
   const LoadLine line{title, depth, offset};
-  return LoadLines({&line, 1}) == 1 ? FImpl->loadStack[FImpl->loadTop - 1] : nullptr;
+  return LoadLines({&line, 1}) == 1 ? FImpl->loadLevels[size_t(depth) + 1].parent : nullptr;
 }
 
-size_t Outline::LoadLines(std::span<const LoadLine> lines) {
+size_t Outline::LoadLines(std::span<const LoadLine> lines, bool padded) {
+  static_assert(kLoadPadding == kCopyPadding);
   Impl& d = *FImpl;
   d.ReserveLoad(lines.size());
   // The loading state in locals: the title copies below may alias any memory, so fields would
   // be read again after each.
-  Node** const stack = d.loadStack.data();
   Impl::LoadLevel* const levels = d.loadLevels.data();
-  size_t top = d.loadTop;
   size_t open = d.loadOpen;
   int32_t count = d.loadCount;
   int64_t depthSum = 0;
   size_t titleBytes = 0;
   size_t storedBytes = 0;
-  BlockArena::Cursor nodes(d.nodes);  // no free nodes while loading
+  BlockArena::Cursor nodes(d.nodes);  // no free nodes while loading: the pool fills in order
   BlockArena::Cursor titles(d.titles);
   size_t done = 0;
   for (; done < lines.size(); ++done) {
     const LoadLine& line = lines[done];
     const auto level = size_t(line.depth);
     if (line.depth < 0 || level > open) break;
-    if (open > level) d.CompletePath(level, top, open, count);
-    const size_t first = levels[level].start;  // where p's children start on the stack
-    Node* p = level == 0 ? &d.root : stack[first - 1];
-    // The titles in the subtrees of the earlier siblings: all read since p.
-    const int32_t before = level == 0 ? count : count - levels[level - 1].position - 1;
 
     // The title as StoreTitle stores it (the reader leaves no CR, LF or NUL in it).
     const size_t length = line.title.size();
     char* stored = nullptr;
     if (length != 0) {
       const size_t bytes = length < 0x80 ? 1 + length : VarintSize(length) + length;
+      bool roomAfter = true;  // the title store's blocks have the padding
       if (bytes <= kLargeTitleBytes) [[likely]] {
         stored = titles.Allocate(bytes);
       } else {
         d.largeTitles.push_back(AllocatePoolBlock(bytes));
         stored = d.largeTitles.back().get();
+        roomAfter = false;
       }
       char* text = length < 0x80 ? (*stored = static_cast<char>(length), stored + 1)
                                  : PutVarint(stored, length);
-      CopyShort(text, line.title.data(), length);
+      if (padded && roomAfter) {
+        CopyPadded(text, line.title.data(), length);
+      } else {
+        CopyShort(text, line.title.data(), length);
+      }
       titleBytes += length;
       storedBytes += bytes;
       __builtin_prefetch(stored + kPrefetchAhead, 1);  // the titles that follow go there
     }
 
+    // Under the last title read at the depth above; after the titles read since that one.
+    Impl::LoadLevel& at = levels[level];
     Node* n = reinterpret_cast<Node*>(nodes.Allocate(sizeof(Node)));
-    *n = Node{p, nullptr, stored, line.offset, int32_t(top - first), before, 1};
+    *n = Node{at.parent, nullptr, stored, line.offset, at.rows++, count - at.position - 1, 1};
     __builtin_prefetch(reinterpret_cast<const char*>(n) + kPrefetchAhead, 1);
-    stack[top++] = n;
-    levels[level].position = count++;
-    levels[level + 1].start = top;
+    levels[level + 1] = {n, 0, count};
+    ++count;
     open = level + 1;
     depthSum += line.depth;
   }
-  d.loadTop = top;
   d.loadOpen = open;
   d.loadCount = count;
   d.depthSum += depthSum;
@@ -608,15 +604,9 @@ size_t Outline::LoadLines(std::span<const LoadLine> lines) {
 
 void Outline::EndLoad() {
   Impl& d = *FImpl;
-  d.CompletePath(0, d.loadTop, d.loadOpen, d.loadCount);
-  d.TakeLoadedChildren(&d.root, d.loadStack.data(), d.loadTop);
-  d.loadTop = 0;
-  d.root.size = d.loadCount;
-  // Kept for the next load, unless an outline of very long lists or deep nesting made it large.
-  if (d.loadStack.size() > (size_t(1) << 16)) std::vector<Node*>().swap(d.loadStack);
-  if (d.loadLevels.size() > (size_t(1) << 16)) {
-    std::vector<Impl::LoadLevel>{{0, 0}}.swap(d.loadLevels);
-  }
+  d.FinishLoad();
+  // Kept for the next load, unless a very deep outline made it large.
+  if (d.loadLevels.size() > (size_t(1) << 16)) std::vector<Impl::LoadLevel>().swap(d.loadLevels);
   d.lists.ReleaseUnused();
   d.nodes.ReleaseUnused();
   d.titles.ReleaseUnused();

@@ -150,9 +150,12 @@ class Outline {
     int32_t depth;
     int32_t offset;
   };
-  // LoadNext for each line in turn, much cheaper per title. Returns how many were added: all,
-  // or up to the first whose depth is out of range.
-  size_t LoadLines(std::span<const LoadLine> lines);
+  // LoadNext for each line in turn, much cheaper per title. With padded, the bytes of every
+  // title may be read up to kLoadPadding bytes past its end (the caller's buffer has that
+  // room), which spares a branch per title. Returns how many were added: all, or up to the
+  // first whose depth is out of range.
+  static constexpr size_t kLoadPadding = 32;
+  size_t LoadLines(std::span<const LoadLine> lines, bool padded = false);
   // Completes the child lists and sizes; the outline is then complete.
   void EndLoad();
 

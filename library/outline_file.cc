@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstring>
 #include <memory>
+#include <span>
 #include <string>
 
 #if defined(__SSE2__)
@@ -19,7 +20,7 @@ namespace veltrane {
 namespace {
 
 // The first CR, LF or NUL in [p, end), or end.
-const char* FindLineEnd(const char* p, const char* end) {
+[[gnu::always_inline]] inline const char* FindLineEnd(const char* p, const char* end) {
 #if defined(__SSE2__)
   const __m128i cr = _mm_set1_epi8('\r');
   const __m128i lf = _mm_set1_epi8('\n');
@@ -34,6 +35,42 @@ const char* FindLineEnd(const char* p, const char* end) {
 #endif
   while (p < end && *p != '\r' && *p != '\n' && *p != '\0') ++p;
   return p;
+}
+
+#if defined(__SSE2__)
+// Bit i set where chunk's byte i ends a line (CR, LF, NUL) / is a TAB or SPACE.
+inline unsigned LineEnds(__m128i chunk) {
+  const __m128i hits = _mm_or_si128(_mm_cmpeq_epi8(chunk, _mm_set1_epi8('\r')),
+                                    _mm_cmpeq_epi8(chunk, _mm_set1_epi8('\n')));
+  return unsigned(_mm_movemask_epi8(_mm_or_si128(hits, _mm_cmpeq_epi8(chunk, _mm_setzero_si128()))));
+}
+inline unsigned Blanks(__m128i chunk) {
+  return unsigned(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(chunk, _mm_set1_epi8('\t')),
+                                                 _mm_cmpeq_epi8(chunk, _mm_set1_epi8(' ')))));
+}
+#endif
+
+// The line at p (before end): *level is its TABs and SPACEs, the result its end (the first CR,
+// LF or NUL, or end). Neither is a blank, so the blanks never run past the line.
+[[gnu::always_inline]] inline const char* ScanLine(const char* p, const char* end, size_t* level) {
+#if defined(__SSE2__)
+  // Most lines are shorter than 32 bytes: one look at 32 bytes finds both, without a branch per
+  // byte.
+  if (end - p >= 32) {
+    const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16));
+    const unsigned blanks = Blanks(low) | Blanks(high) << 16;
+    const unsigned ends = LineEnds(low) | LineEnds(high) << 16;
+    if (blanks != 0xFFFFFFFFu) {
+      *level = size_t(__builtin_ctz(~blanks));
+      return ends != 0 ? p + __builtin_ctz(ends) : FindLineEnd(p + 32, end);
+    }
+  }
+#endif
+  const char* text = p;
+  while (text < end && (*text == '\t' || *text == ' ')) ++text;
+  *level = size_t(text - p);
+  return FindLineEnd(text, end);
 }
 
 // Lines are written with a run of 16 TABs whatever the depth, so a buffer has this many bytes
@@ -62,18 +99,21 @@ char* PutLine(char* p, const Outline::Line& line) {
 }
 
 // Turns outline file bytes into titles, piece by piece. Lines go to the outline in LoadLines
-// batches, each with its indentation for the level error.
-template <typename OffsetOf>
+// batches, each with its indentation for the level error; offsets.Fill gives them their offsets.
+// The pieces lie in a buffer with Outline::kLoadPadding bytes after its end.
+template <typename Offsets>
 class LineParser {
  public:
-  LineParser(Outline* outline, OffsetOf& offsetOf) : FOutline(outline), FOffsetOf(offsetOf) {}
+  LineParser(Outline* outline, Offsets& offsets) : FOutline(outline), FOffsets(offsets) {}
 
   // Adds the lines in [p, end). Unless last, a line whose end is not inside the piece is left,
   // and so is one ending in a CR at the very end (the first half of a CR LF, maybe): returns
   // where the lines not taken start. Done() after a NUL, which ends the text, or an error.
   const char* Parse(const char* p, const char* end, bool last) {
     while (p < end && !FDone) {
-      const char* lineEnd = FindLineEnd(p, end);
+      size_t level = 0;
+      const char* lineEnd = ScanLine(p, end, &level);
+      const char* text = p + level;
       const char* next = lineEnd;
       if (lineEnd == end) {
         if (!last) break;
@@ -86,12 +126,9 @@ class LineParser {
         // CR LF is one line end; a lone CR or LF is one too (so LF CR ends a line and an empty one).
         next += (*next == '\r' && next + 1 < end && next[1] == '\n') ? 2 : 1;
       }
-      const char* text = p;
-      while (text < lineEnd && (*text == '\t' || *text == ' ')) ++text;
-      const size_t level = size_t(text - p);
       // The first line is top-level whatever its indentation.
       const int32_t depth = FFirst ? 0 : int32_t(std::min<size_t>(level, INT32_MAX));
-      FBatch[FCount] = {std::string_view(text, size_t(lineEnd - text)), depth, FOffsetOf()};
+      FBatch[FCount] = {std::string_view(text, size_t(lineEnd - text)), depth, 0};
       FLevels[FCount] = level;
       if (++FCount == kBatch) Flush();
       FFirst = false;
@@ -108,7 +145,8 @@ class LineParser {
   static constexpr size_t kBatch = 256;
 
   void Flush() {
-    const size_t added = FOutline->LoadLines({FBatch, FCount});
+    FOffsets.Fill({FBatch, FCount});
+    const size_t added = FOutline->LoadLines({FBatch, FCount}, true);
     if (added < FCount && FStatus.IsOk()) {
       FStatus = Status::Corruption("Invalid level (" + std::to_string(FLevels[added]) +
                                    ") for item \"" + std::string(FBatch[added].title) + "\"");
@@ -118,7 +156,7 @@ class LineParser {
   }
 
   Outline* FOutline;
-  OffsetOf& FOffsetOf;
+  Offsets& FOffsets;
   Outline::LoadLine FBatch[kBatch];
   size_t FLevels[kBatch];
   size_t FCount = 0;
@@ -127,13 +165,52 @@ class LineParser {
   Status FStatus;
 };
 
-template <typename OffsetOf>
-Status ParseAll(std::string_view bytes, Outline* outline, OffsetOf offsetOf) {
-  LineParser<OffsetOf> parser(outline, offsetOf);
+constexpr size_t kPieceBytes = 256 << 10;
+
+// Offset 0 for every title (the reader's offset when no index is given).
+struct NoIndex {
+  void Fill(std::span<Outline::LoadLine>) {}
+};
+
+// Reads the outline file's bytes as read pieces them out through a buffer small enough to stay
+// in the cache while its lines are parsed (longer only for a longer line); the bytes of a line
+// that runs past a piece move to the front for the next.
+template <typename Offsets>
+Status ReadAll(const ReadPiece& read, Outline* outline, Offsets& offsets) {
+  LineParser<Offsets> parser(outline, offsets);
+  size_t capacity = kPieceBytes;
+  auto buffer = std::make_unique_for_overwrite<char[]>(capacity + Outline::kLoadPadding);
+  size_t kept = 0;
+  Status s;
   outline->BeginLoad();
-  parser.Parse(bytes.data(), bytes.data() + bytes.size(), true);
+  while (!parser.Done()) {
+    if (kept == capacity) {  // one line fills the buffer
+      auto larger = std::make_unique_for_overwrite<char[]>(capacity * 2 + Outline::kLoadPadding);
+      std::memcpy(larger.get(), buffer.get(), kept);
+      buffer = std::move(larger);
+      capacity *= 2;
+    }
+    size_t got = 0;
+    s = read(buffer.get() + kept, capacity - kept, &got);
+    if (!s.IsOk()) break;
+    const char* end = buffer.get() + kept + got;
+    const char* rest = parser.Parse(buffer.get(), end, got == 0);
+    if (got == 0) break;
+    kept = size_t(end - rest);
+    std::memmove(buffer.get(), rest, kept);
+  }
   outline->EndLoad();
-  return parser.Result();
+  return s.IsOk() ? parser.Result() : s;
+}
+
+// Pieces of bytes held in memory.
+ReadPiece PiecesOf(std::string_view* bytes) {
+  return [bytes](char* out, size_t n, size_t* got) {
+    *got = std::min(n, bytes->size());
+    std::memcpy(out, bytes->data(), *got);
+    bytes->remove_prefix(*got);
+    return Status::Ok();
+  };
 }
 
 // A buffer handed out piece by piece: bytes are put at Cursor() and go to the sink when
@@ -160,8 +237,6 @@ class PieceBuffer {
   size_t FCapacity;
   char* FCursor;
 };
-
-constexpr size_t kPieceBytes = 256 << 10;
 
 // A line too long for the buffer: its TABs and CR LF through the buffer, the title straight.
 Status PutLongLine(PieceBuffer& out, const WritePiece& sink, const Outline::Line& line) {
@@ -206,13 +281,14 @@ std::string FormatOutline(const Outline& outline) {
 }
 
 Status ParseOutline(std::string_view bytes, Outline* outline) {
-  return ParseAll(bytes, outline, [] { return 0; });
+  NoIndex none;
+  return ReadAll(PiecesOf(&bytes), outline, none);
 }
 
 Status ParseOutline(std::string_view bytes, std::string_view index, uint64_t dataSize,
                     Outline* outline, IndexFit* fit) {
   IndexReader reader(index, dataSize);
-  Status s = ParseAll(bytes, outline, [&reader] { return reader.Next(); });
+  Status s = ReadAll(PiecesOf(&bytes), outline, reader);
   *fit = reader.Fit(outline->Count());
   return s;
 }
@@ -220,34 +296,9 @@ Status ParseOutline(std::string_view bytes, std::string_view index, uint64_t dat
 Status ReadOutline(const ReadPiece& read, std::string_view index, uint64_t dataSize,
                    Outline* outline, IndexFit* fit) {
   IndexReader reader(index, dataSize);
-  auto offsetOf = [&reader] { return reader.Next(); };
-  LineParser<decltype(offsetOf)> parser(outline, offsetOf);
-  // Small enough to stay in the cache while its lines are parsed; the bytes of a line that runs
-  // past a piece move to the front for the next.
-  size_t capacity = kPieceBytes;
-  std::unique_ptr<char[]> buffer(new char[capacity]);
-  size_t kept = 0;
-  Status s;
-  outline->BeginLoad();
-  while (!parser.Done()) {
-    if (kept == capacity) {  // one line fills the buffer
-      std::unique_ptr<char[]> larger(new char[capacity * 2]);
-      std::memcpy(larger.get(), buffer.get(), kept);
-      buffer = std::move(larger);
-      capacity *= 2;
-    }
-    size_t got = 0;
-    s = read(buffer.get() + kept, capacity - kept, &got);
-    if (!s.IsOk()) break;
-    const char* end = buffer.get() + kept + got;
-    const char* rest = parser.Parse(buffer.get(), end, got == 0);
-    if (got == 0) break;
-    kept = size_t(end - rest);
-    std::memmove(buffer.get(), rest, kept);
-  }
-  outline->EndLoad();
+  Status s = ReadAll(read, outline, reader);
   *fit = reader.Fit(outline->Count());
-  return s.IsOk() ? parser.Result() : s;
+  return s;
 }
 
 Status WriteOutlineAndIndex(const Outline& outline, const WritePiece& outlineFile,

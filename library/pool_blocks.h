@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <memory>
 #include <new>
+#include <utility>
 #include <vector>
 
 #if defined(__linux__)
@@ -64,8 +65,10 @@ inline size_t NextPoolBlockSize(size_t last, size_t first, size_t max = kMaxPool
 // alignment beyond what the sizes asked for keep); nothing is freed one by one.
 class BlockArena {
  public:
-  explicit BlockArena(size_t firstBlock, size_t maxBlock = kMaxPoolBlock)
-      : FFirst(firstBlock), FMax(maxBlock) {}
+  // padding: bytes past the end of each block that may be written (never handed out), for
+  // copies that write a few bytes beyond the piece they fill.
+  explicit BlockArena(size_t firstBlock, size_t maxBlock = kMaxPoolBlock, size_t padding = 0)
+      : FFirst(firstBlock), FMax(maxBlock), FPadding(padding) {}
   BlockArena(BlockArena&&) = default;
   BlockArena& operator=(BlockArena&&) = default;
 
@@ -120,6 +123,18 @@ class BlockArena {
     FRoom = 0;
   }
 
+  // For an arena that hands out pieces of one size only: the memory handed out since the last
+  // Rewind as [begin, end) ranges, in order, one per block (a block's tail too short for a
+  // piece stays unused).
+  void UsedRanges(size_t piece, std::vector<std::pair<char*, char*>>* ranges) const {
+    ranges->clear();
+    for (size_t b = 0; b < FUsed; ++b) {
+      char* begin = FBlocks[b].data.get();
+      char* end = b + 1 == FUsed ? FCursor : begin + FBlocks[b].size / piece * piece;
+      ranges->emplace_back(begin, end);
+    }
+  }
+
   // Frees the blocks no allocation since the last Rewind has reached.
   void ReleaseUnused() {
     FBlocks.resize(FUsed);
@@ -136,7 +151,7 @@ class BlockArena {
     while (FUsed < FBlocks.size() && FBlocks[FUsed].size < bytes) ++FUsed;  // never, for our sizes
     if (FUsed == FBlocks.size()) {
       FLastSize = std::max(NextPoolBlockSize(FLastSize, FFirst, FMax), bytes);
-      FBlocks.push_back({AllocatePoolBlock(FLastSize), FLastSize});
+      FBlocks.push_back({AllocatePoolBlock(FLastSize + FPadding), FLastSize});
     }
     Block& block = FBlocks[FUsed++];
     FCursor = block.data.get() + bytes;
@@ -146,6 +161,7 @@ class BlockArena {
 
   size_t FFirst;
   size_t FMax;
+  size_t FPadding;
   std::vector<Block> FBlocks;
   size_t FUsed = 0;  // FBlocks[0, FUsed) have been handed out from since the last Rewind
   size_t FLastSize = 0;
