@@ -3,6 +3,7 @@
 #include <utility>
 #include <vector>
 
+#include <QApplication>
 #include <QContextMenuEvent>
 #include <QFont>
 #include <QHeaderView>
@@ -25,22 +26,26 @@ constexpr int kMeasuredRows = 200;
 
 }  // namespace
 
-TitleView::TitleView(QWidget* parent) : QTreeView(parent), FAutoScroll(new QTimer(this)) {
+TitleView::TitleView(QWidget* parent)
+    : QTreeView(parent), FAutoScroll(new QTimer(this)), FClickEdit(new QTimer(this)) {
   ApplyOutlineLook();
   setItemDelegate(new TitleDelegate(
       [this](const QModelIndex& index, const QString& text) { emit TitleEdited(index, text); },
       this));
   FAutoScroll->setInterval(kAutoScrollIntervalMs);
   connect(FAutoScroll, &QTimer::timeout, this, &TitleView::AutoScrollStep);
+  FClickEdit->setSingleShot(true);
+  connect(FClickEdit, &QTimer::timeout, this, &TitleView::ClickEditDue);
   connect(this, &QTreeView::collapsed, this, &TitleView::KeepCurrentVisible);
 }
 
 void TitleView::ApplyOutlineLook() {
   setHeaderHidden(true);
   // Titles show in full, as in a desktop tree control: the column takes the width of the widest
-  // title in sight and the view scrolls sideways, instead of cutting titles short with an
-  // ellipsis in a narrow pane. Only the rows around the visible ones are measured, so a change
-  // in a large outline stays quick; a wider title further away still ends in an ellipsis.
+  // title in sight (and at least the view's, see viewportEvent) and the view scrolls sideways,
+  // instead of cutting titles short with an ellipsis in a narrow pane. Only the rows around the
+  // visible ones are measured, so a change in a large outline stays quick; a wider title further
+  // away still ends in an ellipsis.
   header()->setStretchLastSection(false);
   header()->setSectionResizeMode(QHeaderView::ResizeToContents);
   header()->setResizeContentsPrecision(kMeasuredRows);
@@ -188,6 +193,35 @@ void TitleView::focusInEvent(QFocusEvent* event) {
   if (current.isValid() && !selectionModel()->isSelected(current)) {
     selectionModel()->select(current, QItemSelectionModel::ClearAndSelect);
   }
+}
+
+bool TitleView::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) {
+  if (trigger != SelectedClicked) return QTreeView::edit(index, trigger, event);
+  if (!(editTriggers() & SelectedClicked) || !index.isValid()) return false;
+  // Qt's own delayed edit opens the label editor even when the user has clicked into the text
+  // meanwhile, and the words typed there then rename the title. This timer is called off when
+  // the view loses the focus.
+  FClickEditTitle = index;
+  FClickEdit->start(QApplication::doubleClickInterval());
+  return true;
+}
+
+void TitleView::ClickEditDue() {
+  const QModelIndex title = FClickEditTitle;
+  FClickEditTitle = QPersistentModelIndex();
+  if (hasFocus() && title.isValid() && title == currentIndex()) edit(title);
+}
+
+void TitleView::CancelClickEdit() {
+  FClickEdit->stop();
+  FClickEditTitle = QPersistentModelIndex();
+}
+
+bool TitleView::viewportEvent(QEvent* event) {
+  // The column never ends short of the view's right edge, so a row is selected and highlighted
+  // across the view, as when it stretched.
+  if (event->type() == QEvent::Resize) header()->setMinimumSectionSize(viewport()->width());
+  return QTreeView::viewportEvent(event);
 }
 
 void TitleView::contextMenuEvent(QContextMenuEvent* event) {

@@ -3,7 +3,10 @@
 // A QTreeView over a TitleModel, set up for the outline: 14 pixels of indentation per level, no
 // header, a Song/Ming face at 12 pixels with CJK fallbacks, single selection that stays visible
 // when the view loses focus, labels edited in place (F2, a click on the selected title, or
-// EditTitle).
+// EditTitle). A click on the selected title opens its label editor only after the double-click
+// time, and not at all when the focus has left the view by then (the user clicked into the text
+// and types there). Titles show in full: the column is at least as wide as the view and grows
+// with the widest title in sight, the view then scrolling sideways.
 //
 // Signals the window listens to, instead of the selection model:
 // - CurrentTitleChanged(index): the selected title changed (the title switch). Not emitted while
@@ -58,6 +61,7 @@ class TitleView : public QTreeView {
   // nothing.
   void setModel(QAbstractItemModel* model) override;
   TitleModel* Model() const;
+  using QTreeView::edit;
 
   // The selected title (invalid when none).
   QModelIndex CurrentTitle() const;
@@ -103,6 +107,8 @@ class TitleView : public QTreeView {
   void focusInEvent(QFocusEvent* event) override;
   void focusOutEvent(QFocusEvent* event) override;
   void contextMenuEvent(QContextMenuEvent* event) override;
+  bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
+  bool viewportEvent(QEvent* event) override;
   void drawRow(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override;
 
@@ -110,6 +116,8 @@ class TitleView : public QTreeView {
   void ApplyOutlineLook();
   void OnRowsRemoved(const QModelIndex& parent, int first, int last);
   void KeepCurrentVisible();
+  void ClickEditDue();
+  void CancelClickEdit();
 
   // Dragging (title_view_drag.cc).
   void StartDrag(const QPoint& pos);
@@ -131,6 +139,10 @@ class TitleView : public QTreeView {
   QPoint FDragLastPos;
   QPersistentModelIndex FDropTarget;
   QTimer* FAutoScroll = nullptr;
+
+  // A click on the selected title: its label editor opens when the timer runs out.
+  QTimer* FClickEdit = nullptr;
+  QPersistentModelIndex FClickEditTitle;
 
   QMetaObject::Connection FRowsRemoved;
 };

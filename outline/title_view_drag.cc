@@ -32,6 +32,7 @@ void TitleView::mousePressEvent(QMouseEvent* event) {
     return;
   }
   FPressOnTitle = false;
+  CancelClickEdit();
   // Only a left press on a title selects. A right press leaves the selection alone (the popup
   // comes with the context menu event and acts on the selected title); a press below the last
   // title keeps the selection, as the outline must always show which title the editor holds.
@@ -79,6 +80,7 @@ void TitleView::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void TitleView::mouseDoubleClickEvent(QMouseEvent* event) {
+  CancelClickEdit();
   if (event->button() != Qt::LeftButton || !TitleAt(event->position().toPoint()).isValid()) {
     event->accept();
     return;
@@ -98,6 +100,7 @@ void TitleView::keyPressEvent(QKeyEvent* event) {
 void TitleView::focusOutEvent(QFocusEvent* event) {
   // Another window taking the focus takes the mouse too: the drag ends where it was last seen.
   if (FDragging) FinishDrag(FDragLastPos);
+  CancelClickEdit();
   QTreeView::focusOutEvent(event);
 }
 

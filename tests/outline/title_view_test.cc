@@ -293,24 +293,51 @@ TEST_F(TitleViewTest, FocusWithoutASelectionSelectsTheFirstTitleVisibly) {
   EXPECT_TRUE(FView.selectionModel()->isSelected(FView.currentIndex()));
 }
 
-TEST_F(TitleViewTest, ATitleWiderThanTheNarrowPaneShowsInFullAndTheViewScrollsSideways) {
+TEST_F(TitleViewTest, TitlesShowInFullAndRowsSpanTheView) {
   const std::string kLong = "第一章天地玄黄宇宙洪荒日月盈昃辰宿列张";
   Open("A[" + kLong + "] B");
+  // A short title's row still runs to the view's right edge.
+  FView.resize(400, 200);
+  Settle();
+  EXPECT_GE(FView.visualRect(Find("B")).right(), Viewport()->width() - 1);
+  EXPECT_EQ(FView.horizontalScrollBar()->maximum(), 0);
+
+  // A title wider than a narrow pane is not cut short: the view scrolls sideways instead.
   FView.resize(100, 200);
   Settle();
-  const QModelIndex title = Find(kLong);
-  const int textWidth =
-      FView.fontMetrics().horizontalAdvance(QString::fromStdString(kLong));
-  EXPECT_GE(FView.visualRect(title).width(), textWidth);
+  const int textWidth = FView.fontMetrics().horizontalAdvance(QString::fromStdString(kLong));
+  EXPECT_GE(FView.visualRect(Find(kLong)).width(), textWidth);
   EXPECT_GT(FView.horizontalScrollBar()->maximum(), 0);
 
   // A title added later widens the column too.
-  const std::string kLonger = kLong + "寒来暑往秋收冬藏";
-  const QModelIndex added =
-      FTitles.Model().InsertTitleBefore(Find("B"), QString::fromStdString(kLonger));
+  const QString longer = QString::fromStdString(kLong + "寒来暑往秋收冬藏");
+  const QModelIndex added = FTitles.Model().InsertTitleBefore(Find("B"), longer);
   Settle();
-  EXPECT_GE(FView.visualRect(added).width(),
-            FView.fontMetrics().horizontalAdvance(QString::fromStdString(kLonger)));
+  EXPECT_GE(FView.visualRect(added).width(), FView.fontMetrics().horizontalAdvance(longer));
+}
+
+TEST_F(TitleViewTest, AClickOnTheSelectedTitleEditsItUnlessTheFocusLeftTheViewFirst) {
+  Open("A B");
+  FView.SelectTitle(Find("A"));
+  FView.setFocus();
+  const int wait = QApplication::doubleClickInterval() + 100;
+
+  QTest::mouseClick(Viewport(), Qt::LeftButton, {}, Center("A"));
+  EXPECT_EQ(Editor(), nullptr);  // not before the double-click time is up
+  QTest::qWait(wait);
+  ASSERT_NE(Editor(), nullptr);
+  QTest::keyClick(Editor(), Qt::Key_Escape);
+  Settle();
+  ASSERT_EQ(Editor(), nullptr);
+  QTest::qWait(wait);  // the next click is not the second half of a double click
+
+  // The user clicks the title, then at once into the text to type there: the title is left
+  // alone.
+  FView.setFocus();
+  QTest::mouseClick(Viewport(), Qt::LeftButton, {}, Center("A"));
+  FView.clearFocus();
+  QTest::qWait(wait);
+  EXPECT_EQ(Editor(), nullptr);
 }
 
 TEST_F(TitleViewTest, RemovingAnotherTitleSwitchesNothing) {
