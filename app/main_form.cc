@@ -84,6 +84,8 @@ void TMainForm::closeEvent(QCloseEvent* event) {
     event->ignore();
     return;
   }
+  // A title name being typed counts as confirmed, as a click elsewhere would confirm it.
+  if (!FClosed) TreeView->FinishEdit();
   if (FClosed || FormClose()) {
     FClosed = true;
     event->accept();

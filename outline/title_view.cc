@@ -97,6 +97,14 @@ void TitleView::EditTitle(const QModelIndex& index) {
   edit(index);
 }
 
+void TitleView::FinishEdit() {
+  if (state() != EditingState) return;
+  QWidget* editor = indexWidget(currentIndex());
+  if (editor == nullptr) return;
+  commitData(editor);
+  closeEditor(editor, QAbstractItemDelegate::NoHint);
+}
+
 void TitleView::RunAfterEdit(std::function<void()> action) {
   QMetaObject::invokeMethod(this, std::move(action), Qt::QueuedConnection);
 }

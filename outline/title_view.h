@@ -69,6 +69,9 @@ class TitleView : public QTreeView {
   void SelectTitle(const QModelIndex& index);
   // Starts editing the title's label in place.
   void EditTitle(const QModelIndex& index);
+  // Confirms an open label editor as a click elsewhere would (TitleEdited is emitted), so that
+  // a name being typed when the window closes is kept. Does nothing when no label is edited.
+  void FinishEdit();
   // Runs action from the event loop, after the current event (and any label editor closing in
   // it) is finished. Dropped if the view is destroyed first.
   void RunAfterEdit(std::function<void()> action);

@@ -226,6 +226,17 @@ TEST_F(MainFormOutlineTest, NamingANewTitle_ShowsTheNameInTheOutlineButNotInTheT
   EXPECT_EQ(IndexEntries().at(0), -1);
 }
 
+TEST_F(MainFormOutlineTest, ClosingWhileNamingATitle_KeepsTheNameTyped) {
+  WriteLibrary({{0, "A", "一"}, {0, "B", "二"}});
+  Open();
+  Select("B");
+  form->EditNodeMenuItem->trigger();
+  ASSERT_NE(LabelEditor(), nullptr);
+  LabelEditor()->setText(QString::fromUtf8("第二章"));
+  Reopen();
+  EXPECT_EQ(Shape(), QString::fromUtf8("A 第二章"));
+}
+
 TEST_F(MainFormOutlineTest, CancelledLabelEdit_ChangesNothing) {
   WriteLibrary({{0, "A", ""}});
   Open();
