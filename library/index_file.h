@@ -12,6 +12,8 @@
 #include <climits>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -19,6 +21,7 @@
 #include "library/data_file.h"
 #include "library/little_endian.h"
 #include "library/outline.h"
+#include "library/status.h"
 
 namespace veltrane {
 
@@ -44,52 +47,21 @@ struct IndexFit {
 // end), get -1: such offsets would otherwise come to point into records appended later.
 IndexFit ApplyIndex(std::string_view bytes, uint64_t dataSize, Outline* outline);
 
-// The offsets ApplyIndex gives, one title after another, for code that meets the titles in
-// pre-order anyway (the outline reader).
+// Fills up to n bytes at out with the next bytes of a file; *got is 0 only at its end.
+using ReadPiece = std::function<Status(char* out, size_t n, size_t* got)>;
+
+// The offsets ApplyIndex gives, title after title, for code that meets the titles in pre-order
+// anyway (the outline reader): from index bytes in memory, or from an index file read piece by
+// piece through a small buffer.
 class IndexReader {
  public:
-  IndexReader(std::string_view bytes, uint64_t dataSize) : FBytes(bytes), FDataSize(dataSize) {
-    const size_t whole = bytes.size() / kIndexEntrySize;
-    FFit.entries = whole > INT32_MAX ? INT32_MAX : static_cast<int32_t>(whole);
-    FFit.trailingBytes = bytes.size() % kIndexEntrySize != 0;
-  }
+  IndexReader(std::string_view bytes, uint64_t dataSize);
+  // size: the file's size; fewer bytes than that at its end count as a shorter file.
+  IndexReader(ReadPiece read, uint64_t size, uint64_t dataSize);
 
-  // The next title's offset.
-  int32_t Next() {
-    if (FNext >= FFit.entries) return Outline::kNoText;
-    int32_t offset = DecodeInt32LE(FBytes.data() + size_t(FNext++) * kIndexEntrySize);
-    if (offset != Outline::kNoText && !RecordCanStartAt(offset, FDataSize)) {
-      ++FFit.outOfRange;
-      offset = Outline::kNoText;
-    }
-    FFit.furthest = std::max(FFit.furthest, offset);
-    return offset;
-  }
-
-  // Next() for each of lines, into its offset: the same, in a loop that keeps the reader's
-  // state in registers and decides without branches.
-  void Fill(std::span<Outline::LoadLine> lines) {
-    int32_t next = FNext;
-    int32_t outOfRange = FFit.outOfRange;
-    int32_t furthest = FFit.furthest;
-    const char* const bytes = FBytes.data();
-    for (Outline::LoadLine& line : lines) {
-      int32_t offset = Outline::kNoText;
-      if (next < FFit.entries) {
-        offset = DecodeInt32LE(bytes + size_t(next++) * kIndexEntrySize);
-        // RecordCanStartAt, with & and | so that nothing branches on the entry.
-        const bool keep = (offset == Outline::kNoText) |
-                          ((offset >= 0) & (uint64_t(uint32_t(offset)) + RecordSize(0) <= FDataSize));
-        outOfRange += int32_t(!keep);
-        offset |= -int32_t(!keep);  // -1 when not kept
-        furthest = std::max(furthest, offset);
-      }
-      line.offset = offset;
-    }
-    FNext = next;
-    FFit.outOfRange = outOfRange;
-    FFit.furthest = furthest;
-  }
+  // Gives lines their offsets, the next entries one each (-1 past the last). The loop keeps the
+  // reader's state in registers and decides without branches. A failed read is returned.
+  Status Fill(std::span<Outline::LoadLine> lines);
 
   // How the index fitted an outline of `titles` titles, all of which were given an offset.
   IndexFit Fit(int32_t titles) const {
@@ -99,9 +71,15 @@ class IndexReader {
   }
 
  private:
-  std::string_view FBytes;
+  Status Refill();
+
+  ReadPiece FRead;
+  std::unique_ptr<char[]> FBuffer;  // the pieces read
+  const char* FWindow = nullptr;    // the entries at hand
+  int32_t FWindowEntries = 0;
+  int32_t FAt = 0;                  // the next entry in the window
+  int32_t FBefore = 0;              // entries before the window
   uint64_t FDataSize;
-  int32_t FNext = 0;
   IndexFit FFit;
 };
 

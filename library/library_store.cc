@@ -122,19 +122,23 @@ struct LibraryStore::Impl {
       if (created) size = 0;
       if (!s.IsOk()) return s;
     }
-    std::string index;
+    std::unique_ptr<SequentialFile> indexFile;
     bool created = false;
     s = EnsureCompanion(paths.index, "index", &created);
-    if (s.IsOk() && !created) s = env->ReadFile(paths.index, &index);  // one read
+    if (s.IsOk()) s = env->NewSequentialFile(paths.index, &indexFile);
     if (!s.IsOk()) return s;
+    const uint64_t indexSize = indexFile->Size();
 
-    // Titles and offsets in one pass over the outline file, read piece by piece.
+    // Titles and offsets in one pass over the outline and index files, read piece by piece.
     *replaced = true;
     currentNode = nullptr;
     outlineChanged = false;
-    IndexFit fit;
-    s = ReadOutline([&file](char* out, size_t n, size_t* got) { return file->Read(n, out, got); },
-                    index, size, &outline, &fit);
+    auto piecesOf = [](SequentialFile* f) {
+      return [f](char* out, size_t n, size_t* got) { return f->Read(n, out, got); };
+    };
+    IndexReader offsets(piecesOf(indexFile.get()), indexSize, size);
+    s = ReadOutline(piecesOf(file.get()), &offsets, &outline);
+    const IndexFit fit = offsets.Fit(outline.Count());
     if (!s.IsOk()) {
       // Without the lines after the bad one (or after a failed read), the index entries no
       // longer match the titles: none of the titles read may show a record.
@@ -148,7 +152,7 @@ struct LibraryStore::Impl {
     indexFits = !created && fit.entries == fit.titles && !fit.trailingBytes;
     if (!created && (fit.entries != fit.titles || fit.trailingBytes)) {
       std::string w = "The index file " + paths.index.string() + " holds " +
-                      std::to_string(index.size()) + " bytes for " + std::to_string(fit.titles) +
+                      std::to_string(indexSize) + " bytes for " + std::to_string(fit.titles) +
                       " titles (4 bytes each); ";
       w += fit.entries < fit.titles ? "the titles without an entry have no text"
                                     : "the bytes past the last title are ignored";

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <new>
 #include <utility>
 #include <vector>
@@ -108,11 +109,12 @@ struct Outline::Impl {
   int64_t titleBytes = 0;  // the bytes of all live titles, without length prefixes
   int64_t depthSum = 0;    // the depths of all titles added up
 
-  // Bulk loading: each title is made with its parent, row and pre-order offset; EndLoad then
-  // makes the child lists at their final size and adds up the subtree sizes, in one pass
-  // backwards over the nodes. loadLevels[d] is what a title at depth d needs: the title it
-  // goes under (the root for 0), the children that title has so far, and its position (-1 for
-  // the root). loadOpen is the deepest depth the next title may have.
+  // Bulk loading: each title is made with its parent, row and pre-order offset; the child lists
+  // (at their final size) and the subtree sizes follow in passes backwards over the nodes of
+  // complete top-level titles, while those nodes are still in the cache (FinishNodes).
+  // loadLevels[d] is what a title at depth d needs: the title it goes under (the root for 0),
+  // the children that title has so far, and its position (-1 for the root). loadOpen is the
+  // deepest depth the next title may have.
   struct LoadLevel {
     Node* parent;
     int32_t rows;
@@ -121,6 +123,9 @@ struct Outline::Impl {
   std::vector<LoadLevel> loadLevels;
   size_t loadOpen = 0;
   int32_t loadCount = 0;  // titles read
+  std::vector<Node*> loadTopLevel;  // the root's children, for its list
+  Node* loadUnfinished = nullptr;  // the first node not yet finished; nullptr: the pool's first
+  std::vector<std::pair<char*, char*>> loadRanges;  // scratch for FinishNodes
 
   // Empties the outline for a bulk load, keeping the memory of the pools: reading an outline
   // again then writes to memory already touched.
@@ -135,6 +140,8 @@ struct Outline::Impl {
     titleBytes = depthSum = 0;
     loadOpen = 0;
     loadCount = 0;
+    loadTopLevel.clear();
+    loadUnfinished = nullptr;
     if (loadLevels.empty()) loadLevels.resize(16);
     loadLevels[0] = {&root, 0, -1};
   }
@@ -306,26 +313,40 @@ struct Outline::Impl {
     }
   }
 
-  // The rest of a bulk load: the loaded nodes, which lie in the node pool in pre-order, are
-  // visited from the last to the first. A title's descendants come after it, so its size is
-  // complete when it is reached and goes to its parent; the first child of a parent met is its
-  // last one, whose row gives the list's size.
-  void FinishLoad() {
-    std::vector<std::pair<char*, char*>> ranges;
-    nodes.UsedRanges(sizeof(Node), &ranges);
-    for (auto range = ranges.rbegin(); range != ranges.rend(); ++range) {
-      Node* const first = reinterpret_cast<Node*>(range->first);
-      for (Node* n = reinterpret_cast<Node*>(range->second); n-- != first;) {
+  // Completes the loaded nodes from loadUnfinished up to `to` (nullptr: all): each adds its
+  // subtree's size to its parent and takes its place in the parent's list. Nodes lie in the
+  // pool in pre-order and are visited from the last one back, so a title's size is complete
+  // when it is reached, and the first child of a parent met is its last one, whose row gives
+  // the list's size. Every title before `to` must be complete (to is a top-level title).
+  void FinishNodes(Node* to) {
+    nodes.UsedRanges(sizeof(Node), &loadRanges);
+    const std::less<const Node*> below;
+    bool started = to == nullptr;
+    for (auto range = loadRanges.rbegin(); range != loadRanges.rend(); ++range) {
+      Node* first = reinterpret_cast<Node*>(range->first);
+      Node* last = reinterpret_cast<Node*>(range->second);
+      if (!started) {
+        if (below(to, first) || !below(to, last)) continue;  // `to` lies in an earlier block
+        last = to;
+        started = true;
+      }
+      const bool here = loadUnfinished != nullptr && !below(loadUnfinished, first) &&
+                        below(loadUnfinished, reinterpret_cast<Node*>(range->second));
+      if (here) first = loadUnfinished;
+      for (Node* n = last; n-- != first;) {
         __builtin_prefetch(reinterpret_cast<const char*>(n) - kPrefetchAhead);
         Node* p = n->parent;
         p->size += n->size;
+        if (p == &root) continue;  // its list is made from loadTopLevel
         if (!p->children) {
           p->children = lists.Allocate(ChildListPool::CapacityFor(n->row + 1));
           p->children->count = n->row + 1;
         }
         Items(p->children)[n->row] = n;
       }
+      if (here) break;
     }
+    loadUnfinished = to;
   }
 
   Node* Of(const Node* parentOrNull) {
@@ -542,6 +563,10 @@ Outline::Node* Outline::LoadNext(int32_t depth, std::string_view title, int32_t 
 size_t Outline::LoadLines(std::span<const LoadLine> lines, bool padded) {
   static_assert(kLoadPadding == kCopyPadding);
   Impl& d = *FImpl;
+  // Every title before the last top-level one is complete.
+  if (!d.loadTopLevel.empty() && d.loadTopLevel.back() != d.loadUnfinished) {
+    d.FinishNodes(d.loadTopLevel.back());
+  }
   d.ReserveLoad(lines.size());
   // The loading state in locals: the title copies below may alias any memory, so fields would
   // be read again after each.
@@ -590,6 +615,7 @@ size_t Outline::LoadLines(std::span<const LoadLine> lines, bool padded) {
     *n = Node{at.parent, nullptr, stored, line.offset, at.rows++, count - at.position - 1, 1};
     __builtin_prefetch(reinterpret_cast<const char*>(n) + kPrefetchAhead, 1);
     levels[level + 1] = {n, 0, count};
+    if (level == 0) d.loadTopLevel.push_back(n);
     ++count;
     open = level + 1;
     depthSum += line.depth;
@@ -604,7 +630,15 @@ size_t Outline::LoadLines(std::span<const LoadLine> lines, bool padded) {
 
 void Outline::EndLoad() {
   Impl& d = *FImpl;
-  d.FinishLoad();
+  d.FinishNodes(nullptr);
+  d.root.children = nullptr;
+  if (!d.loadTopLevel.empty()) {
+    const auto count = int32_t(d.loadTopLevel.size());
+    d.root.children = d.lists.Allocate(ChildListPool::CapacityFor(count));
+    d.root.children->count = count;
+    std::memcpy(Items(d.root.children), d.loadTopLevel.data(), sizeof(Node*) * size_t(count));
+  }
+  if (d.loadTopLevel.capacity() > (size_t(1) << 16)) std::vector<Node*>().swap(d.loadTopLevel);
   // Kept for the next load, unless a very deep outline made it large.
   if (d.loadLevels.size() > (size_t(1) << 16)) std::vector<Impl::LoadLevel>().swap(d.loadLevels);
   d.lists.ReleaseUnused();

@@ -145,7 +145,14 @@ class LineParser {
   static constexpr size_t kBatch = 256;
 
   void Flush() {
-    FOffsets.Fill({FBatch, FCount});
+    if (FCount == 0) return;
+    Status s = FOffsets.Fill({FBatch, FCount});
+    if (!s.IsOk()) {
+      FStatus = s;
+      FDone = true;
+      FCount = 0;
+      return;
+    }
     const size_t added = FOutline->LoadLines({FBatch, FCount}, true);
     if (added < FCount && FStatus.IsOk()) {
       FStatus = Status::Corruption("Invalid level (" + std::to_string(FLevels[added]) +
@@ -169,7 +176,7 @@ constexpr size_t kPieceBytes = 256 << 10;
 
 // Offset 0 for every title (the reader's offset when no index is given).
 struct NoIndex {
-  void Fill(std::span<Outline::LoadLine>) {}
+  Status Fill(std::span<Outline::LoadLine>) { return Status::Ok(); }
 };
 
 // Reads the outline file's bytes as read pieces them out through a buffer small enough to stay
@@ -293,12 +300,8 @@ Status ParseOutline(std::string_view bytes, std::string_view index, uint64_t dat
   return s;
 }
 
-Status ReadOutline(const ReadPiece& read, std::string_view index, uint64_t dataSize,
-                   Outline* outline, IndexFit* fit) {
-  IndexReader reader(index, dataSize);
-  Status s = ReadAll(read, outline, reader);
-  *fit = reader.Fit(outline->Count());
-  return s;
+Status ReadOutline(const ReadPiece& read, IndexReader* index, Outline* outline) {
+  return ReadAll(read, outline, *index);
 }
 
 Status WriteOutlineAndIndex(const Outline& outline, const WritePiece& outlineFile,

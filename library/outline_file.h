@@ -35,14 +35,11 @@ Status ParseOutline(std::string_view bytes, Outline* outline);
 Status ParseOutline(std::string_view bytes, std::string_view index, uint64_t dataSize,
                     Outline* outline, IndexFit* fit);
 
-// Fills up to n bytes at out with the next bytes of a file; *got is 0 only at its end.
-using ReadPiece = std::function<Status(char* out, size_t n, size_t* got)>;
-
 // ParseOutline with the index for the outline file's bytes as read pieces them out: the file is
-// read through a buffer of a few hundred KiB (longer only for a longer line), never whole.
-// A read error is returned as it came, with the titles read before it in outline.
-Status ReadOutline(const ReadPiece& read, std::string_view index, uint64_t dataSize,
-                   Outline* outline, IndexFit* fit);
+// read through a buffer of a few hundred KiB (longer only for a longer line), never whole, and
+// each title gets the next offset from index. A read error (of either file) is returned as it
+// came, with the titles read before it in outline.
+Status ReadOutline(const ReadPiece& read, IndexReader* index, Outline* outline);
 
 // Takes the next piece of a file being written.
 using WritePiece = std::function<Status(std::string_view piece)>;
