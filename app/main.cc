@@ -11,6 +11,7 @@
 #include <QStandardPaths>
 #include <QStringList>
 
+#include "app/context_menu_key.h"
 #include "app/error_display.h"
 #include "app/main_form.h"
 #include "app/message_boxes.h"
@@ -40,6 +41,7 @@ int main(int argc, char** argv) {
   QCoreApplication::setOrganizationName(QStringLiteral("Tarnwick"));
   QCoreApplication::setApplicationName(QStringLiteral("Veltrane"));
   veltrane::InstallChineseQtTexts(app);
+  app.installEventFilter(new veltrane::ContextMenuKey(&app));
   // Every window of the program, the help window too, carries the program's icon.
   QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/veltrane.svg")));
   try {
