@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "library/outline_file.h"
+
 namespace veltrane {
 namespace {
 
@@ -199,6 +201,36 @@ TEST_F(OutlineTest, BulkLoad_GivesTheSameOutlineAsAppend) {
   o.Remove(o.AtPosition(7));  // t4
   o.Insert(o.AtPosition(0), 1, "new");
   EXPECT_EQ(Describe(o), "t6(t7(t8) new) t0(t1(t2 t3)) t5 t9 t10(t11)");
+  CheckDerived(o);
+}
+
+TEST_F(OutlineTest, LoadAgain_GivesTheNewOutlineWhateverTheOldOneHeld) {
+  // The first outline has long lists (more than 64 children), nesting and changes made to it;
+  // loading again reuses its memory.
+  std::string big;
+  for (int i = 0; i < 300; ++i) big += "top" + std::to_string(i) + "\r\n\tchild\r\n\t\tleaf\r\n";
+  for (int i = 0; i < 200; ++i) big += "\twide" + std::to_string(i) + "\r\n";
+  ASSERT_TRUE(ParseOutline(big, &o).IsOk());
+  CheckDerived(o);
+  Node* wide = o.ChildAt(nullptr, 299);
+  o.Insert(wide, 0, "new");
+  o.Remove(o.ChildAt(nullptr, 3));
+  o.SetTitle(o.First(), "renamed");
+  ASSERT_TRUE(o.MoveBefore(o.ChildAt(wide, 150), o.First()));
+  CheckDerived(o);
+
+  ASSERT_TRUE(ParseOutline("x\r\n\ty\r\n\t\tz\r\nw\r\n", &o).IsOk());
+  EXPECT_EQ(Describe(o), "x(y(z)) w");
+  CheckDerived(o);
+  o.Append(o.First(), "more");
+  o.Remove(o.ChildAt(nullptr, 1));
+  EXPECT_EQ(Describe(o), "x(y(z) more)");
+  CheckDerived(o);
+
+  ASSERT_TRUE(ParseOutline(big, &o).IsOk());
+  Outline fresh;
+  ASSERT_TRUE(ParseOutline(big, &fresh).IsOk());
+  EXPECT_EQ(Describe(o), Describe(fresh));
   CheckDerived(o);
 }
 
