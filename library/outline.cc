@@ -76,6 +76,8 @@ const char* GetVarint(const char* p, size_t* v) {
 
 std::string_view Decode(const char* stored) {
   if (!stored) return {};
+  const auto first = static_cast<unsigned char>(*stored);
+  if (first < 0x80) return {stored + 1, first};  // a one-byte length: almost every title
   size_t len;
   const char* bytes = GetVarint(stored, &len);
   return {bytes, len};
@@ -430,9 +432,11 @@ size_t Outline::Walker::Next(std::span<Line> lines) {
       FStack.pop_back();
       continue;
     }
+    // The later siblings, and the nodes and titles that lie after this one in memory (in the
+    // order a load made them, mostly pre-order): asked for a few titles ahead, so that the walk
+    // does not wait for each in turn.
+    if (top.next + 4 < top.count) __builtin_prefetch(top.items[top.next + 4]);
     Node* node = top.items[top.next++];
-    // Nodes and titles lie in memory in the order a load made them, mostly pre-order: ask for
-    // the ones a few titles ahead, so that the walk does not wait for each in turn.
     __builtin_prefetch(reinterpret_cast<const char*>(node) + kPrefetchAhead);
     if (node->title) __builtin_prefetch(node->title + kPrefetchAhead);
     lines[n++] = Line{node, Decode(node->title), int32_t(FStack.size()) - 1, node->offset};

@@ -81,7 +81,7 @@ constexpr size_t kSlack = 16;
 size_t LineSize(const Outline::Line& line) { return size_t(line.depth) + line.title.size() + 2; }
 
 // Writes line at p, which has room for LineSize(line) + kSlack bytes; returns the end.
-char* PutLine(char* p, const Outline::Line& line) {
+[[gnu::always_inline]] inline char* PutLine(char* p, const Outline::Line& line) {
   static constexpr char kTabs[16] = {'\t', '\t', '\t', '\t', '\t', '\t', '\t', '\t',
                                      '\t', '\t', '\t', '\t', '\t', '\t', '\t', '\t'};
   const auto depth = size_t(line.depth);
