@@ -5,10 +5,13 @@
 // Environment: VELTRANE_BENCH_DIR picks the folder (default: $TMPDIR/veltrane-bench-PID).
 #include <fcntl.h>
 #include <malloc.h>
+#include <sys/mman.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
+#include <cstring>
 #include <cstdlib>
 #include <map>
 #include <memory>
@@ -27,6 +30,7 @@
 #include "library/little_endian.h"
 #include "library/outline.h"
 #include "library/outline_file.h"
+#include "library/pool_blocks.h"
 
 namespace veltrane::bench {
 namespace {
@@ -252,6 +256,61 @@ void BM_LoadOutline(benchmark::State& state) {
       double(after - before - library->titleBytes) / double(library->titles);
 }
 BENCHMARK(BM_LoadOutline)->Arg(kMillion)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// Milliseconds to write `bytes` of memory the process has never touched (fresh from the system),
+// offered for huge pages as the outline's pools are.
+double FirstTouchMs(size_t bytes) {
+  void* p = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (p == MAP_FAILED) std::abort();
+  AdviseHugePages(p, bytes);
+  const auto start = std::chrono::steady_clock::now();
+  std::memset(p, 1, bytes);
+  benchmark::ClobberMemory();
+  const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
+  ::munmap(p, bytes);
+  return took.count();
+}
+
+// LoadOutline as on opening a library: into memory the process has not touched before (the
+// outline is cleared and the freed memory given back to the system first), against reading the
+// files into fresh memory too. Beside it, first_touch_ms: writing as much fresh memory as the
+// loaded outline keeps, which is what such a load cannot avoid.
+void BM_LoadOutline_FreshMemory(benchmark::State& state) {
+  const GeneratedLibrary* library = Library(state, int32_t(state.range(0)), kOutlineTextBytes);
+  if (library == nullptr) return;
+  LibraryStore store(nullptr, library->paths);
+  if (!Check(state, store.Open())) return;
+  RatioTimer timer;
+  int64_t kept = 0;
+  for (auto _ : state) {
+    {
+      std::string outline, index;
+      ::malloc_trim(0);
+      timer.Baseline([&] {
+        ReadRaw(library->paths.outline, &outline);
+        ReadRaw(library->paths.index, &index);
+      });
+      benchmark::DoNotOptimize(outline.data());
+    }
+    store.GetOutline().Clear();
+    ::malloc_trim(0);
+    const int64_t before = HeapInUse();
+    Status s;
+    state.SetIterationTime(timer.Measured([&] { s = store.LoadOutline(); }));
+    if (!Check(state, s)) return;
+    kept = HeapInUse() - before;
+  }
+  timer.Report(state);
+  double touch = 0;
+  for (int i = 0; i < 3; ++i) touch += FirstTouchMs(size_t(kept)) / 3;
+  state.counters["kept_MB"] = double(kept) / 1e6;
+  state.counters["first_touch_ms"] = touch;
+}
+BENCHMARK(BM_LoadOutline_FreshMemory)
+    ->Arg(kMillion)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10);
 
 // SaveOutline of 1M titles against writing the same two files' bytes with one write each.
 // Arg 1: 0 = syncs left out of both (the store through NoSyncEnv), 1 = with every sync.
