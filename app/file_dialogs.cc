@@ -2,8 +2,11 @@
 
 #include <algorithm>
 
+#include <QAbstractItemView>
+#include <QCompleter>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLineEdit>
 
 namespace veltrane {
 
@@ -30,6 +33,19 @@ class OpenFileDialog : public QFileDialog {
   }
 };
 
+// The dialogs are kept and reused. When the name box's completion list was showing as Enter
+// accepted the dialog, the list stays open after the dialog has closed and holds the keyboard
+// until the user clicks somewhere; close it with the dialog.
+int ExecAndCloseCompletion(QFileDialog* dialog) {
+  const int result = dialog->exec();
+  for (QLineEdit* edit : dialog->findChildren<QLineEdit*>()) {
+    if (QCompleter* completer = edit->completer(); completer && completer->popup()) {
+      completer->popup()->hide();
+    }
+  }
+  return result;
+}
+
 }  // namespace
 
 QtFileDialogs::QtFileDialogs(QWidget* parent) : QObject(parent) {
@@ -53,12 +69,12 @@ QtFileDialogs::QtFileDialogs(QWidget* parent) : QObject(parent) {
 }
 
 QStringList QtFileDialogs::GetOpenFileNames() {
-  if (FOpenDialog->exec() != QDialog::Accepted) return {};
+  if (ExecAndCloseCompletion(FOpenDialog) != QDialog::Accepted) return {};
   return FOpenDialog->selectedFiles();
 }
 
 QString QtFileDialogs::GetSaveFileName() {
-  if (FSaveDialog->exec() != QDialog::Accepted) return {};
+  if (ExecAndCloseCompletion(FSaveDialog) != QDialog::Accepted) return {};
   const QStringList files = FSaveDialog->selectedFiles();
   return files.isEmpty() ? QString() : files.front();
 }

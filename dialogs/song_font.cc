@@ -7,9 +7,11 @@ namespace veltrane {
 QFont SongFont(int pixelSize) {
   QFont font;
   // Fontconfig does not map the Chinese name to a Song face by itself, so the list names the
-  // faces that stand in for it: Windows' own, then Debian's fonts-arphic-uming.
+  // faces that stand in for it: Windows' own, then Debian's fonts-arphic-uming. UMing lacks
+  // about two thousand GBK characters; WenQuanYi Zen Hei draws those instead of empty boxes.
   font.setFamilies(QStringList{QStringLiteral("宋体"), QStringLiteral("SimSun"),
-                               QStringLiteral("AR PL UMing CN"), QStringLiteral("AR PL UMing TW")});
+                               QStringLiteral("AR PL UMing CN"), QStringLiteral("AR PL UMing TW"),
+                               QStringLiteral("WenQuanYi Zen Hei")});
   font.setStyleHint(QFont::Serif);
   font.setPixelSize(pixelSize);
   return font;

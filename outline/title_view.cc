@@ -62,7 +62,8 @@ void TitleView::ApplyOutlineLook() {
 
   QFont font = this->font();
   font.setFamilies({QStringLiteral("宋体"), QStringLiteral("SimSun"),
-                    QStringLiteral("AR PL UMing CN"), QStringLiteral("Noto Serif CJK SC")});
+                    QStringLiteral("AR PL UMing CN"), QStringLiteral("AR PL UMing TW"),
+                    QStringLiteral("WenQuanYi Zen Hei")});
   font.setPixelSize(kFontPixelSize);
   setFont(font);
 

@@ -1,5 +1,7 @@
 // Text file commands of the main window: append, import, export; the file dialogs; the print
 // job's name. Printing itself is tested against a real print server (tests/print).
+#include <QAbstractItemView>
+#include <QCompleter>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -406,6 +408,29 @@ TEST(QtFileDialogsTest, OpenDialogAcceptsTypedNameOfMissingFileAndSeveralFiles) 
   for (const char* name : {"a.txt", "b.txt"}) QFile(dir.filePath(name)).open(QIODevice::WriteOnly);
   TypeIntoNextDialog(dialogs.OpenDialog(), U("\"a.txt\" \"b.txt\""));
   EXPECT_EQ(dialogs.GetOpenFileNames(), (QStringList{dir.filePath("a.txt"), dir.filePath("b.txt")}));
+}
+
+TEST(QtFileDialogsTest, CompletionListClosesWithTheDialog) {
+  // A completion list left open after Enter would hold the keyboard of the main window.
+  QTemporaryDir dir;
+  QFile(dir.filePath("bom.txt")).open(QIODevice::WriteOnly);
+  QWidget parent;
+  QtFileDialogs dialogs(&parent);
+  QFileDialog* open = dialogs.OpenDialog();
+  open->setDirectory(dir.path());
+  QAbstractItemView* popup = nullptr;
+  QTimer::singleShot(0, open, [&] {
+    auto* name = open->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    ASSERT_NE(name, nullptr);
+    ASSERT_NE(name->completer(), nullptr);
+    name->setText(U("bom.txt"));
+    name->completer()->complete();
+    popup = name->completer()->popup();
+    static_cast<QDialog*>(open)->accept();  // as Enter does; QFileDialog hides accept()
+  });
+  EXPECT_EQ(dialogs.GetOpenFileNames(), QStringList{dir.filePath("bom.txt")});
+  ASSERT_NE(popup, nullptr);
+  EXPECT_FALSE(popup->isVisible());
 }
 
 TEST(QtFileDialogsTest, SaveDialogAddsTxtAndCancelGivesNothing) {
