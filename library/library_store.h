@@ -63,9 +63,10 @@ class LibraryStore {
   Status EnsureLibraryFiles();
 
   // Reads the outline file (replacing all titles) and gives each title its offset from the index,
-  // read in one read. A level error keeps the titles read before it, each with offset -1 (no
-  // text, so nothing can show another title's record), returns the error and closes the store
-  // (saving those titles would cut the outline file short). A short index gives the missing
+  // both files read piece by piece in one pass. A level error, or a failed read, keeps the titles
+  // read before it, each with offset -1 (no text, so nothing can show another title's record),
+  // returns the error and closes the store (saving those titles would cut the outline file
+  // short). A missing or unreadable outline file changes nothing ("Cannot open file %s"). A short index gives the missing
   // titles -1 and adds a warning; an offset that can name no record of the data file (past its
   // end) becomes -1 with a warning; a missing index or data file is created empty with a warning.
   // Offsets are not followed here (that would read every record): a damaged record shows up when
@@ -87,8 +88,8 @@ class LibraryStore {
   // keeps the text.
   Status SaveTitleText(std::string_view text);
 
-  // Commits the outline and index files together (the index in one write); clears
-  // OutlineChanged().
+  // Commits the outline and index files together (both made in one walk over the titles and
+  // written piece by piece, never whole in memory); clears OutlineChanged().
   Status SaveOutline();
 
   // Rewrites the data file with one record per title that has text, in title order, and commits

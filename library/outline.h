@@ -137,8 +137,10 @@ class Outline {
   uint64_t Changes() const { return FChanges; }
 
   // --- Bulk loading (the outline file reader) ----------------------------------------------
-  // Clears the outline and starts adding titles in pre-order, much faster than Append. Until
-  // EndLoad only LoadNext may be called.
+  // Empties the outline and starts adding titles in pre-order, much faster than Append. The
+  // memory of the titles there were is kept for the titles to come (reading an outline again
+  // then writes to memory already touched); EndLoad gives back what the new ones do not use.
+  // Until EndLoad only LoadNext and LoadLines may be called.
   void BeginLoad();
   // Adds a title as the last title at `depth`: 0 for a top-level title, at most one more than the
   // depth of the title added before. Returns nullptr and adds nothing when depth is out of range.

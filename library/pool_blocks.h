@@ -74,12 +74,7 @@ class BlockArena {
 
   // bytes must not exceed maxBlock.
   [[gnu::always_inline]] char* Allocate(size_t bytes) {
-    if (bytes <= FRoom) {
-      char* p = FCursor;
-      FCursor += bytes;
-      FRoom -= bytes;
-      return p;
-    }
+    if (char* p = Take(FCursor, FRoom, bytes)) return p;
     return AllocateInNextBlock(bytes);
   }
 
@@ -98,12 +93,7 @@ class BlockArena {
     Cursor& operator=(const Cursor&) = delete;
 
     [[gnu::always_inline]] char* Allocate(size_t bytes) {
-      if (bytes <= FRoom) {
-        char* p = FCursor;
-        FCursor += bytes;
-        FRoom -= bytes;
-        return p;
-      }
+      if (char* p = Take(FCursor, FRoom, bytes)) return p;
       char* p = FArena.AllocateInNextBlock(bytes);
       FCursor = FArena.FCursor;
       FRoom = FArena.FRoom;
@@ -146,6 +136,15 @@ class BlockArena {
     PoolBlock data;
     size_t size;
   };
+
+  // bytes from cursor when room holds them, else nullptr.
+  [[gnu::always_inline]] static char* Take(char*& cursor, size_t& room, size_t bytes) {
+    if (bytes > room) return nullptr;
+    char* p = cursor;
+    cursor += bytes;
+    room -= bytes;
+    return p;
+  }
 
   [[gnu::noinline]] char* AllocateInNextBlock(size_t bytes) {
     while (FUsed < FBlocks.size() && FBlocks[FUsed].size < bytes) ++FUsed;  // never, for our sizes
