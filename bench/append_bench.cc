@@ -11,7 +11,6 @@
 //   append_1000 with auto-save off: the same without storing, to show what the store adds.
 //
 //   append_bench [--repeats N] [--files N]
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -22,15 +21,13 @@
 
 #include <QApplication>
 #include <QPlainTextEdit>
-#include <QStandardPaths>
 #include <QStringList>
-#include <QTemporaryDir>
 
 #include "app/file_dialogs.h"
 #include "app/main_form.h"
 #include "bench/library_generator.h"
 #include "bench/window_bench.h"
-#include "library/library_store.h"
+#include "library/library_paths.h"
 #include "outline/title_model.h"
 #include "outline/title_view.h"
 #include "text/text_file.h"
@@ -39,6 +36,7 @@ namespace veltrane {
 namespace {
 
 namespace fs = std::filesystem;
+using bench::ExitOnError;
 using bench::Median;
 using bench::Seconds;
 
@@ -54,12 +52,6 @@ class ListedFiles : public FileDialogs {
   QStringList FFiles;
 };
 
-void Check(const Status& status) {
-  if (status.IsOk()) return;
-  std::fprintf(stderr, "%s\n", status.ToString().c_str());
-  std::exit(1);
-}
-
 QStringList WriteFiles(const fs::path& dir, int count) {
   fs::create_directories(dir);
   bench::TextGenerator generator(7);
@@ -69,7 +61,7 @@ QStringList WriteFiles(const fs::path& dir, int count) {
     std::ofstream out(file, std::ios::binary);
     const std::string text = generator.Text(kFileBytes);
     out.write(text.data(), std::streamsize(text.size()));
-    if (!out) Check(Status::IOError("Cannot create file " + file.string()));
+    if (!out) ExitOnError(Status::IOError("Cannot create file " + file.string()));
     files << QString::fromStdString(file.string());
   }
   return files;
@@ -77,12 +69,8 @@ QStringList WriteFiles(const fs::path& dir, int count) {
 
 // A library with one title, "T", to append above.
 fs::path MakeLibrary(const fs::path& dir) {
-  fs::create_directories(dir);
   const fs::path outline = dir / "lib.tre";
-  LibraryStore store(nullptr, LibraryPaths::FromBase(outline));
-  Check(store.Open());
-  store.GetOutline().Append(nullptr, "T");
-  Check(store.SaveOutline());
+  bench::MakeLibrary(outline, {{"T", ""}});
   return outline;
 }
 
@@ -99,7 +87,7 @@ double TimeAppend(const fs::path& dir, const QStringList& files, bool autoSave,
     form.show();
     QCoreApplication::processEvents();
     TitleModel* model = form.Model();
-    form.TreeView->SelectTitle(model->IndexOf(model->GetOutline().AtPosition(0)));
+    form.TreeView->SelectTitle(bench::TitleAt(form, 0));
     seconds = Seconds([&] {
       form.AppendMenuItemClick();
       QCoreApplication::processEvents();
@@ -121,7 +109,7 @@ double TimeAppend(const fs::path& dir, const QStringList& files, bool autoSave,
 double TimeReading(const QStringList& files) {
   return Seconds([&] {
     QString text;
-    for (const QString& file : files) Check(text::LoadTextFileForEditor(file, &text));
+    for (const QString& file : files) ExitOnError(text::LoadTextFileForEditor(file, &text));
   });
 }
 
@@ -135,7 +123,7 @@ double TimeReadingIntoEditor(const QStringList& files) {
   return Seconds([&] {
     QString text;
     for (const QString& file : files) {
-      Check(text::LoadTextFileForEditor(file, &text));
+      ExitOnError(text::LoadTextFileForEditor(file, &text));
       editor.setPlainText(text);
       QCoreApplication::processEvents();
     }
@@ -166,19 +154,10 @@ void AppendBench(const fs::path& root, int repeats, int count, MessageBoxes* mes
 }  // namespace veltrane
 
 int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  // Whatever the window keeps in the user's folders goes to a test location.
-  QStandardPaths::setTestModeEnabled(true);
-  int repeats = 3;
-  int files = 1000;
-  for (int i = 1; i + 1 < argc; i += 2) {
-    if (std::string(argv[i]) == "--repeats") repeats = std::max(1, std::atoi(argv[i + 1]));
-    if (std::string(argv[i]) == "--files") files = std::max(1, std::atoi(argv[i + 1]));
-  }
-  QTemporaryDir dir;
-  if (!dir.isValid()) return 1;
+  veltrane::bench::WindowBenchApp app(argc, argv);
+  const int repeats = app.Option("--repeats", 3);
+  const int files = app.Option("--files", 1000);
   veltrane::bench::FailingMessages messages;
-  veltrane::AppendBench(std::filesystem::path(dir.path().toStdString()), repeats, files, &messages);
+  veltrane::AppendBench(app.Folder(), repeats, files, &messages);
   return 0;
 }

@@ -16,7 +16,6 @@
 //   editor_bench [--repeats N]
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -27,9 +26,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QStandardPaths>
 #include <QStatusBar>
-#include <QTemporaryDir>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -40,8 +37,6 @@
 #include "bench/library_generator.h"
 #include "bench/window_bench.h"
 #include "dialogs/find_dialog.h"
-#include "library/library_store.h"
-#include "outline/title_model.h"
 #include "outline/title_view.h"
 #include "text/codepage.h"
 #include "text/transforms.h"
@@ -60,35 +55,24 @@ class BenchMessages : public bench::FailingMessages {
 
 using bench::Median;
 using bench::Seconds;
-
-double Slowest(const std::vector<double>& values) {
-  return *std::max_element(values.begin(), values.end());
-}
+using bench::Slowest;
 
 // A library of three titles: 5 MB, 10 MB and a short text.
 fs::path MakeLibrary(const fs::path& dir) {
   const fs::path outline = dir / "editor.tre";
-  LibraryStore store(nullptr, LibraryPaths::FromBase(outline));
-  Status s = store.Open();
   bench::TextGenerator generator(5);
-  Outline& titles = store.GetOutline();
-  const int64_t sizes[] = {5 * 1024 * 1024, 10 * 1024 * 1024, 200};
+  std::vector<bench::LibraryTitle> titles;
   int32_t number = 0;
-  for (const int64_t bytes : sizes) {
-    store.SetCurrentNode(titles.Append(nullptr, generator.Title(0, ++number)));
-    if (s.IsOk()) s = store.SaveTitleText(generator.Text(bytes));
+  for (const int64_t bytes : {5 * 1024 * 1024, 10 * 1024 * 1024, 200}) {
+    // Each call draws from the generator; a braced list is evaluated left to right.
+    titles.push_back({generator.Title(0, ++number), generator.Text(bytes)});
   }
-  if (s.IsOk()) s = store.SaveOutline();
-  if (!s.IsOk()) {
-    std::fprintf(stderr, "%s\n", s.ToString().c_str());
-    std::exit(1);
-  }
+  bench::MakeLibrary(outline, titles);
   return outline;
 }
 
 void SelectTitle(TMainForm& form, int position) {
-  TitleModel* model = form.Model();
-  form.TreeView->SelectTitle(model->IndexOf(model->GetOutline().AtPosition(position)));
+  form.TreeView->SelectTitle(bench::TitleAt(form, position));
   QCoreApplication::processEvents();
 }
 
@@ -266,23 +250,14 @@ void CaretBench(TMainForm& form) {
 }  // namespace veltrane
 
 int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  // Whatever the window keeps in the user's folders goes to a test location.
-  QStandardPaths::setTestModeEnabled(true);
-  int repeats = 5;
-  if (argc == 3 && std::string(argv[1]) == "--repeats") repeats = std::max(1, std::atoi(argv[2]));
-
-  QTemporaryDir dir;
-  if (!dir.isValid()) return 1;
-  const std::filesystem::path outline = veltrane::MakeLibrary(dir.path().toStdString());
+  veltrane::bench::WindowBenchApp app(argc, argv);
+  const int repeats = app.Option("--repeats", 5);
+  const std::filesystem::path outline = veltrane::MakeLibrary(app.Folder());
   veltrane::BenchMessages messages;
-  auto form = std::make_unique<veltrane::TMainForm>(outline, &messages);
-  form->show();
-  QCoreApplication::processEvents();
+  std::unique_ptr<veltrane::TMainForm> form = veltrane::bench::ShowWindow(outline, &messages);
   veltrane::TransformBench(*form, repeats);
   veltrane::FindBench(*form, messages, repeats);
   veltrane::CaretBench(*form);
-  form->close();
+  veltrane::bench::CloseWindow(std::move(form));
   return 0;
 }

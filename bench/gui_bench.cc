@@ -12,13 +12,10 @@
 //               one frame (16 ms).
 //
 //   gui_bench [--repeats N]
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -28,12 +25,11 @@
 #include <QKeyEvent>
 #include <QPlainTextEdit>
 #include <QProcess>
-#include <QStandardPaths>
-#include <QTemporaryDir>
 
 #include "app/main_form.h"
 #include "app/message_boxes.h"
 #include "bench/library_generator.h"
+#include "bench/window_bench.h"
 #include "library/library_store.h"
 #include "outline/title_model.h"
 #include "outline/title_view.h"
@@ -43,34 +39,10 @@ namespace veltrane {
 namespace {
 
 namespace fs = std::filesystem;
-
-// Any message box during a benchmark is a failure of the set-up.
-class FailingMessages : public MessageBoxes {
- public:
-  void ShowError(const QString& message) override { Fail(message); }
-  Answer Question(const QString&, const QString& text, Icon, Buttons) override {
-    Fail(text);
-    return Answer::kNo;
-  }
-  void Information(const QString&, const QString& text, Icon) override { Fail(text); }
-
- private:
-  static void Fail(const QString& text) {
-    std::fprintf(stderr, "unexpected message: %s\n", text.toLocal8Bit().constData());
-    std::exit(1);
-  }
-};
-
-double Seconds(const std::function<void()>& f) {
-  const auto start = std::chrono::steady_clock::now();
-  f();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-double Median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
-}
+using bench::CloseWindow;
+using bench::Median;
+using bench::Seconds;
+using bench::Slowest;
 
 // Peak resident memory of this process image, in KB (VmHWM: unlike getrusage's maximum it
 // does not carry over the parent's peak across fork and exec).
@@ -94,27 +66,15 @@ fs::path Generate(const fs::path& dir, const char* name, int32_t titles, int64_t
   options.textBytes = textBytes;
   bench::GeneratedLibrary library;
   const fs::path outline = dir / name;
-  const Status s = bench::GenerateLibrary(options, outline, &library);
-  if (!s.IsOk()) {
-    std::fprintf(stderr, "%s\n", s.ToString().c_str());
-    std::exit(1);
-  }
+  bench::ExitOnError(bench::GenerateLibrary(options, outline, &library));
   return outline;
 }
 
 // A window shown on the library and painted once: what the user can work with.
 std::unique_ptr<TMainForm> OpenWindow(const fs::path& outline, MessageBoxes* messages) {
-  auto form = std::make_unique<TMainForm>(outline, messages);
-  form->show();
-  QCoreApplication::processEvents();
+  std::unique_ptr<TMainForm> form = bench::ShowWindow(outline, messages);
   form->repaint();
   return form;
-}
-
-void CloseWindow(std::unique_ptr<TMainForm> form) {
-  form->close();
-  form.reset();
-  QCoreApplication::processEvents();
 }
 
 void OpenBench(const fs::path& dir, int repeats, MessageBoxes* messages) {
@@ -143,7 +103,7 @@ void OpenBench(const fs::path& dir, int repeats, MessageBoxes* messages) {
 
 // Child process: open the library once, print seconds and peak RSS.
 int OpenOnce(const fs::path& outline) {
-  FailingMessages messages;
+  bench::FailingMessages messages;
   const long before = PeakRssKb();
   std::unique_ptr<TMainForm> form;
   const double s = Seconds([&] { form = OpenWindow(outline, &messages); });
@@ -186,28 +146,16 @@ void SendKey(QWidget* widget, int key, const QString& text) {
 void TextBench(const fs::path& dir, int repeats, MessageBoxes* messages) {
   // Title 0: a 5 MB text; title 1: a short one to switch away to.
   const fs::path outline = dir / "text.tre";
-  {
-    LibraryStore store(nullptr, LibraryPaths::FromBase(outline));
-    Status s = store.Open();
-    bench::TextGenerator generator(3);
-    Outline& titles = store.GetOutline();
-    const std::string big = generator.Text(5 * 1024 * 1024);
-    store.SetCurrentNode(titles.Append(nullptr, generator.Title(0, 1)));
-    if (s.IsOk()) s = store.SaveTitleText(big);
-    store.SetCurrentNode(titles.Append(nullptr, generator.Title(0, 2)));
-    if (s.IsOk()) s = store.SaveTitleText(generator.Text(200));
-    if (s.IsOk()) s = store.SaveOutline();
-    if (!s.IsOk()) {
-      std::fprintf(stderr, "%s\n", s.ToString().c_str());
-      std::exit(1);
-    }
-  }
+  bench::TextGenerator generator(3);
+  const std::string big = generator.Text(5 * 1024 * 1024);
+  // Each call draws from the generator; a braced list is evaluated left to right.
+  bench::MakeLibrary(outline, {{generator.Title(0, 1), big},
+                               {generator.Title(0, 2), generator.Text(200)}});
   std::unique_ptr<TMainForm> form = OpenWindow(outline, messages);
-  TitleModel* model = form->Model();
-  const QModelIndex bigTitle = model->IndexOf(model->GetOutline().AtPosition(0));
-  const QModelIndex smallTitle = model->IndexOf(model->GetOutline().AtPosition(1));
+  const QModelIndex bigTitle = bench::TitleAt(*form, 0);
+  const QModelIndex smallTitle = bench::TitleAt(*form, 1);
   std::string bytes;
-  const Status loaded = form->Store().LoadTitleText(model->NodeOf(bigTitle), &bytes);
+  const Status loaded = form->Store().LoadTitleText(form->Model()->NodeOf(bigTitle), &bytes);
   const QString decoded = text::StoredToEditor(bytes);
 
   std::vector<double> measured, baseline;
@@ -262,10 +210,9 @@ void TextBench(const fs::path& dir, int repeats, MessageBoxes* messages) {
   typing(form->RichEdit, &window);
   typing(&bare, &editor);
   const double wm = Median(window), em = Median(editor);
-  auto slowest = [](const std::vector<double>& v) { return *std::max_element(v.begin(), v.end()); };
   std::printf("type_5mb    one key in the window %.2f ms (slowest %.2f ms), in a bare editor "
               "%.2f ms (slowest %.2f ms), ratio %.2f; %.0f%% of a 16 ms frame; status shows %s\n",
-              wm * 1e3, slowest(window) * 1e3, em * 1e3, slowest(editor) * 1e3, wm / em,
+              wm * 1e3, Slowest(window) * 1e3, em * 1e3, Slowest(editor) * 1e3, wm / em,
               wm * 1e3 / 16 * 100, form->StatusPanelText(2).toLocal8Bit().constData());
   form->RichEdit->document()->setModified(false);  // do not store the typing
   CloseWindow(std::move(form));
@@ -275,18 +222,11 @@ void TextBench(const fs::path& dir, int repeats, MessageBoxes* messages) {
 }  // namespace veltrane
 
 int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  // Whatever the window keeps in the user's folders goes to a test location.
-  QStandardPaths::setTestModeEnabled(true);
+  veltrane::bench::WindowBenchApp app(argc, argv);
   if (argc == 3 && std::string(argv[1]) == "--open") return veltrane::OpenOnce(argv[2]);
-  int repeats = 5;
-  if (argc == 3 && std::string(argv[1]) == "--repeats") repeats = std::max(1, std::atoi(argv[2]));
-
-  QTemporaryDir dir;
-  if (!dir.isValid()) return 1;
-  const std::filesystem::path root(dir.path().toStdString());
-  veltrane::FailingMessages messages;
+  const int repeats = app.Option("--repeats", 5);
+  const std::filesystem::path root = app.Folder();
+  veltrane::bench::FailingMessages messages;
   veltrane::OpenBench(root, repeats, &messages);
   veltrane::TextBench(root, repeats, &messages);
   veltrane::MillionBench(root, QCoreApplication::applicationFilePath());

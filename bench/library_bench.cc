@@ -463,10 +463,10 @@ void BM_SaveTitleText(benchmark::State& state) {
   RatioTimer appendTimer;
   RatioTimer filesTimer("files_");
   for (auto _ : state) {
-    const double append = TimeOf([&] { AppendRaw(plainData, record); });
-    const double indexWrite = TimeOf([&] { WriteRaw(plainIndex, index, true); });
+    const double append = Seconds([&] { AppendRaw(plainData, record); });
+    const double indexWrite = Seconds([&] { WriteRaw(plainIndex, index, true); });
     Status s;
-    const double measured = TimeOf([&] { s = store.SaveTitleText(text); });
+    const double measured = Seconds([&] { s = store.SaveTitleText(text); });
     if (!Check(state, s)) return;
     appendTimer.AddBaseline(append);
     appendTimer.AddMeasured(measured);

@@ -13,29 +13,30 @@
 #include <malloc.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstring>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "bench/library_generator.h"
+#include "bench/seconds.h"
 #include "library/outline.h"
 #include "library/outline_file.h"
 
 namespace veltrane {
 namespace {
 
+using bench::Seconds;
 using Node = Outline::Node;
-using Clock = std::chrono::steady_clock;
 constexpr int32_t kTitles = 1000000;
 
 template <typename F>
 double NanosPerCall(F&& f, int calls) {
   f();  // warm up
-  auto start = Clock::now();
-  for (int i = 0; i < calls; ++i) f();
-  return std::chrono::duration<double, std::nano>(Clock::now() - start).count() / calls;
+  const double seconds = Seconds([&] {
+    for (int i = 0; i < calls; ++i) f();
+  });
+  return seconds * 1e9 / calls;
 }
 
 // The generated 1M-title outline, built once and shared; every case leaves it as it found it.
@@ -53,10 +54,10 @@ struct Shared {
     bench::GenerateOutline(options, &outline);
     bytes = FormatOutline(outline);
     Outline scratch;
-    auto start = Clock::now();
-    if (!ParseOutline(bytes, &scratch).IsOk()) std::abort();
-    parseNsPerTitle =
-        std::chrono::duration<double, std::nano>(Clock::now() - start).count() / kTitles;
+    bool parsed = false;
+    const double seconds = Seconds([&] { parsed = ParseOutline(bytes, &scratch).IsOk(); });
+    parseNsPerTitle = seconds * 1e9 / kTitles;
+    if (!parsed) std::abort();
     widest = outline.ChildCount(nullptr);
     for (Node* n = outline.First(); n; n = outline.Next(n)) {
       nodes.push_back(n);
@@ -77,10 +78,10 @@ Shared& Get() {
 template <typename F>
 double NanosPerOp(benchmark::State& state, F&& body) {
   int64_t ops = 0;
-  auto start = Clock::now();
-  for (auto _ : state) ops += body();
-  return std::chrono::duration<double, std::nano>(Clock::now() - start).count() /
-         double(std::max<int64_t>(ops, 1));
+  const double seconds = Seconds([&] {
+    for (auto _ : state) ops += body();
+  });
+  return seconds * 1e9 / double(std::max<int64_t>(ops, 1));
 }
 
 void Report(benchmark::State& state, double nsPerOp, double baselineNs) {
@@ -229,9 +230,9 @@ void BM_ParseOutline(benchmark::State& state) {
   double ns = 0;
   for (auto _ : state) {
     Outline outline;
-    auto start = Clock::now();
-    if (!ParseOutline(s.bytes, &outline).IsOk()) state.SkipWithError("parse failed");
-    ns += std::chrono::duration<double, std::nano>(Clock::now() - start).count();
+    bool parsed = false;
+    ns += Seconds([&] { parsed = ParseOutline(s.bytes, &outline).IsOk(); }) * 1e9;
+    if (!parsed) state.SkipWithError("parse failed");
     state.PauseTiming();
     outline.Clear();  // the teardown is not part of reading
     state.ResumeTiming();

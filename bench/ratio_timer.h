@@ -14,23 +14,19 @@
 //     timer.Report(state);
 //   }
 //   BENCHMARK(BM_Thing)->UseManualTime();
+//
+// Run is that loop for a case with nothing else to do between the two.
 #ifndef VELTRANE_BENCH_RATIO_TIMER_H_
 #define VELTRANE_BENCH_RATIO_TIMER_H_
 
-#include <chrono>
 #include <string>
+#include <utility>
 
 #include <benchmark/benchmark.h>
 
-namespace veltrane::bench {
+#include "bench/seconds.h"
 
-// Seconds f takes.
-template <typename F>
-double TimeOf(F&& f) {
-  const auto start = std::chrono::steady_clock::now();
-  f();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
+namespace veltrane::bench {
 
 class RatioTimer {
  public:
@@ -39,13 +35,13 @@ class RatioTimer {
 
   template <typename F>
   double Baseline(F&& f) {
-    const double seconds = TimeOf(f);
+    const double seconds = Seconds(f);
     FBaseline += seconds;
     return seconds;
   }
   template <typename F>
   double Measured(F&& f) {
-    const double seconds = TimeOf(f);
+    const double seconds = Seconds(f);
     FMeasured += seconds;
     ++FRuns;
     return seconds;
@@ -57,6 +53,16 @@ class RatioTimer {
     ++FRuns;
   }
   double Ratio() const { return FBaseline > 0 ? FMeasured / FBaseline : 0; }
+
+  // Each iteration times baseline, then measured (the iteration's time); then Report.
+  template <typename B, typename M>
+  void Run(benchmark::State& state, B&& baseline, M&& measured) {
+    for (auto _ : state) {
+      Baseline(baseline);
+      state.SetIterationTime(Measured(measured));
+    }
+    Report(state);
+  }
 
   void Report(benchmark::State& state) const {
     if (FRuns == 0) return;

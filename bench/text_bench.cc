@@ -60,20 +60,19 @@ void RunAgainstMemcpy(benchmark::State& state, Transform transform) {
   std::string copy(input.size(), '\0');
   transform(input, out);  // sizes the buffer once, as repeated use in the editor would
   RatioTimer timer;
-  for (auto _ : state) {
-    timer.Baseline([&] {
-      std::memcpy(copy.data(), input.data(), input.size());
-      benchmark::DoNotOptimize(copy.data());
-      benchmark::ClobberMemory();
-    });
-    state.SetIterationTime(timer.Measured([&] {
-      transform(input, out);
-      benchmark::DoNotOptimize(out.data());
-      benchmark::ClobberMemory();
-    }));
-  }
+  timer.Run(
+      state,
+      [&] {
+        std::memcpy(copy.data(), input.data(), input.size());
+        benchmark::DoNotOptimize(copy.data());
+        benchmark::ClobberMemory();
+      },
+      [&] {
+        transform(input, out);
+        benchmark::DoNotOptimize(out.data());
+        benchmark::ClobberMemory();
+      });
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(input.size()));
-  timer.Report(state);
   state.counters["speed_vs_memcpy"] = 1 / timer.Ratio();
 }
 
@@ -103,36 +102,30 @@ BENCHMARK(BM_SplitLines)->Arg(70)->Arg(8)->UseManualTime()->Unit(benchmark::kMil
 void BM_DecodeStored(benchmark::State& state) {
   const std::string& input = TransformInput();
   const QByteArrayView view(input.data(), qsizetype(input.size()));
-  RatioTimer timer;
-  for (auto _ : state) {
-    timer.Baseline([&] {
-      QStringDecoder decoder("GB18030", QStringConverter::Flag::Stateless);
-      QString plain = decoder.decode(view);
-      benchmark::DoNotOptimize(plain.size());
-    });
-    state.SetIterationTime(
-        timer.Measured([&] { benchmark::DoNotOptimize(veltrane::text::DecodeStored(input).size()); }));
-  }
+  RatioTimer().Run(
+      state,
+      [&] {
+        QStringDecoder decoder("GB18030", QStringConverter::Flag::Stateless);
+        QString plain = decoder.decode(view);
+        benchmark::DoNotOptimize(plain.size());
+      },
+      [&] { benchmark::DoNotOptimize(veltrane::text::DecodeStored(input).size()); });
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(input.size()));
-  timer.Report(state);
 }
 BENCHMARK(BM_DecodeStored)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // Encoding the same text back (10 MB of bytes), against Qt's plain GB18030 encoder.
 void BM_EncodeStored(benchmark::State& state) {
   const QString text = veltrane::text::DecodeStored(TransformInput());
-  RatioTimer timer;
-  for (auto _ : state) {
-    timer.Baseline([&] {
-      QStringEncoder encoder("GB18030", QStringConverter::Flag::Stateless);
-      QByteArray plain = encoder.encode(text);
-      benchmark::DoNotOptimize(plain.size());
-    });
-    state.SetIterationTime(
-        timer.Measured([&] { benchmark::DoNotOptimize(veltrane::text::EncodeStored(text).size()); }));
-  }
+  RatioTimer().Run(
+      state,
+      [&] {
+        QStringEncoder encoder("GB18030", QStringConverter::Flag::Stateless);
+        QByteArray plain = encoder.encode(text);
+        benchmark::DoNotOptimize(plain.size());
+      },
+      [&] { benchmark::DoNotOptimize(veltrane::text::EncodeStored(text).size()); });
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(TransformInput().size()));
-  timer.Report(state);
 }
 BENCHMARK(BM_EncodeStored)->UseManualTime()->Unit(benchmark::kMillisecond);
 
@@ -140,15 +133,10 @@ BENCHMARK(BM_EncodeStored)->UseManualTime()->Unit(benchmark::kMillisecond);
 void BM_EditorStoredLength(benchmark::State& state) {
   const std::string stored = PastedChinese(kLengthBytes);
   const QString text = veltrane::text::StoredToEditor(stored);
-  RatioTimer timer;
-  for (auto _ : state) {
-    timer.Baseline(
-        [&] { benchmark::DoNotOptimize(veltrane::text::EditorToStored(text).size()); });
-    state.SetIterationTime(
-        timer.Measured([&] { benchmark::DoNotOptimize(veltrane::text::EditorStoredLength(text)); }));
-  }
+  RatioTimer().Run(
+      state, [&] { benchmark::DoNotOptimize(veltrane::text::EditorToStored(text).size()); },
+      [&] { benchmark::DoNotOptimize(veltrane::text::EditorStoredLength(text)); });
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(stored.size()));
-  timer.Report(state);
 }
 BENCHMARK(BM_EditorStoredLength)->UseManualTime()->Unit(benchmark::kMillisecond);
 
