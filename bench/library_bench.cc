@@ -225,6 +225,12 @@ constexpr int32_t kMillion = 1000000;
 // Texts hardly matter for outline load and save; short ones keep the data file small.
 constexpr int64_t kOutlineTextBytes = 64;
 
+// The baseline of the load cases: the outline and index files read into memory.
+void ReadOutlineAndIndex(const GeneratedLibrary& library, std::string* outline, std::string* index) {
+  ReadRaw(library.paths.outline, outline);
+  ReadRaw(library.paths.index, index);
+}
+
 // LoadOutline of 1M titles against reading the outline and index files into memory; also the
 // heap the loaded outline keeps per title beyond the title bytes.
 void BM_LoadOutline(benchmark::State& state) {
@@ -235,10 +241,7 @@ void BM_LoadOutline(benchmark::State& state) {
   RatioTimer timer;
   for (auto _ : state) {
     std::string outline, index;
-    timer.Baseline([&] {
-      ReadRaw(library->paths.outline, &outline);
-      ReadRaw(library->paths.index, &index);
-    });
+    timer.Baseline([&] { ReadOutlineAndIndex(*library, &outline, &index); });
     benchmark::DoNotOptimize(outline.data());
     Status s;
     state.SetIterationTime(timer.Measured([&] { s = store.LoadOutline(); }));
@@ -286,10 +289,7 @@ void BM_LoadOutline_FreshMemory(benchmark::State& state) {
     {
       std::string outline, index;
       ::malloc_trim(0);
-      timer.Baseline([&] {
-        ReadRaw(library->paths.outline, &outline);
-        ReadRaw(library->paths.index, &index);
-      });
+      timer.Baseline([&] { ReadOutlineAndIndex(*library, &outline, &index); });
       benchmark::DoNotOptimize(outline.data());
     }
     store.GetOutline().Clear();
