@@ -29,19 +29,7 @@ Status PrinterError(const QPrinter& printer) {
 }  // namespace
 
 QString PrintJobName(QStringView caption) {
-  int64_t bytes = 0;
-  qsizetype end = 0;
-  while (end < caption.size()) {
-    // One character: a surrogate pair stays together.
-    const qsizetype width =
-        caption[end].isHighSurrogate() && end + 1 < caption.size() && caption[end + 1].isLowSurrogate()
-            ? 2
-            : 1;
-    bytes += text::StoredLength(caption.mid(end, width));
-    if (bytes > kMaxPrintJobNameBytes) break;
-    end += width;
-  }
-  return caption.left(end).toString();
+  return text::StoredPrefix(caption, kMaxPrintJobNameBytes).toString();
 }
 
 Status PrintOnDefaultPrinter(const QString& text, const QFont& font, qreal fontDpi,

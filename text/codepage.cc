@@ -298,6 +298,21 @@ QString DecodeStored(std::string_view bytes) { return Decode<false>(bytes); }
 std::string EncodeStored(QStringView text) { return Encode<false>(text); }
 int64_t StoredLength(QStringView text) { return LengthOf<false>(text); }
 
+QStringView StoredPrefix(QStringView text, int64_t maxBytes) {
+  int64_t bytes = 0;
+  qsizetype kept = 0;
+  while (kept < text.size()) {
+    const qsizetype units = IsHighSurrogate(text[kept].unicode()) && kept + 1 < text.size() &&
+                                    IsLowSurrogate(text[kept + 1].unicode())
+                                ? 2
+                                : 1;
+    bytes += StoredLength(text.mid(kept, units));
+    if (bytes > maxBytes) break;
+    kept += units;
+  }
+  return text.left(kept);
+}
+
 QString StoredToEditor(std::string_view bytes) { return Decode<true>(bytes); }
 std::string EditorToStored(QStringView text) { return Encode<true>(text); }
 int64_t EditorStoredLength(QStringView text) { return LengthOf<true>(text); }

@@ -34,6 +34,10 @@ std::string EncodeStored(QStringView text);
 // encoding it. Line breaks count as they stand (a CR LF in text counts two).
 int64_t StoredLength(QStringView text);
 
+// The longest start of text whose stored form takes at most maxBytes bytes, cut between whole
+// characters: a character (a surrogate pair is one) that would not fit whole is left out.
+QStringView StoredPrefix(QStringView text, int64_t maxBytes);
+
 // The editor's form of a text: the same characters with "\n" between lines, as a plain-text
 // editor holds them. Stored texts have CR LF between lines.
 //
