@@ -29,7 +29,6 @@ class AppendProgress {
   // an update is due and lets it take the user's click. False once the user cancelled: the run
   // stops there, before that file.
   bool Continue(int done);
-  bool Cancelled() const { return FCancelled; }
 
   // Tests: the delay and update interval for progress made from now on (negative: the defaults).
   static void SetTimingForTesting(int delayMs, int intervalMs);

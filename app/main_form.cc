@@ -66,8 +66,6 @@ void TMainForm::ConnectSignals() {
 
 bool TMainForm::EditorModified() const { return RichEdit->document()->isModified(); }
 
-int64_t TMainForm::EditorTextLength() const { return FTextLength->Length(); }
-
 QString TMainForm::EditorText() const { return RichEdit->document()->toRawText(); }
 
 bool TMainForm::EditorHasText() const { return !RichEdit->document()->isEmpty(); }

@@ -30,7 +30,6 @@
 #define VELTRANE_APP_MAIN_FORM_H_
 
 #include <array>
-#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <initializer_list>
@@ -95,8 +94,6 @@ class TMainForm : public QMainWindow {
   bool LibraryOpen() const;
   // The editor's modified flag: the current title's text is not stored yet.
   bool EditorModified() const;
-  // Stored length of the editor's text (CR LF counting two); O(1).
-  int64_t EditorTextLength() const;
   // The editor's whole text, character for character (no-break spaces and line separators
   // kept; blocks separated by U+2029). Everything that stores, exports or prints the text
   // reads it here: QPlainTextEdit::toPlainText() silently turns U+00A0 into a space.

@@ -70,9 +70,6 @@ class SettingsStore {
   SettingsStore(const SettingsStore&) = delete;
   SettingsStore& operator=(const SettingsStore&) = delete;
 
-  // The INI file's path, or the registry key's.
-  QString Location() const;
-
   bool Contains(const char* name) const;
   // An integer value; booleans are read as integers too (0 false, anything else true). On
   // failure *value is left as it was.
@@ -87,6 +84,8 @@ class SettingsStore {
   Status Flush();
 
  private:
+  // The INI file's path, or the registry key's.
+  QString Location() const;
   // message followed by the value's name in quotes; the reason is the location.
   Status Failure(Status (*make)(std::string, std::string), const char* message,
                  const char* name) const;

@@ -23,13 +23,6 @@ void BevelPanel::SetBorderWidth(int width) {
   update();
 }
 
-QRect BevelPanel::InnerRect() const {
-  int inset = FBorderWidth;
-  if (FOuter != Bevel::kNone) ++inset;
-  if (FInner != Bevel::kNone) ++inset;
-  return rect().adjusted(inset, inset, -inset, -inset);
-}
-
 void BevelPanel::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   QRect r = rect();

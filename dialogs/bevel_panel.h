@@ -20,9 +20,6 @@ class BevelPanel : public QWidget {
   Bevel InnerBevel() const { return FInner; }
   // Pixels between the outer and the inner bevel.
   void SetBorderWidth(int width);
-  int BorderWidth() const { return FBorderWidth; }
-  // The space inside all bevels, in this panel's coordinates.
-  QRect InnerRect() const;
 
  protected:
   void paintEvent(QPaintEvent* event) override;

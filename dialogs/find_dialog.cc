@@ -68,8 +68,6 @@ TFindDialog::TFindDialog(QWidget* parent) : QDialog(parent) {
 
 QString TFindDialog::FindText() const { return FindEdit->text(); }
 
-void TFindDialog::SetFindText(const QString& text) { FindEdit->setText(text); }
-
 bool TFindDialog::MatchCase() const { return MatchCaseCheckBox->isChecked(); }
 
 bool TFindDialog::WholeWord() const { return WholeWordCheckBox->isChecked(); }

@@ -27,7 +27,6 @@ class TFindDialog : public QDialog {
   TFindDialog& operator=(const TFindDialog&) = delete;
 
   QString FindText() const;
-  void SetFindText(const QString& text);
   bool MatchCase() const;
   bool WholeWord() const;
   bool SearchDown() const;

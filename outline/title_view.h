@@ -87,8 +87,6 @@ class TitleView : public QTreeView {
   bool IsDragging() const { return FDragging; }
   // The title highlighted as drop target while dragging (invalid otherwise).
   QModelIndex DropTarget() const { return FDropTarget; }
-  // True while a dragged title is being moved (selection changes are not reported then).
-  bool IsMovingTitle() const { return FMoving; }
   // The title whose row contains pos (viewport coordinates), across the whole row; invalid when
   // pos lies outside the viewport or below the last row.
   QModelIndex TitleAt(const QPoint& pos) const;
