@@ -160,17 +160,13 @@ void TitleView::rowsAboutToBeRemoved(const QModelIndex& parent, int start, int e
   // The view hears of a removal before its selection model does, so it can tell whether the
   // selected title goes with these rows and report the replacement only once they are gone:
   // the window must not switch titles while the removed title still exists.
-  FCurrentRemoved = false;
   for (QModelIndex title = currentIndex(); title.isValid(); title = title.parent()) {
     if (title.parent() == parent && title.row() >= start && title.row() <= end) {
-      FCurrentRemoved = true;
+      FRemoving = true;
+      FRemovedParent = parent;
+      FRemovedRow = start;
       break;
     }
-  }
-  if (FCurrentRemoved) {
-    FRemoving = true;
-    FRemovedParent = parent;
-    FRemovedRow = start;
   }
   QTreeView::rowsAboutToBeRemoved(parent, start, end);
 }
@@ -189,7 +185,6 @@ void TitleView::OnRowsRemoved(const QModelIndex& /*parent*/, int /*first*/, int 
                                                      ? QItemSelectionModel::ClearAndSelect
                                                      : QItemSelectionModel::Clear);
   FRemoving = false;
-  FCurrentRemoved = false;
   FRemovedParent = QPersistentModelIndex();
   emit CurrentTitleChanged(currentIndex());
 }

@@ -128,7 +128,6 @@ class TitleView : public QTreeView {
 
   // Removal of the selected title: the replacement is chosen after the titles are gone.
   bool FRemoving = false;
-  bool FCurrentRemoved = false;
   QPersistentModelIndex FRemovedParent;
   int FRemovedRow = 0;
 
