@@ -22,7 +22,7 @@ std::chrono::milliseconds SplashTimer::Elapsed() const {
 std::chrono::milliseconds SplashTimer::Remaining() const {
   if (!FStart) return std::chrono::milliseconds(0);
   // A steady clock never runs backwards, so the elapsed time only grows.
-  const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(FNow() - *FStart);
+  const std::chrono::milliseconds elapsed = Elapsed();
   return elapsed >= FMinimum ? std::chrono::milliseconds(0) : FMinimum - elapsed;
 }
 
