@@ -7,7 +7,6 @@
 
 #include <QApplication>
 #include <QFile>
-#include <QIcon>
 #include <QStandardPaths>
 #include <QStringList>
 
@@ -17,6 +16,7 @@
 #include "app/message_boxes.h"
 #include "app/qt_texts.h"
 #include "app/startup_splash.h"
+#include "dialogs/program_images.h"
 #include "library/library_paths.h"
 
 namespace {
@@ -43,7 +43,7 @@ int main(int argc, char** argv) {
   veltrane::InstallChineseQtTexts(app);
   app.installEventFilter(new veltrane::ContextMenuKey(&app));
   // Every window of the program, the help window too, carries the program's icon.
-  QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/veltrane.svg")));
+  QApplication::setWindowIcon(veltrane::ProgramIcon());
   try {
     // The splash is up while the main window is created and opens its library; the window
     // takes it down at the end of its first show.

@@ -5,7 +5,6 @@
 #include <algorithm>
 
 #include <QHBoxLayout>
-#include <QIcon>
 #include <QLabel>
 #include <QPalette>
 #include <QPlainTextEdit>
@@ -15,6 +14,7 @@
 
 #include "app/stored_length_counter.h"
 #include "dialogs/bevel_panel.h"
+#include "dialogs/program_images.h"
 #include "dialogs/shadow_label.h"
 #include "dialogs/song_font.h"
 #include "outline/title_model.h"
@@ -82,7 +82,7 @@ void PlaceCaption(ShadowLabel* label, QWidget* panel) {
 
 void TMainForm::CreateLayout() {
   setWindowTitle(QString::fromUtf8(kCaption));
-  setWindowIcon(QIcon(QStringLiteral(":/icons/veltrane.svg")));
+  setWindowIcon(ProgramIcon());
   setFont(SongFont(12));
   resize(kWindowWidth, kWindowHeight);
 
