@@ -26,7 +26,7 @@ std::string ToUtf8(std::string_view stored) {
 
 // Opens the library the way the program does, but never creates one: a mistyped path must not
 // leave three new files behind.
-bool OpenLibrary(const std::filesystem::path& library, LibraryStore* store, std::ostream& err) {
+bool OpenLibrary(LibraryStore* store, std::ostream& err) {
   std::error_code ec;
   const LibraryPaths& paths = store->Paths();
   if (!std::filesystem::exists(paths.outline, ec)) {
@@ -46,7 +46,7 @@ bool OpenLibrary(const std::filesystem::path& library, LibraryStore* store, std:
 
 int ListCommand(const std::filesystem::path& library, std::ostream& out, std::ostream& err) {
   LibraryStore store(nullptr, LibraryPaths::FromBase(library));
-  if (!OpenLibrary(library, &store, err)) return kExitFailure;
+  if (!OpenLibrary(&store, err)) return kExitFailure;
   const Outline& outline = store.GetOutline();
   int32_t position = 0;
   int exitCode = kExitOk;
@@ -78,7 +78,7 @@ int ListCommand(const std::filesystem::path& library, std::ostream& out, std::os
 int CatCommand(const std::filesystem::path& library, int32_t position, std::ostream& out,
                std::ostream& err) {
   LibraryStore store(nullptr, LibraryPaths::FromBase(library));
-  if (!OpenLibrary(library, &store, err)) return kExitFailure;
+  if (!OpenLibrary(&store, err)) return kExitFailure;
   const Outline::Node* node = store.GetOutline().AtPosition(position);
   if (node == nullptr) {
     err << "veltrane-lib: " << store.Paths().outline.string() << " has no title " << position
@@ -98,7 +98,7 @@ int CatCommand(const std::filesystem::path& library, int32_t position, std::ostr
 int CompactCommand(const std::filesystem::path& library, std::ostream& out, std::ostream& err,
                    bool showProgress) {
   LibraryStore store(nullptr, LibraryPaths::FromBase(library));
-  if (!OpenLibrary(library, &store, err)) return kExitFailure;
+  if (!OpenLibrary(&store, err)) return kExitFailure;
   const int64_t before = store.DataFileSize();
   int lastPercent = -1;
   const auto progress = [&](int32_t done, int32_t total) {
