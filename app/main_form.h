@@ -334,6 +334,10 @@ class TMainForm : public QMainWindow {
   void BindShortcut(QAction* entry, const QKeySequence& key, void (TMainForm::*opening)());
   void RunShortcut(QAction* entry, void (TMainForm::*opening)());
 
+  // Shows or hides a bar; the View menu's check mark follows (main_form_view.cc).
+  void ShowToolBar(bool visible);
+  void ShowStatusBar(bool visible);
+
   void EnableSelectionEntries(std::initializer_list<QAction*> onSelection, QAction* selectAll);
   // Text length as the enabling rules see it: 0 for an empty editor.
   bool EditorHasText() const;

@@ -52,17 +52,6 @@ int ClampEditorFont(int points) {
   return std::clamp(points, TMainForm::kMinFontSize, TMainForm::kMaxFontSize);
 }
 
-// The check marks of the View menu follow the bars' visibility.
-void ShowToolBar(TMainForm& form, bool visible) {
-  form.ToolBar->setVisible(visible);
-  form.ToolsMenuItem->setChecked(visible);
-}
-
-void ShowStatusBar(TMainForm& form, bool visible) {
-  form.statusBar()->setVisible(visible);
-  form.StatusMenuItem->setChecked(visible);
-}
-
 int LeftPaneWidth(const TMainForm& form) { return form.Splitter->sizes().value(0); }
 
 // The splitter spans the whole client width. The left pane keeps at least its minimum and
@@ -120,8 +109,8 @@ Status TMainForm::LoadSettings() {
         {setting::kWidth, [&](int value) { size.width = value; }},
         {setting::kHeight, [&](int value) { size.height = value; }},
         {setting::kLeftWidth, [&](int value) { size.leftWidth = value; }},
-        {setting::kToolBar, [&](int value) { ShowToolBar(*this, value != 0); }},
-        {setting::kStatusBar, [&](int value) { ShowStatusBar(*this, value != 0); }},
+        {setting::kToolBar, [&](int value) { ShowToolBar(value != 0); }},
+        {setting::kStatusBar, [&](int value) { ShowStatusBar(value != 0); }},
         {setting::kAutoSave, [&](int value) { FAutoSave = value != 0; }},
         {setting::kLineCount, [&](int value) { FLineCount = ClampLineCount(value); }},
         {setting::kTreeFontSize,
@@ -170,8 +159,8 @@ void TMainForm::OptionsMenuItemClick() {
 
   // Applied in order; a field that holds no number is reported and ends the applying, the
   // values before it stay changed.
-  ShowToolBar(*this, dialog.ToolBarCheckBox->isChecked());
-  ShowStatusBar(*this, dialog.StatusBarCheckBox->isChecked());
+  ShowToolBar(dialog.ToolBarCheckBox->isChecked());
+  ShowStatusBar(dialog.StatusBarCheckBox->isChecked());
   FAutoSave = dialog.AutoSaveCheckBox->isChecked();
   auto number = [this](const SpinEdit* field) -> std::optional<int> {
     const std::string text = field->Text().toStdString();

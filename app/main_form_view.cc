@@ -7,17 +7,19 @@
 
 namespace veltrane {
 
-void TMainForm::ToolsMenuItemClick() {
-  // isHidden, not isVisible: the window itself may not be on screen yet.
-  const bool show = ToolBar->isHidden();
-  ToolBar->setVisible(show);
-  ToolsMenuItem->setChecked(show);
+// isHidden, not isVisible: the window itself may not be on screen yet.
+void TMainForm::ToolsMenuItemClick() { ShowToolBar(ToolBar->isHidden()); }
+
+void TMainForm::StatusMenuItemClick() { ShowStatusBar(statusBar()->isHidden()); }
+
+void TMainForm::ShowToolBar(bool visible) {
+  ToolBar->setVisible(visible);
+  ToolsMenuItem->setChecked(visible);
 }
 
-void TMainForm::StatusMenuItemClick() {
-  const bool show = statusBar()->isHidden();
-  statusBar()->setVisible(show);
-  StatusMenuItem->setChecked(show);
+void TMainForm::ShowStatusBar(bool visible) {
+  statusBar()->setVisible(visible);
+  StatusMenuItem->setChecked(visible);
 }
 
 // Closing runs FormClose through closeEvent.
