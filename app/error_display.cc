@@ -25,21 +25,17 @@ QString ErrorDisplayText(const QString& message) {
   return message;
 }
 
-namespace {
-
-QString DecodeMessage(const std::string& bytes) {
+QString MessageText(const std::string& bytes) {
   QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
   QString text = utf8.decode(QByteArrayView(bytes.data(), qsizetype(bytes.size())));
   if (!utf8.hasError()) return text;
   return text::DecodeStored(bytes);
 }
 
-}  // namespace
-
 QString StatusText(const Status& status) {
-  QString text = DecodeMessage(status.Message());
+  QString text = MessageText(status.Message());
   if (!status.Reason().empty()) {
-    text += QStringLiteral(" (") + DecodeMessage(status.Reason()) + QLatin1Char(')');
+    text += QStringLiteral(" (") + MessageText(status.Reason()) + QLatin1Char(')');
   }
   return text;
 }

@@ -3,6 +3,8 @@
 #ifndef VELTRANE_APP_ERROR_DISPLAY_H_
 #define VELTRANE_APP_ERROR_DISPLAY_H_
 
+#include <string>
+
 #include <QString>
 
 namespace veltrane {
@@ -19,9 +21,13 @@ QString ApplicationTitle();
 // message with a full stop appended when its last character sorts after '.'.
 QString ErrorDisplayText(const QString& message);
 
-// The text of a failed status as the user sees it: its message and the system's reason.
-// Status texts are UTF-8 (file names); a message that is not valid UTF-8 carries stored bytes
-// (a title quoted in an outline error) and is decoded from the stored code page instead.
+// A message of the store (a status text or a warning): UTF-8 (file names); a message that is
+// not valid UTF-8 carries stored bytes (a title quoted in an outline error) and is decoded from
+// the stored code page instead.
+QString MessageText(const std::string& bytes);
+
+// The text of a failed status as the user sees it: its message and the system's reason, each
+// decoded by MessageText.
 QString StatusText(const Status& status);
 
 // Shows a failed status through boxes' error display; does nothing for an ok status.

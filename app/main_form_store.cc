@@ -30,10 +30,6 @@ namespace {
 // Compaction shows its progress once it has run this long.
 constexpr int kProgressDelayMs = 400;
 
-QString FromUtf8(const std::string& text) {
-  return QString::fromUtf8(text.data(), qsizetype(text.size()));
-}
-
 }  // namespace
 
 void TMainForm::FormShow() {
@@ -57,7 +53,7 @@ void TMainForm::FormShow() {
   FLibraryOpen = true;
   ShowRecordCount();
   QStringList warnings;
-  for (const std::string& warning : FStore->Warnings()) warnings << ErrorDisplayText(FromUtf8(warning));
+  for (const std::string& warning : FStore->Warnings()) warnings << ErrorDisplayText(MessageText(warning));
   if (!warnings.isEmpty()) {
     FMessages->Information(ApplicationTitle(), warnings.join(QLatin1Char('\n')),
                            MessageBoxes::Icon::kWarning);
