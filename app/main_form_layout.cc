@@ -53,15 +53,6 @@ BevelPanel* CaptionPanel(int height, QWidget* parent) {
   return panel;
 }
 
-ShadowLabel* PanelCaption(const QString& text, int pixelSize, QWidget* panel) {
-  auto* label = new ShadowLabel(text, panel);
-  label->SetFont(SongFont(pixelSize));
-  label->SetColor(Qt::black);
-  label->SetShadowColor(Qt::white);
-  label->SetAlignment(Qt::AlignCenter);
-  return label;
-}
-
 // A pane of the splitter, its widgets stacked without gaps.
 QVBoxLayout* PaneLayout(QWidget* pane) {
   pane->setMinimumWidth(kMinimumPane);
@@ -100,14 +91,15 @@ void TMainForm::CreateLayout() {
   TreeView->setContextMenuPolicy(Qt::DefaultContextMenu);
   left->addWidget(TreeView, 1);
   Panel3 = CaptionPanel(kMakerPanelHeight, Panel1);
-  MakerLabel = PanelCaption(QStringLiteral("Tarnwick"), 16, Panel3);
+  MakerLabel = NewSongCaption(QStringLiteral("Tarnwick"), 16, Qt::black, Qt::AlignCenter, Panel3);
   left->addWidget(Panel3);
 
   // Right pane: the title bar above the editor.
   Panel2 = new QWidget(Splitter);
   QVBoxLayout* right = PaneLayout(Panel2);
   Panel4 = CaptionPanel(kTitleBarHeight, Panel2);
-  TitleLabel = PanelCaption(QString::fromUtf8(kTitleBarCaption), 15, Panel4);
+  TitleLabel = NewSongCaption(QString::fromUtf8(kTitleBarCaption), 15, Qt::black, Qt::AlignCenter,
+                                Panel4);
   right->addWidget(Panel4);
 
   RichEdit = new QPlainTextEdit(Panel2);

@@ -105,11 +105,8 @@ TAboutBox::TAboutBox(QWidget* parent)
 
 ShadowLabel* TAboutBox::AddLine(const QString& text, const QColor& color, int pixelSize,
                                 const QRect& place) {
-  auto* label = new ShadowLabel(text, FrontPanel);
-  label->SetFont(SongFont(pixelSize));
-  label->SetColor(color);
-  label->SetShadowColor(Qt::white);
-  label->SetAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  ShadowLabel* label =
+      NewSongCaption(text, pixelSize, color, Qt::AlignLeft | Qt::AlignVCenter, FrontPanel);
   label->setGeometry(place);
   return label;
 }

@@ -98,11 +98,8 @@ TOptionForm::TOptionForm(QWidget* parent) : QDialog(parent) {
 
 ShadowLabel* TOptionForm::AddCaption(QWidget* panel, const QString& text, int pixelSize,
                                      const QRect& place) {
-  auto* label = new ShadowLabel(text, panel);
-  label->SetFont(SongFont(pixelSize));
-  label->SetColor(palette().color(QPalette::WindowText));
-  label->SetShadowColor(Qt::white);
-  label->SetAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  ShadowLabel* label = NewSongCaption(text, pixelSize, palette().color(QPalette::WindowText),
+                                      Qt::AlignLeft | Qt::AlignVCenter, panel);
   label->setGeometry(place);
   connect(label, &ShadowLabel::Clicked, this, [this, label] { LabelClick(label); });
   return label;

@@ -5,6 +5,8 @@
 #include <QPainter>
 #include <QPalette>
 
+#include "dialogs/song_font.h"
+
 namespace veltrane {
 
 ShadowLabel::ShadowLabel(QWidget* parent) : ShadowLabel(QString(), parent) {}
@@ -79,6 +81,16 @@ void ShadowLabel::mouseReleaseEvent(QMouseEvent* event) {
 void ShadowLabel::mouseMoveEvent(QMouseEvent* event) {
   event->accept();
   emit MouseMoved();
+}
+
+ShadowLabel* NewSongCaption(const QString& text, int pixelSize, const QColor& color,
+                            Qt::Alignment alignment, QWidget* parent) {
+  auto* label = new ShadowLabel(text, parent);
+  label->SetFont(SongFont(pixelSize));
+  label->SetColor(color);
+  label->SetShadowColor(Qt::white);
+  label->SetAlignment(alignment);
+  return label;
 }
 
 }  // namespace veltrane

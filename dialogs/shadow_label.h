@@ -64,6 +64,11 @@ class ShadowLabel : public QWidget {
   bool FPressed = false;
 };
 
+// The program's captions: text in the Song face (SongFont) at pixelSize, in color, over the white
+// shadow, aligned as given; a child of parent.
+ShadowLabel* NewSongCaption(const QString& text, int pixelSize, const QColor& color,
+                            Qt::Alignment alignment, QWidget* parent);
+
 }  // namespace veltrane
 
 #endif  // VELTRANE_DIALOGS_SHADOW_LABEL_H_
