@@ -66,6 +66,7 @@ bool TMainForm::StoreOk(const Status& status) {
       FLibraryOpen = false;
       FStoreLost = true;
       RichEdit->setReadOnly(true);
+      FModel->SetReadOnly(true);
       setWindowTitle(QString::fromUtf8(kCaption) +
                      QString::fromUtf8("（保存失败，资料库已关闭，请重新启动）"));
     }
@@ -78,6 +79,7 @@ void TMainForm::RefuseLibrary() {
   FLibraryOpen = false;
   // Titles read before a damaged line are not shown: none of them could be opened or saved.
   FModel->ResetFromStore([this] { FStore->GetOutline().Clear(); });
+  FModel->SetReadOnly(true);
   RichEdit->setReadOnly(true);
   setWindowTitle(QString::fromUtf8(kCaption) + QString::fromUtf8("（资料库未打开，不能编辑）"));
 }

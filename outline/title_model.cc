@@ -58,7 +58,8 @@ bool TitleModel::setData(const QModelIndex& index, const QVariant& value, int ro
 
 Qt::ItemFlags TitleModel::flags(const QModelIndex& index) const {
   if (!index.isValid()) return Qt::NoItemFlags;
-  Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsEditable;
+  Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+  if (!FReadOnly) flags |= Qt::ItemIsEditable;
   // Lets the view skip its expanded-state lookups for the many titles without children. Asked
   // afresh each time, so a title that gains a child is expandable at once.
   if (GetOutline().ChildCount(NodeOf(index)) == 0) flags |= Qt::ItemNeverHasChildren;
@@ -101,7 +102,7 @@ bool TitleModel::MoveTitleBefore(const QModelIndex& source, const QModelIndex& t
   Outline& outline = GetOutline();
   Outline::Node* moved = NodeOf(source);
   Outline::Node* before = NodeOf(target);
-  if (!moved || !before || outline.Contains(moved, before)) return false;
+  if (FReadOnly || !moved || !before || outline.Contains(moved, before)) return false;
   Outline::Node* fromParent = outline.Parent(moved);
   Outline::Node* toParent = outline.Parent(before);
   const int fromRow = outline.Row(moved);

@@ -69,6 +69,12 @@ class TitleModel : public QAbstractItemModel {
   // its next sibling) nothing moves and no signals are emitted.
   bool MoveTitleBefore(const QModelIndex& source, const QModelIndex& target);
 
+  // A read-only model offers no title for in-place editing and refuses moves (MoveTitleBefore
+  // returns false): the window sets it once its library can no longer store anything, so that no
+  // rename or drag looks done and is then lost.
+  void SetReadOnly(bool readOnly) { FReadOnly = readOnly; }
+  bool ReadOnly() const { return FReadOnly; }
+
   // --- Mapping -----------------------------------------------------------------------------
   // The index of a title; invalid for nullptr (the root).
   QModelIndex IndexOf(const Outline::Node* node) const;
@@ -86,6 +92,7 @@ class TitleModel : public QAbstractItemModel {
 
  private:
   LibraryStore* FStore;
+  bool FReadOnly = false;
 };
 
 }  // namespace veltrane

@@ -173,6 +173,11 @@ TEST_F(MainFormStoreTest, CommitFailingHalfWay_StopsEditingAndCloseAsksBeforeDro
   EXPECT_TRUE(form->RichEdit->isReadOnly());
   EXPECT_EQ(EditorText(), QString::fromUtf8("新文字")) << "the text stays to be copied out";
   EXPECT_NE(form->windowTitle(), QString::fromUtf8("Veltrane Version 2.5"));
+  // Nor can the outline look changed: no in-place rename, no move, since neither could be kept.
+  const QModelIndex first = form->Model()->index(0, 0);
+  EXPECT_FALSE(form->Model()->flags(first) & Qt::ItemIsEditable);
+  EXPECT_FALSE(form->Model()->MoveTitleBefore(form->Model()->index(1, 0), first));
+  EXPECT_EQ(form->Model()->data(first).toString(), QString::fromUtf8("甲"));
 
   messages->answer = MessageBoxes::Answer::kNo;
   EXPECT_FALSE(form->close());
