@@ -17,6 +17,7 @@
 #include "app/file_dialogs.h"
 #include "app/printing.h"
 #include "library/library_store.h"
+#include "outline/outline_undo.h"
 #include "outline/title_model.h"
 #include "outline/title_view.h"
 #include "text/codepage.h"
@@ -50,6 +51,8 @@ void TMainForm::AppendMenuItemClick() {
   const QStringList files = Dialogs().GetOpenFileNames();
   if (files.isEmpty()) return;
   AppendProgress progress(this, int(files.size()));
+  // The new titles are one step of the outline's undo history.
+  OutlineUndo::Group undoStep(*FOutlineUndo, QString::fromUtf8("添加"));
   for (int i = 0; i < files.size(); ++i) {
     // A cancelled run keeps what it appended; the last file's text waits in the editor as usual.
     if (!progress.Continue(i)) break;

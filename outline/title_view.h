@@ -84,6 +84,19 @@ class TitleView : public QTreeView {
   void ExpandAllTitles();
   void CollapseAllTitles();
 
+  // Keyboard moves of the selected title with its subtree (title_view_moves.cc): kUp before
+  // the previous sibling, kDown after the next one, kOutdent after its parent as its sibling,
+  // kIndent to the end of the previous sibling's children (which is expanded). The title stays
+  // selected and in sight, and CurrentTitleChanged is not emitted. Returns false and changes
+  // nothing where there is no such place (the ends of a sibling list, kOutdent at the top
+  // level), without a selection or when the model refuses.
+  enum class Move { kUp, kDown, kOutdent, kIndent };
+  bool MoveCurrentTitle(Move move);
+  // Runs change (moves, titles taken out and put back) keeping the selection on the title it
+  // is on while that title moves: CurrentTitleChanged comes only when the selected title is
+  // taken out, as for any removal.
+  void KeepSelectionWhile(const std::function<void()>& change);
+
   bool IsDragging() const { return FDragging; }
   // The title highlighted as drop target while dragging (invalid otherwise).
   QModelIndex DropTarget() const { return FDropTarget; }
