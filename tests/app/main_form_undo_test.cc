@@ -226,6 +226,25 @@ TEST_F(MainFormUndoTest, RenameAndAdd_UndoneFromTheOutline) {
   EXPECT_TRUE(form->Store().OutlineChanged());
 }
 
+TEST_F(MainFormUndoTest, Drag_IsOneStepTakenBackWithCtrlZ) {
+  WriteLibrary({{0, "A", ""}, {0, "B", ""}, {0, "C", ""}});
+  Open();
+  Select("C");
+  QWidget* viewport = form->TreeView->viewport();
+  const QPoint start = form->TreeView->visualRect(Find("C")).center();
+  const QPoint end = form->TreeView->visualRect(Find("A")).center();
+  QTest::mousePress(viewport, Qt::LeftButton, {}, start);
+  QTest::mouseMove(viewport, start + QPoint(0, -(QApplication::startDragDistance() + 1)));
+  QTest::mouseMove(viewport, end);
+  QTest::mouseRelease(viewport, Qt::LeftButton, {}, end);
+  QCoreApplication::processEvents();
+  ASSERT_EQ(Shape(), U("C A B"));
+  EXPECT_EQ(UndoEntry(), U("撤消移动(&U)\tCtrl+Z"));
+  KeyInOutline(Qt::Key_Z);
+  EXPECT_EQ(Shape(), U("A B C"));
+  EXPECT_EQ(Selected(), U("C"));
+}
+
 class OneFileDialog : public FileDialogs {
  public:
   QStringList GetOpenFileNames() override { return open; }
