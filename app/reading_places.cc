@@ -1,6 +1,7 @@
 #include "app/reading_places.h"
 
 #include <algorithm>
+#include <optional>
 #include <utility>
 
 #include <QAbstractItemView>
@@ -79,7 +80,7 @@ void ReadingPlaces::Arrive(Outline::Node* node) {
   if (node == nullptr) return;
   const int32_t offset = FStore->GetOutline().TextOffset(node);
   if (offset == Outline::kNoText) return;
-  if (const ReadingPosition* position = FPositions.Find(offset, FStoredLength())) {
+  if (const std::optional<ReadingPosition> position = FPositions.Find(offset, FStoredLength())) {
     RestoreEditorPlace(FEditor, position->caret, position->top);
   }
 }

@@ -56,7 +56,7 @@ class ReadingPlaces : public QObject {
   void WatchMouseButtons(QWidget* widget);
 
   TitleHistory& History() { return FHistory; }
-  const ReadingPositions& Positions() const { return FPositions; }
+  ReadingPositions& Positions() { return FPositions; }
   // Milliseconds between writes while reading.
   static constexpr int kWriteIntervalMs = 3000;
 

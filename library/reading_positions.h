@@ -11,7 +11,7 @@
 //   "VELTRANE POS 1\n"                      15 bytes
 //   count                                   entries that follow
 //   count x (offset, length, caret, top)    by offset, ascending, each offset once
-//   checksum                                FNV-1a (32 bits) of every byte before it
+//   checksum                                of every byte before it (reading_positions.cc)
 // A missing, short, damaged or otherwise unexpected file reads as no entries: losing the places
 // must never keep a library from opening. Saving writes X.pos.new, syncs it and renames it over
 // X.pos, so a crash leaves the old file or the new one.
@@ -20,6 +20,8 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "library/status.h"
@@ -38,12 +40,12 @@ struct ReadingPosition {
 class ReadingPositions {
  public:
   // The entry for the record at offset when it still holds a text of length bytes.
-  const ReadingPosition* Find(int32_t offset, int32_t length) const;
+  std::optional<ReadingPosition> Find(int32_t offset, int32_t length) const;
   // Adds the entry, or replaces the one with the same offset.
   void Set(const ReadingPosition& position);
   // Takes every entry out, for re-keying after a compaction.
   std::vector<ReadingPosition> TakeAll();
-  size_t Size() const { return FEntries.size(); }
+  size_t Size() const { return (FEntries.size() - FBegin) / kEntrySize; }
   // Whether entries changed since the last Load or MarkSaved.
   bool Changed() const { return FChanged; }
   void MarkSaved() { FChanged = false; }
@@ -59,7 +61,14 @@ class ReadingPositions {
   static Status Write(Env* env, const std::filesystem::path& file, const std::string& bytes);
 
  private:
-  std::vector<ReadingPosition> FEntries;  // by offset
+  static constexpr size_t kEntrySize = 16;
+  size_t LowerBound(int32_t offset) const;  // the first entry whose offset is not below offset
+  ReadingPosition EntryAt(size_t i) const;
+
+  // The entries as the file holds them, by offset: loading is one read and a check, and a
+  // million places cost no more memory than their bytes.
+  std::string FEntries;
+  size_t FBegin = 0;  // where the first entry starts (after the file's header once loaded)
   bool FChanged = false;
 };
 

@@ -41,14 +41,14 @@ TEST_F(ReadingPositionsTest, SavedPlacesReadBackByRecordAndLength) {
   loaded.Load(Env::Default(), FFile);
   ASSERT_EQ(loaded.Size(), 3u);
   EXPECT_FALSE(loaded.Changed());
-  const ReadingPosition* place = loaded.Find(40, 300);
-  ASSERT_NE(place, nullptr);
+  const std::optional<ReadingPosition> place = loaded.Find(40, 300);
+  ASSERT_TRUE(place.has_value());
   EXPECT_EQ(place->caret, 120);
   EXPECT_EQ(place->top, 80);
   // A record holding a text of another length is another text (the library was replaced or
   // the entry belongs to a record since rewritten).
-  EXPECT_EQ(loaded.Find(40, 301), nullptr);
-  EXPECT_EQ(loaded.Find(41, 300), nullptr);
+  EXPECT_FALSE(loaded.Find(40, 301).has_value());
+  EXPECT_FALSE(loaded.Find(41, 300).has_value());
   // Setting the same place again is no change; another place for the same record replaces it.
   loaded.Set({40, 300, 120, 80});
   EXPECT_FALSE(loaded.Changed());
