@@ -143,6 +143,8 @@ void TMainForm::RedoMenuItemClick() {
 
 void TMainForm::RunOutlineUndo(bool redo) {
   if (!LibraryOpen() || !(redo ? FOutlineUndo->CanRedo() : FOutlineUndo->CanUndo())) return;
+  // A drag in progress moves the selected title when it ends: nothing may change under it.
+  if (TreeView->IsDragging()) return;
   // A name being typed is confirmed first: it is the latest change.
   TreeView->FinishEdit();
   // The step may take the current title out: its pending text is stored first, as a title

@@ -89,7 +89,7 @@ class TitleView : public QTreeView {
   // kIndent to the end of the previous sibling's children (which is expanded). The title stays
   // selected and in sight, and CurrentTitleChanged is not emitted. Returns false and changes
   // nothing where there is no such place (the ends of a sibling list, kOutdent at the top
-  // level), without a selection or when the model refuses.
+  // level), without a selection, during a drag or when the model refuses.
   enum class Move { kUp, kDown, kOutdent, kIndent };
   bool MoveCurrentTitle(Move move);
   // Runs change (moves, titles taken out and put back) keeping the selection on the title it

@@ -7,7 +7,7 @@ namespace veltrane {
 bool TitleView::MoveCurrentTitle(Move move) {
   TitleModel* model = Model();
   const QModelIndex source = currentIndex();
-  if (!model || !source.isValid() || model->ReadOnly()) return false;
+  if (!model || !source.isValid() || model->ReadOnly() || FDragging) return false;
   const Outline& outline = model->GetOutline();
   Outline::Node* node = model->NodeOf(source);
   Outline::Node* parent = outline.Parent(node);

@@ -243,6 +243,23 @@ TEST_F(MainFormUndoTest, Drag_IsOneStepTakenBackWithCtrlZ) {
   KeyInOutline(Qt::Key_Z);
   EXPECT_EQ(Shape(), U("A B C"));
   EXPECT_EQ(Selected(), U("C"));
+
+  // While a title is being dragged, undo and the move keys change nothing under it.
+  KeyInOutline(Qt::Key_Y);
+  ASSERT_EQ(Shape(), U("C A B"));
+  const QPoint from = form->TreeView->visualRect(Find("B")).center();
+  Select("B");
+  QTest::mousePress(viewport, Qt::LeftButton, {}, from);
+  QTest::mouseMove(viewport, from + QPoint(0, -(QApplication::startDragDistance() + 1)));
+  ASSERT_TRUE(form->TreeView->IsDragging());
+  QTest::keyClick(form->TreeView, Qt::Key_Z, Qt::ControlModifier);
+  QTest::keyClick(form->TreeView, Qt::Key_Up, Qt::ControlModifier);
+  EXPECT_EQ(Shape(), U("C A B"));
+  const QPoint onC = form->TreeView->visualRect(Find("C")).center();
+  QTest::mouseMove(viewport, onC);
+  QTest::mouseRelease(viewport, Qt::LeftButton, {}, onC);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(Shape(), U("B C A"));
 }
 
 class OneFileDialog : public FileDialogs {
