@@ -53,6 +53,11 @@ void TMainForm::CreateUndo() {
                             FOutlineUndo->RecordsMoved(moved);
                           }});
 
+  FOutlineUndo->SetViewState({[this](Outline::Node* top) { return TreeView->ExpandedIn(top); },
+                              [this](const std::vector<Outline::Node*>& titles) {
+                                TreeView->ExpandTitles(titles);
+                              }});
+
   auto entry = [this](const char* caption, void (TMainForm::*handler)()) {
     auto* action = new QAction(QString::fromUtf8(caption), this);
     connect(action, &QAction::triggered, this, handler);

@@ -9,12 +9,14 @@
 //     the same move on the bare outline (`measured_ms` is one undo or redo).
 //   - UndoDelete: Undo of deleting a 10,000-title subtree, against the delete itself (both
 //     through the model with the view); `plain_delete_ratio` compares that delete with the
-//     model's delete without an undo history (the titles freed at once).
+//     model's delete without an undo history (the titles freed at once). expanded=1 has the
+//     whole subtree expanded and in sight first, so the undo shows it expanded again.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <QApplication>
 
@@ -78,6 +80,9 @@ struct Window {
     const QModelIndex parent = model.IndexOf(s.widestParent);
     if (parent.isValid()) view.expand(parent);
     view.scrollTo(model.index(0, 0, parent));
+    // As the window has it: a deleted subtree keeps its expanded titles for the undo.
+    undo.SetViewState({[this](Node* top) { return view.ExpandedIn(top); },
+                       [this](const std::vector<Node*>& titles) { view.ExpandTitles(titles); }});
     QCoreApplication::processEvents();
   }
   static void Settle() { QCoreApplication::processEvents(); }
@@ -189,6 +194,7 @@ void BM_UndoDelete(benchmark::State& state) {
     {
       const QModelIndex freed = w.model.IndexOf(AddBigSubtree(outline));
       w.model.ResetFromStore();
+      if (state.range(0) == 1) w.view.ExpandTitle(w.model.index(freed.row(), 0));
       w.Settle();
       plain.Baseline([&] {
         w.model.RemoveTitle(w.model.index(freed.row(), 0));
@@ -200,6 +206,10 @@ void BM_UndoDelete(benchmark::State& state) {
     w.model.ResetFromStore([&] { top = AddBigSubtree(outline); });
     w.Settle();
     titles = outline.SubtreeSize(top);
+    if (state.range(0) == 1) {
+      w.view.ExpandTitle(w.model.IndexOf(top));
+      w.Settle();
+    }
     const double deleted = timer.Baseline([&] {
       w.model.RemoveTitle(w.model.IndexOf(top));
       w.Settle();
@@ -224,7 +234,7 @@ BENCHMARK_CAPTURE(BM_Move, Up, M::kUp, M::kDown)->UseManualTime()->Unit(benchmar
 BENCHMARK_CAPTURE(BM_Move, Indent, M::kIndent, M::kOutdent)->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_UndoRedo)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_UndoDelete)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_UndoDelete)->ArgName("expanded")->DenseRange(0, 1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 
 }  // namespace
 }  // namespace veltrane

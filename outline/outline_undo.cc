@@ -91,15 +91,24 @@ class AddStep : public OutlineUndo::Step {
   Place FPlace;
 };
 
-// A title deleted with its subtree: done it is detached and held here.
+// A title deleted with its subtree: done it is detached and held here, with the titles of it
+// that were expanded (valid while it is detached: nothing can change a detached subtree).
 class RemoveStep : public OutlineUndo::Step {
  public:
-  RemoveStep(Node* node, Place place) : Step(QString::fromUtf8("删除标题")), FNode(node), FPlace(place) {}
+  RemoveStep(Node* node, Place place, const OutlineUndo::ViewState& view, std::vector<Node*> expanded)
+      : Step(QString::fromUtf8("删除标题")),
+        FNode(node),
+        FPlace(place),
+        FView(view),
+        FExpanded(std::move(expanded)) {}
   Node* Undo(TitleModel& model) override {
     model.AttachNode(FNode, FPlace.parent, FPlace.row);
+    if (FView.expand) FView.expand(FExpanded);
+    FExpanded.clear();
     return FNode;
   }
   Node* Redo(TitleModel& model) override {
+    if (FView.expanded) FExpanded = FView.expanded(FNode);
     model.DetachNode(FNode);
     return nullptr;
   }
@@ -113,6 +122,8 @@ class RemoveStep : public OutlineUndo::Step {
  private:
   Node* FNode;
   Place FPlace;
+  const OutlineUndo::ViewState& FView;
+  std::vector<Node*> FExpanded;
 };
 
 class MoveStep : public OutlineUndo::Step {
@@ -350,8 +361,14 @@ void OutlineUndo::TitleMoved(Node* node, Node* oldParent, int32_t oldRow) {
                                     PlaceOf(FModel->GetOutline(), node)));
 }
 
+void OutlineUndo::TitleAboutToBeDetached(Node* node) {
+  FDetachingExpanded.clear();
+  if (FViewState.expanded) FDetachingExpanded = FViewState.expanded(node);
+}
+
 void OutlineUndo::TitleDetached(Node* node, Node* oldParent, int32_t oldRow) {
-  Record(std::make_unique<RemoveStep>(node, Place{oldParent, oldRow}));
+  Record(std::make_unique<RemoveStep>(node, Place{oldParent, oldRow}, FViewState,
+                                      std::exchange(FDetachingExpanded, {})));
 }
 
 }  // namespace veltrane

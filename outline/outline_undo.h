@@ -22,6 +22,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -94,10 +95,20 @@ class OutlineUndo : public QObject, public TitleChanges {
   std::vector<int32_t> KeptRecords();
   void RecordsMoved(const std::vector<int32_t>& moved);
 
+  // How the views show a subtree, so that a delete taken back looks as it did: expanded(top)
+  // lists the expanded titles of top's subtree (top included) just before it is taken out;
+  // expand(titles) expands them again once it is back. Unset: titles come back collapsed.
+  struct ViewState {
+    std::function<std::vector<Outline::Node*>(Outline::Node*)> expanded;
+    std::function<void(const std::vector<Outline::Node*>&)> expand;
+  };
+  void SetViewState(ViewState state) { FViewState = std::move(state); }
+
   // --- TitleChanges ------------------------------------------------------------------------
   void TitleAdded(Outline::Node* node, Added kind) override;
   void TitleRenamed(Outline::Node* node, std::string oldTitle) override;
   void TitleMoved(Outline::Node* node, Outline::Node* oldParent, int32_t oldRow) override;
+  void TitleAboutToBeDetached(Outline::Node* node) override;
   void TitleDetached(Outline::Node* node, Outline::Node* oldParent, int32_t oldRow) override;
 
   class Step;
@@ -118,6 +129,8 @@ class OutlineUndo : public QObject, public TitleChanges {
   std::unique_ptr<Step> FGroup;
   int FGroupDepth = 0;
   std::vector<int32_t> FKept;  // the last KeptRecords()
+  ViewState FViewState;
+  std::vector<Outline::Node*> FDetachingExpanded;  // from TitleAboutToBeDetached
 };
 
 }  // namespace veltrane

@@ -103,6 +103,7 @@ int32_t TitleModel::RemoveTitle(const QModelIndex& index) {
     Outline::Node* parentNode = GetOutline().Parent(node);
     const int32_t row = GetOutline().Row(node);
     const int32_t removed = GetOutline().SubtreeSize(node);
+    FChanges->TitleAboutToBeDetached(node);
     DetachNode(node);
     FChanges->TitleDetached(node, parentNode, row);
     return removed;

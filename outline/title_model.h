@@ -39,6 +39,8 @@ class TitleChanges {
   // Only for a title whose bytes changed.
   virtual void TitleRenamed(Outline::Node* node, std::string oldTitle) = 0;
   virtual void TitleMoved(Outline::Node* node, Outline::Node* oldParent, int32_t oldRow) = 0;
+  // Just before RemoveTitle takes node's subtree out (views still show it).
+  virtual void TitleAboutToBeDetached(Outline::Node* /*node*/) {}
   // With a listener the model detaches a removed title's subtree (Outline::Detach) instead of
   // freeing it: the listener owns it from here on and discards it once it is no longer needed.
   virtual void TitleDetached(Outline::Node* node, Outline::Node* oldParent, int32_t oldRow) = 0;

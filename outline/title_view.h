@@ -38,10 +38,13 @@
 #define VELTRANE_OUTLINE_TITLE_VIEW_H_
 
 #include <functional>
+#include <vector>
 
 #include <QPersistentModelIndex>
 #include <QPoint>
 #include <QTreeView>
+
+#include "library/outline.h"
 
 class QTimer;
 
@@ -96,6 +99,11 @@ class TitleView : public QTreeView {
   // is on while that title moves: CurrentTitleChanged comes only when the selected title is
   // taken out, as for any removal.
   void KeepSelectionWhile(const std::function<void()>& change);
+
+  // The expanded titles of top's subtree, top included (only below expanded ones: the walk
+  // costs the rows the subtree shows), and expanding such a list again (title_view_moves.cc).
+  std::vector<Outline::Node*> ExpandedIn(Outline::Node* top) const;
+  void ExpandTitles(const std::vector<Outline::Node*>& titles);
 
   bool IsDragging() const { return FDragging; }
   // The title highlighted as drop target while dragging (invalid otherwise).

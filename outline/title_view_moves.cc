@@ -43,6 +43,31 @@ bool TitleView::MoveCurrentTitle(Move move) {
   return true;
 }
 
+std::vector<Outline::Node*> TitleView::ExpandedIn(Outline::Node* top) const {
+  std::vector<Outline::Node*> expanded;
+  TitleModel* model = Model();
+  if (!model) return expanded;
+  std::vector<QModelIndex> pending{model->IndexOf(top)};
+  while (!pending.empty()) {
+    const QModelIndex title = pending.back();
+    pending.pop_back();
+    if (!isExpanded(title)) continue;
+    expanded.push_back(model->NodeOf(title));
+    const int rows = model->rowCount(title);
+    for (int row = 0; row < rows; ++row) {
+      const QModelIndex child = model->index(row, 0, title);
+      if (model->hasChildren(child)) pending.push_back(child);
+    }
+  }
+  return expanded;
+}
+
+void TitleView::ExpandTitles(const std::vector<Outline::Node*>& titles) {
+  TitleModel* model = Model();
+  if (!model) return;
+  for (Outline::Node* title : titles) expand(model->IndexOf(title));
+}
+
 void TitleView::KeepSelectionWhile(const std::function<void()>& change) {
   const bool moving = FMoving;
   FMoving = true;

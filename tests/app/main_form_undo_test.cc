@@ -139,9 +139,11 @@ TEST_F(MainFormUndoTest, MovesFromTheMenus_AndUndoRedoKeysInTheOutline) {
 
 TEST_F(MainFormUndoTest, DeletedBookUndone_ComesBackSelectedWithItsTextsAndIsSaved) {
   WriteLibrary({{0, "A", "甲"}, {0, "书", "序"}, {1, "第一章", "一"}, {1, "第二章", "二"},
-                {0, "C", "丙"}});
+                {2, "第一节", "节"}, {1, "第三章", ""}, {2, "第二节", ""}, {0, "C", "丙"}});
   Open();
   messages->answer = MessageBoxes::Answer::kOk;
+  form->TreeView->expand(Find("书"));
+  form->TreeView->expand(Find("第二章"));
   Select("书");
   form->DelNodeMenuItem->trigger();
   ASSERT_EQ(Shape(), U("A C"));
@@ -151,13 +153,22 @@ TEST_F(MainFormUndoTest, DeletedBookUndone_ComesBackSelectedWithItsTextsAndIsSav
   ASSERT_FALSE(LibraryFilesUntouched()) << "no compaction ran";
   form->TreeView->setFocus();
   Choose(form->UndoMenuItem);
-  EXPECT_EQ(Shape(), U("A 书[第一章 第二章] C"));
+  EXPECT_EQ(Shape(), U("A 书[第一章 第二章[第一节] 第三章[第二节]] C"));
   EXPECT_EQ(Selected(), U("书"));
   EXPECT_EQ(EditorText(), U("序"));
-  EXPECT_EQ(form->StatusPanelText(3), U("总记录数：5"));
+  EXPECT_EQ(form->StatusPanelText(3), U("总记录数：8"));
+  // Shown as it was: the expanded titles expanded again, the others not.
+  EXPECT_TRUE(form->TreeView->isExpanded(Find("书")));
+  EXPECT_TRUE(form->TreeView->isExpanded(Find("第二章")));
+  EXPECT_FALSE(form->TreeView->isExpanded(Find("第三章")));
+  Choose(form->RedoMenuItem);
+  ASSERT_EQ(Shape(), U("A C"));
+  Choose(form->UndoMenuItem);
+  EXPECT_TRUE(form->TreeView->isExpanded(Find("第二章"))) << "kept through a redo and undo";
+  EXPECT_FALSE(form->TreeView->isExpanded(Find("第三章")));
   EXPECT_EQ(RedoEntry(), U("重做删除标题(&R)\tCtrl+Y"));
   Reopen();
-  EXPECT_EQ(Shape(), U("A 书[第一章 第二章] C"));
+  EXPECT_EQ(Shape(), U("A 书[第一章 第二章[第一节] 第三章[第二节]] C"));
   Select("第二章");
   EXPECT_EQ(EditorText(), U("二"));
   EXPECT_TRUE(messages->errors.empty());
