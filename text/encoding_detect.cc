@@ -67,6 +67,9 @@ int GbCodeScore(uint8_t lead, uint8_t trail) {
     if (lead >= 0xB0 && lead <= 0xD7) return 3;  // GB2312 first level: the common characters
     if (lead >= 0xD8 && lead <= 0xF7) return 1;  // second level
     if (lead == 0xA1 || lead == 0xA3) return 2;  // Chinese punctuation, full-width forms
+    // Box drawing: tables in plain text, long runs of a few codes that Big5 reads as common
+    // characters, so they need the weight of one.
+    if (lead == 0xA9 && trail >= 0xA4 && trail <= 0xEF) return 5;
     if (lead == 0xA2 || (lead >= 0xA4 && lead <= 0xA9)) return 0;
     return -3;  // user-defined areas
   }
@@ -79,6 +82,7 @@ int ScoreGb(std::string_view w, bool cut) {
   const auto* p = reinterpret_cast<const uint8_t*>(w.data());
   const size_t n = w.size();
   int score = 0;
+  uint16_t previous = 0;
   for (size_t i = 0; i < n;) {
     const uint8_t b = p[i];
     if (b < 0x80) {
@@ -87,6 +91,12 @@ int ScoreGb(std::string_view w, bool cut) {
     }
     if (IsLead(b) && i + 1 < n) {
       const uint8_t trail = p[i + 1];
+      // A run of one character (a rule of box lines, "哈哈哈") tells no more than the first.
+      if (uint16_t(b << 8 | trail) == previous) {
+        i += 2;
+        continue;
+      }
+      previous = uint16_t(b << 8 | trail);
       if (IsDigit(trail)) {
         if (i + 3 < n && IsLead(p[i + 2]) && IsDigit(p[i + 3])) {
           i += 4;
@@ -125,6 +135,7 @@ int ScoreBig5(std::string_view w, bool cut) {
   const auto* p = reinterpret_cast<const uint8_t*>(w.data());
   const size_t n = w.size();
   int score = 0;
+  uint16_t previous = 0;
   for (size_t i = 0; i < n;) {
     const uint8_t b = p[i];
     if (b < 0x80) {
@@ -133,6 +144,11 @@ int ScoreBig5(std::string_view w, bool cut) {
     }
     if (IsLead(b) && i + 1 < n && IsBig5Trail(p[i + 1])) {
       const uint16_t code = uint16_t(b << 8 | p[i + 1]);
+      if (code == previous) {
+        i += 2;
+        continue;
+      }
+      previous = code;
       const char32_t c = Big5Char(code);
       if (c == 0) {
         score += kUnmappedCode;
@@ -168,6 +184,7 @@ int WideCharScore(char32_t c) {
   if ((c >= 0x2000 && c <= 0x206F) || (c >= 0x3040 && c <= 0x30FF) || (c >= 0xAC00 && c <= 0xD7A3)) {
     return 2;
   }
+  if (c >= 0x2500 && c <= 0x259F) return 5;  // box drawing, as in the GB reading
   if (IsPrivateUse(c)) return -2;
   return c >= 0x10000 ? 1 : 0;
 }
@@ -193,7 +210,7 @@ bool ScoreUtf8(std::string_view w, bool cut, int* score) {
     const Script script = ScriptOf(chars[i]);
     if (script == Script::kNone) {
       const char32_t c = chars[i++];
-      if (c < 0x80) continue;
+      if (c < 0x80 || c == 0xA0) continue;  // a no-break space is as neutral as a space
       if (c < 0xC0 || c == 0xD7 || c == 0xF7) {
         *score -= 1;  // Latin-1 signs
       } else if (c < 0x800) {
