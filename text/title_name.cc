@@ -1,6 +1,8 @@
 #include "text/title_name.h"
 
 #include "text/codepage.h"
+#include "text/encoding_detect.h"
+#include "text/file_encoding.h"
 
 namespace veltrane::text {
 
@@ -15,6 +17,18 @@ std::string ExtractTitleName(QStringView path) {
   QStringView name = path.mid(start);
   if (qsizetype dot = name.indexOf(u'.'); dot >= 0) name = name.left(dot);
   return EncodeStored(StoredPrefix(name, kMaxTitleNameBytes));
+}
+
+std::string ExtractTitleNameFromBytes(std::string_view path) {
+  // Only the name counts, and '/' is never part of a multi-byte character in any of the
+  // encodings (a GBK character may end in '\\', so that one is looked for after decoding).
+  const size_t slash = path.rfind('/');
+  const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
+  TextEncoding encoding = DetectEncoding(name).FEncoding;
+  if (encoding != TextEncoding::kUtf8 && encoding != TextEncoding::kBig5) {
+    encoding = TextEncoding::kGb18030;
+  }
+  return ExtractTitleName(DecodeFileText(name, encoding));
 }
 
 }  // namespace veltrane::text

@@ -3,6 +3,7 @@
 #define VELTRANE_TEXT_TITLE_NAME_H_
 
 #include <string>
+#include <string_view>
 
 #include <QStringView>
 
@@ -16,6 +17,11 @@ inline constexpr int kMaxTitleNameBytes = 255;
 // character boundary. The scan is over characters, so no byte of a Chinese character is ever
 // taken for a separator. "C:\t\a.b.txt" gives "a"; a name that starts with a dot gives "".
 std::string ExtractTitleName(QStringView path);
+
+// The same for a path as the file system holds it (bytes, as a command line gets them): the
+// name's encoding is detected as a file's is (UTF-8, GBK from an old archive, Big5), and it is
+// decoded losslessly, so no byte of it is lost or replaced.
+std::string ExtractTitleNameFromBytes(std::string_view path);
 
 }  // namespace veltrane::text
 
