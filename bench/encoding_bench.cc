@@ -14,7 +14,6 @@
 
 #include "bench/library_generator.h"
 #include "bench/ratio_timer.h"
-#include "text/big5.h"
 #include "text/codepage.h"
 #include "text/text_file.h"
 
@@ -51,8 +50,8 @@ QString FileIn(TextEncoding encoding) {
 }
 
 void BM_LoadWithDetection(benchmark::State& state, TextEncoding encoding) {
-  if (encoding == TextEncoding::kBig5 && !veltrane::text::Big5Available()) {
-    state.SkipWithError("no Big5 converter");
+  if (encoding == TextEncoding::kBig5 && !QStringEncoder("Big5").isValid()) {
+    state.SkipWithError("no Big5 converter to write the file");
     return;
   }
   const QString path = FileIn(encoding);

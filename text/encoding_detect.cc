@@ -299,11 +299,9 @@ EncodingGuess DetectEncoding(std::string_view bytes) {
     best = {TextEncoding::kUtf8, 0};
     best_score = utf8_score;
   }
-  if (Big5Available()) {
-    if (const int big5_score = ScoreBig5(w, cut); big5_score > best_score) {
-      best = {TextEncoding::kBig5, 0};
-      best_score = big5_score;
-    }
+  if (const int big5_score = ScoreBig5(w, cut); big5_score > best_score) {
+    best = {TextEncoding::kBig5, 0};
+    best_score = big5_score;
   }
 
   const Utf16Reading le = ReadUtf16(w, true), be = ReadUtf16(w, false);

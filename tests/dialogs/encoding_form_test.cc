@@ -15,7 +15,6 @@
 #include <QTest>
 #include <QTimer>
 
-#include "text/big5.h"
 #include "text/codepage.h"
 
 namespace veltrane {
@@ -41,7 +40,7 @@ class EncodingFormTest : public ::testing::Test {
 };
 
 TEST_F(EncodingFormTest, ShowsTheDetectedEncodingAndThePreviewOfABig5File) {
-  if (!text::Big5Available()) GTEST_SKIP() << "no Big5 converter";
+  if (!QStringEncoder("Big5").isValid()) GTEST_SKIP() << "no Big5 converter to write the file";
   const QString file = WriteFile("臺灣 詩選.txt", Big5("靜夜思\r\n床前明月光，疑是地上霜。\r\n舉頭望明月，低頭思故鄉。\r\n"));
   TEncodingForm form(nullptr, {file});
   EXPECT_TRUE(form.FileComboBox->isHidden());

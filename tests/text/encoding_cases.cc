@@ -1,8 +1,11 @@
 #include "tests/text/encoding_cases.h"
 
-#include <QString>
-#include <QStringEncoder>
+#include <map>
 
+#include <QList>
+#include <QString>
+
+#include "text/big5_table.h"
 #include "text/codepage.h"
 
 namespace veltrane::text {
@@ -11,10 +14,29 @@ using namespace std::string_literals;
 
 std::string Gbk(const char* utf8) { return EncodeStored(QString::fromUtf8(utf8)); }
 
+// Through the program's own table (its reverse, first code wins), so that no Big5 converter is
+// needed to make the test files.
 std::string Big5(const char* utf8) {
-  QStringEncoder encoder("Big5", QStringConverter::Flag::Stateless);
-  const QByteArray bytes = encoder.encode(QString::fromUtf8(utf8));
-  return bytes.toStdString();
+  static const std::map<char32_t, uint16_t> codes = [] {
+    std::map<char32_t, uint16_t> m;
+    for (int lead = 0x81; lead <= 0xFE; ++lead) {
+      for (int trail = 0x40; trail <= 0xFE; ++trail) {
+        const int index = Big5TableIndex(uint8_t(lead), uint8_t(trail));
+        if (index >= 0 && kBig5Table[index] != 0) m.emplace(kBig5Table[index], uint16_t(lead << 8 | trail));
+      }
+    }
+    return m;
+  }();
+  std::string out;
+  for (char32_t c : QString::fromUtf8(utf8).toUcs4()) {
+    if (c < 0x80) {
+      out += char(c);
+    } else if (auto it = codes.find(c); it != codes.end()) {
+      out += char(it->second >> 8);
+      out += char(it->second & 0xFF);
+    }
+  }
+  return out;
 }
 
 std::string Utf16(const char* utf8, bool little_endian, bool bom) {

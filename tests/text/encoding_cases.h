@@ -9,7 +9,7 @@
 
 namespace veltrane::text {
 
-// utf8 in GBK (GB18030), in Big5 (empty where Big5 has no converter), in UTF-16.
+// utf8 in GBK (GB18030), in Big5 (characters it lacks left out), in UTF-16.
 std::string Gbk(const char* utf8);
 std::string Big5(const char* utf8);
 std::string Utf16(const char* utf8, bool little_endian, bool bom);

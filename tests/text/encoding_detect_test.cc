@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include "text/big5.h"
 #include "text/codepage.h"
 #include "text/text_file.h"
 #include "tests/text/encoding_cases.h"
@@ -17,7 +16,6 @@ using namespace std::string_literals;
 
 TEST(EncodingDetectTest, TableOfCasesIsDetectedAndStored) {
   for (const DetectCase& c : DetectCases()) {
-    if (c.expected == TextEncoding::kBig5 && !Big5Available()) continue;
     SCOPED_TRACE(c.name);
     EXPECT_EQ(EncodingName(DetectEncoding(c.bytes).FEncoding), std::string(EncodingName(c.expected)));
     EXPECT_EQ(TextFileToStored(c.bytes), Normalized(c.stored));
@@ -25,7 +23,6 @@ TEST(EncodingDetectTest, TableOfCasesIsDetectedAndStored) {
 }
 
 TEST(EncodingDetectTest, Big5StoresTheSameTextAsGbk) {
-  if (!Big5Available()) GTEST_SKIP() << "no Big5 converter";
   EXPECT_EQ(TextFileToStored(Big5(kTraditional)), Normalized(Gbk(kTraditional)));
   // Codes Big5 does not map are kept as bytes.
   EXPECT_EQ(TextFileToStored("\xA4\xA4\xFF\x80", TextEncoding::kBig5), Gbk("中") + "\xFF\x80");

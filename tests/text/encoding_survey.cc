@@ -17,7 +17,6 @@
 #include <unicode/ucsdet.h>
 #include <uchardet.h>
 
-#include "text/big5.h"
 #include "text/encoding_detect.h"
 #include "tests/text/encoding_cases.h"
 
@@ -90,7 +89,6 @@ int main(int argc, char** argv) {
   const std::vector<DetectCase> cases = DetectCases();
   int counted = 0;
   for (const DetectCase& c : cases) {
-    if (c.expected == TextEncoding::kBig5 && !Big5Available()) continue;
     ++counted;
     std::printf("%-50s %-10s", c.name, EncodingName(c.expected));
     for (Detector& d : detectors) {
