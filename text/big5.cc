@@ -15,32 +15,37 @@ char32_t Big5Char(uint16_t code) {
 }
 
 QString DecodeBig5(std::string_view bytes) {
-  QString out;
-  out.reserve(qsizetype(bytes.size()));
+  // One byte never yields more than one UTF-16 unit (a two-byte code yields two at most).
+  QString result(qsizetype(bytes.size()), Qt::Uninitialized);
+  auto* out = reinterpret_cast<char16_t*>(result.data());
+  auto* const first = out;
   const auto* p = reinterpret_cast<const uint8_t*>(bytes.data());
   const size_t n = bytes.size();
   for (size_t i = 0; i < n;) {
     const uint8_t b = p[i];
     if (b < 0x80) {
-      out.append(QChar(b));
+      *out++ = b;
       ++i;
       continue;
     }
     if (i + 1 < n) {
-      if (const char32_t c = Big5Char(uint16_t(b << 8 | p[i + 1]))) {
+      const int index = Big5TableIndex(b, p[i + 1]);
+      if (const char32_t c = index < 0 ? 0 : kBig5Table[index]) {
         if (c > 0xFFFF) {
-          out.append(QChar(QChar::highSurrogate(c))).append(QChar(QChar::lowSurrogate(c)));
+          *out++ = QChar::highSurrogate(c);
+          *out++ = QChar::lowSurrogate(c);
         } else {
-          out.append(QChar(char16_t(c)));
+          *out++ = char16_t(c);
         }
         i += 2;
         continue;
       }
     }
-    out.append(QChar(char16_t(kEscapeBase + b)));
+    *out++ = char16_t(kEscapeBase + b);
     ++i;
   }
-  return out;
+  result.truncate(out - first);
+  return result;
 }
 
 }  // namespace veltrane::text
