@@ -1,5 +1,8 @@
 #include "dialogs/encoding_form.h"
 
+#include <algorithm>
+#include <cstdint>
+
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDir>
@@ -92,7 +95,16 @@ void TEncodingForm::FileComboBoxChange() {
   const QString file = FFiles.value(FileComboBox->currentIndex());
   FStart.clear();
   FError.clear();
-  const Status status = text::ReadFileStart(file, text::kDetectWindow, &FStart);
+  Status status = text::ReadFileStart(file, text::kDetectWindow, &FStart);
+  // Detection looks past a plain ASCII start; so does the form, or it would name another
+  // encoding than the one the file is read in.
+  FDetected.reset();
+  if (status.IsOk() && FStart.size() == text::kDetectWindow &&
+      std::all_of(FStart.begin(), FStart.end(), [](char c) { return c != 0 && uint8_t(c) < 0x80; })) {
+    std::string whole;
+    status = text::ReadFileStart(file, size_t(QFileInfo(file).size()), &whole);
+    FDetected = text::DetectEncoding(whole);
+  }
   if (!status.IsOk()) {
     FError = QString::fromStdString(status.Message());
     if (!status.Reason().empty()) FError += QStringLiteral(": ") + QString::fromStdString(status.Reason());
@@ -106,11 +118,13 @@ void TEncodingForm::UpdatePreview() {
     PreviewEdit->setPlainText(FError);
     return;
   }
-  const text::EncodingGuess used = text::ResolveEncoding(FStart, Choice());
+  const text::EncodingGuess used = FDetected && Choice() == text::TextEncoding::kDetect
+                                        ? *FDetected
+                                        : text::ResolveEncoding(FStart, Choice());
   QString caption = QString::fromUtf8("使用的编码：") + QString::fromUtf8(text::EncodingName(used.FEncoding));
   if (used.FBomLength > 0) caption += QString::fromUtf8("（带 BOM）");
   UsedLabel->setText(caption);
-  PreviewEdit->setPlainText(text::TextFilePreview(FStart, Choice(), kPreviewLines));
+  PreviewEdit->setPlainText(text::TextFilePreview(FStart, used.FEncoding, kPreviewLines));
 }
 
 }  // namespace veltrane

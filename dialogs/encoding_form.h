@@ -8,11 +8,13 @@
 #ifndef VELTRANE_DIALOGS_ENCODING_FORM_H_
 #define VELTRANE_DIALOGS_ENCODING_FORM_H_
 
+#include <optional>
 #include <string>
 
 #include <QDialog>
 #include <QStringList>
 
+#include "text/encoding_detect.h"
 #include "text/file_encoding.h"
 
 class QComboBox;
@@ -49,8 +51,9 @@ class TEncodingForm : public QDialog {
   void UpdatePreview();
 
   QStringList FFiles;
-  std::string FStart;       // the first bytes of the file shown
-  QString FError;           // why the file shown could not be read, or empty
+  std::string FStart;  // the first bytes of the file shown
+  std::optional<text::EncodingGuess> FDetected;  // detection on the whole file, when its start is ASCII
+  QString FError;      // why the file shown could not be read, or empty
 };
 
 }  // namespace veltrane

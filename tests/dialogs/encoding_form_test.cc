@@ -58,6 +58,16 @@ TEST_F(EncodingFormTest, ShowsTheDetectedEncodingAndThePreviewOfABig5File) {
   EXPECT_NE(form.PreviewEdit->toPlainText().left(3), U("靜夜思"));
 }
 
+TEST_F(EncodingFormTest, NamesTheEncodingFoundPastALongAsciiStart) {
+  if (!QStringEncoder("Big5").isValid()) GTEST_SKIP() << "no Big5 converter to write the file";
+  std::string bytes;
+  while (bytes.size() < 70000) bytes += "an English preface line\n";
+  const QString file = WriteFile("preface.txt", bytes + Big5("臺灣的朋友們說這是真的"));
+  TEncodingForm form(nullptr, {file});
+  EXPECT_EQ(form.UsedLabel->text(), U("使用的编码：Big5"));
+  EXPECT_TRUE(form.PreviewEdit->toPlainText().startsWith(U("an English preface line\n")));
+}
+
 TEST_F(EncodingFormTest, SeveralFilesArePreviewedOneByOneAndLongFilesCut) {
   std::string many;
   for (int i = 0; i < 100; ++i) many += text::EncodeStored(U("第") + QString::number(i) + U("行\n"));
