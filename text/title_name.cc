@@ -24,9 +24,19 @@ std::string ExtractTitleNameFromBytes(std::string_view path) {
   // encodings (a GBK character may end in '\\', so that one is looked for after decoding).
   const size_t slash = path.rfind('/');
   const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
-  TextEncoding encoding = DetectEncoding(name).FEncoding;
-  if (encoding != TextEncoding::kUtf8 && encoding != TextEncoding::kBig5) {
-    encoding = TextEncoding::kGb18030;
+  // File systems hold names in UTF-8 nowadays: a name that is valid UTF-8 is taken as such, also
+  // where its bytes could be GBK. Others are old names in GBK or Big5.
+  TextEncoding encoding = TextEncoding::kUtf8;
+  const auto* p = reinterpret_cast<const unsigned char*>(name.data());
+  for (size_t i = 0; i < name.size();) {
+    char32_t c;
+    const int length = Utf8SequenceAt(p + i, name.size() - i, &c);
+    if (length == 0) {
+      encoding = DetectEncoding(name).FEncoding == TextEncoding::kBig5 ? TextEncoding::kBig5
+                                                                        : TextEncoding::kGb18030;
+      break;
+    }
+    i += size_t(length);
   }
   return ExtractTitleName(DecodeFileText(name, encoding));
 }

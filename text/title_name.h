@@ -18,9 +18,9 @@ inline constexpr int kMaxTitleNameBytes = 255;
 // taken for a separator. "C:\t\a.b.txt" gives "a"; a name that starts with a dot gives "".
 std::string ExtractTitleName(QStringView path);
 
-// The same for a path as the file system holds it (bytes, as a command line gets them): the
-// name's encoding is detected as a file's is (UTF-8, GBK from an old archive, Big5), and it is
-// decoded losslessly, so no byte of it is lost or replaced.
+// The same for a path as the file system holds it (bytes, as a command line gets them): a name
+// that is valid UTF-8 is read as UTF-8; any other (GBK or Big5 from an old archive, stray bytes)
+// in the encoding detection finds for it, losslessly, so no byte of it is lost or replaced.
 std::string ExtractTitleNameFromBytes(std::string_view path);
 
 }  // namespace veltrane::text
