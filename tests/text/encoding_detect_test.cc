@@ -3,6 +3,9 @@
 #include <string>
 #include <vector>
 
+#include <QFile>
+#include <QTemporaryDir>
+
 #include <gtest/gtest.h>
 
 #include "text/codepage.h"
@@ -15,10 +18,19 @@ namespace {
 using namespace std::string_literals;
 
 TEST(EncodingDetectTest, TableOfCasesIsDetectedAndStored) {
+  QTemporaryDir dir;
   for (const DetectCase& c : DetectCases()) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(EncodingName(DetectEncoding(c.bytes).FEncoding), std::string(EncodingName(c.expected)));
-    EXPECT_EQ(TextFileToStored(c.bytes), Normalized(c.stored));
+    // Each case as a file, loaded as Append loads it.
+    const QString path = dir.filePath(QStringLiteral("case.txt"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(c.bytes.data(), qint64(c.bytes.size()));
+    file.close();
+    std::string stored;
+    ASSERT_TRUE(LoadTextFile(path, &stored).IsOk());
+    EXPECT_EQ(stored, Normalized(c.stored));
   }
 }
 
