@@ -20,6 +20,7 @@
 #include "outline/title_model.h"
 #include "outline/title_view.h"
 #include "text/codepage.h"
+#include "text/editor_form.h"
 #include "text/text_file.h"
 #include "text/title_name.h"
 
@@ -101,7 +102,9 @@ void TMainForm::PrintMenuItemClick() {
   ShowIfFailed(*FMessages, status);
 }
 
-void TMainForm::LoadFileIntoEditor(const QString& text, bool undoable) {
+void TMainForm::LoadFileIntoEditor(const QString& fileText, bool undoable) {
+  // As anything that enters the editor: a NUL would cut the stored text short.
+  const QString text = text::IncomingEditorText(fileText);
   // The change handler runs exactly once, after the whole text is in, as for a paste.
   DetachRichEditChange();
   if (undoable) {
