@@ -181,5 +181,17 @@ TEST_F(EditorControlTest, EditingOneLine_LeavesTheBytesOfEveryOtherLineAsTheyWer
   }
 }
 
+// What leaves the editor is the text as stored: the characters, not their stand-ins.
+TEST_F(EditorControlTest, Copy_GivesStructuralCharactersAsThemselvesAndPasteTakesThemBack) {
+  OpenOn({{0, "甲", "h\uFDD0i\r\nj\u2028k"}});
+  form->SelAllMenuItem->trigger();
+  form->CopyMenuItem->trigger();
+  EXPECT_EQ(QApplication::clipboard()->text(), QString::fromUtf8("h\uFDD0i\nj\u2028k"));
+  form->RichEdit->moveCursor(QTextCursor::End);
+  form->PasteMenuItem->trigger();
+  form->SaveMenuItem->trigger();
+  EXPECT_EQ(text::DecodeStored(StoredText()), QString::fromUtf8("h\uFDD0i\r\nj\u2028kh\uFDD0i\r\nj\u2028k"));
+}
+
 }  // namespace
 }  // namespace veltrane::testing
