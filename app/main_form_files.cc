@@ -16,6 +16,7 @@
 #include "app/error_display.h"
 #include "app/file_dialogs.h"
 #include "app/printing.h"
+#include "dialogs/song_font.h"
 #include "library/library_store.h"
 #include "outline/title_model.h"
 #include "outline/title_view.h"
@@ -96,7 +97,7 @@ void TMainForm::PrintMenuItemClick() {
   Status status;
   {
     WaitCursor wait;
-    status = PrintOnDefaultPrinter(EditorText(), RichEdit->font(),
+    status = PrintOnDefaultPrinter(EditorText(), SongPrintFont(RichEdit->font()),
                                    RichEdit->logicalDpiY(), PrintJobName(TitleCaption()));
   }
   ShowIfFailed(*FMessages, status);

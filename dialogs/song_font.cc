@@ -20,4 +20,12 @@ QFont SongFont(int pixelSize) {
   return font;
 }
 
+QFont SongPrintFont(const QFont& font) {
+  QFont print = font;
+  QStringList families = font.families();
+  families.removeAll(QStringLiteral("Noto Serif CJK SC"));
+  print.setFamilies(families);
+  return print;
+}
+
 }  // namespace veltrane
