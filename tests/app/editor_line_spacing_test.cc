@@ -3,10 +3,12 @@
 // share of the glyphs' height.
 #include <QApplication>
 #include <QImage>
+#include <QSplitter>
 #include <QPlainTextEdit>
 #include <QTest>
 
 #include "app/font_points.h"
+#include "dialogs/option_form.h"
 #include "outline/title_view.h"
 #include "tests/app/main_form_fixture.h"
 
@@ -51,6 +53,29 @@ TEST_F(EditorLineSpacingTest, ChineseLines_AreSeparatedAtEveryFontSize) {
     ASSERT_GE(runs.size(), 2u);
     const int glyphHeight = runs[0].bottom - runs[0].top + 1;
     const int gap = runs[1].top - runs[0].bottom - 1;
+    EXPECT_GE(gap, 0.15 * glyphHeight) << "glyphs " << glyphHeight << " px, gap " << gap << " px";
+  }
+}
+
+// The outline's rows at every size the options dialog offers for it.
+TEST_F(EditorLineSpacingTest, ChineseTitles_AreSeparatedAtEveryOutlineFontSize) {
+  WriteLibrary({{0, "甲", ""}, {0, "永贝中国繁體字體蘑菇龘", ""}, {0, "冀鬱囊齉繁曲骨髓颦", ""}});
+  RecordingMessages boxes;
+  form = OpenForm(&boxes);
+  form->resize(1600, 900);
+  form->Splitter->setSizes({1000, 600});
+  Select(0);  // highlighted: the titles measured are the two below it
+  for (int points = TOptionForm::kTreeFontMinimum; points <= TOptionForm::kTreeFontMaximum;
+       ++points) {
+    SCOPED_TRACE("points " + std::to_string(points));
+    SetFontPoints(form->TreeView, points);
+    QApplication::processEvents();
+    const std::vector<InkRows> runs = InkRowRuns(form->TreeView->viewport()->grab().toImage());
+    ASSERT_GE(runs.size(), 3u);
+    const InkRows& upper = runs[runs.size() - 2];
+    const InkRows& lower = runs[runs.size() - 1];
+    const int glyphHeight = upper.bottom - upper.top + 1;
+    const int gap = lower.top - upper.bottom - 1;
     EXPECT_GE(gap, 0.15 * glyphHeight) << "glyphs " << glyphHeight << " px, gap " << gap << " px";
   }
 }
