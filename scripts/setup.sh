@@ -13,6 +13,7 @@ PACKAGES=(
   fonts-noto-cjk
   xvfb xauth
   cups cups-client printer-driver-cups-pdf poppler-utils
+  librsvg2-bin desktop-file-utils lintian dpkg-dev file
 )
 
 missing=()
