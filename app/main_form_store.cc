@@ -16,6 +16,7 @@
 
 #include "app/error_display.h"
 #include "app/message_boxes.h"
+#include "app/reading_places.h"
 #include "app/stored_length_counter.h"
 #include "dialogs/window_placement.h"
 #include "library/library_store.h"
@@ -51,6 +52,7 @@ void TMainForm::FormShow() {
     return;
   }
   FLibraryOpen = true;
+  FReading->Open();
   ShowRecordCount();
   QStringList warnings;
   for (const std::string& warning : FStore->Warnings()) warnings << ErrorDisplayText(MessageText(warning));
@@ -110,6 +112,7 @@ bool TMainForm::FormClose() {
       return false;
     }
   }
+  FReading->Flush();
   // Settings that cannot be written are shown and do not hold the window: every later close
   // would fail the same way.
   ShowIfFailed(*FMessages, SaveSettings());
@@ -132,8 +135,10 @@ void TMainForm::TreeViewChange(const QModelIndex& current) {
     ReturnToCurrentTitle();
     return;
   }
+  FReading->Leave(FStore->CurrentNode());
   FStore->SetCurrentNode(node);
   LoadTitleText();
+  FReading->Arrive(node);
 }
 
 void TMainForm::ReturnToCurrentTitle() {
@@ -220,6 +225,7 @@ void TMainForm::CompressMenuItemClick() {
   QElapsedTimer clock;
   clock.start();
   FCompacting = true;
+  FReading->BeforeCompaction();
   const Status status = FStore->CompactLibrary([&](int32_t done, int32_t total) {
     if (clock.elapsed() < kProgressDelayMs) return;
     if (progress.isHidden()) progress.show();
@@ -229,6 +235,7 @@ void TMainForm::CompressMenuItemClick() {
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
   });
   FCompacting = false;
+  FReading->AfterCompaction();
   progress.hide();
   StoreOk(status);
 }
