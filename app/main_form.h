@@ -41,6 +41,7 @@
 #include <QModelIndex>
 #include <QString>
 
+#include "library/outline.h"
 #include "library/status.h"
 
 class QAction;
@@ -59,6 +60,7 @@ class FileDialogs;
 class HelpWindow;
 class LibraryStore;
 class MessageBoxes;
+class ReadingPlaces;
 class ShadowLabel;
 class StartupSplash;
 class StoredLengthCounter;
@@ -202,6 +204,11 @@ class TMainForm : public QMainWindow {
   void OptionsMenuItemClick();
 
   // --- Help (main_form_help.cc) ----------------------------------------------------------------
+  void ViewMenuItemClick();
+  void BackMenuItemClick();
+  void ForwardMenuItemClick();
+  ReadingPlaces& Reading() const { return *FReading; }
+
   void ReadmeMenuItemClick();
   void OrtherMenuItemClick();
   void AboutMenuItemClick();
@@ -258,6 +265,8 @@ class TMainForm : public QMainWindow {
   QAction* BigFontMenuItem = nullptr;
   QAction* SmallFontMenuItem = nullptr;
   QAction* OptionsMenuItem = nullptr;
+  QAction* BackMenuItem = nullptr;
+  QAction* ForwardMenuItem = nullptr;
 
   QMenu* OperateMenu = nullptr;
   QAction* AddNodeMenuItem = nullptr;
@@ -328,6 +337,8 @@ class TMainForm : public QMainWindow {
   void CreateStatusBar();
   void ConnectSignals();
   void CreateShortcuts();
+  void CreateReadingPlaces();
+  void GoToTitle(Outline::Node* node);
 
   // The shortcut rule: key always belongs to entry; pressing it runs opening (the opening
   // handler of the entry's top-level menu, or nothing) and then the entry when it is enabled.
@@ -364,6 +375,7 @@ class TMainForm : public QMainWindow {
   std::unique_ptr<MessageBoxes> FOwnMessages;
   MessageBoxes* FMessages = nullptr;
   StoredLengthCounter* FTextLength = nullptr;
+  ReadingPlaces* FReading = nullptr;
   FileDialogs* FFileDialogs = nullptr;  // the real ones are children of the form
   QMetaObject::Connection FRichEditChangeConnection;
 
