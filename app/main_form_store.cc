@@ -163,7 +163,9 @@ void TMainForm::LoadTitleText() {
   const Status status = FStore->LoadTitleText(node, &bytes);
   const bool hasRecord =
       status.IsOk() && node != nullptr && FStore->GetOutline().TextOffset(node) != Outline::kNoText;
-  ShowText(hasRecord ? text::StoredToEditor(bytes) : QString());
+  text::LineEnds ends;
+  ShowText(hasRecord ? text::StoredToEditor(bytes, &ends) : QString());
+  FTextLength->SetLineEnds(ends);
   PrintToolButton->setEnabled(hasRecord);
   RichEdit->setReadOnly(node == nullptr || !LibraryOpen());
   ShowTextLength();
@@ -196,7 +198,7 @@ void TMainForm::DetachRichEditChange() {
 
 bool TMainForm::SaveEditorText() {
   if (!LibraryOpen() || FStore->CurrentNode() == nullptr) return true;
-  if (!StoreOk(FStore->SaveTitleText(text::EditorToStored(EditorText())))) {
+  if (!StoreOk(FStore->SaveTitleText(text::EditorToStored(EditorText(), FTextLength->LineEnds())))) {
     return false;
   }
   RichEdit->document()->setModified(false);

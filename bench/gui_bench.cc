@@ -185,6 +185,8 @@ void TextBench(const fs::path& dir, int repeats, MessageBoxes* messages) {
   form->TreeView->SelectTitle(bigTitle);
   QPlainTextEdit bare;
   bare.resize(form->RichEdit->size());
+  // The same face and size as the window's editor: the fonts' own costs differ several-fold.
+  bare.setFont(form->RichEdit->font());
   bare.setPlainText(decoded);
   bare.show();
   QCoreApplication::processEvents();
