@@ -197,6 +197,9 @@ class TMainForm : public QMainWindow {
 
   // --- Settings (main_form_settings.cc) --------------------------------------------------------
   // Errors come back for FormShow / FormClose to show.
+  // LoadSettings reads every value it can: one that is missing or of the wrong type keeps its
+  // default, and the failure (all of them, a line each) neither stops the reading nor keeps the
+  // library closed. Settings that cannot be written are reported by SaveSettings only.
   Status LoadSettings();
   Status SaveSettings();
   void OptionsMenuItemClick();
@@ -379,6 +382,8 @@ class TMainForm : public QMainWindow {
   // Another program holds the library: nothing was opened and the window closes.
   bool FLibraryBusy = false;
   bool FCloseFailed = false;
+  // The first run could not mark the settings key as the program's: the close writes it too.
+  bool FSettingsDefaultPending = false;
   // The store closed the library after a failed commit.
   bool FStoreLost = false;
   bool FClosed = false;
