@@ -30,16 +30,44 @@ namespace {
 // Compaction shows its progress once it has run this long.
 constexpr int kProgressDelayMs = 400;
 
+// While in scope, the form's boxes show no error: a close that failed before has shown why, and
+// the one after it asks its question without a second error box first.
+class ErrorsHeldBack : public MessageBoxes {
+ public:
+  ErrorsHeldBack(MessageBoxes*& boxes, bool hold) : FSlot(boxes), FShown(boxes) {
+    if (hold) FSlot = this;
+  }
+  ~ErrorsHeldBack() override { FSlot = FShown; }
+  ErrorsHeldBack(const ErrorsHeldBack&) = delete;
+  ErrorsHeldBack& operator=(const ErrorsHeldBack&) = delete;
+
+  void ShowError(const QString&) override {}
+  Answer Question(const QString& caption, const QString& text, Icon icon,
+                  Buttons buttons) override {
+    return FShown->Question(caption, text, icon, buttons);
+  }
+  void Information(const QString& caption, const QString& text, Icon icon) override {
+    FShown->Information(caption, text, icon);
+  }
+
+ private:
+  MessageBoxes*& FSlot;
+  MessageBoxes* FShown;
+};
+
 }  // namespace
 
 void TMainForm::FormShow() {
-  // The settings come first: they size the window and the panes.
-  Status status = LoadSettings();
-  if (status.IsOk()) FModel->ResetFromStore([&] { status = FStore->Open(); });
+  // The settings come first: they size the window and the panes. A value that cannot be read
+  // has been given its default; it is reported, and the library opens all the same.
+  const Status settings = LoadSettings();
+  Status status;
+  FModel->ResetFromStore([&] { status = FStore->Open(); });
   CenterOnScreen(this);
   // Loading is over, whether it worked or not: the splash goes, after its minimum time, before
   // any message that it would otherwise cover.
   RemoveSplash();
+  ShowIfFailed(*FMessages, settings);
   if (!status.IsOk()) {
     ShowIfFailed(*FMessages, status);
     if (status.IsBusy()) {
@@ -91,6 +119,7 @@ bool TMainForm::FormClose() {
   }
   bool saved = true;
   if (LibraryOpen()) {
+    ErrorsHeldBack held(FMessages, FCloseFailed);
     if (EditorModified()) saved = SaveEditorText();
     if (saved && FStore->OutlineChanged()) saved = StoreOk(FStore->SaveOutline());
   } else if (FStoreLost && EditorModified()) {

@@ -61,7 +61,11 @@ MessageBoxes::Answer QtMessageBoxes::Question(const QString& caption, const QStr
   if (buttons == Buttons::kYesNo) qtButtons = QMessageBox::Yes | QMessageBox::No;
   QMessageBox box(ToQt(icon), caption, text, qtButtons, Owner());
   if (buttons == Buttons::kOkCancel) box.setEscapeButton(QMessageBox::Cancel);
-  if (buttons == Buttons::kYesNo) box.setEscapeButton(QMessageBox::No);
+  if (buttons == Buttons::kYesNo) {
+    box.setEscapeButton(QMessageBox::No);
+    // Yes is the answer that gives something up ("quit without saving"): Enter must not.
+    box.setDefaultButton(QMessageBox::No);
+  }
   FitCaption(box);
   switch (box.exec()) {
     case QMessageBox::Ok: return Answer::kOk;

@@ -57,5 +57,29 @@ TEST(QtMessageBoxesTest, AShortBoxLeavesRoomForItsCaptionAndTitleBarButtons) {
   EXPECT_GE(ShowInformation(&main).width, caption + 100);
 }
 
+TEST(QtMessageBoxesTest, EnterAnswersTheSafeButton) {
+  // "保存失败，是否不保存就退出？": Enter must not throw the text away.
+  const struct {
+    MessageBoxes::Buttons buttons;
+    MessageBoxes::Answer onEnter;
+  } cases[] = {
+      {MessageBoxes::Buttons::kYesNo, MessageBoxes::Answer::kNo},
+      {MessageBoxes::Buttons::kOkCancel, MessageBoxes::Answer::kOk},
+  };
+  QWidget main;
+  main.show();
+  for (const auto& c : cases) {
+    QTimer::singleShot(0, [] {
+      QWidget* box = QApplication::activeModalWidget();
+      ASSERT_NE(qobject_cast<QMessageBox*>(box), nullptr);
+      QTest::keyClick(box, Qt::Key_Return);
+    });
+    EXPECT_EQ(QtMessageBoxes(&main).Question(QString::fromUtf8("Veltrane"),
+                                             QString::fromUtf8("保存失败，是否不保存就退出？"),
+                                             MessageBoxes::Icon::kQuestion, c.buttons),
+              c.onEnter);
+  }
+}
+
 }  // namespace
 }  // namespace veltrane
