@@ -390,7 +390,13 @@ void TypeIntoListedDialog(QFileDialog* dialog, const QString& typed, int filesIn
     ASSERT_TRUE(QTest::qWaitFor([&] { return model->rowCount(folder) == filesInFolder; }));
     auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
     ASSERT_NE(name, nullptr);
-    name->setText(typed);
+    // Typed, so the name box has the focus as it does for a user: the dialog then leaves the
+    // text alone when it selects the files named in it.
+    dialog->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
+    name->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([name] { return name->hasFocus(); }));
+    QTest::keyClicks(name, typed);
     QTest::keyClick(name, Qt::Key_Return);
   });
 }
