@@ -7,7 +7,6 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QCursor>
 #include <QPlainTextEdit>
 #include <QStringList>
 #include <QTextCursor>
@@ -16,6 +15,7 @@
 #include "app/error_display.h"
 #include "app/file_dialogs.h"
 #include "app/printing.h"
+#include "dialogs/busy_cursor.h"
 #include "library/library_store.h"
 #include "outline/title_model.h"
 #include "outline/title_view.h"
@@ -24,19 +24,6 @@
 #include "text/title_name.h"
 
 namespace veltrane {
-
-namespace {
-
-// The wait cursor while the printer job is built.
-class WaitCursor {
- public:
-  WaitCursor() { QApplication::setOverrideCursor(QCursor(Qt::WaitCursor)); }
-  ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-  WaitCursor(const WaitCursor&) = delete;
-  WaitCursor& operator=(const WaitCursor&) = delete;
-};
-
-}  // namespace
 
 void TMainForm::SetFileDialogs(FileDialogs* dialogs) { FFileDialogs = dialogs; }
 
@@ -49,6 +36,8 @@ void TMainForm::AppendMenuItemClick() {
   if (!LibraryOpen()) return;
   const QStringList files = Dialogs().GetOpenFileNames();
   if (files.isEmpty()) return;
+  // A large file takes a moment to read and to lay out; the progress shows for many files.
+  BusyCursor busy;
   AppendProgress progress(this, int(files.size()));
   for (int i = 0; i < files.size(); ++i) {
     // A cancelled run keeps what it appended; the last file's text waits in the editor as usual.
@@ -75,6 +64,7 @@ void TMainForm::ImportMenuItemClick() {
   if (!LibraryOpen()) return;
   const QStringList files = Dialogs().GetOpenFileNames();
   if (files.isEmpty()) return;
+  BusyCursor busy;
   QString text;
   if (!ShowIfFailed(*FMessages, text::LoadTextFileForEditor(files.front(), &text))) return;
   // With no title current the text is shown but goes nowhere: saving needs a title. The text it
@@ -87,6 +77,7 @@ void TMainForm::ExportMenuItemClick() {
   if (!EditorHasText()) return;
   const QString file = Dialogs().GetSaveFileName();
   if (file.isEmpty()) return;
+  BusyCursor busy;
   ShowIfFailed(*FMessages, text::SaveEditorTextFile(file, EditorText()));
 }
 
@@ -94,7 +85,7 @@ void TMainForm::PrintMenuItemClick() {
   if (!EditorHasText()) return;
   Status status;
   {
-    WaitCursor wait;
+    BusyCursor busy;
     status = PrintOnDefaultPrinter(EditorText(), RichEdit->font(),
                                    RichEdit->logicalDpiY(), PrintJobName(TitleCaption()));
   }

@@ -17,6 +17,7 @@
 #include "app/error_display.h"
 #include "app/message_boxes.h"
 #include "app/stored_length_counter.h"
+#include "dialogs/busy_cursor.h"
 #include "dialogs/window_placement.h"
 #include "library/library_store.h"
 #include "outline/title_model.h"
@@ -119,6 +120,7 @@ bool TMainForm::FormClose() {
   }
   bool saved = true;
   if (LibraryOpen()) {
+    BusyCursor busy;
     ErrorsHeldBack held(FMessages, FCloseFailed);
     if (EditorModified()) saved = SaveEditorText();
     if (saved && FStore->OutlineChanged()) saved = StoreOk(FStore->SaveOutline());
@@ -156,6 +158,8 @@ void TMainForm::TreeViewChange(const QModelIndex& current) {
   Outline::Node* node = FModel->NodeOf(current);
   SetTitleCaption(node != nullptr ? FModel->data(current).toString()
                                   : QString::fromUtf8(kTitleBarCaption));
+  // Storing the old text and loading the new one can each take a moment for a book-sized text.
+  BusyCursor busy;
   // Only a title that still exists receives pending text: the store forgets a removed one.
   if (FAutoSave && EditorModified() && FStore->CurrentNode() != nullptr && !SaveEditorText()) {
     ReturnToCurrentTitle();
@@ -229,6 +233,7 @@ bool TMainForm::SaveEditorText() {
 
 void TMainForm::SaveMenuItemClick() {
   if (!LibraryOpen()) return;
+  BusyCursor busy;
   if (EditorModified() && !SaveEditorText()) return;
   if (FStore->OutlineChanged()) StoreOk(FStore->SaveOutline());
 }
@@ -246,6 +251,8 @@ void TMainForm::CompressMenuItemClick() {
   progress.hide();
   QElapsedTimer clock;
   clock.start();
+  // Until the progress shows, and under it: the window takes no input meanwhile.
+  BusyCursor busy;
   FCompacting = true;
   const Status status = FStore->CompactLibrary([&](int32_t done, int32_t total) {
     if (clock.elapsed() < kProgressDelayMs) return;

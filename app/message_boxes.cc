@@ -8,6 +8,7 @@
 #include <QSpacerItem>
 
 #include "app/error_display.h"
+#include "dialogs/busy_cursor.h"
 
 namespace veltrane {
 
@@ -51,6 +52,7 @@ void QtMessageBoxes::ShowError(const QString& message) {
   QMessageBox box(QMessageBox::Critical, ApplicationTitle(), ErrorDisplayText(message),
                   QMessageBox::Ok, Owner());
   FitCaption(box);
+  const NormalCursorWhileAsking asking;
   box.exec();
 }
 
@@ -67,6 +69,7 @@ MessageBoxes::Answer QtMessageBoxes::Question(const QString& caption, const QStr
     box.setDefaultButton(QMessageBox::No);
   }
   FitCaption(box);
+  const NormalCursorWhileAsking asking;
   switch (box.exec()) {
     case QMessageBox::Ok: return Answer::kOk;
     case QMessageBox::Yes: return Answer::kYes;
@@ -79,6 +82,7 @@ MessageBoxes::Answer QtMessageBoxes::Question(const QString& caption, const QStr
 void QtMessageBoxes::Information(const QString& caption, const QString& text, Icon icon) {
   QMessageBox box(ToQt(icon), caption, text, QMessageBox::Ok, Owner());
   FitCaption(box);
+  const NormalCursorWhileAsking asking;
   box.exec();
 }
 

@@ -11,6 +11,8 @@
 #include <QTimer>
 #include <QWidget>
 
+#include "dialogs/busy_cursor.h"
+
 namespace veltrane {
 namespace {
 
@@ -79,6 +81,20 @@ TEST(QtMessageBoxesTest, EnterAnswersTheSafeButton) {
                                              MessageBoxes::Icon::kQuestion, c.buttons),
               c.onEnter);
   }
+}
+
+TEST(QtMessageBoxesTest, BoxesShowTheNormalCursorInTheMiddleOfBusyWork) {
+  QWidget main;
+  main.show();
+  BusyCursor busy;
+  Qt::CursorShape shownOverBox = Qt::WaitCursor;
+  QTimer::singleShot(0, [&shownOverBox] {
+    shownOverBox = QApplication::overrideCursor()->shape();
+    QApplication::activeModalWidget()->close();
+  });
+  QtMessageBoxes(&main).ShowError(QString::fromUtf8("Cannot open file x"));
+  EXPECT_EQ(shownOverBox, Qt::ArrowCursor);
+  EXPECT_TRUE(BusyCursor::Shown()) << "busy again after the box";
 }
 
 }  // namespace
