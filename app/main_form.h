@@ -41,6 +41,7 @@
 #include <QModelIndex>
 #include <QString>
 
+#include "library/outline.h"
 #include "library/status.h"
 
 class QAction;
@@ -59,6 +60,8 @@ class FileDialogs;
 class HelpWindow;
 class LibraryStore;
 class MessageBoxes;
+class OutlineUndo;
+class ReadingPlaces;
 class ShadowLabel;
 class StartupSplash;
 class StoredLengthCounter;
@@ -162,6 +165,17 @@ class TMainForm : public QMainWindow {
   void CoalitionAllNodeMenuItemClick();
   void TreeViewEndDrag(bool moved);
 
+  // --- Undo, redo and keyboard moves (main_form_undo.cc) ---------------------------------------
+  void UndoMenuItemClick();
+  void RedoMenuItemClick();
+  // Part of the Edit menu's opening: enables Undo and Redo for the side that has the focus and
+  // names the outline step they would act on.
+  void EnableUndoEntries();
+  // True when Undo and Redo act on the editor's typing (the editor has the focus); otherwise
+  // they act on the outline.
+  bool UndoActsOnEditor() const;
+  OutlineUndo& OutlineHistory() const { return *FOutlineUndo; }
+
   // --- Selection transforms (main_form_transforms.cc) ------------------------------------------
   void DelSpaceMenuItemClick();
   void CoalitionMenuItemClick();
@@ -205,6 +219,11 @@ class TMainForm : public QMainWindow {
   void OptionsMenuItemClick();
 
   // --- Help (main_form_help.cc) ----------------------------------------------------------------
+  void ViewMenuItemClick();
+  void BackMenuItemClick();
+  void ForwardMenuItemClick();
+  ReadingPlaces& Reading() const { return *FReading; }
+
   void ReadmeMenuItemClick();
   void OrtherMenuItemClick();
   void AboutMenuItemClick();
@@ -244,6 +263,8 @@ class TMainForm : public QMainWindow {
   QAction* ExitMenuItem = nullptr;
 
   QMenu* EditMenu = nullptr;
+  QAction* UndoMenuItem = nullptr;
+  QAction* RedoMenuItem = nullptr;
   QAction* CutMenuItem = nullptr;
   QAction* CopyMenuItem = nullptr;
   QAction* PasteMenuItem = nullptr;
@@ -261,6 +282,8 @@ class TMainForm : public QMainWindow {
   QAction* BigFontMenuItem = nullptr;
   QAction* SmallFontMenuItem = nullptr;
   QAction* OptionsMenuItem = nullptr;
+  QAction* BackMenuItem = nullptr;
+  QAction* ForwardMenuItem = nullptr;
 
   QMenu* OperateMenu = nullptr;
   QAction* AddNodeMenuItem = nullptr;
@@ -271,6 +294,10 @@ class TMainForm : public QMainWindow {
   QAction* ExtAllNodeMenuItem = nullptr;
   QAction* CoalitionNodeMenuItem = nullptr;
   QAction* CoalitionAllNodeMenuItem = nullptr;
+  QAction* MoveUpMenuItem = nullptr;
+  QAction* MoveDownMenuItem = nullptr;
+  QAction* OutdentMenuItem = nullptr;
+  QAction* IndentMenuItem = nullptr;
 
   QMenu* DatabaseMenu = nullptr;
   QAction* OpenMenuItem = nullptr;  // hidden, runs nothing
@@ -316,6 +343,10 @@ class TMainForm : public QMainWindow {
   QAction* AddSubNodePopupItem = nullptr;
   QAction* DelNodePopupItem = nullptr;
   QAction* EditNodePopupItem = nullptr;
+  QAction* MoveUpPopupItem = nullptr;
+  QAction* MoveDownPopupItem = nullptr;
+  QAction* OutdentPopupItem = nullptr;
+  QAction* IndentPopupItem = nullptr;
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -331,6 +362,11 @@ class TMainForm : public QMainWindow {
   void CreateStatusBar();
   void ConnectSignals();
   void CreateShortcuts();
+  // The outline's undo history, the Undo and Redo entries and the keyboard moves.
+  void CreateUndo();
+  void RunOutlineUndo(bool redo);
+  void CreateReadingPlaces();
+  void GoToTitle(Outline::Node* node);
 
   // The shortcut rule: key always belongs to entry; pressing it runs opening (the opening
   // handler of the entry's top-level menu, or nothing) and then the entry when it is enabled.
@@ -363,10 +399,13 @@ class TMainForm : public QMainWindow {
   void ReleaseHelp();
 
   std::unique_ptr<LibraryStore> FStore;
+  // Declared after the store: goes before it, while the titles it holds still exist.
+  std::unique_ptr<OutlineUndo> FOutlineUndo;
   TitleModel* FModel = nullptr;
   std::unique_ptr<MessageBoxes> FOwnMessages;
   MessageBoxes* FMessages = nullptr;
   StoredLengthCounter* FTextLength = nullptr;
+  ReadingPlaces* FReading = nullptr;
   FileDialogs* FFileDialogs = nullptr;  // the real ones are children of the form
   QMetaObject::Connection FRichEditChangeConnection;
 
