@@ -119,6 +119,11 @@ void HelpWindow::CreateNavigation() {
   searchLayout->addWidget(SearchList, 1);
   NavigationTabs->addTab(search, QStringLiteral("搜索"));
 
+  // Choosing the index or the search tab is choosing to type there.
+  connect(NavigationTabs, &QTabWidget::currentChanged, this, [this, index, search](int) {
+    if (NavigationTabs->currentWidget() == index) IndexEdit->setFocus();
+    if (NavigationTabs->currentWidget() == search) SearchEdit->setFocus();
+  });
   connect(ContentsTree, &QTreeWidget::currentItemChanged, this,
           [this](QTreeWidgetItem* item) { ContentsItemChosen(item); });
   connect(ContentsTree, &QTreeWidget::itemClicked, this,

@@ -223,8 +223,11 @@ TEST_F(HelpWindowTest, ContentsTreeFollowsThePageALinkOpens) {
 TEST_F(HelpWindowTest, IndexListFindsTheTypedKeywordAndOpensItsTopics) {
   OpenOrFail(kHelpFile);
   ShowWindow();
+  FWindow.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&FWindow));
   FWindow.NavigationTabs->setCurrentIndex(1);
   EXPECT_EQ(FWindow.NavigationTabs->tabText(1), QStringLiteral("索引"));
+  EXPECT_TRUE(FWindow.IndexEdit->hasFocus()) << "the tab is there to type a keyword";
   ASSERT_GT(FWindow.IndexList->topLevelItemCount(), 10);
   EXPECT_EQ(FWindow.IndexList->topLevelItem(0)->text(0), QStringLiteral("Merrowby 读书会"));
 
