@@ -134,7 +134,9 @@ TEST_F(MainFormBusyCursorTest, LongerOperationsShowTheBusyCursorAndPutItBack) {
         break;
     }
     EXPECT_EQ(QApplication::overrideCursor(), nullptr) << "the cursor was not put back";
-    if (form->isVisible()) ASSERT_TRUE(Close());
+    if (form->isVisible()) {
+      ASSERT_TRUE(Close());
+    }
     form.reset();
   }
 }
