@@ -251,6 +251,18 @@ TEST_F(MainFormSettingsTest, SettingsThatCannotBeWritten_AreReportedAndTheProgra
   EXPECT_EQ(boxes->errors[0], "Failed to set data for 'Width' (" + SettingsFile() + ")");
 }
 
+TEST_F(MainFormSettingsTest, FolderWhereTheSettingsFileShouldBe_OpensAndReportsOnceAtClose) {
+  ASSERT_TRUE(QDir().mkpath(SettingsFile()));
+  Open();
+  EXPECT_TRUE(messages->errors.empty());
+  EXPECT_TRUE(form->LibraryOpen());
+  auto* boxes = messages.get();
+  ASSERT_TRUE(Close());
+  ASSERT_EQ(boxes->errors.size(), 1u);
+  EXPECT_TRUE(boxes->errors[0].startsWith("Failed to set data for 'Width'"))
+      << boxes->errors[0].toStdString();
+}
+
 TEST_F(MainFormSettingsTest, FirstRunThatCannotWriteTheSettings_OpensAndReportsOnceAtClose) {
   // A file where the settings folder should be: nothing can be written below it.
   QDir().mkpath(FDir.path() + "/settings");
