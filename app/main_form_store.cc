@@ -35,7 +35,32 @@ constexpr int kProgressDelayMs = 400;
 void TMainForm::FormShow() {
   // The settings come first: they size the window and the panes.
   Status status = LoadSettings();
+  const bool newLibrary = !std::filesystem::exists(FStore->Paths().outline);
   if (status.IsOk()) FModel->ResetFromStore([&] { status = FStore->Open(); });
+  // A library that cannot be written is still shown, read-only, when it can be read.
+  const LibraryStore::OpenFailure failure = FStore->LastOpenFailure();
+  if (!status.IsOk() && !status.IsBusy() && failure != LibraryStore::OpenFailure::kNone) {
+    Status readOnly;
+    FModel->ResetFromStore([&] { readOnly = FStore->OpenReadOnly(); });
+    if (FStore->IsOpen()) {
+      CenterOnScreen(this);
+      RemoveSplash();
+      // A folder that cannot be written needs no error box: the caption says it.
+      if (failure != LibraryStore::OpenFailure::kNotWritable) ShowIfFailed(*FMessages, status);
+      QStringList messages;
+      for (const std::string& warning : FStore->Warnings()) {
+        messages << ErrorDisplayText(MessageText(warning));
+      }
+      FLibraryOpen = true;
+      ShowLibraryReadOnly(ReadOnlyReason(failure));
+      ShowRecordCount();
+      if (!messages.isEmpty()) {
+        FMessages->Information(ApplicationTitle(), messages.join(QLatin1Char('\n')),
+                               MessageBoxes::Icon::kWarning);
+      }
+      return;
+    }
+  }
   CenterOnScreen(this);
   // Loading is over, whether it worked or not: the splash goes, after its minimum time, before
   // any message that it would otherwise cover.
@@ -53,6 +78,10 @@ void TMainForm::FormShow() {
   FLibraryOpen = true;
   ShowRecordCount();
   QStringList warnings;
+  if (FLibraryFellBack && newLibrary) {
+    warnings << QString::fromUtf8("程序所在的文件夹不可写，资料库建在：") +
+                    QString::fromLocal8Bit(FStore->Paths().outline.parent_path().string());
+  }
   for (const std::string& warning : FStore->Warnings()) warnings << ErrorDisplayText(MessageText(warning));
   if (!warnings.isEmpty()) {
     FMessages->Information(ApplicationTitle(), warnings.join(QLatin1Char('\n')),
@@ -120,10 +149,12 @@ bool TMainForm::FormClose() {
   return true;
 }
 
-bool TMainForm::LibraryOpen() const { return FLibraryOpen && FStore->IsOpen(); }
+bool TMainForm::LibraryOpen() const {
+  return FLibraryOpen && FStore->IsOpen() && !FStore->IsReadOnly();
+}
 
 void TMainForm::TreeViewChange(const QModelIndex& current) {
-  if (!LibraryOpen() || FReturningToCurrent) return;
+  if (!LibraryReadable() || FReturningToCurrent) return;
   Outline::Node* node = FModel->NodeOf(current);
   SetTitleCaption(node != nullptr ? FModel->data(current).toString()
                                   : QString::fromUtf8(kTitleBarCaption));

@@ -54,6 +54,9 @@ void StoreTest::MakeLibrary(std::string_view outline, const std::vector<std::str
   ASSERT_TRUE(store.Open().IsOk());
   ASSERT_TRUE(ParseOutline(outline, &store.GetOutline()).IsOk());
   store.MarkOutlineChanged();
+  for (Outline::Node* n = store.GetOutline().First(); n != nullptr; n = store.GetOutline().Next(n)) {
+    store.GetOutline().SetTextOffset(n, Outline::kNoText);
+  }
   for (size_t i = 0; i < texts.size(); ++i) {
     if (texts[i].empty()) {
       store.GetOutline().SetTextOffset(store.GetOutline().AtPosition(int32_t(i)), -1);
