@@ -496,3 +496,38 @@ TEST_F(StoreRecovery, UsersFileWithTheCompactionName_IsNeverRemoved) {
 
 }  // namespace
 }  // namespace veltrane
+
+namespace veltrane {
+namespace {
+
+// A save whose commit fails (a folder made read-only after opening) leaves the data file as it
+// was; when even the cut fails, trying again with the same text adds no second copy.
+TEST_F(StoreDiskFaults, FailedCommit_CutsTheRecordOffAndNeverAppendsTheSameTextTwice) {
+  MakeLibrary("A\r\nB\r\n", {"a", ""});
+  const std::string data = ReadBytes(Paths().data);
+  FaultEnv env;
+  LibraryStore store(&env, Paths());
+  ASSERT_TRUE(store.Open().IsOk());
+  store.SetCurrentNode(store.GetOutline().AtPosition(1));
+  env.FailNext(FaultEnv::Op::kCreate, EACCES);
+  EXPECT_FALSE(store.SaveTitleText("b").IsOk());
+  EXPECT_EQ(ReadBytes(Paths().data), data);
+  EXPECT_EQ(store.DataFileSize(), int64_t(data.size()));
+
+  env.StartCounting();
+  env.FailAt(2);  // write, sync, then the new index cannot be created
+  env.FailNext(FaultEnv::Op::kTruncate, EIO);
+  EXPECT_FALSE(store.SaveTitleText("b").IsOk());
+  EXPECT_EQ(ReadBytes(Paths().data), data + Record("b")) << "the cut failed: the record stays";
+  env.ClearFaults();
+  env.FailNext(FaultEnv::Op::kCreate, EACCES);
+  EXPECT_FALSE(store.SaveTitleText("b").IsOk());
+  EXPECT_EQ(ReadBytes(Paths().data), data + Record("b")) << "no second copy";
+  ASSERT_TRUE(store.SaveTitleText("b").IsOk());
+  EXPECT_EQ(ReadBytes(Paths().data), data + Record("b"));
+  store.Close();
+  EXPECT_EQ(Snapshot().texts, (std::vector<std::string>{"a", "b"}));
+}
+
+}  // namespace
+}  // namespace veltrane

@@ -283,3 +283,24 @@ TEST_F(StoreFiles, ClosedStore_RefusesEveryOperation) {
 
 }  // namespace
 }  // namespace veltrane
+
+namespace veltrane {
+namespace {
+
+// A record's text ends at its first NUL: "line one\0line two" would come back as "line one".
+TEST_F(StoreFiles, TextWithANul_IsRefusedAndNothingIsStored) {
+  MakeLibrary("A\r\n", {"a"});
+  const std::string data = ReadBytes(Paths().data);
+  LibraryStore store(nullptr, Paths());
+  ASSERT_TRUE(store.Open().IsOk());
+  store.SetCurrentNode(store.GetOutline().First());
+  const Status s = store.SaveTitleText(std::string("line one\0line two", 17));
+  EXPECT_TRUE(s.IsInvalidArgument()) << s.ToString();
+  EXPECT_EQ(ReadBytes(Paths().data), data);
+  std::string text;
+  ASSERT_TRUE(store.LoadTitleText(store.CurrentNode(), &text).IsOk());
+  EXPECT_EQ(text, "a");
+}
+
+}  // namespace
+}  // namespace veltrane

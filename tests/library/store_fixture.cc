@@ -18,8 +18,10 @@ std::ostream& operator<<(std::ostream& out, const LibraryState& state) {
   return out << " }";
 }
 
+std::filesystem::path StoreTest::TempRoot() const { return std::filesystem::temp_directory_path(); }
+
 void StoreTest::SetUp() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "store_test_XXXXXX").string();
+  std::string pattern = (TempRoot() / "store_test_XXXXXX").string();
   ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
   FFolder = pattern;
   FPaths = LibraryPaths::FromBase(FFolder / "lib.exe");
