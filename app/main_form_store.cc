@@ -45,8 +45,6 @@ void TMainForm::FormShow() {
     if (FStore->IsOpen()) {
       CenterOnScreen(this);
       RemoveSplash();
-      // A folder that cannot be written needs no error box: the caption says it.
-      if (failure != LibraryStore::OpenFailure::kNotWritable) ShowIfFailed(*FMessages, status);
       QStringList messages;
       for (const std::string& warning : FStore->Warnings()) {
         messages << ErrorDisplayText(MessageText(warning));
@@ -54,7 +52,12 @@ void TMainForm::FormShow() {
       FLibraryOpen = true;
       ShowLibraryReadOnly(ReadOnlyReason(failure));
       ShowRecordCount();
-      if (!messages.isEmpty()) {
+      // One box: why it cannot be written, then what reading it found. A folder that cannot be
+      // written needs no error box: the caption says it.
+      if (failure != LibraryStore::OpenFailure::kNotWritable) {
+        messages.prepend(StatusText(status));
+        FMessages->ShowError(messages.join(QLatin1Char('\n')));
+      } else if (!messages.isEmpty()) {
         FMessages->Information(ApplicationTitle(), messages.join(QLatin1Char('\n')),
                                MessageBoxes::Icon::kWarning);
       }

@@ -381,3 +381,30 @@ TEST_F(MainFormStoreTest, FailedCloseStaysOpenAndASecondFailureOffersToQuit) {
 
 }  // namespace
 }  // namespace veltrane::testing
+
+namespace veltrane::testing {
+namespace {
+
+// The program's own folder could not be written, so the library lives in the per-user data
+// folder: the first start there says where, later ones do not.
+TEST_F(MainFormStoreTest, LibraryInTheUserDataFolder_IsAnnouncedOnceWhereItLives) {
+  for (const bool first : {true, false}) {
+    RecordingMessages recorded;
+    auto shown = std::make_unique<TMainForm>(FBase, &recorded);
+    shown->SetLibraryFallbackNotice(true);
+    shown->show();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(shown->LibraryOpen());
+    const QString folder = QString::fromStdString(Paths().outline.parent_path().string());
+    if (first) {
+      ASSERT_EQ(recorded.informations.size(), 1u);
+      EXPECT_TRUE(recorded.informations[0].contains(folder)) << recorded.informations[0].toStdString();
+    } else {
+      EXPECT_TRUE(recorded.informations.empty());
+    }
+    EXPECT_TRUE(shown->close());
+  }
+}
+
+}  // namespace
+}  // namespace veltrane::testing
