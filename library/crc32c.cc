@@ -1,6 +1,7 @@
 #include "library/crc32c.h"
 
 #include <array>
+#include <cstring>
 
 namespace veltrane {
 namespace {
@@ -25,9 +26,7 @@ const Tables& TheTables() {
   return tables;
 }
 
-}  // namespace
-
-uint32_t ExtendCrc32c(uint32_t crc, std::string_view bytes) {
+uint32_t ExtendTable(uint32_t crc, std::string_view bytes) {
   const auto& t = TheTables().t;
   const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
   size_t n = bytes.size();
@@ -40,6 +39,40 @@ uint32_t ExtendCrc32c(uint32_t crc, std::string_view bytes) {
   }
   while (n-- > 0) c = t[0][(c ^ *p++) & 0xFF] ^ (c >> 8);
   return ~c;
+}
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+// The SSE4.2 instruction: several bytes a cycle, so a commit's checksums cost next to nothing
+// beside writing the files.
+__attribute__((target("sse4.2"))) uint32_t ExtendHardware(uint32_t crc, std::string_view bytes) {
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+  size_t n = bytes.size();
+  uint64_t c = ~crc;
+  while (n >= 8) {
+    uint64_t word;
+    std::memcpy(&word, p, 8);
+    c = __builtin_ia32_crc32di(c, word);
+    p += 8;
+    n -= 8;
+  }
+  uint32_t c32 = uint32_t(c);
+  while (n-- > 0) c32 = __builtin_ia32_crc32qi(c32, *p++);
+  return ~c32;
+}
+
+bool HaveHardware() {
+  static const bool have = __builtin_cpu_supports("sse4.2");
+  return have;
+}
+#else
+uint32_t ExtendHardware(uint32_t crc, std::string_view) { return crc; }
+bool HaveHardware() { return false; }
+#endif
+
+}  // namespace
+
+uint32_t ExtendCrc32c(uint32_t crc, std::string_view bytes) {
+  return HaveHardware() ? ExtendHardware(crc, bytes) : ExtendTable(crc, bytes);
 }
 
 }  // namespace veltrane
