@@ -21,7 +21,7 @@ int CheckCommand(const std::filesystem::path& library, std::ostream& out, std::o
   }
   for (const std::filesystem::path& leftover : result.leftovers) {
     out << leftover.string() << ": note: temporary file of an unfinished save; opening the "
-        << "library removes it\n";
+        << "library removes it (a compaction file only when it begins like one)\n";
   }
   const std::string summary = std::to_string(result.titles) + " titles, " +
                               std::to_string(result.titlesWithText) + " with text, " +

@@ -93,7 +93,8 @@ class Checker {
     std::error_code ec;
     if (std::filesystem::exists(FPaths.commit, ec)) {
       Add(Kind::kPendingCommit, FPaths.commit, -1,
-          "An interrupted save is committed but not finished; opening the library finishes it");
+          "An interrupted save is committed but not finished; opening the library finishes it "
+          "while its files still match it, and sets it aside otherwise");
     }
     for (const auto* path : {&FPaths.newOutline, &FPaths.newIndex, &FPaths.compaction}) {
       if (std::filesystem::exists(*path, ec)) FResult.leftovers.push_back(*path);
