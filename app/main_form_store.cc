@@ -16,6 +16,7 @@
 
 #include "app/error_display.h"
 #include "app/message_boxes.h"
+#include "app/reading_places.h"
 #include "app/stored_length_counter.h"
 #include "dialogs/window_placement.h"
 #include "library/library_store.h"
@@ -79,6 +80,7 @@ void TMainForm::FormShow() {
     return;
   }
   FLibraryOpen = true;
+  FReading->Open();
   ShowRecordCount();
   QStringList warnings;
   if (FLibraryFellBack && newLibrary) {
@@ -142,6 +144,7 @@ bool TMainForm::FormClose() {
       return false;
     }
   }
+  FReading->Flush();
   // Settings that cannot be written are shown and do not hold the window: every later close
   // would fail the same way.
   ShowIfFailed(*FMessages, SaveSettings());
@@ -166,8 +169,10 @@ void TMainForm::TreeViewChange(const QModelIndex& current) {
     ReturnToCurrentTitle();
     return;
   }
+  FReading->Leave(FStore->CurrentNode());
   FStore->SetCurrentNode(node);
   LoadTitleText();
+  FReading->Arrive(node);
 }
 
 void TMainForm::ReturnToCurrentTitle() {
@@ -192,7 +197,9 @@ void TMainForm::LoadTitleText() {
   const Status status = FStore->LoadTitleText(node, &bytes);
   const bool hasRecord =
       status.IsOk() && node != nullptr && FStore->GetOutline().TextOffset(node) != Outline::kNoText;
-  ShowText(hasRecord ? text::StoredToEditor(bytes) : QString());
+  text::LineEnds ends;
+  ShowText(hasRecord ? text::StoredToEditor(bytes, &ends) : QString());
+  FTextLength->SetLineEnds(ends);
   PrintToolButton->setEnabled(hasRecord);
   RichEdit->setReadOnly(node == nullptr || !LibraryOpen());
   ShowTextLength();
@@ -225,7 +232,7 @@ void TMainForm::DetachRichEditChange() {
 
 bool TMainForm::SaveEditorText() {
   if (!LibraryOpen() || FStore->CurrentNode() == nullptr) return true;
-  if (!StoreOk(FStore->SaveTitleText(text::EditorToStored(EditorText())))) {
+  if (!StoreOk(FStore->SaveTitleText(text::EditorToStored(EditorText(), FTextLength->LineEnds())))) {
     return false;
   }
   RichEdit->document()->setModified(false);
@@ -252,6 +259,7 @@ void TMainForm::CompressMenuItemClick() {
   QElapsedTimer clock;
   clock.start();
   FCompacting = true;
+  FReading->BeforeCompaction();
   const Status status = FStore->CompactLibrary([&](int32_t done, int32_t total) {
     if (clock.elapsed() < kProgressDelayMs) return;
     if (progress.isHidden()) progress.show();
@@ -261,6 +269,7 @@ void TMainForm::CompressMenuItemClick() {
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
   });
   FCompacting = false;
+  FReading->AfterCompaction();
   progress.hide();
   StoreOk(status);
 }
