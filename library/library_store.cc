@@ -239,17 +239,14 @@ struct LibraryStore::Impl {
       }
     }
     std::unique_ptr<SequentialFile> indexFile;
-    bool created = false;  // no index: every title without text
     s = env->NewSequentialFile(paths.index, &indexFile);
-    if (s.IsNotFound()) {
-      created = true;
-    } else if (!s.IsOk()) {
-      return s;
-    }
-    const uint64_t indexSize = created ? 0 : indexFile->Size();
-    const bool missingIndex = created;
-    created = created || indexCreated;
+    const bool missingIndex = s.IsNotFound();
+    if (!s.IsOk() && !missingIndex) return s;
+    // No entries to apply: the index is missing, or this open has just created it empty. Its
+    // size then says nothing about the outline, so no warning about the fit either.
+    const bool created = missingIndex || indexCreated;
     indexCreated = false;
+    const uint64_t indexSize = missingIndex ? 0 : indexFile->Size();
     if (missingIndex) {
       warnings.push_back("The index file " + paths.index.string() +
                          " is missing: the titles are shown without their texts");
@@ -270,7 +267,7 @@ struct LibraryStore::Impl {
       *got = 0;
       return Status::Ok();
     };
-    IndexReader offsets(created ? noIndex : piecesOf(indexFile.get()), indexSize, size);
+    IndexReader offsets(missingIndex ? noIndex : piecesOf(indexFile.get()), indexSize, size);
     s = ReadOutline(piecesOf(file.get()), &offsets, &outline);
     const IndexFit fit = offsets.Fit(outline.Count());
     lastFit = fit;

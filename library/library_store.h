@@ -52,10 +52,12 @@ class LibraryStore {
   // The start-up sequence: take the lock (Busy when another process holds it), recover an
   // interrupted commit, EnsureLibraryFiles, LoadOutline, open the data file. A torn record at the
   // end of the data file (a crash during an append) is then cut off, with a warning, so that new
-  // records follow the last complete one: only records after the furthest one a title names are
-  // looked at, nothing a title names is cut, and nothing at all when the index does not fit the
-  // outline or the outline file was missing. On failure the store stays closed (IsOpen() false)
-  // and every later operation refuses.
+  // records follow the last complete one. Only a provable torn append is cut: the bytes behind
+  // the furthest complete record a title names and the complete records after it, when they are
+  // too short for a length or their length claims more than is left, and no title names them.
+  // Other damage there is left as it is, with a warning; and nothing is looked at when the index
+  // does not fit the outline or the outline file was missing. On failure the store stays closed
+  // (IsOpen() false) and every later operation refuses.
   //
   // Opening for writing also refuses (creating and changing nothing) a library it cannot write
   // without losing texts: the outline and index there but the data file missing, or shorter than
