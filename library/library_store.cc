@@ -162,8 +162,18 @@ struct LibraryStore::Impl {
   // for writing (it can still be opened read-only). A missing companion that holds nothing a
   // title could need is created empty, with a warning.
   Status CheckCompanions() {
-    if (!env->FileExists(paths.outline)) return Status::Ok();
     const bool haveIndex = env->FileExists(paths.index);
+    if (!env->FileExists(paths.outline)) {
+      // A new library would start with an empty outline, and its first save would commit an
+      // empty index over the one that still knows where the texts are.
+      bool namesRecords = false;
+      Status s = haveIndex ? IndexNamesRecords(&namesRecords) : Status::Ok();
+      if (s.IsOk() && namesRecords) {
+        return Incomplete("The outline file " + paths.outline.string() +
+                          " is missing, though the index names records");
+      }
+      return s;
+    }
     const bool haveData = env->FileExists(paths.data);
     if (!haveData && haveIndex) {
       bool namesRecords = false;

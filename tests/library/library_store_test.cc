@@ -304,3 +304,23 @@ TEST_F(StoreFiles, TextWithANul_IsRefusedAndNothingIsStored) {
 
 }  // namespace
 }  // namespace veltrane
+
+namespace veltrane {
+namespace {
+
+// Two files of three moved in: a new outline would make the first save write an empty index
+// over the one that knows where the texts are.
+TEST_F(StoreFiles, MissingOutlineBesideAnIndexWithTexts_IsRefusedAndNothingCreated) {
+  WriteBytes(Paths().index, Int32LE(0));
+  WriteBytes(Paths().data, Record("a"));
+  LibraryStore store(nullptr, Paths());
+  const Status s = store.Open();
+  EXPECT_FALSE(s.IsOk());
+  EXPECT_EQ(store.LastOpenFailure(), LibraryStore::OpenFailure::kIncomplete);
+  EXPECT_NE(s.Message().find("outline file"), std::string::npos) << s.Message();
+  EXPECT_FALSE(std::filesystem::exists(Paths().outline));
+  EXPECT_EQ(ReadBytes(Paths().index), Int32LE(0));
+}
+
+}  // namespace
+}  // namespace veltrane
