@@ -19,7 +19,10 @@
 // Life cycle. The constructor builds the widgets and touches no file. The first show runs
 // FormShow, which opens the library (LibraryStore::Open); closing runs FormClose. When FormShow
 // fails, the error is shown and the library stays closed: every command that touches the store
-// does nothing, the editor is read-only and the caption says so. When another program holds the
+// does nothing, the editor is read-only and the caption says so. A library that can still be
+// read (a damaged outline, a folder that cannot be written, a missing companion file) is then
+// opened read-only instead: shown, searched, exported and printed, never changed
+// (main_form_read_only.cc). When another program holds the
 // library, that is shown and the window closes again without touching anything. When a step of
 // FormClose fails, the error is shown and the window stays open; a further close that fails
 // again asks whether to quit without saving.
