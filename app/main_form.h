@@ -64,6 +64,7 @@ class FileDialogs;
 class HelpWindow;
 class LibraryStore;
 class MessageBoxes;
+class OutlineUndo;
 class ReadingPlaces;
 class ShadowLabel;
 class StartupSplash;
@@ -175,6 +176,17 @@ class TMainForm : public QMainWindow {
   void CoalitionAllNodeMenuItemClick();
   void TreeViewEndDrag(bool moved);
 
+  // --- Undo, redo and keyboard moves (main_form_undo.cc) ---------------------------------------
+  void UndoMenuItemClick();
+  void RedoMenuItemClick();
+  // Part of the Edit menu's opening: enables Undo and Redo for the side that has the focus and
+  // names the outline step they would act on.
+  void EnableUndoEntries();
+  // True when Undo and Redo act on the editor's typing (the editor has the focus); otherwise
+  // they act on the outline.
+  bool UndoActsOnEditor() const;
+  OutlineUndo& OutlineHistory() const { return *FOutlineUndo; }
+
   // --- Selection transforms (main_form_transforms.cc) ------------------------------------------
   void DelSpaceMenuItemClick();
   void CoalitionMenuItemClick();
@@ -259,6 +271,8 @@ class TMainForm : public QMainWindow {
   QAction* ExitMenuItem = nullptr;
 
   QMenu* EditMenu = nullptr;
+  QAction* UndoMenuItem = nullptr;
+  QAction* RedoMenuItem = nullptr;
   QAction* CutMenuItem = nullptr;
   QAction* CopyMenuItem = nullptr;
   QAction* PasteMenuItem = nullptr;
@@ -288,6 +302,10 @@ class TMainForm : public QMainWindow {
   QAction* ExtAllNodeMenuItem = nullptr;
   QAction* CoalitionNodeMenuItem = nullptr;
   QAction* CoalitionAllNodeMenuItem = nullptr;
+  QAction* MoveUpMenuItem = nullptr;
+  QAction* MoveDownMenuItem = nullptr;
+  QAction* OutdentMenuItem = nullptr;
+  QAction* IndentMenuItem = nullptr;
 
   QMenu* DatabaseMenu = nullptr;
   QAction* OpenMenuItem = nullptr;  // hidden, runs nothing
@@ -333,6 +351,10 @@ class TMainForm : public QMainWindow {
   QAction* AddSubNodePopupItem = nullptr;
   QAction* DelNodePopupItem = nullptr;
   QAction* EditNodePopupItem = nullptr;
+  QAction* MoveUpPopupItem = nullptr;
+  QAction* MoveDownPopupItem = nullptr;
+  QAction* OutdentPopupItem = nullptr;
+  QAction* IndentPopupItem = nullptr;
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -348,6 +370,9 @@ class TMainForm : public QMainWindow {
   void CreateStatusBar();
   void ConnectSignals();
   void CreateShortcuts();
+  // The outline's undo history, the Undo and Redo entries and the keyboard moves.
+  void CreateUndo();
+  void RunOutlineUndo(bool redo);
   void CreateReadingPlaces();
   void GoToTitle(Outline::Node* node);
 
@@ -390,6 +415,8 @@ class TMainForm : public QMainWindow {
   void ReleaseHelp();
 
   std::unique_ptr<LibraryStore> FStore;
+  // Declared after the store: goes before it, while the titles it holds still exist.
+  std::unique_ptr<OutlineUndo> FOutlineUndo;
   TitleModel* FModel = nullptr;
   std::unique_ptr<MessageBoxes> FOwnMessages;
   MessageBoxes* FMessages = nullptr;

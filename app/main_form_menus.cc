@@ -34,6 +34,7 @@ void TMainForm::FileMenuItemClick() {
 }
 
 void TMainForm::EditMenuItemClick() {
+  EnableUndoEntries();
   EnableSelectionEntries({CutMenuItem, CopyMenuItem, DelMenuItem, DelSpaceMenuItem,
                           CoalitionMenuItem},
                          SelAllMenuItem);

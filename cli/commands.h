@@ -4,6 +4,8 @@
 //   veltrane-lib list LIBRARY      one line per title: position, depth, title, offset, length
 //   veltrane-lib cat [--raw] LIBRARY N   title N's text, in UTF-8 (--raw: the stored bytes)
 //   veltrane-lib compact LIBRARY   rewrites the data file with only the current records
+//   veltrane-lib import LIBRARY FILE... [--encoding E]   appends each file as a new last title
+//   veltrane-lib export LIBRARY N FILE [--encoding E]    writes title N's text to FILE
 //
 // LIBRARY is the path of the outline file (".tre"); the index and data files are found beside
 // it. Each command writes its result to `out` and errors to `err`, and returns the process exit
@@ -20,6 +22,9 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "text/file_encoding.h"
+#include "text/text_file.h"
 
 namespace veltrane::cli {
 
@@ -42,6 +47,14 @@ int CatCommand(const std::filesystem::path& library, int32_t position, std::ostr
 // showProgress: a percentage on err while the records are copied (for a terminal).
 int CompactCommand(const std::filesystem::path& library, std::ostream& out, std::ostream& err,
                    bool showProgress);
+// Appends each file as a new last top-level title (named after the file, as Append names it),
+// read in encoding (kDetect: as detected), and stores its text; prints "N<TAB>ENCODING<TAB>FILE"
+// per file. Stops at the first file that cannot be read; the titles before it stay.
+int ImportCommand(const std::filesystem::path& library, const std::vector<std::string>& files,
+                  text::TextEncoding encoding, std::ostream& out, std::ostream& err);
+// Writes title N's text to file (created or replaced), CR LF between lines, in encoding.
+int ExportCommand(const std::filesystem::path& library, int32_t position, const std::string& file,
+                  text::ExportEncoding encoding, std::ostream& out, std::ostream& err);
 
 }  // namespace veltrane::cli
 
