@@ -294,7 +294,11 @@ void HelpWindow::Search(const QString& query) {
   }
   SearchStatus->setText(hits.empty() ? QStringLiteral("没有找到包含这些字词的主题")
                                      : QStringLiteral("找到 %1 个主题").arg(hits.size()));
-  if (!hits.empty()) SearchList->setCurrentRow(0);
+  if (!hits.empty()) {
+    // Enter then opens the best page, the arrow keys walk the others.
+    SearchList->setCurrentRow(0);
+    SearchList->setFocus();
+  }
 }
 
 void HelpWindow::SearchResultChosen(QListWidgetItem* item) {

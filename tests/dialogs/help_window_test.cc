@@ -256,16 +256,18 @@ TEST_F(HelpWindowTest, IndexListFindsTheTypedKeywordAndOpensItsTopics) {
 TEST_F(HelpWindowTest, SearchListsThePagesHoldingEveryWordAndShowsTheFirstPlace) {
   OpenOrFail(kHelpFile);
   ShowWindow();
+  FWindow.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&FWindow));
   FWindow.NavigationTabs->setCurrentIndex(2);
-  FWindow.SearchEdit->setFocus();
+  EXPECT_TRUE(FWindow.SearchEdit->hasFocus());
   TypeText(FWindow.SearchEdit, QStringLiteral("合并成段"));
   QTest::keyClick(FWindow.SearchEdit, Qt::Key_Return);
   ASSERT_GE(FWindow.SearchList->count(), 1);
   EXPECT_EQ(FWindow.SearchList->item(0)->text(), QStringLiteral("整理文字")) << "a heading there";
   EXPECT_EQ(FWindow.SearchStatus->text(),
             QStringLiteral("找到 %1 个主题").arg(FWindow.SearchList->count()));
-  QTest::mouseClick(FWindow.SearchList->viewport(), Qt::LeftButton, {},
-                    FWindow.SearchList->visualItemRect(FWindow.SearchList->item(0)).center());
+  // The keyboard goes on to the list: Enter opens the best page.
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
   EXPECT_EQ(FWindow.CurrentPage(), "/transforms.htm");
   EXPECT_EQ(FWindow.Browser->textCursor().selectedText(), QStringLiteral("合并成段"));
 
