@@ -39,6 +39,7 @@ TMainForm::TMainForm(const std::filesystem::path& libraryBase, MessageBoxes* mes
   CreatePopupMenus();
   CreateLayout();
   ConnectSignals();
+  CreateLibrarySearch();
 }
 
 // The model and the widgets go with the QObject tree; the store after them.

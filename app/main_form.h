@@ -44,6 +44,7 @@
 #include "library/status.h"
 
 class QAction;
+class QDockWidget;
 class QLabel;
 class QMenu;
 class QMouseEvent;
@@ -53,10 +54,17 @@ class QToolBar;
 
 namespace veltrane {
 
+namespace search {
+class PatternMatcher;
+class TitleSnapshot;
+}  // namespace search
+
 class BevelPanel;
 class Env;
 class FileDialogs;
 class HelpWindow;
+class LibrarySearchPanel;
+class LibrarySearchRunner;
 class LibraryStore;
 class MessageBoxes;
 class ShadowLabel;
@@ -314,6 +322,26 @@ class TMainForm : public QMainWindow {
   QAction* DelNodePopupItem = nullptr;
   QAction* EditNodePopupItem = nullptr;
 
+  // --- Library search (main_form_search.cc) ---------------------------------------------------
+  // "在资料库中查找": shows the search panel with the caret in its field.
+  void LibrarySearchMenuItemClick();
+  // Runs the panel's search over every title as the window holds it; the current title's text
+  // is searched as it stands in the editor.
+  void StartLibrarySearch();
+  // Stops a running search; the results found so far stay.
+  void CancelLibrarySearch();
+  // Follows result row: selects its title (a normal title switch) and the match in the text.
+  // A title deleted since the search is not followed; the panel says so.
+  void SearchResultActivated(int row);
+  // "下一个查找结果" (Ctrl+F3): the row after the current one, followed.
+  void NextSearchResultMenuItemClick();
+  QAction* LibrarySearchMenuItem = nullptr;
+  QAction* NextSearchResultMenuItem = nullptr;
+  QAction* LibrarySearchToolButton = nullptr;
+  QDockWidget* SearchDock = nullptr;
+  LibrarySearchPanel* SearchPanel = nullptr;
+  LibrarySearchRunner* SearchRunner = nullptr;
+
  protected:
   void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
@@ -398,6 +426,13 @@ class TMainForm : public QMainWindow {
   std::unique_ptr<HelpWindow, HelpWindowDeleter> FHelpWindow;
   std::unique_ptr<StartupSplash, SplashDeleter> FSplash;
   std::function<void(TAboutBox&)> FAboutBoxHook;
+
+  // Library search (main_form_search.cc): the titles and matcher of the last search.
+  void CreateLibrarySearch();
+  bool SelectSearchMatch(int32_t line, int64_t matchInLine);
+  std::shared_ptr<const search::TitleSnapshot> FSearchTitles;
+  std::shared_ptr<const search::PatternMatcher> FSearchMatcher;
+  qint64 FSearchStarted = 0;
 };
 
 }  // namespace veltrane
