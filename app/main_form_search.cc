@@ -76,7 +76,7 @@ std::optional<std::pair<int, int>> MatchInLine(const QString& line, int64_t matc
 }  // namespace
 
 void TMainForm::CreateLibrarySearch() {
-  LibrarySearchMenuItem = new QAction(QString::fromUtf8("在资料库中查找..."), this);
+  LibrarySearchMenuItem = new QAction(QString::fromUtf8("在资料库中查找"), this);
   NextSearchResultMenuItem = new QAction(QString::fromUtf8("下一个查找结果"), this);
   connect(LibrarySearchMenuItem, &QAction::triggered, this, &TMainForm::LibrarySearchMenuItemClick);
   connect(NextSearchResultMenuItem, &QAction::triggered, this,
