@@ -34,10 +34,18 @@ inline size_t CharLength(std::string_view text, size_t at) {
   return 1;
 }
 
-// True for a byte that is a character of its own wherever it stands.
+// True for a byte that always ends a character: a character of its own, or the trail byte of a
+// two-byte one, never a lead or the second or third byte of a four-byte one.
 inline bool IsSyncByte(unsigned char b) {
-  return b < 0x30 || (b >= 0x3A && b <= 0x3F) || b == 0x7F || b == 0xFF;
+  return b < 0x30 || (b >= 0x3A && b <= 0x80) || b == 0xFF;
 }
+
+// Whether at is a character boundary, given a boundary floor <= at. Fast for runs of two-byte
+// characters: it looks back only over bytes that can be lead bytes (81-FE) to the byte that
+// ends a character before them (or floor); with no four-byte character in that run every
+// character in it takes two bytes, so the distance decides. *start is the start of the
+// character that contains at.
+inline bool IsCharBoundary(std::string_view text, size_t at, size_t floor, size_t* start);
 
 // The nearest position at or before `at` that certainly starts a character, looking back no
 // further than floor (itself a known boundary).
@@ -60,6 +68,26 @@ inline size_t CharStartAtOrBefore(std::string_view text, size_t at, size_t floor
     if (next > at) return pos;
     pos = next;
   }
+}
+
+inline bool IsCharBoundary(std::string_view text, size_t at, size_t floor, size_t* start) {
+  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+  size_t run = at;
+  while (run > floor && p[run - 1] >= 0x81 && p[run - 1] <= 0xFE) --run;
+  if (run > floor && p[run - 1] >= 0x30 && p[run - 1] <= 0x39) {
+    // A digit may be the second byte of a four-byte character: walk from a sure boundary.
+    *start = CharStartAtOrBefore(text, at, floor);
+    return *start == at;
+  }
+  // run is a boundary (floor, or just after a byte that ends a character) and the bytes from
+  // there pair up into two-byte characters; with an odd count the last lead byte pairs with
+  // the byte at `at` when that is a trail (or begins a four-byte character), else stands alone.
+  if (((at - run) & 1) == 0 || CharLength(text, at - 1) == 1) {
+    *start = at;
+    return true;
+  }
+  *start = at - 1;
+  return false;
 }
 
 // Start of the character just before the boundary at (0 when at is 0).

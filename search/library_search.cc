@@ -69,7 +69,9 @@ SearchHit MakeHit(std::string_view text, size_t title, int32_t line, size_t line
   size_t begin = SkipBlanks(text, lineStart, match.start);
   if (match.start - begin > kContextBefore) {
     const size_t want = match.start - kContextBefore;
-    begin = CharBoundaryAtOrAfter(text.substr(0, match.start), want);
+    // The line's start is a boundary; the quick test looks back only over lead bytes.
+    size_t start = 0;
+    begin = IsCharBoundary(text, want, lineStart, &start) ? want : start + CharLength(text, start);
     hit.cutBefore = true;
   }
   size_t end = lineEnd;

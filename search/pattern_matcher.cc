@@ -5,6 +5,10 @@
 #include <functional>
 #include <utility>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "search/gb18030_chars.h"
 
 namespace veltrane::search {
@@ -39,13 +43,39 @@ uint64_t CharKey(std::string_view text, size_t at, size_t length, const MatchOpt
   return (uint64_t{length} << 32) | bytes;
 }
 
+// The first place of pattern in [begin, end), or nullptr. Candidates are the places where the
+// pattern's first and last bytes both fit, 16 at a time; only they are compared in full. A
+// plain byte-at-a-time search (glibc's memmem for short patterns) stops at every lead byte of
+// Chinese text and is several times slower than reading the file.
 const char* FindBytesIn(const char* begin, const char* end, std::string_view pattern) {
-#if defined(__GLIBC__)
-  return static_cast<const char*>(memmem(begin, size_t(end - begin), pattern.data(), pattern.size()));
-#else
-  const char* hit = std::search(begin, end, std::boyer_moore_horspool_searcher(pattern.begin(), pattern.end()));
-  return hit == end ? nullptr : hit;
+  const size_t n = pattern.size();
+  if (size_t(end - begin) < n) return nullptr;
+  if (n == 1) return static_cast<const char*>(std::memchr(begin, pattern[0], size_t(end - begin)));
+  const char first = pattern.front();
+  const char last = pattern.back();
+  const char* at = begin;
+  const char* const stop = end - n + 1;  // a match starts before this
+#if defined(__SSE2__)
+  const __m128i firsts = _mm_set1_epi8(first);
+  const __m128i lasts = _mm_set1_epi8(last);
+  for (; at + 16 <= stop; at += 16) {
+    const __m128i head = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    const __m128i tail = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + n - 1));
+    unsigned mask = unsigned(_mm_movemask_epi8(
+        _mm_and_si128(_mm_cmpeq_epi8(head, firsts), _mm_cmpeq_epi8(tail, lasts))));
+    while (mask != 0) {
+      const int bit = __builtin_ctz(mask);
+      if (std::memcmp(at + bit + 1, pattern.data() + 1, n - 2) == 0) return at + bit;
+      mask &= mask - 1;
+    }
+  }
 #endif
+  for (; at < stop; ++at) {
+    if (at[0] == first && at[n - 1] == last && std::memcmp(at + 1, pattern.data() + 1, n - 2) == 0) {
+      return at;
+    }
+  }
+  return nullptr;
 }
 
 }  // namespace
@@ -104,10 +134,11 @@ std::optional<Match> PatternMatcher::FindBytes(std::string_view text, size_t fro
     const char* hit = FindBytesIn(begin + at, end, FPattern);
     if (hit == nullptr) return std::nullopt;
     const size_t candidate = size_t(hit - begin);
-    const size_t start = CharStartAtOrBefore(text, candidate, known);
+    size_t start = 0;
+    const bool boundary = IsCharBoundary(text, candidate, known, &start);
     const size_t floor = known;
     known = start;
-    if (start == candidate) {
+    if (boundary) {
       // The bytes after the start are the pattern's, so they fall into its characters, except
       // where the pattern's last character could reach past its end (an escaped lone byte).
       size_t pos = candidate;

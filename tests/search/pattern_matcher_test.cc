@@ -95,18 +95,39 @@ TEST(PatternMatcherTest, FoldedMatchReportsTheTextsBytes) {
   EXPECT_EQ(match->length, 2u);
 }
 
+TEST(PatternMatcherTest, FindsPatternsOfEveryLengthAtEveryPlace) {
+  // The byte search compares 16 places at a time: matches at the start, across and after its
+  // blocks and at the very end, for patterns shorter and longer than a block.
+  const std::string abc = "abcdefghijklmnopqrstuvwxyz0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+  for (size_t length : {1u, 2u, 3u, 15u, 16u, 17u, 40u}) {
+    for (size_t at = 0; at + length <= abc.size(); ++at) {
+      SCOPED_TRACE(std::to_string(length) + " at " + std::to_string(at));
+      const auto match = PatternMatcher(abc.substr(at, length), kExact).Find(abc);
+      ASSERT_TRUE(match.has_value());
+      EXPECT_EQ(match->start, at);
+    }
+  }
+  EXPECT_FALSE(PatternMatcher("9A", kExact).Find(abc.substr(0, 36)).has_value());
+}
+
 TEST(PatternMatcherTest, EmptyPatternFindsNothing) {
   EXPECT_FALSE(PatternMatcher("", kExact).Find("abc").has_value());
 }
 
 TEST(Gb18030CharsTest, BoundariesFoundBackwardsAgreeWithAWalkFromTheStart) {
-  const std::string text = Gb("第一章　丄𠀀A中文形\r\n诸葛亮abc") + "\x81\xFF" + Gb("乙");
+  const std::string text = Gb("第一章　丄𠀀A中文形\r\n诸葛亮abc") + "\x81\xFF" + Gb("乙") + "\x81" "5" +
+                           Gb("中文𠀀𠀀12丄丄");
   std::vector<bool> boundary(text.size() + 1, false);
   for (size_t at = 0; at < text.size(); at += CharLength(text, at)) boundary[at] = true;
   boundary[text.size()] = true;
   for (size_t at = 0; at <= text.size(); ++at) {
     SCOPED_TRACE(at);
     EXPECT_EQ(CharStartAtOrBefore(text, at) == at, bool(boundary[at]));
+    if (at < text.size()) {
+      size_t start = 0;
+      EXPECT_EQ(IsCharBoundary(text, at, 0, &start), bool(boundary[at]));
+      EXPECT_EQ(start, CharStartAtOrBefore(text, at));
+    }
   }
 }
 
