@@ -1,7 +1,11 @@
 #include "app/library_search_runner.h"
 
+#include <algorithm>
+#include <deque>
+#include <iterator>
 #include <utility>
 
+#include <QElapsedTimer>
 #include <QMetaObject>
 #include <QPointer>
 #include <QTimer>
@@ -18,7 +22,7 @@ constexpr int kDrainMs = 40;
 struct LibrarySearchRunner::Shared {
   std::atomic<bool> cancel{false};
   std::mutex mutex;
-  std::vector<search::SearchHit> hits;  // guarded by mutex
+  std::deque<search::SearchHit> hits;  // guarded by mutex
   std::vector<std::pair<size_t, std::string>> damaged;  // guarded by mutex
   std::atomic<size_t> done{0};
   std::atomic<size_t> total{0};
@@ -112,29 +116,32 @@ void LibrarySearchRunner::Cancel() {
 void LibrarySearchRunner::Drain() {
   if (!FShared || !FRunning) return;
   std::shared_ptr<Shared> shared = FShared;
-  std::vector<search::SearchHit> hits;
-  std::vector<std::pair<size_t, std::string>> damaged;
+  QElapsedTimer budget;
+  budget.start();
   bool finished = false;
   bool more = false;
-  {
-    std::lock_guard<std::mutex> lock(shared->mutex);
-    if (shared->hits.size() <= kBatch) {
-      hits.swap(shared->hits);
-    } else {
+  do {
+    std::vector<search::SearchHit> hits;
+    std::vector<std::pair<size_t, std::string>> damaged;
+    {
+      std::lock_guard<std::mutex> lock(shared->mutex);
+      const size_t take = std::min(kBatch, shared->hits.size());
       hits.assign(std::make_move_iterator(shared->hits.begin()),
-                  std::make_move_iterator(shared->hits.begin() + kBatch));
-      shared->hits.erase(shared->hits.begin(), shared->hits.begin() + kBatch);
-      more = true;
+                  std::make_move_iterator(shared->hits.begin() + ptrdiff_t(take)));
+      shared->hits.erase(shared->hits.begin(), shared->hits.begin() + ptrdiff_t(take));
+      more = !shared->hits.empty();
+      damaged.swap(shared->damaged);
+      finished = shared->finished && !more;
     }
-    damaged.swap(shared->damaged);
-    finished = shared->finished && !more;
-  }
-  if (!hits.empty()) emit HitsFound(hits);
-  for (const auto& [title, message] : damaged) emit RecordDamaged(title, QString::fromStdString(message));
+    if (!hits.empty()) emit HitsFound(hits);
+    for (const auto& [title, message] : damaged) {
+      emit RecordDamaged(title, QString::fromStdString(message));
+    }
+    // A cancelled search hands out the rest at once: no later drain comes for it.
+  } while (more && (shared->cancel || budget.elapsed() < kDrainBudgetMs));
   emit ProgressChanged(shared->done.load(), shared->total.load());
-  if (more && shared->cancel) {
-    // A cancelled search hands out the rest at once: nothing else will drain it.
-    Drain();
+  if (more) {
+    QMetaObject::invokeMethod(this, &LibrarySearchRunner::Drain, Qt::QueuedConnection);
     return;
   }
   if (!finished) return;

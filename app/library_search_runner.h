@@ -4,7 +4,8 @@
 // The worker reads only its TitleSnapshot (shared, read-only) and the data file through a handle
 // of its own; it never touches the outline, the store or a widget. Hits wait in a queue that the
 // GUI thread drains: at once for the first hit of a search, then every few tens of
-// milliseconds, at most kBatch per drain, so no drain stalls the event loop.
+// milliseconds; a drain hands out batches of kBatch for at most kDrainBudgetMs and leaves the
+// rest to a drain queued behind the events that came meanwhile, so none stalls the event loop.
 //
 // Start cancels and joins the search before it; so do Cancel and the destructor. Signals come
 // only for the current search.
@@ -38,7 +39,8 @@ class LibrarySearchRunner : public QObject {
   Q_OBJECT
 
  public:
-  static constexpr size_t kBatch = 2000;
+  static constexpr size_t kBatch = 1000;
+  static constexpr int kDrainBudgetMs = 12;
 
   explicit LibrarySearchRunner(QObject* parent = nullptr);
   ~LibrarySearchRunner() override;

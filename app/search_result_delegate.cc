@@ -51,15 +51,18 @@ void SearchResultDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
   };
 
   const int line = index.data(SearchResultsModel::kLineRole).toInt();
-  const QString context = index.data(SearchResultsModel::kContextRole).toString();
-  draw(index.data(SearchResultsModel::kPathRole).toString(), selected ? text : kPathColor, {});
+  // One decode of the row for all its pieces.
+  const auto* model = qobject_cast<const SearchResultsModel*>(index.model());
+  const SearchResultText shown = model != nullptr ? model->Text(index.row()) : SearchResultText{};
+  const QString& context = shown.context;
+  draw(shown.path, selected ? text : kPathColor, {});
   x += metrics.horizontalAdvance(QLatin1Char(' ')) * 2;
   if (line < 0) {
     draw(context, selected ? text : kDamagedColor, {});
   } else {
     draw(line == 0 ? QString::fromUtf8("标题：") : QString::fromUtf8("第%1行：").arg(line), text, {});
-    const int start = index.data(SearchResultsModel::kMatchStartRole).toInt();
-    const int length = index.data(SearchResultsModel::kMatchLengthRole).toInt();
+    const int start = shown.matchStart;
+    const int length = shown.matchLength;
     draw(context.left(start), text, {});
     draw(context.mid(start, length), Qt::black, kMatchBackground);
     draw(context.mid(start + length), text, {});

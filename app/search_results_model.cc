@@ -1,5 +1,7 @@
 #include "app/search_results_model.h"
 
+#include <QByteArray>
+
 #include <algorithm>
 #include <utility>
 
@@ -16,7 +18,6 @@ void SearchResultsModel::Reset(std::shared_ptr<const search::TitleSnapshot> titl
   FRows.clear();
   FRows.shrink_to_fit();
   FHits = FDamaged = FTitlesHit = 0;
-  FLastTitle = SIZE_MAX;
   FSeen.assign(FTitles ? FTitles->Count() : 0, false);
   endResetModel();
 }
@@ -51,22 +52,36 @@ void SearchResultsModel::AddHits(const std::vector<search::SearchHit>& hits) {
     row.token = FTitles->Token(hit.title);
     row.line = hit.line;
     row.matchInLine = hit.matchStart - hit.lineStart;
-    // One path decode per title, not per hit: hits of a title come together.
-    row.path = (!FRows.empty() && FRows.back().title == hit.title) ? FRows.back().path
-                                                                    : PathOf(hit.title);
-    const std::string_view context(hit.context);
-    const QString before = text::DecodeStored(context.substr(0, hit.contextMatch));
-    const QString match = text::DecodeStored(context.substr(hit.contextMatch, size_t(hit.matchLength)));
-    const QString after = text::DecodeStored(context.substr(hit.contextMatch + size_t(hit.matchLength)));
-    const QString ellipsis = QStringLiteral("\u2026");
-    row.context = (hit.cutBefore ? ellipsis : QString()) + before + match + after +
-                  (hit.cutAfter ? ellipsis : QString());
-    row.context.replace(QLatin1Char('\t'), QLatin1Char(' '));
-    row.matchStart = int((hit.cutBefore ? 1 : 0) + before.size());
-    row.matchLength = int(match.size());
+    row.context = hit.context;
+    row.contextMatch = hit.contextMatch;
+    row.matchLength = size_t(hit.matchLength);
+    row.cutBefore = hit.cutBefore;
+    row.cutAfter = hit.cutAfter;
     FRows.push_back(std::move(row));
   }
   endInsertRows();
+}
+
+SearchResultText SearchResultsModel::Text(int index) const {
+  SearchResultText shown;
+  const SearchResultRow* row = Row(index);
+  if (row == nullptr) return shown;
+  shown.path = PathOf(row->title);
+  if (row->line < 0) {
+    shown.context = QString::fromUtf8(row->context);
+    return shown;
+  }
+  const std::string_view context(row->context);
+  const QString before = text::DecodeStored(context.substr(0, row->contextMatch));
+  const QString match = text::DecodeStored(context.substr(row->contextMatch, row->matchLength));
+  const QString after = text::DecodeStored(context.substr(row->contextMatch + row->matchLength));
+  const QString ellipsis = QStringLiteral("\u2026");
+  shown.context = (row->cutBefore ? ellipsis : QString()) + before + match + after +
+                  (row->cutAfter ? ellipsis : QString());
+  shown.context.replace(QLatin1Char('\t'), QLatin1Char(' '));
+  shown.matchStart = int((row->cutBefore ? 1 : 0) + before.size());
+  shown.matchLength = int(match.size());
+  return shown;
 }
 
 void SearchResultsModel::AddDamaged(size_t title, const QString& message) {
@@ -77,8 +92,8 @@ void SearchResultsModel::AddDamaged(size_t title, const QString& message) {
   row.title = title;
   row.token = FTitles->Token(title);
   row.line = -1;
-  row.path = PathOf(title);
-  row.context = QString::fromUtf8("记录损坏：") + message;
+  const QByteArray utf8 = (QString::fromUtf8("记录损坏：") + message).toUtf8();
+  row.context.assign(utf8.constData(), size_t(utf8.size()));
   const int at = int(FRows.size());
   beginInsertRows(QModelIndex(), at, at);
   FRows.push_back(std::move(row));
@@ -106,23 +121,25 @@ int SearchResultsModel::rowCount(const QModelIndex& parent) const {
 QVariant SearchResultsModel::data(const QModelIndex& index, int role) const {
   const SearchResultRow* row = Row(index.row());
   if (row == nullptr || index.parent().isValid()) return {};
+  if (role == kLineRole) return row->line;
+  if (role != Qt::DisplayRole && role != Qt::ToolTipRole && role != kPathRole &&
+      role != kContextRole && role != kMatchStartRole && role != kMatchLengthRole) {
+    return {};
+  }
+  const SearchResultText shown = Text(index.row());
   switch (role) {
-    case Qt::DisplayRole:
-    case Qt::ToolTipRole:
-      return row->path + QStringLiteral("  ") +
-             (row->line > 0 ? QString::fromUtf8("第%1行：").arg(row->line) : QString()) + row->context;
     case kPathRole:
-      return row->path;
-    case kLineRole:
-      return row->line;
+      return shown.path;
     case kContextRole:
-      return row->context;
+      return shown.context;
     case kMatchStartRole:
-      return row->matchStart;
+      return shown.matchStart;
     case kMatchLengthRole:
-      return row->matchLength;
+      return shown.matchLength;
     default:
-      return {};
+      return shown.path + QStringLiteral("  ") +
+             (row->line > 0 ? QString::fromUtf8("第%1行：").arg(row->line) : QString()) +
+             shown.context;
   }
 }
 

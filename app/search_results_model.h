@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include <QAbstractListModel>
@@ -23,14 +24,25 @@ namespace search {
 class TitleSnapshot;
 }
 
+// A row as the search found it: bytes in the stored code page, decoded only when shown (a
+// search may add a hundred thousand rows, of which a screenful is ever painted).
 struct SearchResultRow {
   size_t title = 0;               // position of the title when the search began
   const void* token = nullptr;    // the title's node then (never followed without a check)
   int32_t line = 0;               // 1-based; 0 for a match in the title; -1 for a damaged record
   int64_t matchInLine = 0;        // byte offset of the match in its stored line
-  QString path;                   // "书名 › 卷 › 章"
-  QString context;                // the line around the match (or the damage message)
-  int matchStart = 0;             // in context, UTF-16 units
+  std::string context;            // the line around the match (stored bytes), or the damage message (UTF-8)
+  size_t contextMatch = 0;
+  size_t matchLength = 0;
+  bool cutBefore = false;
+  bool cutAfter = false;
+};
+
+// What a row shows, decoded.
+struct SearchResultText {
+  QString path;     // "书名 › 卷 › 章"
+  QString context;  // the line around the match, "…" where it was cut
+  int matchStart = 0;  // in context, UTF-16 units
   int matchLength = 0;
 };
 
@@ -52,6 +64,8 @@ class SearchResultsModel : public QAbstractListModel {
   void SortByTitle();
 
   const SearchResultRow* Row(int row) const;
+  // The row's texts as shown (an empty path for a row out of range).
+  SearchResultText Text(int row) const;
   // Hits found, including those past kMaxRows.
   int64_t HitCount() const { return FHits; }
   int64_t DamagedCount() const { return FDamaged; }
@@ -69,7 +83,6 @@ class SearchResultsModel : public QAbstractListModel {
   int64_t FHits = 0;
   int64_t FDamaged = 0;
   int64_t FTitlesHit = 0;
-  size_t FLastTitle = SIZE_MAX;
   std::vector<bool> FSeen;  // titles with a hit, to count them
 };
 

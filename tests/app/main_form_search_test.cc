@@ -93,13 +93,14 @@ TEST_F(MainFormSearchTest, ResultsListTitlesAndLinesInOutlineOrder) {
   Search("诸葛亮");
   ASSERT_EQ(Results().rowCount(), 3);
   const auto row = [this](int i) { return *Results().Row(i); };
+  const auto shown = [this](int i) { return Results().Text(i); };
   EXPECT_EQ(row(0).title, 0u);
   EXPECT_EQ(row(0).line, 3);
-  EXPECT_EQ(row(0).context, QString::fromUtf8("诸葛亮出山，诸葛亮借箭"));
-  EXPECT_EQ(row(0).path, QString::fromUtf8("三国演义"));
+  EXPECT_EQ(shown(0).context, QString::fromUtf8("诸葛亮出山，诸葛亮借箭"));
+  EXPECT_EQ(shown(0).path, QString::fromUtf8("三国演义"));
   EXPECT_EQ(row(1).line, 0);  // the title 第二回 诸葛亮 itself
-  EXPECT_EQ(row(1).path, QString::fromUtf8("三国演义 \u203A 第二回 诸葛亮"));
-  EXPECT_EQ(row(1).context.mid(row(1).matchStart, row(1).matchLength), QString::fromUtf8("诸葛亮"));
+  EXPECT_EQ(shown(1).path, QString::fromUtf8("三国演义 \u203A 第二回 诸葛亮"));
+  EXPECT_EQ(shown(1).context.mid(shown(1).matchStart, shown(1).matchLength), QString::fromUtf8("诸葛亮"));
   EXPECT_EQ(row(2).line, 1);
   EXPECT_THAT(form->SearchPanel->CountText().toStdString(),
               ::testing::HasSubstr("找到 3 处，2 个标题"));
@@ -193,7 +194,7 @@ TEST_F(MainFormSearchTest, DamagedRecordIsListedAndTheSearchGoesOn) {
   Search("诸葛亮");
   ASSERT_EQ(Results().rowCount(), 3);
   EXPECT_EQ(Results().Row(0)->line, -1);
-  EXPECT_TRUE(Results().Row(0)->context.startsWith(QString::fromUtf8("记录损坏")));
+  EXPECT_TRUE(Results().Text(0).context.startsWith(QString::fromUtf8("记录损坏")));
   EXPECT_EQ(Results().DamagedCount(), 1);
   EXPECT_EQ(Results().HitCount(), 2);
   EXPECT_THAT(form->SearchPanel->CountText().toStdString(), ::testing::HasSubstr("1 个记录损坏"));
