@@ -143,7 +143,13 @@ void TMainForm::CreateLibrarySearch() {
 }
 
 void TMainForm::LibrarySearchMenuItemClick() {
+  const bool first = SearchDock->property("shownOnce").isNull();
   SearchDock->show();
+  if (first) {
+    // The text stays the larger part: the panel starts at a third of the window.
+    SearchDock->setProperty("shownOnce", true);
+    resizeDocks({SearchDock}, {std::max(180, height() / 3)}, Qt::Vertical);
+  }
   SearchDock->raise();
   SearchPanel->FocusSearchField();
 }
