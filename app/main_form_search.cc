@@ -233,7 +233,11 @@ bool TMainForm::SelectSearchMatch(int32_t line, int64_t matchInLine) {
 void TMainForm::NextSearchResultMenuItemClick() {
   const int rows = SearchPanel->Results()->rowCount();
   if (rows == 0) return;
-  const int next = std::min(SearchPanel->CurrentRow() + 1, rows - 1);
+  if (SearchPanel->CurrentRow() == rows - 1) {
+    SearchPanel->ShowNote(QString::fromUtf8("已是最后一个查找结果。"));
+    return;
+  }
+  const int next = SearchPanel->CurrentRow() + 1;
   SearchPanel->SetCurrentRow(next);
   SearchResultActivated(next);
 }

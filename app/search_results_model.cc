@@ -106,7 +106,22 @@ void SearchResultsModel::SortByTitle() {
   };
   if (std::is_sorted(FRows.begin(), FRows.end(), before)) return;
   emit layoutAboutToBeChanged();
-  std::stable_sort(FRows.begin(), FRows.end(), before);
+  std::vector<int> order(FRows.size());
+  for (size_t i = 0; i < order.size(); ++i) order[i] = int(i);
+  std::stable_sort(order.begin(), order.end(),
+                   [&](int a, int b) { return before(FRows[size_t(a)], FRows[size_t(b)]); });
+  std::vector<SearchResultRow> sorted;
+  sorted.reserve(FRows.size());
+  std::vector<int> moved(FRows.size());
+  for (size_t i = 0; i < order.size(); ++i) {
+    moved[size_t(order[i])] = int(i);
+    sorted.push_back(std::move(FRows[size_t(order[i])]));
+  }
+  FRows.swap(sorted);
+  // The selected row stays on its result.
+  for (const QModelIndex& old : persistentIndexList()) {
+    changePersistentIndex(old, index(moved[size_t(old.row())], 0));
+  }
   emit layoutChanged();
 }
 

@@ -135,6 +135,10 @@ TEST_F(MainFormSearchTest, ActivatingSelectsTitleAndMatchThenF3AndCtrlF3GoOn) {
   QTest::keyClick(form->TreeView, Qt::Key_F3, Qt::ControlModifier);
   EXPECT_EQ(Current(), Title(2));
   EXPECT_EQ(Selected(), QString::fromUtf8("诸葛亮"));
+  // Past the last row nothing moves; the panel says why.
+  QTest::keyClick(form->RichEdit, Qt::Key_F3, Qt::ControlModifier);
+  EXPECT_EQ(form->SearchPanel->CurrentRow(), 2);
+  EXPECT_EQ(form->SearchPanel->Note(), QString::fromUtf8("已是最后一个查找结果。"));
   EXPECT_TRUE(messages->errors.empty());
 }
 
@@ -146,6 +150,7 @@ TEST_F(MainFormSearchTest, UnsavedEditorTextIsSearchedAsItStands) {
   Type(QString::fromUtf8("夜访诸葛亮"));
   ASSERT_TRUE(form->EditorModified());
   Search("诸葛亮");
+  // The editor's text is searched first; the rows end up in outline order all the same.
   ASSERT_EQ(Results().rowCount(), 4);
   const SearchResultRow& row = *Results().Row(1);
   EXPECT_EQ(row.title, 1u);
