@@ -330,6 +330,9 @@ class TMainForm : public QMainWindow {
   void StartLibrarySearch();
   // Stops a running search; the results found so far stay.
   void CancelLibrarySearch();
+  // From StartLibrarySearch until the panel shows the search ended (the titles are taken in
+  // slices first on a large outline, then the worker runs).
+  bool LibrarySearchRunning() const;
   // Follows result row: selects its title (a normal title switch) and the match in the text.
   // A title deleted since the search is not followed; the panel says so.
   void SearchResultActivated(int row);
@@ -430,6 +433,12 @@ class TMainForm : public QMainWindow {
   // Library search (main_form_search.cc): the titles and matcher of the last search.
   void CreateLibrarySearch();
   bool SelectSearchMatch(int32_t line, int64_t matchInLine);
+  void ContinueSearchSnapshot(int generation);
+  void RunSearchOnSnapshot();
+  std::shared_ptr<search::TitleSnapshot> FSnapshotTaking;  // while the titles are taken
+  uint64_t FSnapshotChanges = 0;
+  int32_t FSnapshotNext = 0;
+  int FSearchGeneration = 0;
   std::shared_ptr<const search::TitleSnapshot> FSearchTitles;
   std::shared_ptr<const search::PatternMatcher> FSearchMatcher;
   qint64 FSearchStarted = 0;

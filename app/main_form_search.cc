@@ -19,6 +19,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QToolBar>
+#include <QTimer>
 #include <QToolButton>
 
 #include "app/library_search_panel.h"
@@ -157,25 +158,68 @@ void TMainForm::LibrarySearchMenuItemClick() {
 void TMainForm::StartLibrarySearch() {
   CancelLibrarySearch();
   const QString pattern = SearchPanel->Pattern();
-  if (!LibraryOpen() || pattern.isEmpty()) return;
+  if (pattern.isEmpty()) return;
+  if (!LibraryOpen()) {
+    SearchPanel->ShowNote(QString::fromUtf8("资料库没有打开，无法查找。"));
+    return;
+  }
+  FSearchMatcher = std::make_shared<search::PatternMatcher>(text::EncodeStored(pattern),
+                                                            SearchPanel->Options());
+  SearchPanel->Results()->Reset(nullptr);
+  SearchPanel->ShowRunning(true);
+  SearchPanel->ShowCount(false, false, 0);
+  FSearchStarted = QDateTime::currentMSecsSinceEpoch();
+  FSnapshotTaking = std::make_shared<search::TitleSnapshot>();
+  FSnapshotChanges = Store().GetOutline().Changes();
+  FSnapshotNext = 0;
+  ContinueSearchSnapshot(++FSearchGeneration);
+}
+
+// The titles are copied on this thread (the outline is not thread-safe), a slice at a time so
+// that a large outline does not hold up the window; a change of the outline in between starts
+// the copy again.
+void TMainForm::ContinueSearchSnapshot(int generation) {
+  constexpr int32_t kSlice = 100000;
+  if (generation != FSearchGeneration || !FSnapshotTaking) return;
   const Outline& outline = Store().GetOutline();
-  auto titles = std::make_shared<search::TitleSnapshot>(search::TitleSnapshot::Of(outline));
+  if (outline.Changes() != FSnapshotChanges) {
+    FSnapshotTaking = std::make_shared<search::TitleSnapshot>();
+    FSnapshotChanges = outline.Changes();
+    FSnapshotNext = 0;
+  }
+  FSnapshotNext = FSnapshotTaking->AddFrom(outline, FSnapshotNext, kSlice);
+  if (FSnapshotNext < outline.Count()) {
+    QTimer::singleShot(0, this, [this, generation] { ContinueSearchSnapshot(generation); });
+    return;
+  }
+  RunSearchOnSnapshot();
+}
+
+void TMainForm::RunSearchOnSnapshot() {
+  std::shared_ptr<search::TitleSnapshot> titles = std::move(FSnapshotTaking);
+  FSnapshotTaking.reset();
+  const Outline& outline = Store().GetOutline();
   if (const Outline::Node* current = Store().CurrentNode()) {
     titles->SetText(size_t(outline.PositionOf(current)), text::EditorToStored(EditorText()));
   }
   FSearchTitles = titles;
-  auto matcher = std::make_shared<search::PatternMatcher>(text::EncodeStored(pattern),
-                                                          SearchPanel->Options());
-  FSearchMatcher = matcher;
   SearchPanel->Results()->Reset(FSearchTitles);
-  SearchPanel->ShowRunning(true);
-  SearchPanel->ShowCount(false, false, 0);
-  FSearchStarted = QDateTime::currentMSecsSinceEpoch();
-  SearchRunner->Start(FSearchTitles, *matcher, SearchPanel->Scope(), Store().Paths().data);
+  SearchRunner->Start(FSearchTitles, *FSearchMatcher, SearchPanel->Scope(), Store().Paths().data);
 }
 
 void TMainForm::CancelLibrarySearch() {
+  if (FSnapshotTaking) {
+    // Stopped before the worker began: nothing was found yet.
+    FSnapshotTaking.reset();
+    ++FSearchGeneration;
+    SearchPanel->ShowRunning(false);
+    SearchPanel->ShowCount(true, true, 0);
+  }
   if (SearchRunner != nullptr) SearchRunner->Cancel();
+}
+
+bool TMainForm::LibrarySearchRunning() const {
+  return FSnapshotTaking != nullptr || (SearchRunner != nullptr && SearchRunner->Running());
 }
 
 void TMainForm::SearchResultActivated(int row) {

@@ -231,8 +231,11 @@ Status SearchLibrary(const TitleSnapshot& titles, const PatternMatcher& matcher,
   for (size_t i = 0; i < titles.Count(); ++i) {
     if (titles.Offset(i) >= 0 && titles.Text(i) == nullptr) order.push_back(i);
   }
-  std::stable_sort(order.begin(), order.end(),
-                   [&titles](size_t a, size_t b) { return titles.Offset(a) < titles.Offset(b); });
+  const auto byOffset = [&titles](size_t a, size_t b) { return titles.Offset(a) < titles.Offset(b); };
+  // A compacted or freshly made library has its records in title order already.
+  if (!std::is_sorted(order.begin(), order.end(), byOffset)) {
+    std::stable_sort(order.begin(), order.end(), byOffset);
+  }
   const size_t total = order.size() + (titles.TextTitle() ? 1 : 0);
   size_t done = 0;
 

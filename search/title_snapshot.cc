@@ -22,6 +22,21 @@ TitleSnapshot TitleSnapshot::Of(const Outline& outline) {
   return snapshot;
 }
 
+int32_t TitleSnapshot::AddFrom(const Outline& outline, int32_t from, int32_t count) {
+  if (from == 0) {
+    FEntries.reserve(size_t(outline.Count()));
+    FTitles.reserve(size_t(outline.TitleBytes()));
+  }
+  const Outline::Node* node = outline.AtPosition(from);
+  int32_t depth = node != nullptr ? outline.Depth(node) : 0;
+  int32_t at = from;
+  for (; node != nullptr && at - from < count; ++at) {
+    Add(node, depth, outline.Title(node), outline.TextOffset(node));
+    node = outline.Next(node, &depth);
+  }
+  return node == nullptr ? outline.Count() : at;
+}
+
 void TitleSnapshot::Add(const void* token, int32_t depth, std::string_view title, int32_t offset) {
   depth = std::clamp<int32_t>(depth, 0, int32_t(FLastAtDepth.size()));
   const int32_t parent = depth == 0 ? -1 : FLastAtDepth[size_t(depth - 1)];

@@ -27,6 +27,12 @@ class TitleSnapshot {
   // Every title of outline in pre-order; the token of a title is its Outline::Node*.
   static TitleSnapshot Of(const Outline& outline);
 
+  // Adds at most count titles of outline in pre-order, from position `from` on (the titles
+  // before it must be in the snapshot already); returns the position after the last one added,
+  // outline.Count() at the end. Taking a large outline in slices keeps each one short; the
+  // caller starts again when outline.Changes() moved in between.
+  int32_t AddFrom(const Outline& outline, int32_t from, int32_t count);
+
   // Adds the next title in pre-order (depth at most one more than the title before).
   void Add(const void* token, int32_t depth, std::string_view title, int32_t offset);
 

@@ -53,11 +53,11 @@ class MainFormSearchTest : public MainFormTest {
     QTest::keyClick(form->SearchPanel->SearchEdit, Qt::Key_Return);
     QElapsedTimer timer;
     timer.start();
-    while (form->SearchRunner->Running() && timer.elapsed() < 10000) {
+    while (form->LibrarySearchRunning() && timer.elapsed() < 10000) {
       QApplication::processEvents(QEventLoop::AllEvents, 20);
       QThread::msleep(1);
     }
-    ASSERT_FALSE(form->SearchRunner->Running());
+    ASSERT_FALSE(form->LibrarySearchRunning());
   }
 
   QString Selected() const { return form->RichEdit->textCursor().selectedText(); }
