@@ -163,6 +163,29 @@ TEST_F(LibrarySearchTest, LongLineContextIsCutAtCharacters) {
   EXPECT_EQ(Utf8(std::string_view(hit.context).substr(hit.contextMatch, 6)), "诸葛亮");
 }
 
+TEST_F(LibrarySearchTest, SnapshotTakenInSlicesEqualsOneTakenAtOnce) {
+  Generate(500, 50);
+  Outline outline;
+  ASSERT_TRUE(LoadReadOnly(FPaths, &outline).IsOk());
+  const TitleSnapshot whole = TitleSnapshot::Of(outline);
+  TitleSnapshot sliced;
+  int32_t next = 0;
+  int slices = 0;
+  while (next < outline.Count()) {
+    next = sliced.AddFrom(outline, next, 37);
+    ++slices;
+  }
+  EXPECT_EQ(slices, (500 + 36) / 37);
+  ASSERT_EQ(sliced.Count(), whole.Count());
+  for (size_t i = 0; i < whole.Count(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(sliced.Title(i), whole.Title(i));
+    EXPECT_EQ(sliced.Offset(i), whole.Offset(i));
+    EXPECT_EQ(sliced.Token(i), whole.Token(i));
+    EXPECT_EQ(sliced.Path(i), whole.Path(i));
+  }
+}
+
 TEST_F(LibrarySearchTest, MissingDataFileIsAnErrorNamingIt) {
   WriteSample();
   const TitleSnapshot titles = Load();
