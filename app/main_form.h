@@ -41,6 +41,7 @@
 #include <QModelIndex>
 #include <QString>
 
+#include "library/outline.h"
 #include "library/status.h"
 
 class QAction;
@@ -67,6 +68,7 @@ class LibrarySearchPanel;
 class LibrarySearchRunner;
 class LibraryStore;
 class MessageBoxes;
+class ReadingPlaces;
 class ShadowLabel;
 class StartupSplash;
 class StoredLengthCounter;
@@ -210,6 +212,11 @@ class TMainForm : public QMainWindow {
   void OptionsMenuItemClick();
 
   // --- Help (main_form_help.cc) ----------------------------------------------------------------
+  void ViewMenuItemClick();
+  void BackMenuItemClick();
+  void ForwardMenuItemClick();
+  ReadingPlaces& Reading() const { return *FReading; }
+
   void ReadmeMenuItemClick();
   void OrtherMenuItemClick();
   void AboutMenuItemClick();
@@ -266,6 +273,8 @@ class TMainForm : public QMainWindow {
   QAction* BigFontMenuItem = nullptr;
   QAction* SmallFontMenuItem = nullptr;
   QAction* OptionsMenuItem = nullptr;
+  QAction* BackMenuItem = nullptr;
+  QAction* ForwardMenuItem = nullptr;
 
   QMenu* OperateMenu = nullptr;
   QAction* AddNodeMenuItem = nullptr;
@@ -359,6 +368,8 @@ class TMainForm : public QMainWindow {
   void CreateStatusBar();
   void ConnectSignals();
   void CreateShortcuts();
+  void CreateReadingPlaces();
+  void GoToTitle(Outline::Node* node);
 
   // The shortcut rule: key always belongs to entry; pressing it runs opening (the opening
   // handler of the entry's top-level menu, or nothing) and then the entry when it is enabled.
@@ -395,6 +406,7 @@ class TMainForm : public QMainWindow {
   std::unique_ptr<MessageBoxes> FOwnMessages;
   MessageBoxes* FMessages = nullptr;
   StoredLengthCounter* FTextLength = nullptr;
+  ReadingPlaces* FReading = nullptr;
   FileDialogs* FFileDialogs = nullptr;  // the real ones are children of the form
   QMetaObject::Connection FRichEditChangeConnection;
 
