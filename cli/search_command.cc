@@ -1,6 +1,7 @@
 // veltrane-lib search: every title and text of a library that holds a pattern, like grep.
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include <QByteArray>
 #include <QString>
@@ -56,7 +57,9 @@ int SearchCommand(const std::filesystem::path& library, const std::string& patte
                   bool titlesOnly, bool ignoreCase, std::ostream& out, std::ostream& err) {
   const LibraryPaths paths = LibraryPaths::FromBase(library);
   Outline outline;
-  Status status = search::LoadReadOnly(paths, &outline);
+  std::vector<std::string> warnings;
+  Status status = search::LoadReadOnly(paths, &outline, &warnings);
+  for (const std::string& warning : warnings) err << "veltrane-lib: warning: " << warning << '\n';
   if (!status.IsOk()) {
     err << "veltrane-lib: " << status.ToString() << '\n';
     if (outline.Empty()) return kExitUsage;

@@ -4,6 +4,9 @@
 #ifndef VELTRANE_SEARCH_READ_ONLY_LIBRARY_H_
 #define VELTRANE_SEARCH_READ_ONLY_LIBRARY_H_
 
+#include <string>
+#include <vector>
+
 #include "library/library_paths.h"
 #include "library/status.h"
 
@@ -16,7 +19,10 @@ namespace veltrane::search {
 // Reads paths.outline and paths.index into outline (offsets that can name no record of the data
 // file become -1, as on opening). A missing or unreadable file is an error naming it; a level
 // error in the outline file is returned with the titles before it kept, all without text.
-Status LoadReadOnly(const LibraryPaths& paths, Outline* outline);
+// warnings (may be null) gets a sentence for an index that does not fit the outline and for
+// offsets past the end of the data file: those titles' texts cannot be searched.
+Status LoadReadOnly(const LibraryPaths& paths, Outline* outline,
+                    std::vector<std::string>* warnings = nullptr);
 
 }  // namespace veltrane::search
 

@@ -95,6 +95,14 @@ TEST_F(SearchCommandTest, DamagedRecordIsReportedAndOtherHitsStillCount) {
   EXPECT_THAT(run.out, ::testing::HasSubstr("\t1\tZhuge\n"));
 }
 
+TEST_F(SearchCommandTest, TextsCutOffTheDataFileAreReportedNotSearched) {
+  WriteSample();
+  Truncate(FPaths.data, int64_t(Record("x\r\n" + kName + kMiddle).size()));  // the child's record is gone
+  const Run run = Command({"search", Lib(), "Zhuge"});
+  EXPECT_EQ(run.code, cli::kExitFailure);
+  EXPECT_THAT(run.err, ::testing::HasSubstr("1 titles have a text offset that names no record"));
+}
+
 TEST_F(SearchCommandTest, ProgramExitStatusIsTheCommandsCode) {
   WriteSample();
   const auto status = [this](const std::string& pattern) {
