@@ -22,6 +22,7 @@
 #include "app/library_search_panel.h"
 #include "app/library_search_runner.h"
 #include "app/search_results_model.h"
+#include "bench/library_generator.h"
 #include "dialogs/find_dialog.h"
 #include "library/library_store.h"
 #include "library/outline.h"
@@ -215,6 +216,60 @@ TEST_F(MainFormSearchTest, NewSearchReplacesTheResultsOfTheLastOne) {
   Search("曹操");
   EXPECT_EQ(Results().rowCount(), 0);
   EXPECT_THAT(form->SearchPanel->CountText().toStdString(), ::testing::HasSubstr("找到 0 处"));
+}
+
+// An outline too large to copy in one go: the copy runs in slices between events.
+class MainFormSearchLargeTest : public MainFormSearchTest {
+ protected:
+  void OpenLarge() {
+    bench::GeneratorOptions options;
+    options.titles = 150000;
+    options.textBytes = 40;
+    bench::GeneratedLibrary library;
+    ASSERT_TRUE(bench::GenerateLibrary(options, Base(), &library).IsOk());
+    Open();
+  }
+  void StartSearch(const char* pattern) {
+    form->LibrarySearchMenuItem->trigger();
+    form->SearchPanel->SearchEdit->setText(QString::fromUtf8(pattern));
+    QTest::keyClick(form->SearchPanel->SearchEdit, Qt::Key_Return);
+  }
+  void WaitForEnd() {
+    QElapsedTimer timer;
+    timer.start();
+    while (form->LibrarySearchRunning() && timer.elapsed() < 20000) {
+      QApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    ASSERT_FALSE(form->LibrarySearchRunning());
+  }
+};
+
+TEST_F(MainFormSearchLargeTest, EscapeWhileTheTitlesAreCopiedCancels) {
+  OpenLarge();
+  StartSearch("的");
+  ASSERT_TRUE(form->LibrarySearchRunning());
+  QTest::keyClick(form->SearchPanel->SearchEdit, Qt::Key_Escape);
+  EXPECT_FALSE(form->LibrarySearchRunning());
+  for (int i = 0; i < 20; ++i) QApplication::processEvents();
+  EXPECT_EQ(Results().rowCount(), 0);
+  EXPECT_THAT(form->SearchPanel->CountText().toStdString(), ::testing::HasSubstr("已取消"));
+  EXPECT_TRUE(form->SearchDock->isVisible()) << "Escape during a search only stops it";
+}
+
+TEST_F(MainFormSearchLargeTest, TitleRenamedWhileTheTitlesAreCopiedIsFoundByItsNewName) {
+  OpenLarge();
+  StartSearch("新的书名");
+  ASSERT_TRUE(form->LibrarySearchRunning());
+  // After the first slice: rename the last title, which the copy has not reached yet, and the
+  // first, which it has.
+  TitleModel* model = form->Model();
+  const int last = form->Store().GetOutline().Count() - 1;
+  ASSERT_TRUE(model->setData(model->IndexOf(Title(last)), QString::fromUtf8("新的书名 乙")));
+  ASSERT_TRUE(model->setData(model->IndexOf(Title(0)), QString::fromUtf8("新的书名 甲")));
+  WaitForEnd();
+  ASSERT_EQ(Results().HitCount(), 2);
+  EXPECT_EQ(Results().Row(0)->title, 0u);
+  EXPECT_EQ(Results().Row(1)->title, size_t(last));
 }
 
 }  // namespace
