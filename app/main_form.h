@@ -68,6 +68,7 @@ class LibrarySearchPanel;
 class LibrarySearchRunner;
 class LibraryStore;
 class MessageBoxes;
+class OutlineUndo;
 class ReadingPlaces;
 class ShadowLabel;
 class StartupSplash;
@@ -172,6 +173,17 @@ class TMainForm : public QMainWindow {
   void CoalitionAllNodeMenuItemClick();
   void TreeViewEndDrag(bool moved);
 
+  // --- Undo, redo and keyboard moves (main_form_undo.cc) ---------------------------------------
+  void UndoMenuItemClick();
+  void RedoMenuItemClick();
+  // Part of the Edit menu's opening: enables Undo and Redo for the side that has the focus and
+  // names the outline step they would act on.
+  void EnableUndoEntries();
+  // True when Undo and Redo act on the editor's typing (the editor has the focus); otherwise
+  // they act on the outline.
+  bool UndoActsOnEditor() const;
+  OutlineUndo& OutlineHistory() const { return *FOutlineUndo; }
+
   // --- Selection transforms (main_form_transforms.cc) ------------------------------------------
   void DelSpaceMenuItemClick();
   void CoalitionMenuItemClick();
@@ -256,6 +268,8 @@ class TMainForm : public QMainWindow {
   QAction* ExitMenuItem = nullptr;
 
   QMenu* EditMenu = nullptr;
+  QAction* UndoMenuItem = nullptr;
+  QAction* RedoMenuItem = nullptr;
   QAction* CutMenuItem = nullptr;
   QAction* CopyMenuItem = nullptr;
   QAction* PasteMenuItem = nullptr;
@@ -285,6 +299,10 @@ class TMainForm : public QMainWindow {
   QAction* ExtAllNodeMenuItem = nullptr;
   QAction* CoalitionNodeMenuItem = nullptr;
   QAction* CoalitionAllNodeMenuItem = nullptr;
+  QAction* MoveUpMenuItem = nullptr;
+  QAction* MoveDownMenuItem = nullptr;
+  QAction* OutdentMenuItem = nullptr;
+  QAction* IndentMenuItem = nullptr;
 
   QMenu* DatabaseMenu = nullptr;
   QAction* OpenMenuItem = nullptr;  // hidden, runs nothing
@@ -330,6 +348,10 @@ class TMainForm : public QMainWindow {
   QAction* AddSubNodePopupItem = nullptr;
   QAction* DelNodePopupItem = nullptr;
   QAction* EditNodePopupItem = nullptr;
+  QAction* MoveUpPopupItem = nullptr;
+  QAction* MoveDownPopupItem = nullptr;
+  QAction* OutdentPopupItem = nullptr;
+  QAction* IndentPopupItem = nullptr;
 
   // --- Library search (main_form_search.cc) ---------------------------------------------------
   // "在资料库中查找": shows the search panel with the caret in its field.
@@ -368,6 +390,9 @@ class TMainForm : public QMainWindow {
   void CreateStatusBar();
   void ConnectSignals();
   void CreateShortcuts();
+  // The outline's undo history, the Undo and Redo entries and the keyboard moves.
+  void CreateUndo();
+  void RunOutlineUndo(bool redo);
   void CreateReadingPlaces();
   void GoToTitle(Outline::Node* node);
 
@@ -402,6 +427,8 @@ class TMainForm : public QMainWindow {
   void ReleaseHelp();
 
   std::unique_ptr<LibraryStore> FStore;
+  // Declared after the store: goes before it, while the titles it holds still exist.
+  std::unique_ptr<OutlineUndo> FOutlineUndo;
   TitleModel* FModel = nullptr;
   std::unique_ptr<MessageBoxes> FOwnMessages;
   MessageBoxes* FMessages = nullptr;

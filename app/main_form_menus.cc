@@ -33,6 +33,7 @@ void TMainForm::FileMenuItemClick() {
 }
 
 void TMainForm::EditMenuItemClick() {
+  EnableUndoEntries();
   EnableSelectionEntries({CutMenuItem, CopyMenuItem, DelMenuItem, DelSpaceMenuItem,
                           CoalitionMenuItem},
                          SelAllMenuItem);

@@ -4,6 +4,8 @@
 //   veltrane-lib list LIBRARY      one line per title: position, depth, title, offset, length
 //   veltrane-lib cat LIBRARY N     title N's text, in UTF-8
 //   veltrane-lib compact LIBRARY   rewrites the data file with only the current records
+//   veltrane-lib import LIBRARY FILE... [--encoding E]   appends each file as a new last title
+//   veltrane-lib export LIBRARY N FILE [--encoding E]    writes title N's text to FILE
 //   veltrane-lib search LIBRARY PATTERN [--titles] [--ignore-case]
 //                                  one line per matching line of a title or text
 //
@@ -20,6 +22,9 @@
 #include <iosfwd>
 #include <string>
 #include <vector>
+
+#include "text/file_encoding.h"
+#include "text/text_file.h"
 
 namespace veltrane::cli {
 
@@ -46,6 +51,14 @@ int SearchCommand(const std::filesystem::path& library, const std::string& patte
                   bool titlesOnly, bool ignoreCase, std::ostream& out, std::ostream& err);
 int CompactCommand(const std::filesystem::path& library, std::ostream& out, std::ostream& err,
                    bool showProgress);
+// Appends each file as a new last top-level title (named after the file, as Append names it),
+// read in encoding (kDetect: as detected), and stores its text; prints "N<TAB>ENCODING<TAB>FILE"
+// per file. Stops at the first file that cannot be read; the titles before it stay.
+int ImportCommand(const std::filesystem::path& library, const std::vector<std::string>& files,
+                  text::TextEncoding encoding, std::ostream& out, std::ostream& err);
+// Writes title N's text to file (created or replaced), CR LF between lines, in encoding.
+int ExportCommand(const std::filesystem::path& library, int32_t position, const std::string& file,
+                  text::ExportEncoding encoding, std::ostream& out, std::ostream& err);
 
 }  // namespace veltrane::cli
 

@@ -7,6 +7,7 @@
 #include <QString>
 
 #include "cli/commands.h"
+#include "cli/store_open.h"
 #include "library/library_paths.h"
 #include "library/library_store.h"
 #include "library/outline.h"
@@ -75,22 +76,32 @@ int ListCommand(const std::filesystem::path& library, std::ostream& out, std::os
   return exitCode;
 }
 
-int CatCommand(const std::filesystem::path& library, int32_t position, std::ostream& out,
-               std::ostream& err) {
-  LibraryStore store(nullptr, LibraryPaths::FromBase(library));
-  if (!OpenLibrary(&store, err)) return kExitFailure;
+bool OpenStoreForCommand(LibraryStore* store, std::ostream& err) { return OpenLibrary(store, err); }
+
+void PrintStoreError(std::ostream& err, const Status& status) { PrintError(err, status); }
+
+bool LoadTitleForCommand(LibraryStore& store, int32_t position, std::string* text,
+                         std::ostream& err) {
   const Outline::Node* node = store.GetOutline().AtPosition(position);
   if (node == nullptr) {
     err << "veltrane-lib: " << store.Paths().outline.string() << " has no title " << position
         << " (it holds " << store.GetOutline().Count() << " titles, numbered from 0)\n";
-    return kExitFailure;
+    return false;
   }
-  std::string text;
-  const Status status = store.LoadTitleText(node, &text);
+  const Status status = store.LoadTitleText(node, text);
   if (!status.IsOk()) {
     PrintError(err, status);
-    return kExitFailure;
+    return false;
   }
+  return true;
+}
+
+int CatCommand(const std::filesystem::path& library, int32_t position, std::ostream& out,
+               std::ostream& err) {
+  LibraryStore store(nullptr, LibraryPaths::FromBase(library));
+  if (!OpenLibrary(&store, err)) return kExitFailure;
+  std::string text;
+  if (!LoadTitleForCommand(store, position, &text, err)) return kExitFailure;
   out << ToUtf8(text);
   return kExitOk;
 }

@@ -1,6 +1,8 @@
 #include "library/library_store.h"
 
 #include <algorithm>
+#include <unordered_map>
+#include <utility>
 
 #include "library/commit.h"
 #include "library/data_file.h"
@@ -41,6 +43,7 @@ struct LibraryStore::Impl {
   // names (MendTail relies on it).
   bool indexFits = false;
   std::vector<std::string> warnings;
+  KeptRecords keptRecords;
 
   Status RequireOpen() const {
     if (open) return Status::Ok();
@@ -301,6 +304,27 @@ struct LibraryStore::Impl {
       }
       if (++done % step == 0 && progress && done != total) progress(done, total);
     }
+    // Records that only undo steps name follow the titles' records, each copied once.
+    std::vector<int32_t> kept = keptRecords.collect ? keptRecords.collect() : std::vector<int32_t>{};
+    std::vector<int32_t> keptMoved(kept.size(), Outline::kNoText);
+    std::unordered_map<int32_t, int32_t> keptCopies;
+    for (size_t i = 0; i < kept.size(); ++i) {
+      if (kept[i] == Outline::kNoText) continue;
+      if (auto it = keptCopies.find(kept[i]); it != keptCopies.end()) {
+        keptMoved[i] = it->second;
+        continue;
+      }
+      if (copier.Copied() > static_cast<uint64_t>(kMaxRecordOffset)) {
+        return abandon(Status::InvalidArgument("Cannot compact the library into file " +
+                                               paths.compaction.string() +
+                                               ": the texts need more than 2 GiB"));
+      }
+      uint64_t copiedTo = 0;
+      s = copier.Copy(kept[i], &copiedTo);
+      if (!s.IsOk()) return abandon(s);
+      keptMoved[i] = static_cast<int32_t>(copiedTo);
+      keptCopies.emplace(kept[i], keptMoved[i]);
+    }
     const uint64_t end = copier.Copied();
     s = copier.Flush();
     if (s.IsOk()) s = out->Sync();  // the new data file is durable before an index points into it
@@ -321,6 +345,7 @@ struct LibraryStore::Impl {
     }
     (void)ApplyIndex(index, end, &outline);
     MarkCommitted(true);
+    if (keptRecords.moved && !kept.empty()) keptRecords.moved(keptMoved);
     dataFile.reset();
     s = OpenDataFile();
     if (!s.IsOk()) {
@@ -456,6 +481,8 @@ int32_t LibraryStore::RemoveTitle(Outline::Node* node) {
   MarkOutlineChanged();
   return removed;
 }
+
+void LibraryStore::SetKeptRecords(KeptRecords kept) { FImpl->keptRecords = std::move(kept); }
 
 int64_t LibraryStore::DataFileSize() const {
   return FImpl->open ? static_cast<int64_t>(FImpl->dataSize) : -1;

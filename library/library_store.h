@@ -98,6 +98,16 @@ class LibraryStore {
   // commit leaves the old data file, offsets and outline untouched and in use.
   Status CompactLibrary(const std::function<void(int32_t done, int32_t total)>& progress = {});
 
+  // Records that no title names but that compaction must keep (the texts an undo step can
+  // bring back): collect() lists their offsets (-1 entries are skipped) when a compaction
+  // starts; once it is committed, moved() gets each one's new offset, in the same order. Without
+  // them (the default) compaction keeps only the titles' records.
+  struct KeptRecords {
+    std::function<std::vector<int32_t>()> collect;
+    std::function<void(const std::vector<int32_t>& moved)> moved;
+  };
+  void SetKeptRecords(KeptRecords kept);
+
   // Releases the data file and the lock. Saves nothing.
   void Close();
 

@@ -160,6 +160,57 @@ TEST_F(CommandsTest, CommandLine_HelpAndUsageErrors) {
   }
 }
 
+TEST_F(CommandsTest, ImportAndExport_GbkFileComesBackByteForByte) {
+  WriteChineseLibrary();
+  const std::filesystem::path folder = FPaths.outline.parent_path();
+  // A short GBK poem (its bytes are valid UTF-8 too), a Big5 line, and a file whose GBK name is
+  // no valid UTF-8.
+  const std::string gbk = "\xC2\xBD\xC2\xB7 \xC4\xBE\xC4\xBF\xC5\xA3\r\n\xC3\xA9\xCC\xA8";  // 陆路 木目牛 / 茅台
+  const std::string big5 = "\xA4\xA4\xA4\xE5\xAE\xD1\xA5\xBB";                                // 中文書本
+  const std::string gbk_name = (folder / "\xCA\xE9.txt").string();                                   // 书.txt
+  WriteBytes(folder / "poem.txt", gbk);
+  WriteBytes(folder / "big5.txt", big5);
+  WriteBytes(gbk_name, "text");
+  Run run = Command({"import", Lib(), (folder / "poem.txt").string(), (folder / "big5.txt").string(),
+                     gbk_name});
+  ASSERT_EQ(run.code, kExitOk) << run.err;
+  EXPECT_EQ(run.out, "2\tGB18030\t" + (folder / "poem.txt").string() + "\n3\tBig5\t" +
+                         (folder / "big5.txt").string() + "\n4\tGB18030\t" + gbk_name + "\n");
+  run = Command({"list", Lib()});
+  EXPECT_NE(run.out.find("2\t0\tpoem\t"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("4\t0\t\xE4\xB9\xA6\t"), std::string::npos) << run.out;  // 书
+  EXPECT_EQ(Command({"cat", Lib(), "3"}).out, "\xE4\xB8\xAD\xE6\x96\x87\xE6\x9B\xB8\xE6\x9C\xAC");
+
+  const std::string out = (folder / "out.txt").string();
+  ASSERT_EQ(Command({"export", Lib(), "2", out}).code, kExitOk);
+  EXPECT_EQ(ReadBytes(out), gbk);
+  ASSERT_EQ(Command({"export", Lib(), "3", out, "--encoding", "utf-8-bom"}).code, kExitOk);
+  EXPECT_EQ(ReadBytes(out), "\xEF\xBB\xBF\xE4\xB8\xAD\xE6\x96\x87\xE6\x9B\xB8\xE6\x9C\xAC");
+  // The chosen encoding applies to every file.
+  run = Command({"import", Lib(), "--encoding=utf-8", (folder / "poem.txt").string()});
+  EXPECT_EQ(run.out, "5\tUTF-8\t" + (folder / "poem.txt").string() + "\n");
+}
+
+TEST_F(CommandsTest, ImportAndExport_Errors) {
+  WriteChineseLibrary();
+  const std::string missing = (FPaths.outline.parent_path() / "missing.txt").string();
+  Run run = Command({"import", Lib(), missing});
+  EXPECT_EQ(run.code, kExitFailure);
+  EXPECT_EQ(run.err, "veltrane-lib: Cannot open file " + missing + "\n");
+  EXPECT_EQ(Command({"list", Lib()}).out.find("missing"), std::string::npos);
+  EXPECT_EQ(Command({"import", Lib(), missing, "--encoding", "latin1"}).code, kExitUsage);
+  EXPECT_EQ(Command({"import", Lib(), missing, "--encoding"}).code, kExitUsage);
+  EXPECT_EQ(Command({"import", Lib()}).code, kExitUsage);
+  EXPECT_EQ(Command({"export", Lib(), "x", missing}).code, kExitUsage);
+  EXPECT_EQ(Command({"export", Lib(), "0", missing, "--encoding", "big5"}).code, kExitUsage);
+  run = Command({"export", Lib(), "9", missing});
+  EXPECT_EQ(run.code, kExitFailure);
+  EXPECT_NE(run.err.find("has no title 9"), std::string::npos);
+  run = Command({"export", Lib(), "0", "/no/such/folder/out.txt"});
+  EXPECT_EQ(run.code, kExitFailure);
+  EXPECT_NE(run.err.find("Cannot create file /no/such/folder/out.txt"), std::string::npos);
+}
+
 // The real executable: exit status and bytes on standard output.
 TEST_F(CommandsTest, Executable_ExitStatusAndUtf8Output) {
   WriteChineseLibrary();
