@@ -157,6 +157,13 @@ void LibrarySearchPanel::SetCurrentRow(int row) {
 }
 
 void LibrarySearchPanel::keyPressEvent(QKeyEvent* event) {
+  // Down in the field goes on to the results, as in a search box with a list below it.
+  if (event->key() == Qt::Key_Down && SearchEdit->hasFocus() && FResults->rowCount() > 0) {
+    ResultList->setFocus(Qt::TabFocusReason);
+    if (CurrentRow() < 0) SetCurrentRow(0);
+    event->accept();
+    return;
+  }
   if (event->key() == Qt::Key_Escape) {
     if (FRunning) {
       emit CancelRequested();

@@ -3,7 +3,8 @@
 // results. It only collects input and shows what it is given; the window runs the search
 // (LibrarySearchRunner) and follows the results.
 //
-// Keys: Enter in the field starts a search; Enter or a double click on a row activates it;
+// Keys: Enter in the field starts a search, Down goes on to the results; Enter or a double
+// click on a row activates it;
 // Escape cancels a running search, or else hides the panel.
 #ifndef VELTRANE_APP_LIBRARY_SEARCH_PANEL_H_
 #define VELTRANE_APP_LIBRARY_SEARCH_PANEL_H_

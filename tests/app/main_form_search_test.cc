@@ -117,7 +117,8 @@ TEST_F(MainFormSearchTest, ActivatingSelectsTitleAndMatchThenF3AndCtrlF3GoOn) {
   Select(3);
   Search("诸葛亮");
   // Enter on the first row: a title switch to 三国演义 and its first 诸葛亮 on line 3.
-  form->SearchPanel->SetCurrentRow(0);
+  QTest::keyClick(form->SearchPanel->SearchEdit, Qt::Key_Down);  // on to the first row
+  ASSERT_EQ(form->SearchPanel->CurrentRow(), 0);
   QTest::keyClick(form->SearchPanel->ResultList, Qt::Key_Return);
   EXPECT_EQ(Current(), Title(0));
   EXPECT_EQ(Selected(), QString::fromUtf8("诸葛亮"));
