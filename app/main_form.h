@@ -19,7 +19,10 @@
 // Life cycle. The constructor builds the widgets and touches no file. The first show runs
 // FormShow, which opens the library (LibraryStore::Open); closing runs FormClose. When FormShow
 // fails, the error is shown and the library stays closed: every command that touches the store
-// does nothing, the editor is read-only and the caption says so. When another program holds the
+// does nothing, the editor is read-only and the caption says so. A library that can still be
+// read (a damaged outline, a folder that cannot be written, a missing companion file) is then
+// opened read-only instead: shown, searched, exported and printed, never changed
+// (main_form_read_only.cc). When another program holds the
 // library, that is shown and the window closes again without touching anything. When a step of
 // FormClose fails, the error is shown and the window stays open; a further close that fails
 // again asks whether to quit without saving.
@@ -41,6 +44,7 @@
 #include <QModelIndex>
 #include <QString>
 
+#include "library/library_store.h"
 #include "library/outline.h"
 #include "library/status.h"
 
@@ -103,6 +107,13 @@ class TMainForm : public QMainWindow {
   // True from a successful FormShow until FormClose; commands that touch the store do nothing
   // while it is false.
   bool LibraryOpen() const;
+  // The library is open, for writing or read-only (its titles and texts can be read).
+  bool LibraryReadable() const;
+  // The library is open read-only: shown, searched, exported and printed, never changed.
+  bool LibraryReadOnly() const;
+  // The library lives in the per-user data folder because the program's own folder cannot be
+  // written: the first start there tells the user where.
+  void SetLibraryFallbackNotice(bool fellBack) { FLibraryFellBack = fellBack; }
   // The editor's modified flag: the current title's text is not stored yet.
   bool EditorModified() const;
   // The editor's whole text, character for character (no-break spaces and line separators
@@ -411,6 +422,14 @@ class TMainForm : public QMainWindow {
 
   // FormShow failed: the store stays closed and the editor read-only; the caption says so.
   void RefuseLibrary();
+  // --- A library that can only be read (main_form_read_only.cc) --------------------------------
+  // Why the window shows a library read-only, for the caption.
+  static QString ReadOnlyReason(LibraryStore::OpenFailure failure);
+  // The titles and texts are shown; every command that would change the library is disabled.
+  void ShowLibraryReadOnly(const QString& reason);
+  // Disables them again (after a menu opened or the selection changed, which enable entries).
+  void DisableEditingEntries();
+  QString FReadOnlyReason;
   // Puts the editor text of the current title into the editor, with RichEditChange detached.
   void ShowText(const QString& text);
   void AttachRichEditChange();
@@ -445,6 +464,7 @@ class TMainForm : public QMainWindow {
   int FDragLastY = 0;
 
   bool FLibraryOpen = false;
+  bool FLibraryFellBack = false;
   bool FFormShown = false;
   // Another program holds the library: nothing was opened and the window closes.
   bool FLibraryBusy = false;

@@ -29,8 +29,10 @@ constexpr CommandHelp kCommands[] = {
      "Prints one line per title, fields separated by TAB: position (from 0, in outline order),\n"
      "depth (0 for a top-level title), the title in UTF-8, the text offset (-1 for no text)\n"
      "and the text length in bytes."},
-    {"cat", "LIBRARY N", "the text of title N in UTF-8",
-     "Writes the text of title N (a position as list prints it) to standard output in UTF-8."},
+    {"cat", "[--raw] LIBRARY N", "the text of title N in UTF-8",
+     "Writes the text of title N (a position as list prints it) to standard output in UTF-8.\n"
+     "Bytes that are no GB18030 character come out as '?'. With --raw the stored bytes are\n"
+     "written as they are, unconverted."},
     {"compact", "LIBRARY", "drops old versions of texts from the data file",
      "Rewrites the data file with one record per title that has text, in title order, and\n"
      "commits data, index and outline together. Old versions of texts are dropped."},
@@ -171,7 +173,18 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
   }
   const CommandHelp* command = FindCommand(args[0]);
   if (command == nullptr) return UsageError(nullptr, "unknown command '" + args[0] + "'", err);
-  const std::vector<std::string> rest(args.begin() + 1, args.end());
+  std::vector<std::string> rest(args.begin() + 1, args.end());
+  bool raw = false;
+  if (command->name == "cat") {
+    for (auto it = rest.begin(); it != rest.end();) {
+      if (*it == "--raw") {
+        raw = true;
+        it = rest.erase(it);
+      } else {
+        ++it;
+      }
+    }
+  }
   for (const std::string& arg : rest) {
     if (IsHelp(arg)) {
       PrintCommandHelp(*command, out);
@@ -220,7 +233,7 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
   if (ec != std::errc() || end != n.data() + n.size() || position < 0) {
     return UsageError(command, "N must be a title position (0 or more), not '" + n + "'", err);
   }
-  return CatCommand(library, position, out, err);
+  return CatCommand(library, position, out, err, raw);
 }
 
 }  // namespace veltrane::cli

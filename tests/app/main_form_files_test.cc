@@ -330,7 +330,7 @@ TEST_F(MainFormFilesTest, ClosedLibrary_AppendAndImportDoNothing) {
   form->AppendMenuItemClick();
   form->ImportMenuItemClick();
   EXPECT_EQ(dialogs.openCalls, 0);
-  EXPECT_EQ(form->Model()->TitleCount(), 0);
+  EXPECT_EQ(form->Model()->TitleCount(), 1) << "the title before the bad line, shown read-only";
   EXPECT_EQ(EditorText(), QString());
 }
 
