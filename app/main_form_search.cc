@@ -159,7 +159,8 @@ void TMainForm::StartLibrarySearch() {
   CancelLibrarySearch();
   const QString pattern = SearchPanel->Pattern();
   if (pattern.isEmpty()) return;
-  if (!LibraryOpen()) {
+  // A library open for reading only is searched too.
+  if (!Store().IsOpen()) {
     SearchPanel->ShowNote(QString::fromUtf8("资料库没有打开，无法查找。"));
     return;
   }
@@ -224,7 +225,7 @@ bool TMainForm::LibrarySearchRunning() const {
 
 void TMainForm::SearchResultActivated(int row) {
   const SearchResultRow* result = SearchPanel->Results()->Row(row);
-  if (result == nullptr || !LibraryOpen() || !FSearchMatcher) return;
+  if (result == nullptr || !Store().IsOpen() || !FSearchMatcher) return;
   Outline::Node* node = LiveTitle(Store().GetOutline(), result->token, result->title);
   if (node == nullptr) {
     SearchPanel->ShowNote(QString::fromUtf8("该标题已不存在。"));

@@ -42,7 +42,7 @@
 #include "library/outline.h"
 #include "search/library_search.h"
 #include "search/pattern_matcher.h"
-#include "search/read_only_library.h"
+#include "library/library_store.h"
 #include "search/title_snapshot.h"
 #include "text/codepage.h"
 
@@ -130,10 +130,15 @@ int main(int argc, char** argv) {
   }
   const LibraryPaths paths = LibraryPaths::FromBase(outline);
   const double dataMiB = double(fs::file_size(paths.data)) / double(1 << 20);
-  Outline loaded;
-  bench::ExitOnError(search::LoadReadOnly(paths, &loaded));
-  const search::TitleSnapshot snapshot = search::TitleSnapshot::Of(loaded);
-  std::printf("library: %d titles, data file %.0f MiB\n", loaded.Count(), dataMiB);
+  search::TitleSnapshot snapshot;
+  int32_t titleCount = 0;
+  {
+    LibraryStore reader(nullptr, paths);
+    bench::ExitOnError(reader.OpenReadOnly());
+    snapshot = search::TitleSnapshot::Of(reader.GetOutline());
+    titleCount = reader.GetOutline().Count();
+  }
+  std::printf("library: %d titles, data file %.0f MiB\n", titleCount, dataMiB);
 
   bench::FailingMessages messages;
   std::unique_ptr<TMainForm> form = bench::ShowWindow(outline, &messages);

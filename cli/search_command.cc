@@ -8,10 +8,9 @@
 
 #include "cli/commands.h"
 #include "library/library_paths.h"
-#include "library/outline.h"
+#include "library/library_store.h"
 #include "search/library_search.h"
 #include "search/pattern_matcher.h"
-#include "search/read_only_library.h"
 #include "search/title_snapshot.h"
 #include "text/codepage.h"
 
@@ -55,16 +54,15 @@ class PrintingSink : public search::SearchSink {
 
 int SearchCommand(const std::filesystem::path& library, const std::string& pattern,
                   bool titlesOnly, bool ignoreCase, std::ostream& out, std::ostream& err) {
-  const LibraryPaths paths = LibraryPaths::FromBase(library);
-  Outline outline;
-  std::vector<std::string> warnings;
-  Status status = search::LoadReadOnly(paths, &outline, &warnings);
-  for (const std::string& warning : warnings) err << "veltrane-lib: warning: " << warning << '\n';
+  // Read-only: no lock and nothing repaired, so it also works beside a running program.
+  LibraryStore store(nullptr, LibraryPaths::FromBase(library));
+  Status status = store.OpenReadOnly();
+  for (const std::string& warning : store.Warnings()) err << "veltrane-lib: warning: " << warning << '\n';
   if (!status.IsOk()) {
     err << "veltrane-lib: " << status.ToString() << '\n';
-    if (outline.Empty()) return kExitUsage;
+    if (!store.IsOpen()) return kExitUsage;
   }
-  const search::TitleSnapshot titles = search::TitleSnapshot::Of(outline);
+  const search::TitleSnapshot titles = search::TitleSnapshot::Of(store.GetOutline());
   search::MatchOptions options;
   options.matchCase = !ignoreCase;
   const search::PatternMatcher matcher(text::EncodeStored(QString::fromUtf8(pattern)), options);
@@ -72,7 +70,7 @@ int SearchCommand(const std::filesystem::path& library, const std::string& patte
   search::SearchSummary summary;
   status = search::SearchLibrary(
       titles, matcher, titlesOnly ? search::SearchScope::kTitles : search::SearchScope::kTitlesAndTexts,
-      paths.data, sink, nullptr, &summary);
+      store.Paths().data, sink, nullptr, &summary);
   if (!status.IsOk()) {
     err << "veltrane-lib: " << status.ToString() << '\n';
     return kExitUsage;

@@ -219,6 +219,25 @@ TEST_F(MainFormSearchTest, NewSearchReplacesTheResultsOfTheLastOne) {
   EXPECT_THAT(form->SearchPanel->CountText().toStdString(), ::testing::HasSubstr("找到 0 处"));
 }
 
+TEST_F(MainFormSearchTest, LibraryOpenForReadingOnlyIsSearchedToo) {
+  WriteLibrary({{0, "三国演义", "天下大势\r\n诸葛亮出山"}, {0, "水浒传", ""}});
+  {
+    // A line two levels too deep at the end: the window shows the titles before it read-only.
+    std::FILE* f = std::fopen(Paths().outline.c_str(), "ab");
+    std::fputs("\t\tbad\r\n", f);
+    std::fclose(f);
+  }
+  Open();
+  ASSERT_TRUE(form->LibraryReadOnly());
+  messages->errors.clear();
+  Select(1);
+  Search("诸葛亮");
+  ASSERT_EQ(Results().rowCount(), 1);
+  form->SearchResultActivated(0);
+  EXPECT_EQ(Current(), Title(0));
+  EXPECT_EQ(Selected(), QString::fromUtf8("诸葛亮"));
+}
+
 // An outline too large to copy in one go: the copy runs in slices between events.
 class MainFormSearchLargeTest : public MainFormSearchTest {
  protected:

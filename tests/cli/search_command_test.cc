@@ -100,7 +100,7 @@ TEST_F(SearchCommandTest, TextsCutOffTheDataFileAreReportedNotSearched) {
   Truncate(FPaths.data, int64_t(Record("x\r\n" + kName + kMiddle).size()));  // the child's record is gone
   const Run run = Command({"search", Lib(), "Zhuge"});
   EXPECT_EQ(run.code, cli::kExitFailure);
-  EXPECT_THAT(run.err, ::testing::HasSubstr("1 titles have a text offset that names no record"));
+  EXPECT_THAT(run.err, ::testing::HasSubstr("1 titles have a text offset that names no record of the data file"));
 }
 
 TEST_F(SearchCommandTest, ProgramExitStatusIsTheCommandsCode) {

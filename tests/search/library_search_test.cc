@@ -11,7 +11,7 @@
 
 #include "library/outline.h"
 #include "search/pattern_matcher.h"
-#include "search/read_only_library.h"
+#include "library/library_store.h"
 #include "search/title_snapshot.h"
 #include "tests/cli/library_fixture.h"
 #include "text/codepage.h"
@@ -58,9 +58,9 @@ class LibrarySearchTest : public testing::LibraryFixture {
   }
 
   TitleSnapshot Load() {
-    Outline outline;
-    EXPECT_TRUE(LoadReadOnly(FPaths, &outline).IsOk());
-    return TitleSnapshot::Of(outline);
+    LibraryStore store(nullptr, FPaths);
+    EXPECT_TRUE(store.OpenReadOnly().IsOk());
+    return TitleSnapshot::Of(store.GetOutline());
   }
 
   CollectingSink Run(const TitleSnapshot& titles, const char* pattern,
@@ -165,8 +165,9 @@ TEST_F(LibrarySearchTest, LongLineContextIsCutAtCharacters) {
 
 TEST_F(LibrarySearchTest, SnapshotTakenInSlicesEqualsOneTakenAtOnce) {
   Generate(500, 50);
-  Outline outline;
-  ASSERT_TRUE(LoadReadOnly(FPaths, &outline).IsOk());
+  LibraryStore store(nullptr, FPaths);
+  ASSERT_TRUE(store.OpenReadOnly().IsOk());
+  const Outline& outline = store.GetOutline();
   const TitleSnapshot whole = TitleSnapshot::Of(outline);
   TitleSnapshot sliced;
   int32_t next = 0;
