@@ -1,6 +1,8 @@
 #include "search/pattern_matcher.h"
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -108,6 +110,57 @@ TEST(PatternMatcherTest, FindsPatternsOfEveryLengthAtEveryPlace) {
     }
   }
   EXPECT_FALSE(PatternMatcher("9A", kExact).Find(abc.substr(0, 36)).has_value());
+}
+
+// Every match, as a walk over the text's characters from its start finds them.
+std::vector<size_t> ReferenceMatches(const std::string& text, const std::string& pattern) {
+  std::vector<bool> boundary(text.size() + 1, false);
+  for (size_t at = 0; at < text.size(); at += CharLength(text, at)) boundary[at] = true;
+  boundary[text.size()] = true;
+  std::vector<size_t> found;
+  for (size_t at = 0; at + pattern.size() <= text.size();) {
+    if (boundary[at] && boundary[at + pattern.size()] && text.compare(at, pattern.size(), pattern) == 0) {
+      found.push_back(at);
+      at += pattern.size();
+    } else {
+      ++at;
+    }
+  }
+  return found;
+}
+
+std::vector<size_t> MatcherMatches(const std::string& text, const PatternMatcher& matcher) {
+  std::vector<size_t> found;
+  for (size_t from = 0; auto match = matcher.Find(text, from);) {
+    found.push_back(match->start);
+    from = match->start + match->length;
+  }
+  return found;
+}
+
+TEST(PatternMatcherTest, RandomTextsAgreeWithAWalkOverTheirCharacters) {
+  // Bytes that make every kind of character and every kind of trouble: lead bytes, both kinds of
+  // trail, the digits of four-byte characters, line breaks, a few letters.
+  const unsigned char kBytes[] = {0x81, 0x82, 0xB0, 0xB5, 0xC4, 0xD6, 0xFE, 0x40, 0x7E, 0x80,
+                                  0xA1, 0x30, 0x35, 0x39, 0x0D, 0x0A, 'a', 'Z', ' ', 0xFF};
+  uint32_t seed = 12345;
+  const auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
+  for (int round = 0; round < 3000; ++round) {
+    std::string text(size_t(next() % 120), '\0');
+    for (char& c : text) c = char(kBytes[(next() >> 8) % sizeof kBytes]);
+    if (text.size() < 2) continue;
+    // Mostly patterns cut out of the text (at any byte, so often across characters).
+    const size_t length = 1 + (next() >> 8) % 5;
+    const size_t at = (next() >> 8) % text.size();
+    const std::string pattern = text.substr(at, length);
+    SCOPED_TRACE(round);
+    const std::vector<size_t> expected = ReferenceMatches(text, pattern);
+    EXPECT_EQ(MatcherMatches(text, PatternMatcher(pattern, kExact)), expected);
+    // The character path, with options under which no key of these bytes changes.
+    if (pattern.find_first_of("aZ ") == std::string::npos && text.find('\xA1') == std::string::npos) {
+      EXPECT_EQ(MatcherMatches(text, PatternMatcher(pattern, kWidth)), expected);
+    }
+  }
 }
 
 TEST(PatternMatcherTest, EmptyPatternFindsNothing) {
