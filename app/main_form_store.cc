@@ -282,6 +282,8 @@ void TMainForm::SaveMenuItemClick() {
 
 void TMainForm::CompressMenuItemClick() {
   if (!LibraryOpen()) return;
+  // The data file is replaced: a search must not hold it open meanwhile.
+  CancelLibrarySearch();
   QProgressDialog progress(QString::fromUtf8("正在压缩数据文件……"), QString(), 0, 1, this);
   progress.setWindowTitle(ApplicationTitle());
   progress.setWindowModality(Qt::ApplicationModal);
