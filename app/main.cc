@@ -58,10 +58,14 @@ int main(int argc, char** argv) {
     // The splash is up while the main window is created and opens its library; the window
     // takes it down at the end of its first show.
     std::unique_ptr<veltrane::StartupSplash> splash = veltrane::StartupSplash::Show();
+    const std::filesystem::path base = LibraryBase(QCoreApplication::arguments());
     veltrane::UnattendedMessages messages;
-    veltrane::TMainForm form(LibraryBase(QCoreApplication::arguments()), &messages);
+    veltrane::TMainForm form(base, &messages);
     veltrane::QtMessageBoxes boxes(&form);
     messages.SetAttended(&boxes);
+    form.SetLibraryFallbackNotice(
+        QCoreApplication::arguments().size() <= 1 &&
+        base.parent_path() != LocalPath(QCoreApplication::applicationFilePath()).parent_path());
     // SIGTERM, SIGHUP, SIGINT and the end of the session close the window as the user would.
     veltrane::TerminationClose termination(&form, &messages,
                                            [](int code) { QCoreApplication::exit(code); });

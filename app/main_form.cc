@@ -40,6 +40,7 @@ TMainForm::TMainForm(const std::filesystem::path& libraryBase, MessageBoxes* mes
   CreatePopupMenus();
   CreateLayout();
   ConnectSignals();
+  CreateLibrarySearch();
   CreateUndo();
 }
 

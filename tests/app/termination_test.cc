@@ -135,7 +135,10 @@ TEST_F(TerminationTest, TextThatCannotBeStored_OutlineStillStoredAndEndsWithOne)
   ASSERT_EQ(raise(SIGTERM), 0);
   ASSERT_TRUE(WaitForExit());
   EXPECT_EQ(exitCode, 1);
-  EXPECT_EQ(unattended.written.size(), 2u) << "both closes failed, written out";
+  // The first close's failure is written out; the second close fails again and only asks,
+  // answered without a box.
+  EXPECT_EQ(unattended.written.size(), 1u);
+  EXPECT_EQ(unattended.Failures(), 2);
   EXPECT_TRUE(messages->errors.empty()) << "no box waits for a click";
   EXPECT_TRUE(messages->questions.empty());
   EXPECT_EQ(ReadFile(Paths().data), dataBefore) << "the failed appends were cut back";
