@@ -2,9 +2,12 @@
 
 #include <utility>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
 #include <QDrag>
+#include <QList>
+#include <QProgressDialog>
 #include <QThread>
 #include <QTimer>
 #include <QWidget>
@@ -75,10 +78,17 @@ bool TerminationClose::CancelOpenWork() {
     if (QApplication::activePopupWidget() == popup) break;
   }
   QDrag::cancel();
+  // A long command (Append, Compact) shows its progress and lets events in while it works; the
+  // window is closed only once it is over. One with a Cancel button is stopped as if the user
+  // clicked it; the compaction, which has none, runs to its end.
+  const QList<QProgressDialog*> running = FWindow->findChildren<QProgressDialog*>();
+  for (QProgressDialog* progress : running) {
+    if (!progress->wasCanceled() && progress->findChild<QAbstractButton*>() != nullptr) {
+      progress->cancel();
+    }
+  }
+  if (!running.isEmpty()) return true;
   if (QWidget* modal = QApplication::activeModalWidget()) {
-    // The compaction's progress stays: the compaction cannot be cancelled and the close waits
-    // for its end anyway.
-    if (modal->inherits("QProgressDialog")) return cancelled;
     if (auto* dialog = qobject_cast<QDialog*>(modal)) {
       dialog->reject();
     } else {

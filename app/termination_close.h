@@ -3,11 +3,12 @@
 // outline and the settings are stored, and then the event loop ends.
 //
 // What stands in the way is taken down first: an open menu, a drag, a modal dialog or message box
-// (each as if cancelled by the user), so that no command is left half-done under the close. While
+// (each as if cancelled by the user), a long command that shows its progress (stopped through its
+// Cancel button, or awaited), so that no command is left half-done under the close. While
 // the window closes, its messages are unattended (UnattendedMessages): nobody will answer a box.
 // A close that fails does not keep the program: what can still be stored is (the outline when
 // only the text failed), then the program ends with code 1. A close the window holds back
-// without a failure (a compaction running) is tried again until it goes through.
+// without a failure is tried again until it goes through.
 #ifndef VELTRANE_APP_TERMINATION_CLOSE_H_
 #define VELTRANE_APP_TERMINATION_CLOSE_H_
 
@@ -55,7 +56,8 @@ class TerminationClose : public QObject {
  private:
   void Step();
   void StepLater(int delayMs);
-  // Cancels the menus, drags and modal dialogs that are open; true when there were any.
+  // Cancels the menus, drags, long commands and modal dialogs that are open; true when there
+  // were any (the close then waits for them to be gone).
   bool CancelOpenWork();
   void CloseWindow();
   void Finish(int code);

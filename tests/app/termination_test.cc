@@ -16,6 +16,7 @@
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QProgressDialog>
 #include <QTest>
 #include <QTimer>
 
@@ -111,6 +112,38 @@ TEST_F(TerminationTest, OpenDialog_IsCancelledAndTheTextStillStored) {
     QTimer::singleShot(0, [] { raise(SIGHUP); });
     EXPECT_EQ(dialog.exec(), QDialog::Rejected);
     EXPECT_EQ(exitCode, -1) << "the window waits until the dialog has returned";
+  }
+  ASSERT_TRUE(WaitForExit());
+  EXPECT_EQ(exitCode, 0);
+  form.reset();
+  Open();
+  Select(0);
+  EXPECT_EQ(EditorText(), QString::fromUtf8("新文字"));
+}
+
+TEST_F(TerminationTest, LongCommand_IsCancelledAndTheWindowClosesOnlyOnceItIsOver) {
+  WriteLibrary({{0, "甲", "文字"}});
+  OpenTerminable();
+  Select(0);
+  Type(QString::fromUtf8("新"));
+  {
+    // A command working through its files as Append does: its progress over the window,
+    // letting events in between two files.
+    QProgressDialog progress(QString::fromUtf8("正在追加文件……"), QString::fromUtf8("取消"), 0, 10,
+                             form.get());
+    progress.setWindowModality(Qt::WindowModal);
+    progress.show();
+    ASSERT_EQ(raise(SIGTERM), 0);
+    QElapsedTimer clock;
+    clock.start();
+    while (!progress.wasCanceled() && clock.elapsed() < kWaitMs) {
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    }
+    ASSERT_TRUE(progress.wasCanceled());
+    // The command would still be winding up here.
+    QTest::qWait(300);
+    EXPECT_EQ(exitCode, -1);
+    EXPECT_TRUE(form->isVisible());
   }
   ASSERT_TRUE(WaitForExit());
   EXPECT_EQ(exitCode, 0);
