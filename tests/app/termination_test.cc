@@ -66,6 +66,28 @@ class TerminationTest : public MainFormTest {
     termination->Arm();
   }
 
+  // The first title's text "文字" with "新" typed before it, not stored yet.
+  void OpenWithTypedText() {
+    WriteLibrary({{0, "甲", "文字"}, {0, "乙", "别"}});
+    OpenTerminable();
+    Select(0);
+    Type(QString::fromUtf8("新"));
+    ASSERT_TRUE(form->EditorModified());
+  }
+
+  // The request ended the program cleanly and the typed text is in the library.
+  void ExpectClosedWithTextStored() {
+    ASSERT_TRUE(WaitForExit());
+    EXPECT_EQ(exitCode, 0);
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_TRUE(messages->errors.empty());
+    EXPECT_TRUE(unattended.written.empty());
+    form.reset();
+    Open();
+    Select(0);
+    EXPECT_EQ(EditorText(), QString::fromUtf8("新文字"));
+  }
+
   // Waits for the request to be carried out; true when the program would end.
   bool WaitForExit() {
     QElapsedTimer clock;
@@ -83,49 +105,24 @@ class TerminationTest : public MainFormTest {
 };
 
 TEST_F(TerminationTest, Sigterm_StoresTheTypedTextAndEndsWithZero) {
-  WriteLibrary({{0, "甲", "文字"}, {0, "乙", "别"}});
-  OpenTerminable();
-  Select(0);
-  Type(QString::fromUtf8("新"));
-  ASSERT_TRUE(form->EditorModified());
-
+  OpenWithTypedText();
   ASSERT_EQ(raise(SIGTERM), 0);
-  ASSERT_TRUE(WaitForExit());
-  EXPECT_EQ(exitCode, 0);
-  EXPECT_FALSE(form->isVisible());
-  EXPECT_TRUE(messages->errors.empty());
-  EXPECT_TRUE(unattended.written.empty());
-  form.reset();
-  Open();
-  Select(0);
-  EXPECT_EQ(EditorText(), QString::fromUtf8("新文字"));
+  ExpectClosedWithTextStored();
 }
 
 TEST_F(TerminationTest, OpenDialog_IsCancelledAndTheTextStillStored) {
-  WriteLibrary({{0, "甲", "文字"}});
-  OpenTerminable();
-  Select(0);
-  Type(QString::fromUtf8("新"));
-
+  OpenWithTypedText();
   {
     QDialog dialog(form.get());
     QTimer::singleShot(0, [] { raise(SIGHUP); });
     EXPECT_EQ(dialog.exec(), QDialog::Rejected);
     EXPECT_EQ(exitCode, -1) << "the window waits until the dialog has returned";
   }
-  ASSERT_TRUE(WaitForExit());
-  EXPECT_EQ(exitCode, 0);
-  form.reset();
-  Open();
-  Select(0);
-  EXPECT_EQ(EditorText(), QString::fromUtf8("新文字"));
+  ExpectClosedWithTextStored();
 }
 
 TEST_F(TerminationTest, LongCommand_IsCancelledAndTheWindowClosesOnlyOnceItIsOver) {
-  WriteLibrary({{0, "甲", "文字"}});
-  OpenTerminable();
-  Select(0);
-  Type(QString::fromUtf8("新"));
+  OpenWithTypedText();
   {
     // A command working through its files as Append does: its progress over the window,
     // letting events in between two files.
@@ -145,20 +142,12 @@ TEST_F(TerminationTest, LongCommand_IsCancelledAndTheWindowClosesOnlyOnceItIsOve
     EXPECT_EQ(exitCode, -1);
     EXPECT_TRUE(form->isVisible());
   }
-  ASSERT_TRUE(WaitForExit());
-  EXPECT_EQ(exitCode, 0);
-  form.reset();
-  Open();
-  Select(0);
-  EXPECT_EQ(EditorText(), QString::fromUtf8("新文字"));
+  ExpectClosedWithTextStored();
 }
 
 TEST_F(TerminationTest, TextThatCannotBeStored_OutlineStillStoredAndEndsWithOne) {
-  WriteLibrary({{0, "甲", "文字"}, {0, "乙", "别"}});
-  OpenTerminable();
+  OpenWithTypedText();
   unattended.fullDisk = &faults;
-  Select(0);
-  Type(QString::fromUtf8("新"));
   ASSERT_TRUE(form->Model()->setData(form->Model()->index(1, 0), QString::fromUtf8("丙")));
   form->Store().MarkOutlineChanged();  // as the view's confirmed rename does
   ASSERT_TRUE(form->Store().OutlineChanged());
