@@ -63,6 +63,8 @@ class ShadowLabel;
 class StartupSplash;
 class StoredLengthCounter;
 class TAboutBox;
+class TChapterSplitDialog;
+struct TitleSplit;
 class TFindDialog;
 class TitleModel;
 class TitleView;
@@ -167,6 +169,33 @@ class TMainForm : public QMainWindow {
   void CoalitionMenuItemClick();
   void SplitMenuItemClick();
 
+  // --- Clean-up transforms (main_form_cleanup.cc) ---------------------------------------------
+  // On the selection, or on the whole text when nothing is selected; one undo step.
+  void S2TMenuItemClick();
+  void T2SMenuItemClick();
+  void S2TWMenuItemClick();
+  void TW2SMenuItemClick();
+  void HalfWidthMenuItemClick();
+  void FullWidthMenuItemClick();
+  void DelBlankLinesMenuItemClick();
+  void CollapseBlankLinesMenuItemClick();
+  void ReflowMenuItemClick();
+  void IndentMenuItemClick();
+  void UnindentMenuItemClick();
+  // Enables the clean-up entries: they need an editable title with text.
+  void TidyMenuPopup();
+
+  // --- Splitting a title into chapters (main_form_chapters.cc) ---------------------------------
+  void ChapterSplitMenuItemClick();
+  // Takes the last split back (its new titles removed, the old text back) / makes it again, each
+  // one commit. False when there is none or the store failed.
+  bool UndoChapterSplit();
+  bool RedoChapterSplit();
+  // Runs on the split's preview dialog just before it is shown modally (tests answer it there).
+  void SetChapterSplitHook(std::function<void(TChapterSplitDialog&)> hook) {
+    FChapterSplitHook = std::move(hook);
+  }
+
   // --- Editor commands (main_form_editor.cc) ---------------------------------------------------
   void UpdateCaretStatus();
   void RichEditChange();
@@ -252,6 +281,20 @@ class TMainForm : public QMainWindow {
   QAction* CoalitionMenuItem = nullptr;
   QAction* SplitMenuItem = nullptr;
 
+  // The clean-up submenu "文本整理" of the Edit menu and the editor's popup.
+  QMenu* TidyMenu = nullptr;
+  QAction* S2TMenuItem = nullptr;
+  QAction* T2SMenuItem = nullptr;
+  QAction* S2TWMenuItem = nullptr;
+  QAction* TW2SMenuItem = nullptr;
+  QAction* HalfWidthMenuItem = nullptr;
+  QAction* FullWidthMenuItem = nullptr;
+  QAction* DelBlankLinesMenuItem = nullptr;
+  QAction* CollapseBlankLinesMenuItem = nullptr;
+  QAction* ReflowMenuItem = nullptr;
+  QAction* IndentMenuItem = nullptr;
+  QAction* UnindentMenuItem = nullptr;
+
   QMenu* ViewMenu = nullptr;
   QAction* ToolsMenuItem = nullptr;
   QAction* StatusMenuItem = nullptr;
@@ -268,6 +311,9 @@ class TMainForm : public QMainWindow {
   QAction* ExtAllNodeMenuItem = nullptr;
   QAction* CoalitionNodeMenuItem = nullptr;
   QAction* CoalitionAllNodeMenuItem = nullptr;
+
+  QAction* ChapterSplitMenuItem = nullptr;  // "按章节拆分", also in the title popup
+  QAction* ChapterSplitPopupItem = nullptr;
 
   QMenu* DatabaseMenu = nullptr;
   QAction* OpenMenuItem = nullptr;  // hidden, runs nothing
@@ -328,6 +374,8 @@ class TMainForm : public QMainWindow {
   void CreateStatusBar();
   void ConnectSignals();
   void CreateShortcuts();
+  // The clean-up submenu and the chapter split entries, with their keys (main_form_cleanup.cc).
+  void CreateTidyMenus();
 
   // The shortcut rule: key always belongs to entry; pressing it runs opening (the opening
   // handler of the entry's top-level menu, or nothing) and then the entry when it is enabled.
@@ -398,6 +446,13 @@ class TMainForm : public QMainWindow {
   std::unique_ptr<HelpWindow, HelpWindowDeleter> FHelpWindow;
   std::unique_ptr<StartupSplash, SplashDeleter> FSplash;
   std::function<void(TAboutBox&)> FAboutBoxHook;
+  std::function<void(TChapterSplitDialog&)> FChapterSplitHook;
+  // The last chapter split, for its undo; released where TitleSplit is known.
+  struct TitleSplitDeleter {
+    void operator()(TitleSplit* split) const;
+  };
+  std::unique_ptr<TitleSplit, TitleSplitDeleter> FLastSplit;
+  QString FChapterPattern;  // the user's heading pattern, kept for the run
 };
 
 }  // namespace veltrane
