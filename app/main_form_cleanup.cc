@@ -8,6 +8,8 @@
 // changes nothing leaves the editor unmodified.
 #include "app/main_form.h"
 
+#include <algorithm>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -15,6 +17,7 @@
 #include <QApplication>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QProgressDialog>
 #include <QTextCursor>
 
 #include "app/message_boxes.h"
@@ -35,7 +38,8 @@ class WaitCursor {
   WaitCursor& operator=(const WaitCursor&) = delete;
 };
 
-// transform(in, out, error) returns false with *error when it cannot run.
+// transform(in, out, error) returns false with *error when it cannot run, with *error empty
+// when the user stopped it; the text is then left as it was.
 template <typename Transform>
 bool TransformSelectionOrAll(QPlainTextEdit* edit, Transform transform, std::string* error) {
   if (edit->isReadOnly()) return true;  // no title is current, or the library is closed
@@ -127,16 +131,33 @@ void TMainForm::TidyMenuPopup() {
 
 namespace {
 
+// OpenCC takes seconds for a whole book: progress is shown, and the conversion can be stopped.
+constexpr size_t kConvertProgressBytes = 256 * 1024;
+
 template <text::ChineseConversion Conversion>
 bool Convert(std::string_view in, std::string& out, std::string* error) {
-  return text::ConvertChinese(Conversion, in, out, error);
+  std::unique_ptr<QProgressDialog> dialog;
+  if (in.size() > kConvertProgressBytes) {
+    dialog = std::make_unique<QProgressDialog>(QString::fromUtf8("正在转换……"),
+                                               QString::fromUtf8("取消"), 0, 1000,
+                                               QApplication::activeWindow());
+    dialog->setWindowTitle(QString::fromUtf8("文本整理"));
+    dialog->setWindowModality(Qt::WindowModal);
+    dialog->setMinimumDuration(300);
+  }
+  return text::ConvertChinese(Conversion, in, out, error, [&](int64_t done, int64_t total) {
+    if (dialog == nullptr) return true;
+    dialog->setValue(int(done * 1000 / std::max<int64_t>(total, 1)));
+    QCoreApplication::processEvents();
+    return !dialog->wasCanceled();
+  });
 }
 
 // A transform that cannot run (OpenCC's data missing) is shown as an error.
 template <typename Transform>
 void RunTidy(TMainForm& form, Transform transform) {
   std::string error;
-  if (!TransformSelectionOrAll(form.RichEdit, transform, &error)) {
+  if (!TransformSelectionOrAll(form.RichEdit, transform, &error) && !error.empty()) {
     form.Messages().ShowError(QString::fromStdString(error));
   }
 }

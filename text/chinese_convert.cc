@@ -81,20 +81,32 @@ const char* ChineseConversionConfig(ChineseConversion conversion) {
 }
 
 bool ConvertChinese(ChineseConversion conversion, std::string_view stored, std::string& out,
-                    std::string* error) {
+                    std::string* error, const ConvertProgress& progress) {
   out.clear();
+  error->clear();
 #if defined(VELTRANE_HAVE_OPENCC)
   opencc_t handle = Open(conversion, error);
   if (handle == nullptr) return false;
   const QString text = DecodeStored(stored);
   QString result;
   result.reserve(text.size());
+  // Pieces of about kPiece characters, each ending after a line break (or at the end).
+  constexpr qsizetype kPiece = 64 * 1024;
   qsizetype runStart = 0;
+  qsizetype pieceEnd = 0;
   for (qsizetype i = 0; i < text.size(); ++i) {
-    if (!IsEscapedByte(text, i)) continue;
-    AppendConverted(handle, QStringView(text).mid(runStart, i - runStart), result);
-    result += text[i];
-    runStart = i + 1;
+    if (IsEscapedByte(text, i)) {
+      AppendConverted(handle, QStringView(text).mid(runStart, i - runStart), result);
+      result += text[i];
+      runStart = i + 1;
+    } else if (text[i] == QLatin1Char('\n') && i + 1 - pieceEnd >= kPiece) {
+      AppendConverted(handle, QStringView(text).mid(runStart, i + 1 - runStart), result);
+      runStart = pieceEnd = i + 1;
+      if (progress && !progress(int64_t(pieceEnd), int64_t(text.size()))) {
+        out.clear();
+        return false;
+      }
+    }
   }
   AppendConverted(handle, QStringView(text).mid(runStart), result);
   out = EncodeStored(result);

@@ -8,6 +8,8 @@
 #ifndef VELTRANE_TEXT_CHINESE_CONVERT_H_
 #define VELTRANE_TEXT_CHINESE_CONVERT_H_
 
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -23,11 +25,18 @@ enum class ChineseConversion {
 // The OpenCC configuration file of a conversion ("s2t.json", ...).
 const char* ChineseConversionConfig(ChineseConversion conversion);
 
+// Called now and then during a conversion with the characters done and their total; returning
+// false stops the conversion.
+using ConvertProgress = std::function<bool(int64_t done, int64_t total)>;
+
 // Converts stored bytes into out (overwritten). False, with *error naming the configuration and
 // OpenCC's reason, when the conversion cannot be loaded (OpenCC's data files missing, or a build
 // without OpenCC); out is then empty. A configuration is loaded once and kept for the run.
+// OpenCC converts a few MB a second, so a long text goes in pieces cut at line breaks (no phrase
+// spans one), with progress after each; when progress stops it, the result is false with
+// *error empty and out empty.
 bool ConvertChinese(ChineseConversion conversion, std::string_view stored, std::string& out,
-                    std::string* error);
+                    std::string* error, const ConvertProgress& progress = {});
 
 }  // namespace veltrane::text
 

@@ -44,5 +44,30 @@ TEST(ChineseConvertTest, ConversionsKeepWhatTheyCannotMap) {
   }
 }
 
+TEST(ChineseConvertTest, LongTextGoesInPiecesWithProgressAndCanBeStopped) {
+  std::string text, expected;
+  for (int i = 0; i < 40000; ++i) {
+    text += Stored("头发\r\n");
+    expected += Stored("頭髮\r\n");
+  }
+  std::string out, error;
+  int calls = 0;
+  int64_t last = 0;
+  ASSERT_TRUE(ConvertChinese(ChineseConversion::kSimplifiedToTraditional, text, out, &error,
+                             [&](int64_t done, int64_t total) {
+                               ++calls;
+                               EXPECT_GT(done, last);
+                               EXPECT_EQ(total, 40000 * 4);
+                               last = done;
+                               return true;
+                             }));
+  EXPECT_EQ(out, expected);
+  EXPECT_GE(calls, 2);
+  EXPECT_FALSE(ConvertChinese(ChineseConversion::kSimplifiedToTraditional, text, out, &error,
+                              [](int64_t, int64_t) { return false; }));
+  EXPECT_TRUE(error.empty());
+  EXPECT_TRUE(out.empty());
+}
+
 }  // namespace
 }  // namespace veltrane::text
