@@ -164,12 +164,27 @@ void ForEachLine(std::string_view text, Emit emit) {
 // `out` is sized once (kept from an earlier call, it is not filled again) and cut at the end.
 class Output {
  public:
+  // Room past the bound, so that short pieces can be copied in whole 16-byte blocks.
+  static constexpr size_t kSlack = 128;
+
   Output(std::string& out, size_t bound) : FOut(out) {
-    if (FOut.size() < bound) FOut.resize(bound);
+    if (FOut.size() < bound + kSlack) FOut.resize(bound + kSlack);
     FAt = FOut.data();
   }
   void Put(const char* p, size_t n) {
     std::memcpy(FAt, p, n);
+    FAt += n;
+  }
+  // The same for a piece of input that has at least kSlack readable bytes after p + n is not
+  // needed: the piece is short (below kSlack) and inputEnd - p >= kSlack. Copies whole 16-byte
+  // blocks, writing past the piece's end into room the next piece overwrites; much cheaper than
+  // a call of memcpy for the short runs between full-width forms.
+  void PutShort(const char* p, size_t n, const char* inputEnd) {
+    if (n >= kSlack || size_t(inputEnd - p) < kSlack) {
+      Put(p, n);
+      return;
+    }
+    for (size_t i = 0; i < n; i += 16) std::memcpy(FAt + i, p + i, 16);
     FAt += n;
   }
   void Put(char c) { *FAt++ = c; }
@@ -186,7 +201,7 @@ class RunCopier {
  public:
   RunCopier(std::string_view text, Output& out) : FText(text), FOut(out) {}
   void Flush(size_t to) {
-    FOut.Put(FText.data() + FFrom, to - FFrom);
+    FOut.PutShort(FText.data() + FFrom, to - FFrom, FText.data() + FText.size());
     FFrom = to;
   }
   void Skip(size_t to) { FFrom = to; }
@@ -315,7 +330,7 @@ void ToHalfWidth(std::string_view text, std::string& out) {
   ForEachCandidateStart(text, candidates, isCandidate, [&](size_t i) {
     const char half = i + 1 < n ? HalfOf(s[i], s[i + 1]) : 0;
     if (half == 0) return;
-    output.Put(text.data() + copied, i - copied);
+    output.PutShort(text.data() + copied, i - copied, text.data() + n);
     output.Put(half);
     copied = i + 2;
   });
@@ -345,7 +360,7 @@ void ToFullWidth(std::string_view text, std::string& out) {
   auto isCandidate = [&](size_t i) { return FullOf(s[i], form); };
   ForEachCandidateStart(text, candidates, isCandidate, [&](size_t i) {
     FullOf(s[i], form);
-    output.Put(text.data() + copied, i - copied);
+    output.PutShort(text.data() + copied, i - copied, text.data() + n);
     output.Put(form, 2);
     copied = i + 1;
   });
