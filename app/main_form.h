@@ -191,6 +191,8 @@ class TMainForm : public QMainWindow {
   // one commit. False when there is none or the store failed.
   bool UndoChapterSplit();
   bool RedoChapterSplit();
+  // After a compaction the split's records have moved: it can no longer be taken back.
+  void ForgetChapterSplit();
   // Runs on the split's preview dialog just before it is shown modally (tests answer it there).
   void SetChapterSplitHook(std::function<void(TChapterSplitDialog&)> hook) {
     FChapterSplitHook = std::move(hook);

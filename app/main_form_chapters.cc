@@ -111,15 +111,24 @@ bool TMainForm::RedoChapterSplit() {
   return StoreOk(s);
 }
 
+void TMainForm::ForgetChapterSplit() { FLastSplit.reset(); }
+
 bool TMainForm::UndoChapterSplit() {
   if (FLastSplit == nullptr || !FLastSplit->inserted || !LibraryOpen()) return false;
   // A change of the current title's text would be lost with its title: store it first.
   if (EditorModified() && !SaveEditorText()) return false;
   TitleSplit& split = *FLastSplit;
   Outline& outline = FStore->GetOutline();
-  const QModelIndex parent = FModel->IndexOf(split.PartsParent(outline));
+  Outline::Node* parentNode = split.PartsParent(outline);
+  const QModelIndex parent = FModel->IndexOf(parentNode);
   const int first = split.FirstPartRow(outline);
   const int last = first + int(split.parts.size()) - 1;
+  // Only the split as it was made can be taken back: its titles still in their rows, without
+  // titles of their own (pointers are compared, never followed).
+  for (int row = first; row <= last; ++row) {
+    Outline::Node* part = outline.ChildAt(parentNode, row);
+    if (part != split.parts[size_t(row - first)].node || outline.ChildCount(part) != 0) return false;
+  }
   const bool wasCurrent = FStore->CurrentNode() == split.title;
   FModel->RemoveRowsWith(parent, first, last, [&] { RemoveSplitTitles(*FStore, split); });
   Status s = FStore->SaveOutline();

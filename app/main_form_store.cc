@@ -228,6 +228,8 @@ void TMainForm::CompressMenuItemClick() {
   });
   FCompacting = false;
   progress.hide();
+  // Compaction moves the records a chapter split would go back to.
+  if (status.IsOk()) ForgetChapterSplit();
   StoreOk(status);
 }
 

@@ -201,6 +201,30 @@ TEST_F(MainFormCleanupTest, ChapterSplit_AsSiblingsAndWithTheUsersPattern) {
   EXPECT_EQ(outline.Title(outline.AtPosition(1)), text::EncodeStored(QString::fromUtf8("一、甲")));
   EXPECT_EQ(outline.Title(outline.AtPosition(3)), text::EncodeStored(QString::fromUtf8("后")));
   EXPECT_EQ(EditorText(), QString::fromUtf8("前\n"));
+  // Compaction moves the records the split would go back to: it is forgotten.
+  form->CompressMenuItemClick();
+  EXPECT_FALSE(form->UndoChapterSplit());
+  EXPECT_EQ(outline.Count(), 4);
+}
+
+TEST_F(MainFormCleanupTest, ChapterSplit_UndoRefusedOnceAPartWasRemovedAndRedoAfterUndo) {
+  WriteLibrary({{0, "书", kBook}});
+  Open();
+  Select(0);
+  form->SetChapterSplitHook([&](TChapterSplitDialog& dialog) {
+    QTimer::singleShot(0, &dialog, [&] { dialog.accept(); });
+  });
+  form->ChapterSplitMenuItem->trigger();
+  LibraryStore& store = form->Store();
+  ASSERT_EQ(store.GetOutline().Count(), 6);
+  ASSERT_TRUE(form->UndoChapterSplit());
+  EXPECT_EQ(store.GetOutline().Count(), 1);
+  ASSERT_TRUE(form->RedoChapterSplit());
+  EXPECT_EQ(store.GetOutline().Count(), 6);
+  EXPECT_EQ(EditorText(), QString::fromUtf8("书名：测试\n作者\n\n"));
+  form->Model()->RemoveTitle(form->Model()->IndexOf(store.GetOutline().AtPosition(5)));
+  EXPECT_FALSE(form->UndoChapterSplit());
+  EXPECT_EQ(store.GetOutline().Count(), 5);
 }
 
 TEST_F(MainFormCleanupTest, ChapterSplit_CancelChangesNothing) {
