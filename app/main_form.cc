@@ -63,6 +63,7 @@ void TMainForm::ConnectSignals() {
   connect(EditMenu, &QMenu::aboutToShow, this, &TMainForm::EditMenuItemClick);
   connect(RichEditPopupMenu, &QMenu::aboutToShow, this, &TMainForm::RichEditPopupMenuPopup);
   CreateShortcuts();
+  CreateReadingPlaces();
 }
 
 bool TMainForm::EditorModified() const { return RichEdit->document()->isModified(); }

@@ -41,6 +41,7 @@
 #include <QModelIndex>
 #include <QString>
 
+#include "library/outline.h"
 #include "library/status.h"
 
 class QAction;
@@ -59,6 +60,7 @@ class FileDialogs;
 class HelpWindow;
 class LibraryStore;
 class MessageBoxes;
+class ReadingPlaces;
 class ShadowLabel;
 class StartupSplash;
 class StoredLengthCounter;
@@ -233,6 +235,11 @@ class TMainForm : public QMainWindow {
   void OptionsMenuItemClick();
 
   // --- Help (main_form_help.cc) ----------------------------------------------------------------
+  void ViewMenuItemClick();
+  void BackMenuItemClick();
+  void ForwardMenuItemClick();
+  ReadingPlaces& Reading() const { return *FReading; }
+
   void ReadmeMenuItemClick();
   void OrtherMenuItemClick();
   void AboutMenuItemClick();
@@ -303,6 +310,8 @@ class TMainForm : public QMainWindow {
   QAction* BigFontMenuItem = nullptr;
   QAction* SmallFontMenuItem = nullptr;
   QAction* OptionsMenuItem = nullptr;
+  QAction* BackMenuItem = nullptr;
+  QAction* ForwardMenuItem = nullptr;
 
   QMenu* OperateMenu = nullptr;
   QAction* AddNodeMenuItem = nullptr;
@@ -376,6 +385,8 @@ class TMainForm : public QMainWindow {
   void CreateStatusBar();
   void ConnectSignals();
   void CreateShortcuts();
+  void CreateReadingPlaces();
+  void GoToTitle(Outline::Node* node);
   // The clean-up submenu and the chapter split entries, with their keys (main_form_cleanup.cc).
   void CreateTidyMenus();
 
@@ -414,6 +425,7 @@ class TMainForm : public QMainWindow {
   std::unique_ptr<MessageBoxes> FOwnMessages;
   MessageBoxes* FMessages = nullptr;
   StoredLengthCounter* FTextLength = nullptr;
+  ReadingPlaces* FReading = nullptr;
   FileDialogs* FFileDialogs = nullptr;  // the real ones are children of the form
   QMetaObject::Connection FRichEditChangeConnection;
 

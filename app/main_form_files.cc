@@ -16,10 +16,12 @@
 #include "app/error_display.h"
 #include "app/file_dialogs.h"
 #include "app/printing.h"
+#include "dialogs/song_font.h"
 #include "library/library_store.h"
 #include "outline/title_model.h"
 #include "outline/title_view.h"
 #include "text/codepage.h"
+#include "text/editor_form.h"
 #include "text/text_file.h"
 #include "text/title_name.h"
 
@@ -95,13 +97,15 @@ void TMainForm::PrintMenuItemClick() {
   Status status;
   {
     WaitCursor wait;
-    status = PrintOnDefaultPrinter(EditorText(), RichEdit->font(),
+    status = PrintOnDefaultPrinter(EditorText(), SongPrintFont(RichEdit->font()),
                                    RichEdit->logicalDpiY(), PrintJobName(TitleCaption()));
   }
   ShowIfFailed(*FMessages, status);
 }
 
-void TMainForm::LoadFileIntoEditor(const QString& text, bool undoable) {
+void TMainForm::LoadFileIntoEditor(const QString& fileText, bool undoable) {
+  // As anything that enters the editor: a NUL would cut the stored text short.
+  const QString text = text::IncomingEditorText(fileText);
   // The change handler runs exactly once, after the whole text is in, as for a paste.
   DetachRichEditChange();
   if (undoable) {

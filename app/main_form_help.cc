@@ -30,7 +30,10 @@ void TMainForm::SplashDeleter::operator()(StartupSplash* splash) const { delete 
 
 std::filesystem::path TMainForm::HelpBase() const {
   if (!FHelpBase.empty()) return FHelpBase;
-  return std::filesystem::path(QFile::encodeName(QCoreApplication::applicationFilePath()).toStdString());
+  const std::filesystem::path exe(QFile::encodeName(QCoreApplication::applicationFilePath()).toStdString());
+  // An installed program keeps its help file in PREFIX/share/veltrane, not beside itself.
+  const std::filesystem::path shared = InstalledDataFolder(exe);
+  return shared.empty() ? exe : shared / exe.filename();
 }
 
 void TMainForm::ReadmeMenuItemClick() { ShowHelpTopic(nullptr); }

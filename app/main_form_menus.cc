@@ -70,6 +70,8 @@ void TMainForm::CreateShortcuts() {
   BindShortcut(OpenMenuItem, Key(Qt::CTRL | Qt::Key_O), nullptr);
   BindShortcut(SaveMenuItem, Key(Qt::CTRL | Qt::Key_S), nullptr);
   BindShortcut(ReadmeMenuItem, Key(Qt::Key_F1), nullptr);
+  BindShortcut(BackMenuItem, Key(Qt::ALT | Qt::Key_Left), &TMainForm::ViewMenuItemClick);
+  BindShortcut(ForwardMenuItem, Key(Qt::ALT | Qt::Key_Right), &TMainForm::ViewMenuItemClick);
 }
 
 void TMainForm::BindShortcut(QAction* entry, const QKeySequence& key,

@@ -16,6 +16,7 @@
 
 #include "app/error_display.h"
 #include "app/message_boxes.h"
+#include "app/reading_places.h"
 #include "app/stored_length_counter.h"
 #include "dialogs/window_placement.h"
 #include "library/library_store.h"
@@ -51,6 +52,7 @@ void TMainForm::FormShow() {
     return;
   }
   FLibraryOpen = true;
+  FReading->Open();
   ShowRecordCount();
   QStringList warnings;
   for (const std::string& warning : FStore->Warnings()) warnings << ErrorDisplayText(MessageText(warning));
@@ -110,6 +112,7 @@ bool TMainForm::FormClose() {
       return false;
     }
   }
+  FReading->Flush();
   // Settings that cannot be written are shown and do not hold the window: every later close
   // would fail the same way.
   ShowIfFailed(*FMessages, SaveSettings());
@@ -132,8 +135,10 @@ void TMainForm::TreeViewChange(const QModelIndex& current) {
     ReturnToCurrentTitle();
     return;
   }
+  FReading->Leave(FStore->CurrentNode());
   FStore->SetCurrentNode(node);
   LoadTitleText();
+  FReading->Arrive(node);
 }
 
 void TMainForm::ReturnToCurrentTitle() {
@@ -158,7 +163,9 @@ void TMainForm::LoadTitleText() {
   const Status status = FStore->LoadTitleText(node, &bytes);
   const bool hasRecord =
       status.IsOk() && node != nullptr && FStore->GetOutline().TextOffset(node) != Outline::kNoText;
-  ShowText(hasRecord ? text::StoredToEditor(bytes) : QString());
+  text::LineEnds ends;
+  ShowText(hasRecord ? text::StoredToEditor(bytes, &ends) : QString());
+  FTextLength->SetLineEnds(ends);
   PrintToolButton->setEnabled(hasRecord);
   RichEdit->setReadOnly(node == nullptr || !LibraryOpen());
   ShowTextLength();
@@ -191,7 +198,7 @@ void TMainForm::DetachRichEditChange() {
 
 bool TMainForm::SaveEditorText() {
   if (!LibraryOpen() || FStore->CurrentNode() == nullptr) return true;
-  if (!StoreOk(FStore->SaveTitleText(text::EditorToStored(EditorText())))) {
+  if (!StoreOk(FStore->SaveTitleText(text::EditorToStored(EditorText(), FTextLength->LineEnds())))) {
     return false;
   }
   RichEdit->document()->setModified(false);
@@ -218,6 +225,7 @@ void TMainForm::CompressMenuItemClick() {
   QElapsedTimer clock;
   clock.start();
   FCompacting = true;
+  FReading->BeforeCompaction();
   const Status status = FStore->CompactLibrary([&](int32_t done, int32_t total) {
     if (clock.elapsed() < kProgressDelayMs) return;
     if (progress.isHidden()) progress.show();
@@ -227,6 +235,7 @@ void TMainForm::CompressMenuItemClick() {
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
   });
   FCompacting = false;
+  FReading->AfterCompaction();
   progress.hide();
   // Compaction moves the records a chapter split would go back to.
   if (status.IsOk()) ForgetChapterSplit();

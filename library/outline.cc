@@ -91,6 +91,18 @@ void Sanitize(char* p, size_t n) {
   }
 }
 
+// The outline file reads leading TABs and SPACEs as the title's level, so a title cannot start
+// with either: they are dropped, with the bytes Sanitize would turn into spaces. Any other
+// leading character (a full-width space U+3000 among them) is part of the title.
+std::string_view WithoutLeadingBlanks(std::string_view title) {
+  size_t i = 0;
+  while (i < title.size() && (title[i] == ' ' || title[i] == '\t' || title[i] == '\r' ||
+                              title[i] == '\n' || title[i] == '\0')) {
+    ++i;
+  }
+  return title.substr(i);
+}
+
 }  // namespace
 
 struct Outline::Impl {
@@ -473,6 +485,7 @@ Outline::Node* Outline::AtPosition(int32_t position) const {
 std::string_view Outline::Title(const Node* node) const { return Decode(node->title); }
 
 void Outline::SetTitle(Node* node, std::string_view title) {
+  title = WithoutLeadingBlanks(title);
   ++FChanges;
   char* old = node->title;
   std::string_view current = Decode(old);
@@ -498,7 +511,7 @@ void Outline::SetTextOffset(Node* node, int32_t offset) { node->offset = offset;
 Outline::Node* Outline::Insert(Node* parent, int32_t row, std::string_view title, int32_t offset) {
   Node* p = FImpl->Of(parent);
   row = std::clamp(row, 0, CountOf(p));
-  char* stored = FImpl->StoreTitle(title);
+  char* stored = FImpl->StoreTitle(WithoutLeadingBlanks(title));
   Node* n = FImpl->NewNode();
   n->title = stored;
   n->offset = offset;

@@ -17,7 +17,8 @@
 // Walker, ForEach or Next, which are O(N) in total.
 //
 // Title bytes: a title never contains CR, LF or NUL (they would break the outline file's lines);
-// such bytes in a title given to Insert or SetTitle are stored as spaces. A Title() view stays
+// such bytes in a title given to Insert or SetTitle are stored as spaces. Nor does it begin
+// with a TAB or SPACE (the outline file reads them as its level): Insert and SetTitle drop them. A Title() view stays
 // valid until the next SetTitle, Remove or Clear on this outline (the title store may compact).
 //
 // Memory: a title costs a 40-byte node, 8 bytes for its slot in its parent's child list (lists

@@ -11,8 +11,10 @@ PACKAGES=(
   libchm-dev fp-utils
   libopencc-dev libopencc-data
   fonts-arphic-uming fonts-wqy-zenhei qt6-translations-l10n
+  fonts-noto-cjk
   xvfb xauth
   cups cups-client printer-driver-cups-pdf poppler-utils
+  librsvg2-bin desktop-file-utils lintian dpkg-dev file
 )
 
 missing=()

@@ -97,6 +97,9 @@ TEST_F(MainFormFilesTest, Append_TitleIsFileNameUpToFirstDot) {
       {U("a.b.txt"), U("a")},
       {U("中文书名.第一卷.txt"), U("中文书名")},
       {U("noextension"), U("noextension")},
+      // The outline file would read leading blanks as a level.
+      {U("  两个空格开头.txt"), U("两个空格开头")},
+      {U("\t\u3000全角.txt"), U("\u3000全角")},
   };
   WriteLibrary({{0, "T", ""}});
   OpenWithDialogs();

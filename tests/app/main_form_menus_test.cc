@@ -46,7 +46,8 @@ TEST_F(MainFormMenusTest, MenusHoldTheirEntriesInOrderWithKeys) {
       {form->EditMenu,
        "剪切(&X)|拷贝(&C)|粘贴(&V)|清除(&D)|全选(&A)|-|查找(&F)...\tCtrl+F|查找下一个\tF3|-|"
        "压缩空格\tF2|合并成段\tCtrl+P|分割段落\tCtrl+Q|-|文本整理(&T)"},
-      {form->ViewMenu, "工具栏(&T)|状态栏(&S)|字体放大(&B)|字体缩小(&K)|-|选项(&O)..."},
+      {form->ViewMenu,
+       "工具栏(&T)|状态栏(&S)|字体放大(&B)|字体缩小(&K)|-|后退\tAlt+Left|前进\tAlt+Right|-|选项(&O)..."},
       {form->OperateMenu,
        "新增标题\tF4|新增子标题\tF5|编辑当前标题\tF6|删除当前标题\tF7|-|展开当前标题|"
        "展开所有标题|合并当前标题|合并所有标题|-|按章节拆分...\tCtrl+Shift+D"},

@@ -160,6 +160,35 @@ TEST_F(OutlineTest, Titles_KeepBytesButNeverLineBreaks) {
   EXPECT_EQ(o.Title(e), "e");
 }
 
+// The outline file reads leading TABs and SPACEs as levels: a title that kept them would come
+// back at another level, or make the file unreadable.
+TEST_F(OutlineTest, LeadingSpacesAndTabs_AreDroppedFromEveryTitleSoTheFileReadsBack) {
+  BuildSample();
+  const std::string fullWidth = "\xA1\xA1\xC8\xAB";  // U+3000 then a character: not blank
+  struct Case {
+    const char* given;
+    std::string kept;
+  } cases[] = {{"  two spaces", "two spaces"},
+               {"\tlead", "lead"},
+               {" \t \t mixed", "mixed"},
+               {"\r\nbreak first", "break first"},
+               {"   ", ""},
+               {"inner  spaces ", "inner  spaces "}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.given);
+    o.SetTitle(d, c.given);  // a child two levels down
+    EXPECT_EQ(o.Title(d), c.kept);
+    Node* added = o.Insert(a, 0, c.given);
+    EXPECT_EQ(o.Title(added), c.kept);
+    Outline back;
+    ASSERT_TRUE(ParseOutline(FormatOutline(o), &back).IsOk());
+    EXPECT_EQ(Describe(back, nullptr), Describe(o, nullptr));
+    o.Remove(added);
+  }
+  o.SetTitle(b, fullWidth);
+  EXPECT_EQ(o.Title(b), fullWidth);
+}
+
 TEST_F(OutlineTest, ManyRenames_TitlesSurviveCompaction) {
   BuildSample();
   for (int i = 0; i < 40000; ++i) o.SetTitle(i % 2 ? b : d, std::string(60 + i % 7, 'a' + i % 26));
