@@ -182,8 +182,8 @@ class TMainForm : public QMainWindow {
   void DelBlankLinesMenuItemClick();
   void CollapseBlankLinesMenuItemClick();
   void ReflowMenuItemClick();
-  void IndentMenuItemClick();
-  void UnindentMenuItemClick();
+  void IndentParagraphsMenuItemClick();
+  void UnindentParagraphsMenuItemClick();
   // Enables the clean-up entries: they need an editable title with text.
   void TidyMenuPopup();
 
@@ -301,8 +301,8 @@ class TMainForm : public QMainWindow {
   QAction* DelBlankLinesMenuItem = nullptr;
   QAction* CollapseBlankLinesMenuItem = nullptr;
   QAction* ReflowMenuItem = nullptr;
-  QAction* IndentMenuItem = nullptr;
-  QAction* UnindentMenuItem = nullptr;
+  QAction* IndentParagraphsMenuItem = nullptr;
+  QAction* UnindentParagraphsMenuItem = nullptr;
 
   QMenu* ViewMenu = nullptr;
   QAction* ToolsMenuItem = nullptr;

@@ -88,8 +88,8 @@ void TMainForm::CreateTidyMenus() {
   DelBlankLinesMenuItem = entry("删除空行", &TMainForm::DelBlankLinesMenuItemClick);
   CollapseBlankLinesMenuItem = entry("合并连续空行", &TMainForm::CollapseBlankLinesMenuItemClick);
   ReflowMenuItem = entry("重排段落", &TMainForm::ReflowMenuItemClick);
-  IndentMenuItem = entry("段首缩进两格", &TMainForm::IndentMenuItemClick);
-  UnindentMenuItem = entry("删除段首缩进", &TMainForm::UnindentMenuItemClick);
+  IndentParagraphsMenuItem = entry("段首缩进两格", &TMainForm::IndentParagraphsMenuItemClick);
+  UnindentParagraphsMenuItem = entry("删除段首缩进", &TMainForm::UnindentParagraphsMenuItemClick);
 
   TidyMenu = new QMenu(QString::fromUtf8("文本整理(&T)"), this);
   TidyMenu->addActions({S2TMenuItem, T2SMenuItem, S2TWMenuItem, TW2SMenuItem});
@@ -98,7 +98,7 @@ void TMainForm::CreateTidyMenus() {
   TidyMenu->addSeparator();
   TidyMenu->addActions({DelBlankLinesMenuItem, CollapseBlankLinesMenuItem, ReflowMenuItem});
   TidyMenu->addSeparator();
-  TidyMenu->addActions({IndentMenuItem, UnindentMenuItem});
+  TidyMenu->addActions({IndentParagraphsMenuItem, UnindentParagraphsMenuItem});
   connect(TidyMenu, &QMenu::aboutToShow, this, &TMainForm::TidyMenuPopup);
   EditMenu->addSeparator();
   EditMenu->addMenu(TidyMenu);
@@ -183,7 +183,7 @@ void TMainForm::CollapseBlankLinesMenuItemClick() {
   RunTidy(*this, Plain<text::CollapseBlankLines>);
 }
 void TMainForm::ReflowMenuItemClick() { RunTidy(*this, Plain<text::ReflowParagraphs>); }
-void TMainForm::IndentMenuItemClick() { RunTidy(*this, Plain<text::IndentParagraphs>); }
-void TMainForm::UnindentMenuItemClick() { RunTidy(*this, Plain<text::RemoveIndentation>); }
+void TMainForm::IndentParagraphsMenuItemClick() { RunTidy(*this, Plain<text::IndentParagraphs>); }
+void TMainForm::UnindentParagraphsMenuItemClick() { RunTidy(*this, Plain<text::RemoveIndentation>); }
 
 }  // namespace veltrane

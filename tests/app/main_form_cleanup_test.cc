@@ -58,9 +58,9 @@ TEST_F(MainFormCleanupTest, EachCommand_OnTheSelectionOrTheWholeTextAsOneUndoSte
        QKeyCombination(Qt::Key_unknown), "a\n\nb"},
       {"reflow by key", "风吹\r\n过。\r\n　　下", 0, 0, &TMainForm::ReflowMenuItem,
        QKeyCombination(Qt::CTRL | Qt::SHIFT, Qt::Key_P), "风吹过。\n　　下"},
-      {"indent", " 一\r\n二", 0, 0, &TMainForm::IndentMenuItem, QKeyCombination(Qt::Key_unknown),
+      {"indent", " 一\r\n二", 0, 0, &TMainForm::IndentParagraphsMenuItem, QKeyCombination(Qt::Key_unknown),
        "　　一\n　　二"},
-      {"remove indentation, selection", "　　一\r\n　　二", 4, 6, &TMainForm::UnindentMenuItem,
+      {"remove indentation, selection", "　　一\r\n　　二", 4, 6, &TMainForm::UnindentParagraphsMenuItem,
        QKeyCombination(Qt::Key_unknown), "　　一\n二"},
   };
   for (const auto& c : cases) {
