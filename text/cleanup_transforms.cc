@@ -34,7 +34,7 @@ const uint8_t* Bytes(std::string_view s) { return reinterpret_cast<const uint8_t
 // U+FF01..FF5E in ASCII order, except that A3 A4 is ￥ and A3 FE is ￣; ＄ and ～ live in row A1.
 [[gnu::always_inline]] inline char HalfOf(uint8_t lead, uint8_t trail) {
   if (lead == 0xA3) {
-    if (trail < 0xA1 || trail == 0xA4 || trail == 0xFE) return 0;
+    if (trail < 0xA1 || trail == 0xA4 || trail >= 0xFE) return 0;  // FF is no trail byte
     const char c = char(trail - 0x80);
     return (c == ',' || c == ':' || c == ';') ? 0 : c;
   }
@@ -271,10 +271,14 @@ void ForEachCandidateStart(std::string_view text, Candidates candidates, IsCandi
   StartFinder starts(s, n);
   size_t i = 0;
 #if defined(__SSE2__)
-  for (; i + 17 <= n; i += 16) {
-    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
-    const uint32_t low = ~uint32_t(_mm_movemask_epi8(block)) & 0xFFFF;
-    uint32_t mask = candidates(s + i);
+  // 32 bytes a step: bit j of the masks stands for byte i + j.
+  for (; i + 33 <= n; i += 32) {
+    const uint32_t high =
+        uint32_t(_mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i)))) |
+        uint32_t(_mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i + 16))))
+            << 16;
+    const uint32_t low = ~high;
+    uint32_t mask = candidates(s + i) | candidates(s + i + 16) << 16;
     for (; mask != 0; mask &= mask - 1) {
       const uint32_t j = uint32_t(__builtin_ctz(mask));
       const uint32_t before = low & ((1u << j) - 1);
@@ -312,13 +316,11 @@ void ToHalfWidth(std::string_view text, std::string& out) {
   size_t copied = 0;
   auto candidates = [](const uint8_t* p) -> uint32_t {
 #if defined(__SSE2__)
-    // A3 followed by a trail of A1..FE that is not ￥ ， ： ； ￣, or A1 followed by E7 / AB.
+    // A3 followed by a trail of A1..FE other than ，(the frequent one), or A1 followed by E7 /
+    // AB. The rare kept forms (￥ ： ； ￣) are left to the visit.
     const __m128i v = Load(p), next = Load(p + 1);
     const __m128i trail = _mm_cmpeq_epi8(_mm_max_epu8(next, _mm_set1_epi8(char(0xA1))), next);
-    const __m128i kept = _mm_or_si128(_mm_or_si128(Eq(next, 0xA4), Eq(next, 0xAC)),
-                                      _mm_or_si128(_mm_or_si128(Eq(next, 0xBA), Eq(next, 0xBB)),
-                                                   Eq(next, 0xFE)));
-    const __m128i rowA3 = _mm_andnot_si128(kept, _mm_and_si128(Eq(v, 0xA3), trail));
+    const __m128i rowA3 = _mm_andnot_si128(Eq(next, 0xAC), _mm_and_si128(Eq(v, 0xA3), trail));
     const __m128i rowA1 = _mm_and_si128(Eq(v, 0xA1), _mm_or_si128(Eq(next, 0xE7), Eq(next, 0xAB)));
     return Mask(_mm_or_si128(rowA3, rowA1));
 #else

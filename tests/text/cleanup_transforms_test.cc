@@ -1,6 +1,10 @@
 #include "text/cleanup_transforms.h"
 
+#include <algorithm>
+#include <iterator>
+#include <random>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -116,6 +120,153 @@ TEST(IndentTest, IndentAndRemoveIndentation) {
       {"blank line emptied", "  \r\na", "\r\na"},
       {"empty", "", ""},
   });
+}
+
+}  // namespace
+}  // namespace veltrane::text
+
+namespace veltrane::text {
+namespace {
+
+// The rules character by character and line by line, for long random texts that go through the
+// block code paths (the cases above are mostly shorter than a block).
+size_t ReferenceCharLength(const std::string& s, size_t i) {
+  const auto b = [&](size_t k) { return uint8_t(s[k]); };
+  if (b(i) < 0x80) return 1;
+  if (i + 3 < s.size() && b(i) >= 0x81 && b(i) <= 0xFE && b(i + 1) >= '0' && b(i + 1) <= '9' &&
+      b(i + 2) >= 0x81 && b(i + 2) <= 0xFE && b(i + 3) >= '0' && b(i + 3) <= '9') {
+    return 4;
+  }
+  return 2;
+}
+
+std::string ReferenceHalfWidth(const std::string& s) {
+  std::string out;
+  for (size_t i = 0; i < s.size();) {
+    const size_t length = ReferenceCharLength(s, i);
+    if (length == 2 && i + 1 < s.size()) {
+      const uint8_t lead = uint8_t(s[i]), trail = uint8_t(s[i + 1]);
+      const char c = char(trail - 0x80);
+      if (lead == 0xA3 && trail >= 0xA1 && trail <= 0xFD && trail != 0xA4 && c != ',' && c != ':' &&
+          c != ';') {
+        out += c;
+        i += 2;
+        continue;
+      }
+      if (lead == 0xA1 && (trail == 0xE7 || trail == 0xAB)) {
+        out += trail == 0xE7 ? '$' : '~';
+        i += 2;
+        continue;
+      }
+    }
+    out.append(s, i, std::min(length, s.size() - i));
+    i += length;
+  }
+  return out;
+}
+
+std::string ReferenceFullWidth(const std::string& s) {
+  std::string out;
+  for (size_t i = 0; i < s.size();) {
+    const size_t length = ReferenceCharLength(s, i);
+    const char c = s[i];
+    if (length == 1 && c > ' ' && c < 0x7F && c != ',' && c != ':' && c != ';') {
+      out += c == '$' ? "\xA1\xE7" : c == '~' ? "\xA1\xAB" : std::string{char(0xA3), char(c + 0x80)};
+    } else {
+      out.append(s, i, std::min(length, s.size() - i));
+    }
+    i += length;
+  }
+  return out;
+}
+
+struct RefLine {
+  std::string text, lineBreak;
+};
+
+std::vector<RefLine> Lines(const std::string& s) {
+  std::vector<RefLine> lines;
+  size_t at = 0;
+  while (at < s.size()) {
+    const size_t lf = s.find('\n', at);
+    if (lf == std::string::npos) {
+      lines.push_back({s.substr(at), ""});
+      break;
+    }
+    std::string text = s.substr(at, lf - at);
+    std::string lineBreak = "\n";
+    if (!text.empty() && text.back() == '\r') text.pop_back(), lineBreak = "\r\n";
+    lines.push_back({text, lineBreak});
+    at = lf + 1;
+  }
+  return lines;
+}
+
+size_t ReferenceIndent(const std::string& line) {
+  size_t i = 0;
+  while (i < line.size()) {
+    if (line[i] == ' ' || line[i] == '\t') {
+      ++i;
+    } else if (line.compare(i, 2, kSpace) == 0) {
+      i += 2;
+    } else {
+      break;
+    }
+  }
+  return i;
+}
+
+TEST(CleanupTransformsTest, AgreeWithTheRulesOnLongRandomText) {
+  std::mt19937 random(7);
+  // Pieces that meet at every offset of a block: forms, pairs with low trails, four-byte
+  // characters, indentation, blank lines, sentence ends, invalid bytes.
+  const std::string pieces[] = {kZhong, kWen, kStop, kComma, kSpace, kFour, kTrailA, "\r\n", "\n",
+                                " ", "\t", "a", "7", ",", "$", "~", "\xA3\xC1", "\xA3\xA1",
+                                "\xA1\xE7", "\xA3\xBA", "\xA3\xA4", "\xFF", "\x80", "\xA3",
+                                "\xA1", "\r\n\r\n", "\r\n  \r\n"};
+  for (int round = 0; round < 40; ++round) {
+    std::string text;
+    const int count = 50 + int(random() % 400);
+    for (int k = 0; k < count; ++k) text += pieces[random() % std::size(pieces)];
+    SCOPED_TRACE(round);
+    std::string out;
+    ToHalfWidth(text, out);
+    EXPECT_EQ(out, ReferenceHalfWidth(text));
+    ToFullWidth(text, out);
+    EXPECT_EQ(out, ReferenceFullWidth(text));
+
+    const std::vector<RefLine> lines = Lines(text);
+    std::string removed, collapsed, unindented, indented, reflowed;
+    bool afterBlank = false;
+    for (size_t k = 0; k < lines.size(); ++k) {
+      const RefLine& line = lines[k];
+      const size_t indent = ReferenceIndent(line.text);
+      const bool blank = indent == line.text.size();
+      if (!blank) removed += line.text + line.lineBreak;
+      if (!(blank && afterBlank)) collapsed += line.text + line.lineBreak;
+      afterBlank = blank;
+      unindented += line.text.substr(indent) + line.lineBreak;
+      if (blank || (indent == 4 && line.text.compare(0, 4, kIndent) == 0)) {
+        indented += line.text + line.lineBreak;
+      } else {
+        indented += kIndent + line.text.substr(indent) + line.lineBreak;
+      }
+    }
+    RemoveBlankLines(text, out);
+    EXPECT_EQ(out, removed);
+    CollapseBlankLines(text, out);
+    EXPECT_EQ(out, collapsed);
+    RemoveIndentation(text, out);
+    EXPECT_EQ(out, unindented);
+    IndentParagraphs(text, out);
+    EXPECT_EQ(out, indented);
+    // Re-flow only ever drops line breaks (and may put a space in one's place).
+    ReflowParagraphs(text, out);
+    std::string withoutBreaks, outWithoutBreaks;
+    for (char c : text) if (c != '\r' && c != '\n' && c != ' ') withoutBreaks += c;
+    for (char c : out) if (c != '\r' && c != '\n' && c != ' ') outWithoutBreaks += c;
+    EXPECT_EQ(outWithoutBreaks, withoutBreaks);
+  }
 }
 
 }  // namespace
