@@ -13,6 +13,7 @@
 #include "app/stored_length_counter.h"
 #include "dialogs/bevel_panel.h"
 #include "library/library_store.h"
+#include "outline/outline_undo.h"
 #include "outline/title_model.h"
 #include "outline/title_view.h"
 
@@ -40,6 +41,7 @@ TMainForm::TMainForm(const std::filesystem::path& libraryBase, MessageBoxes* mes
   CreateLayout();
   CreateTidyMenus();
   ConnectSignals();
+  CreateUndo();
 }
 
 // The model and the widgets go with the QObject tree; the store after them.

@@ -19,7 +19,10 @@
 // Life cycle. The constructor builds the widgets and touches no file. The first show runs
 // FormShow, which opens the library (LibraryStore::Open); closing runs FormClose. When FormShow
 // fails, the error is shown and the library stays closed: every command that touches the store
-// does nothing, the editor is read-only and the caption says so. When another program holds the
+// does nothing, the editor is read-only and the caption says so. A library that can still be
+// read (a damaged outline, a folder that cannot be written, a missing companion file) is then
+// opened read-only instead: shown, searched, exported and printed, never changed
+// (main_form_read_only.cc). When another program holds the
 // library, that is shown and the window closes again without touching anything. When a step of
 // FormClose fails, the error is shown and the window stays open; a further close that fails
 // again asks whether to quit without saving.
@@ -41,6 +44,7 @@
 #include <QModelIndex>
 #include <QString>
 
+#include "library/library_store.h"
 #include "library/outline.h"
 #include "library/status.h"
 
@@ -60,13 +64,13 @@ class FileDialogs;
 class HelpWindow;
 class LibraryStore;
 class MessageBoxes;
+class OutlineUndo;
 class ReadingPlaces;
 class ShadowLabel;
 class StartupSplash;
 class StoredLengthCounter;
 class TAboutBox;
 class TChapterSplitDialog;
-struct TitleSplit;
 class TFindDialog;
 class TitleModel;
 class TitleView;
@@ -96,6 +100,13 @@ class TMainForm : public QMainWindow {
   // True from a successful FormShow until FormClose; commands that touch the store do nothing
   // while it is false.
   bool LibraryOpen() const;
+  // The library is open, for writing or read-only (its titles and texts can be read).
+  bool LibraryReadable() const;
+  // The library is open read-only: shown, searched, exported and printed, never changed.
+  bool LibraryReadOnly() const;
+  // The library lives in the per-user data folder because the program's own folder cannot be
+  // written: the first start there tells the user where.
+  void SetLibraryFallbackNotice(bool fellBack) { FLibraryFellBack = fellBack; }
   // The editor's modified flag: the current title's text is not stored yet.
   bool EditorModified() const;
   // The editor's whole text, character for character (no-break spaces and line separators
@@ -166,6 +177,17 @@ class TMainForm : public QMainWindow {
   void CoalitionAllNodeMenuItemClick();
   void TreeViewEndDrag(bool moved);
 
+  // --- Undo, redo and keyboard moves (main_form_undo.cc) ---------------------------------------
+  void UndoMenuItemClick();
+  void RedoMenuItemClick();
+  // Part of the Edit menu's opening: enables Undo and Redo for the side that has the focus and
+  // names the outline step they would act on.
+  void EnableUndoEntries();
+  // True when Undo and Redo act on the editor's typing (the editor has the focus); otherwise
+  // they act on the outline.
+  bool UndoActsOnEditor() const;
+  OutlineUndo& OutlineHistory() const { return *FOutlineUndo; }
+
   // --- Selection transforms (main_form_transforms.cc) ------------------------------------------
   void DelSpaceMenuItemClick();
   void CoalitionMenuItemClick();
@@ -189,12 +211,6 @@ class TMainForm : public QMainWindow {
 
   // --- Splitting a title into chapters (main_form_chapters.cc) ---------------------------------
   void ChapterSplitMenuItemClick();
-  // Takes the last split back (its new titles removed, the old text back) / makes it again, each
-  // one commit. False when there is none or the store failed.
-  bool UndoChapterSplit();
-  bool RedoChapterSplit();
-  // After a compaction the split's records have moved: it can no longer be taken back.
-  void ForgetChapterSplit();
   // Runs on the split's preview dialog just before it is shown modally (tests answer it there).
   void SetChapterSplitHook(std::function<void(TChapterSplitDialog&)> hook) {
     FChapterSplitHook = std::move(hook);
@@ -279,6 +295,8 @@ class TMainForm : public QMainWindow {
   QAction* ExitMenuItem = nullptr;
 
   QMenu* EditMenu = nullptr;
+  QAction* UndoMenuItem = nullptr;
+  QAction* RedoMenuItem = nullptr;
   QAction* CutMenuItem = nullptr;
   QAction* CopyMenuItem = nullptr;
   QAction* PasteMenuItem = nullptr;
@@ -322,6 +340,10 @@ class TMainForm : public QMainWindow {
   QAction* ExtAllNodeMenuItem = nullptr;
   QAction* CoalitionNodeMenuItem = nullptr;
   QAction* CoalitionAllNodeMenuItem = nullptr;
+  QAction* MoveUpMenuItem = nullptr;
+  QAction* MoveDownMenuItem = nullptr;
+  QAction* OutdentMenuItem = nullptr;
+  QAction* IndentMenuItem = nullptr;
 
   QAction* ChapterSplitMenuItem = nullptr;  // "按章节拆分", also in the title popup
   QAction* ChapterSplitPopupItem = nullptr;
@@ -370,6 +392,10 @@ class TMainForm : public QMainWindow {
   QAction* AddSubNodePopupItem = nullptr;
   QAction* DelNodePopupItem = nullptr;
   QAction* EditNodePopupItem = nullptr;
+  QAction* MoveUpPopupItem = nullptr;
+  QAction* MoveDownPopupItem = nullptr;
+  QAction* OutdentPopupItem = nullptr;
+  QAction* IndentPopupItem = nullptr;
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -385,6 +411,9 @@ class TMainForm : public QMainWindow {
   void CreateStatusBar();
   void ConnectSignals();
   void CreateShortcuts();
+  // The outline's undo history, the Undo and Redo entries and the keyboard moves.
+  void CreateUndo();
+  void RunOutlineUndo(bool redo);
   void CreateReadingPlaces();
   void GoToTitle(Outline::Node* node);
   // The clean-up submenu and the chapter split entries, with their keys (main_form_cleanup.cc).
@@ -405,6 +434,14 @@ class TMainForm : public QMainWindow {
 
   // FormShow failed: the store stays closed and the editor read-only; the caption says so.
   void RefuseLibrary();
+  // --- A library that can only be read (main_form_read_only.cc) --------------------------------
+  // Why the window shows a library read-only, for the caption.
+  static QString ReadOnlyReason(LibraryStore::OpenFailure failure);
+  // The titles and texts are shown; every command that would change the library is disabled.
+  void ShowLibraryReadOnly(const QString& reason);
+  // Disables them again (after a menu opened or the selection changed, which enable entries).
+  void DisableEditingEntries();
+  QString FReadOnlyReason;
   // Puts the editor text of the current title into the editor, with RichEditChange detached.
   void ShowText(const QString& text);
   void AttachRichEditChange();
@@ -421,6 +458,8 @@ class TMainForm : public QMainWindow {
   void ReleaseHelp();
 
   std::unique_ptr<LibraryStore> FStore;
+  // Declared after the store: goes before it, while the titles it holds still exist.
+  std::unique_ptr<OutlineUndo> FOutlineUndo;
   TitleModel* FModel = nullptr;
   std::unique_ptr<MessageBoxes> FOwnMessages;
   MessageBoxes* FMessages = nullptr;
@@ -437,6 +476,7 @@ class TMainForm : public QMainWindow {
   int FDragLastY = 0;
 
   bool FLibraryOpen = false;
+  bool FLibraryFellBack = false;
   bool FFormShown = false;
   // Another program holds the library: nothing was opened and the window closes.
   bool FLibraryBusy = false;
@@ -461,11 +501,6 @@ class TMainForm : public QMainWindow {
   std::unique_ptr<StartupSplash, SplashDeleter> FSplash;
   std::function<void(TAboutBox&)> FAboutBoxHook;
   std::function<void(TChapterSplitDialog&)> FChapterSplitHook;
-  // The last chapter split, for its undo; released where TitleSplit is known.
-  struct TitleSplitDeleter {
-    void operator()(TitleSplit* split) const;
-  };
-  std::unique_ptr<TitleSplit, TitleSplitDeleter> FLastSplit;
   QString FChapterPattern;  // the user's heading pattern, kept for the run
 };
 

@@ -1,7 +1,9 @@
 // "按章节拆分": the current title's text becomes one new title per chapter heading, after a
 // preview (dialogs/chapter_split_dialog.h). The headings are found on the stored bytes
 // (text/chapter_headings.h); the texts are stored and the new titles committed as one change
-// (library/title_split.h), and the model tells the views about the new rows around it.
+// (library/title_split.h), and the model tells the views about the new rows around it. The
+// split is one step of the outline's undo: taken back, its titles go and the title gets its
+// whole text again; the history keeps the records through a compaction.
 #include "app/main_form.h"
 
 #include <string>
@@ -14,6 +16,7 @@
 #include "dialogs/chapter_split_dialog.h"
 #include "library/library_store.h"
 #include "library/title_split.h"
+#include "outline/outline_undo.h"
 #include "outline/title_model.h"
 #include "outline/title_view.h"
 #include "text/chapter_headings.h"
@@ -21,8 +24,6 @@
 #include "text/heading_pattern.h"
 
 namespace veltrane {
-
-void TMainForm::TitleSplitDeleter::operator()(TitleSplit* split) const { delete split; }
 
 namespace {
 
@@ -83,65 +84,39 @@ void TMainForm::ChapterSplitMenuItemClick() {
       dialog.AsChildren() ? SplitPlacement::kChildren : SplitPlacement::kSiblings;
 
   QApplication::setOverrideCursor(Qt::WaitCursor);
-  auto split = std::unique_ptr<TitleSplit, TitleSplitDeleter>(new TitleSplit);
-  Status s = StoreSplitTexts(*FStore, node, kept, parts, placement, split.get());
+  TitleSplit split;
+  Status s = StoreSplitTexts(*FStore, node, kept, parts, placement, &split);
   QApplication::restoreOverrideCursor();
   if (!StoreOk(s)) return;
-  FLastSplit = std::move(split);
-  RedoChapterSplit();
-}
 
-bool TMainForm::RedoChapterSplit() {
-  if (FLastSplit == nullptr || FLastSplit->inserted || !LibraryOpen()) return false;
-  TitleSplit& split = *FLastSplit;
   Outline& outline = FStore->GetOutline();
   const QModelIndex parent = FModel->IndexOf(split.PartsParent(outline));
   const int first = split.FirstPartRow(outline);
   const int last = first + int(split.parts.size()) - 1;
-  FModel->InsertRowsWith(parent, first, last, [&] { InsertSplitTitles(*FStore, split); });
-  Status s = FStore->SaveOutline();
+  {
+    // One step of the outline's undo: the new titles (told to the history as added, so that
+    // undo detaches them instead of freeing them) and the title's record before the split.
+    OutlineUndo::Group step(OutlineHistory(), QString::fromUtf8("按章节拆分"));
+    FModel->InsertRowsWith(parent, first, last, [&] { InsertSplitTitles(*FStore, split); });
+    if (TitleChanges* changes = FModel->Changes()) {
+      const auto kind = split.placement == SplitPlacement::kChildren ? TitleChanges::Added::kChild
+                                                                     : TitleChanges::Added::kTitle;
+      for (const TitleSplit::Part& part : split.parts) changes->TitleAdded(part.node, kind);
+    }
+    OutlineHistory().RecordTextOffset(split.title, split.oldOffset);
+  }
+  s = FStore->SaveOutline();
   if (!s.IsOk() && FStore->IsOpen()) {
-    FModel->RemoveRowsWith(parent, first, last, [&] { RemoveSplitTitles(*FStore, split); });
+    // Not committed: the step is taken back at once (the history detaches the titles).
+    OutlineHistory().Undo();
+    split.inserted = false;
   }
   if (split.inserted && split.placement == SplitPlacement::kChildren) {
     TreeView->expand(FModel->IndexOf(split.title));
   }
   if (FStore->CurrentNode() == split.title) LoadTitleText();
   ShowRecordCount();
-  return StoreOk(s);
-}
-
-void TMainForm::ForgetChapterSplit() { FLastSplit.reset(); }
-
-bool TMainForm::UndoChapterSplit() {
-  if (FLastSplit == nullptr || !FLastSplit->inserted || !LibraryOpen()) return false;
-  // A change of the current title's text would be lost with its title: store it first.
-  if (EditorModified() && !SaveEditorText()) return false;
-  TitleSplit& split = *FLastSplit;
-  Outline& outline = FStore->GetOutline();
-  Outline::Node* parentNode = split.PartsParent(outline);
-  const QModelIndex parent = FModel->IndexOf(parentNode);
-  const int first = split.FirstPartRow(outline);
-  const int last = first + int(split.parts.size()) - 1;
-  // Only the split as it was made can be taken back: its titles still in their rows, without
-  // titles of their own (pointers are compared, never followed).
-  for (int row = first; row <= last; ++row) {
-    Outline::Node* part = outline.ChildAt(parentNode, row);
-    if (part != split.parts[size_t(row - first)].node || outline.ChildCount(part) != 0) return false;
-  }
-  const bool wasCurrent = FStore->CurrentNode() == split.title;
-  FModel->RemoveRowsWith(parent, first, last, [&] { RemoveSplitTitles(*FStore, split); });
-  Status s = FStore->SaveOutline();
-  if (!s.IsOk() && FStore->IsOpen()) {
-    FModel->InsertRowsWith(parent, first, last, [&] { InsertSplitTitles(*FStore, split); });
-  }
-  if (FStore->CurrentNode() == nullptr || wasCurrent) {
-    // The current title was one of the parts, or is the split title: show the title's text.
-    TreeView->SelectTitle(FModel->IndexOf(split.title));
-    if (FStore->CurrentNode() == split.title) LoadTitleText();
-  }
-  ShowRecordCount();
-  return StoreOk(s);
+  StoreOk(s);
 }
 
 }  // namespace veltrane

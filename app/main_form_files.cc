@@ -18,6 +18,7 @@
 #include "app/printing.h"
 #include "dialogs/song_font.h"
 #include "library/library_store.h"
+#include "outline/outline_undo.h"
 #include "outline/title_model.h"
 #include "outline/title_view.h"
 #include "text/codepage.h"
@@ -51,7 +52,11 @@ void TMainForm::AppendMenuItemClick() {
   if (!LibraryOpen()) return;
   const QStringList files = Dialogs().GetOpenFileNames();
   if (files.isEmpty()) return;
+  const std::optional<text::TextEncoding> encoding = Dialogs().GetFileEncoding(files);
+  if (!encoding) return;
   AppendProgress progress(this, int(files.size()));
+  // The new titles are one step of the outline's undo history.
+  OutlineUndo::Group undoStep(*FOutlineUndo, QString::fromUtf8("添加"));
   for (int i = 0; i < files.size(); ++i) {
     // A cancelled run keeps what it appended; the last file's text waits in the editor as usual.
     if (!progress.Continue(i)) break;
@@ -66,7 +71,7 @@ void TMainForm::AppendMenuItemClick() {
     if (!LibraryOpen() || FStore->CurrentNode() != FModel->NodeOf(title)) return;
     QString text;
     // The title made for a file that cannot be opened stays, selected and without text.
-    if (!ShowIfFailed(*FMessages, text::LoadTextFileForEditor(file, &text))) return;
+    if (!ShowIfFailed(*FMessages, text::LoadTextFileForEditor(file, &text, *encoding))) return;
     LoadFileIntoEditor(text, /*undoable=*/false);
   }
   ShowRecordCount();
@@ -77,8 +82,10 @@ void TMainForm::ImportMenuItemClick() {
   if (!LibraryOpen()) return;
   const QStringList files = Dialogs().GetOpenFileNames();
   if (files.isEmpty()) return;
+  const std::optional<text::TextEncoding> encoding = Dialogs().GetFileEncoding({files.front()});
+  if (!encoding) return;
   QString text;
-  if (!ShowIfFailed(*FMessages, text::LoadTextFileForEditor(files.front(), &text))) return;
+  if (!ShowIfFailed(*FMessages, text::LoadTextFileForEditor(files.front(), &text, *encoding))) return;
   // With no title current the text is shown but goes nowhere: saving needs a title. The text it
   // replaces may be the only copy the user has in view: Undo brings it back.
   LoadFileIntoEditor(text, /*undoable=*/true);
@@ -89,7 +96,8 @@ void TMainForm::ExportMenuItemClick() {
   if (!EditorHasText()) return;
   const QString file = Dialogs().GetSaveFileName();
   if (file.isEmpty()) return;
-  ShowIfFailed(*FMessages, text::SaveEditorTextFile(file, EditorText()));
+  ShowIfFailed(*FMessages,
+               text::SaveEditorTextFile(file, EditorText(), Dialogs().GetExportEncoding()));
 }
 
 void TMainForm::PrintMenuItemClick() {

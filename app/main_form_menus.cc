@@ -30,18 +30,22 @@ void TMainForm::FileMenuItemClick() {
   SaveMenuItem->setEnabled(SaveToolButton->isEnabled());
   PrintMenuItem->setEnabled(PrintToolButton->isEnabled());
   ExportMenuItem->setEnabled(EditorHasText());
+  DisableEditingEntries();
 }
 
 void TMainForm::EditMenuItemClick() {
+  EnableUndoEntries();
   EnableSelectionEntries({CutMenuItem, CopyMenuItem, DelMenuItem, DelSpaceMenuItem,
                           CoalitionMenuItem},
                          SelAllMenuItem);
+  DisableEditingEntries();
 }
 
 void TMainForm::RichEditPopupMenuPopup() {
   EnableSelectionEntries({CutPopupItem, CopyPopupItem, DelPopupItem, DelSpacePopupItem,
                           CoalitionPopupItem},
                          SelAllPopupItem);
+  DisableEditingEntries();
 }
 
 // The commands on the selection follow the Cut button, as of the last selection change.

@@ -36,7 +36,35 @@ constexpr int kProgressDelayMs = 400;
 void TMainForm::FormShow() {
   // The settings come first: they size the window and the panes.
   Status status = LoadSettings();
+  const bool newLibrary = !std::filesystem::exists(FStore->Paths().outline);
   if (status.IsOk()) FModel->ResetFromStore([&] { status = FStore->Open(); });
+  // A library that cannot be written is still shown, read-only, when it can be read.
+  const LibraryStore::OpenFailure failure = FStore->LastOpenFailure();
+  if (!status.IsOk() && !status.IsBusy() && failure != LibraryStore::OpenFailure::kNone) {
+    Status readOnly;
+    FModel->ResetFromStore([&] { readOnly = FStore->OpenReadOnly(); });
+    if (FStore->IsOpen()) {
+      CenterOnScreen(this);
+      RemoveSplash();
+      QStringList messages;
+      for (const std::string& warning : FStore->Warnings()) {
+        messages << ErrorDisplayText(MessageText(warning));
+      }
+      FLibraryOpen = true;
+      ShowLibraryReadOnly(ReadOnlyReason(failure));
+      ShowRecordCount();
+      // One box: why it cannot be written, then what reading it found. A folder that cannot be
+      // written needs no error box: the caption says it.
+      if (failure != LibraryStore::OpenFailure::kNotWritable) {
+        messages.prepend(StatusText(status));
+        FMessages->ShowError(messages.join(QLatin1Char('\n')));
+      } else if (!messages.isEmpty()) {
+        FMessages->Information(ApplicationTitle(), messages.join(QLatin1Char('\n')),
+                               MessageBoxes::Icon::kWarning);
+      }
+      return;
+    }
+  }
   CenterOnScreen(this);
   // Loading is over, whether it worked or not: the splash goes, after its minimum time, before
   // any message that it would otherwise cover.
@@ -55,6 +83,10 @@ void TMainForm::FormShow() {
   FReading->Open();
   ShowRecordCount();
   QStringList warnings;
+  if (FLibraryFellBack && newLibrary) {
+    warnings << QString::fromUtf8("程序所在的文件夹不可写，资料库建在：") +
+                    QString::fromLocal8Bit(FStore->Paths().outline.parent_path().string());
+  }
   for (const std::string& warning : FStore->Warnings()) warnings << ErrorDisplayText(MessageText(warning));
   if (!warnings.isEmpty()) {
     FMessages->Information(ApplicationTitle(), warnings.join(QLatin1Char('\n')),
@@ -123,10 +155,12 @@ bool TMainForm::FormClose() {
   return true;
 }
 
-bool TMainForm::LibraryOpen() const { return FLibraryOpen && FStore->IsOpen(); }
+bool TMainForm::LibraryOpen() const {
+  return FLibraryOpen && FStore->IsOpen() && !FStore->IsReadOnly();
+}
 
 void TMainForm::TreeViewChange(const QModelIndex& current) {
-  if (!LibraryOpen() || FReturningToCurrent) return;
+  if (!LibraryReadable() || FReturningToCurrent) return;
   Outline::Node* node = FModel->NodeOf(current);
   SetTitleCaption(node != nullptr ? FModel->data(current).toString()
                                   : QString::fromUtf8(kTitleBarCaption));
@@ -237,8 +271,6 @@ void TMainForm::CompressMenuItemClick() {
   FCompacting = false;
   FReading->AfterCompaction();
   progress.hide();
-  // Compaction moves the records a chapter split would go back to.
-  if (status.IsOk()) ForgetChapterSplit();
   StoreOk(status);
 }
 

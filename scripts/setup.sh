@@ -15,6 +15,7 @@ PACKAGES=(
   xvfb xauth
   cups cups-client printer-driver-cups-pdf poppler-utils
   librsvg2-bin desktop-file-utils lintian dpkg-dev file
+  libicu-dev libuchardet-dev fortunes-zh
 )
 
 missing=()

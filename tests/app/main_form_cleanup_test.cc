@@ -169,8 +169,10 @@ TEST_F(MainFormCleanupTest, ChapterSplit_PreviewUntickCommitAndUndo) {
   EXPECT_FALSE(store.OutlineChanged()) << "committed at once";
   EXPECT_EQ(form->StatusPanelText(3), QString::fromUtf8("总记录数：6"));
 
-  // Taken back in one step, on disk too.
-  ASSERT_TRUE(form->UndoChapterSplit());
+  // Taken back in one step of the outline's undo, on disk too.
+  form->TreeView->setFocus();
+  form->UndoMenuItemClick();
+  form->SaveMenuItemClick();
   Reopen();
   Select(0);
   EXPECT_EQ(form->Store().GetOutline().Count(), 2);
@@ -201,30 +203,13 @@ TEST_F(MainFormCleanupTest, ChapterSplit_AsSiblingsAndWithTheUsersPattern) {
   EXPECT_EQ(outline.Title(outline.AtPosition(1)), text::EncodeStored(QString::fromUtf8("一、甲")));
   EXPECT_EQ(outline.Title(outline.AtPosition(3)), text::EncodeStored(QString::fromUtf8("后")));
   EXPECT_EQ(EditorText(), QString::fromUtf8("前\n"));
-  // Compaction moves the records the split would go back to: it is forgotten.
+  // The history keeps the title's old record through a compaction.
   form->CompressMenuItemClick();
-  EXPECT_FALSE(form->UndoChapterSplit());
-  EXPECT_EQ(outline.Count(), 4);
-}
-
-TEST_F(MainFormCleanupTest, ChapterSplit_UndoRefusedOnceAPartWasRemovedAndRedoAfterUndo) {
-  WriteLibrary({{0, "书", kBook}});
-  Open();
+  form->TreeView->setFocus();
+  form->UndoMenuItemClick();
+  EXPECT_EQ(outline.Count(), 2);
   Select(0);
-  form->SetChapterSplitHook([&](TChapterSplitDialog& dialog) {
-    QTimer::singleShot(0, &dialog, [&] { dialog.accept(); });
-  });
-  form->ChapterSplitMenuItem->trigger();
-  LibraryStore& store = form->Store();
-  ASSERT_EQ(store.GetOutline().Count(), 6);
-  ASSERT_TRUE(form->UndoChapterSplit());
-  EXPECT_EQ(store.GetOutline().Count(), 1);
-  ASSERT_TRUE(form->RedoChapterSplit());
-  EXPECT_EQ(store.GetOutline().Count(), 6);
-  EXPECT_EQ(EditorText(), QString::fromUtf8("书名：测试\n作者\n\n"));
-  form->Model()->RemoveTitle(form->Model()->IndexOf(store.GetOutline().AtPosition(5)));
-  EXPECT_FALSE(form->UndoChapterSplit());
-  EXPECT_EQ(store.GetOutline().Count(), 5);
+  EXPECT_EQ(EditorText(), QString::fromUtf8("前\n一、甲\n文\n二、乙\n文"));
 }
 
 TEST_F(MainFormCleanupTest, ChapterSplit_CancelChangesNothing) {
@@ -238,6 +223,29 @@ TEST_F(MainFormCleanupTest, ChapterSplit_CancelChangesNothing) {
   form->ChapterSplitMenuItem->trigger();
   EXPECT_EQ(form->Store().GetOutline().Count(), 1);
   EXPECT_TRUE(LibraryFilesUntouched());
+}
+
+TEST_F(MainFormCleanupTest, ChapterSplit_IsOneStepOfTheOutlineUndo) {
+  WriteLibrary({{0, "书", kBook}});
+  Open();
+  Select(0);
+  form->SetChapterSplitHook([&](TChapterSplitDialog& dialog) {
+    QTimer::singleShot(0, &dialog, [&] { dialog.accept(); });
+  });
+  form->ChapterSplitMenuItem->trigger();
+  ASSERT_EQ(form->Store().GetOutline().Count(), 6);
+  form->TreeView->setFocus();
+  form->UndoMenuItemClick();
+  EXPECT_EQ(form->Store().GetOutline().Count(), 1);
+  EXPECT_EQ(EditorText(), text::StoredToEditor(text::EncodeStored(QString::fromUtf8(kBook))));
+  form->RedoMenuItemClick();
+  EXPECT_EQ(form->Store().GetOutline().Count(), 6);
+  EXPECT_EQ(EditorText(), QString::fromUtf8("书名：测试\n作者\n\n"));
+  form->TreeView->setFocus();
+  form->UndoMenuItemClick();
+  form->SaveMenuItemClick();
+  Reopen();
+  EXPECT_EQ(form->Store().GetOutline().Count(), 1);
 }
 
 }  // namespace
