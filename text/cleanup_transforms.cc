@@ -114,8 +114,6 @@ bool EndsSentence(std::string_view line) {
   return lead == 0xA3 && (last == 0xA1 || last == 0xBF);
 }
 
-// A blank line, or one that begins with indentation.
-bool StartsParagraph(std::string_view line) { return line.empty() || IndentLength(line) > 0; }
 
 // Whether the line's last character is the single byte it ends with (not the trail of a pair or
 // the end of a four-byte character).
@@ -401,12 +399,13 @@ void CollapseBlankLines(std::string_view text, std::string& out) {
 void ReflowParagraphs(std::string_view text, std::string& out) {
   Output output(out, text.size());
   RunCopier copy(text, output);
-  // Whether the break after a line goes is decided when the next line is known.
-  bool havePrevious = false;
+  // Whether the break after a line goes is decided when the next line is known; what the next
+  // decision needs of the line before is kept, so each line is looked at once.
+  bool previousJoins = false;  // the line before is text that does not end a sentence
   Line previous{};
   ForEachLine(text, [&](const Line& line) {
-    if (havePrevious && !previous.text.empty() && !IsBlank(previous.text) &&
-        !EndsSentence(previous.text) && !StartsParagraph(line.text)) {
+    const size_t indent = IndentLength(line.text);
+    if (previousJoins && indent == 0 && !line.text.empty()) {
       copy.Flush(OffsetOf(text, previous.lineBreak));
       copy.Skip(previous.next);
       if (IsAsciiAlnum(uint8_t(previous.text.back())) && IsAsciiAlnum(uint8_t(line.text[0])) &&
@@ -414,8 +413,8 @@ void ReflowParagraphs(std::string_view text, std::string& out) {
         output.Put(' ');
       }
     }
+    previousJoins = indent != line.text.size() && !EndsSentence(line.text);
     previous = line;
-    havePrevious = true;
   });
   copy.Flush(text.size());
   output.Finish();
