@@ -41,6 +41,7 @@ TMainForm::TMainForm(const std::filesystem::path& libraryBase, MessageBoxes* mes
   CreateLayout();
   CreateTidyMenus();
   ConnectSignals();
+  CreateLibrarySearch();
   CreateUndo();
 }
 

@@ -49,6 +49,7 @@
 #include "library/status.h"
 
 class QAction;
+class QDockWidget;
 class QLabel;
 class QMenu;
 class QMouseEvent;
@@ -58,10 +59,17 @@ class QToolBar;
 
 namespace veltrane {
 
+namespace search {
+class PatternMatcher;
+class TitleSnapshot;
+}  // namespace search
+
 class BevelPanel;
 class Env;
 class FileDialogs;
 class HelpWindow;
+class LibrarySearchPanel;
+class LibrarySearchRunner;
 class LibraryStore;
 class MessageBoxes;
 class OutlineUndo;
@@ -246,6 +254,9 @@ class TMainForm : public QMainWindow {
 
   // --- Settings (main_form_settings.cc) --------------------------------------------------------
   // Errors come back for FormShow / FormClose to show.
+  // LoadSettings reads every value it can: one that is missing or of the wrong type keeps its
+  // default, and the failure (all of them, a line each) neither stops the reading nor keeps the
+  // library closed. Settings that cannot be written are reported by SaveSettings only.
   Status LoadSettings();
   Status SaveSettings();
   void OptionsMenuItemClick();
@@ -397,6 +408,29 @@ class TMainForm : public QMainWindow {
   QAction* OutdentPopupItem = nullptr;
   QAction* IndentPopupItem = nullptr;
 
+  // --- Library search (main_form_search.cc) ---------------------------------------------------
+  // "在资料库中查找": shows the search panel with the caret in its field.
+  void LibrarySearchMenuItemClick();
+  // Runs the panel's search over every title as the window holds it; the current title's text
+  // is searched as it stands in the editor.
+  void StartLibrarySearch();
+  // Stops a running search; the results found so far stay.
+  void CancelLibrarySearch();
+  // From StartLibrarySearch until the panel shows the search ended (the titles are taken in
+  // slices first on a large outline, then the worker runs).
+  bool LibrarySearchRunning() const;
+  // Follows result row: selects its title (a normal title switch) and the match in the text.
+  // A title deleted since the search is not followed; the panel says so.
+  void SearchResultActivated(int row);
+  // "下一个查找结果" (Ctrl+F3): the row after the current one, followed.
+  void NextSearchResultMenuItemClick();
+  QAction* LibrarySearchMenuItem = nullptr;
+  QAction* NextSearchResultMenuItem = nullptr;
+  QAction* LibrarySearchToolButton = nullptr;
+  QDockWidget* SearchDock = nullptr;
+  LibrarySearchPanel* SearchPanel = nullptr;
+  LibrarySearchRunner* SearchRunner = nullptr;
+
  protected:
   void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
@@ -481,6 +515,8 @@ class TMainForm : public QMainWindow {
   // Another program holds the library: nothing was opened and the window closes.
   bool FLibraryBusy = false;
   bool FCloseFailed = false;
+  // The first run could not mark the settings key as the program's: the close writes it too.
+  bool FSettingsDefaultPending = false;
   // The store closed the library after a failed commit.
   bool FStoreLost = false;
   bool FClosed = false;
@@ -502,6 +538,19 @@ class TMainForm : public QMainWindow {
   std::function<void(TAboutBox&)> FAboutBoxHook;
   std::function<void(TChapterSplitDialog&)> FChapterSplitHook;
   QString FChapterPattern;  // the user's heading pattern, kept for the run
+
+  // Library search (main_form_search.cc): the titles and matcher of the last search.
+  void CreateLibrarySearch();
+  bool SelectSearchMatch(int32_t line, int64_t matchInLine);
+  void ContinueSearchSnapshot(int generation);
+  void RunSearchOnSnapshot();
+  std::shared_ptr<search::TitleSnapshot> FSnapshotTaking;  // while the titles are taken
+  uint64_t FSnapshotChanges = 0;
+  int32_t FSnapshotNext = 0;
+  int FSearchGeneration = 0;
+  std::shared_ptr<const search::TitleSnapshot> FSearchTitles;
+  std::shared_ptr<const search::PatternMatcher> FSearchMatcher;
+  qint64 FSearchStarted = 0;
 };
 
 }  // namespace veltrane

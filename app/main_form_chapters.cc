@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include <QApplication>
 #include <QPlainTextEdit>
 
 #include "app/message_boxes.h"
+#include "dialogs/busy_cursor.h"
 #include "dialogs/chapter_split_dialog.h"
 #include "library/library_store.h"
 #include "library/title_split.h"
@@ -51,10 +51,8 @@ void TMainForm::ChapterSplitMenuItemClick() {
   TChapterSplitDialog dialog(
       titleName, qint64(stored.size()),
       [&stored](const QString& pattern, QString* error) {
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-        auto found = FindHeadings(stored, pattern, error);
-        QApplication::restoreOverrideCursor();
-        return found;
+        BusyCursor busy;
+        return FindHeadings(stored, pattern, error);
       },
       [&stored](qint64 end) {
         return text::DecodeStored(text::CutTitle(stored, size_t(end)));
@@ -83,10 +81,9 @@ void TMainForm::ChapterSplitMenuItemClick() {
   const SplitPlacement placement =
       dialog.AsChildren() ? SplitPlacement::kChildren : SplitPlacement::kSiblings;
 
-  QApplication::setOverrideCursor(Qt::WaitCursor);
   TitleSplit split;
+  BusyCursor busy;
   Status s = StoreSplitTexts(*FStore, node, kept, parts, placement, &split);
-  QApplication::restoreOverrideCursor();
   if (!StoreOk(s)) return;
 
   Outline& outline = FStore->GetOutline();

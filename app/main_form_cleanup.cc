@@ -21,6 +21,7 @@
 #include <QTextCursor>
 
 #include "app/message_boxes.h"
+#include "dialogs/busy_cursor.h"
 #include "text/chinese_convert.h"
 #include "text/cleanup_transforms.h"
 #include "text/codepage.h"
@@ -28,15 +29,6 @@
 namespace veltrane {
 
 namespace {
-
-// Restores the cursor when a long transform is over.
-class WaitCursor {
- public:
-  WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-  ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-  WaitCursor(const WaitCursor&) = delete;
-  WaitCursor& operator=(const WaitCursor&) = delete;
-};
 
 // transform(in, out, error) returns false with *error when it cannot run, with *error empty
 // when the user stopped it; the text is then left as it was.
@@ -50,7 +42,7 @@ bool TransformSelectionOrAll(QPlainTextEdit* edit, Transform transform, std::str
   // selectedText() separates lines with U+2029, which EditorToStored writes as CR LF.
   const std::string stored = text::EditorToStored(cursor.selectedText());
   if (stored.empty()) return true;
-  WaitCursor wait;
+  BusyCursor busy;
   std::string result;
   if (!transform(std::string_view(stored), result, error)) return false;
   if (result == stored) return true;
@@ -137,7 +129,9 @@ constexpr size_t kConvertProgressBytes = 256 * 1024;
 template <text::ChineseConversion Conversion>
 bool Convert(std::string_view in, std::string& out, std::string* error) {
   std::unique_ptr<QProgressDialog> dialog;
+  std::unique_ptr<NormalCursorWhileAsking> normal;  // the dialog's Cancel button wants a pointer
   if (in.size() > kConvertProgressBytes) {
+    normal = std::make_unique<NormalCursorWhileAsking>();
     dialog = std::make_unique<QProgressDialog>(QString::fromUtf8("正在转换……"),
                                                QString::fromUtf8("取消"), 0, 1000,
                                                QApplication::activeWindow());

@@ -52,7 +52,8 @@ TEST_F(MainFormMenusTest, MenusHoldTheirEntriesInOrderWithKeys) {
        "新增标题\tF4|新增子标题\tF5|编辑当前标题\tF6|删除当前标题\tF7|-|上移标题\tCtrl+Up|"
        "下移标题\tCtrl+Down|左移标题\tCtrl+Left|右移标题\tCtrl+Right|-|展开当前标题|"
        "展开所有标题|合并当前标题|合并所有标题|-|按章节拆分...\tCtrl+Shift+D"},
-      {form->DatabaseMenu, "![打开(&O)\tCtrl+O]|保存(&S)\tCtrl+S|压缩(&C)|!导出成HTML..."},
+      {form->DatabaseMenu, "![打开(&O)\tCtrl+O]|保存(&S)\tCtrl+S|压缩(&C)|!导出成HTML...|-|"
+                           "在资料库中查找\tCtrl+Shift+F|下一个查找结果\tCtrl+F3"},
       {form->HelpMenu, "使用说明...\tF1|-|关于...(&A)|关于Merrowby"},
       {form->RichEditPopupMenu, "剪切|复制|粘贴|清除|全选|-|压缩空格|合并成段|-|文本整理(&T)"},
       {form->TreeViewPopupMenu, "新增标题|新增子标题|-|删除标题|编辑标题|-|按章节拆分...|-|"
@@ -77,7 +78,7 @@ TEST_F(MainFormMenusTest, ToolbarButtonsHaveHintsIconsAndStartingStates) {
     buttons << (a->isEnabled() ? QString() : QStringLiteral("!")) + a->toolTip();
   }
   EXPECT_EQ(buttons.join(QLatin1Char('|')),
-            QString::fromUtf8("!保存数据库|!打印|!复制|!剪切|粘贴|查找|添加标题|添加子标题|"
+            QString::fromUtf8("!保存数据库|!打印|!复制|!剪切|粘贴|查找|在资料库中查找|添加标题|添加子标题|"
                               "编辑标题|删除标题|放大字体|缩小字体|全部展开|全部折叠|退出"));
 }
 
