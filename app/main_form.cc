@@ -39,6 +39,7 @@ TMainForm::TMainForm(const std::filesystem::path& libraryBase, MessageBoxes* mes
   CreateToolBar();
   CreatePopupMenus();
   CreateLayout();
+  CreateTidyMenus();
   ConnectSignals();
   CreateLibrarySearch();
   CreateUndo();

@@ -78,6 +78,7 @@ class ShadowLabel;
 class StartupSplash;
 class StoredLengthCounter;
 class TAboutBox;
+class TChapterSplitDialog;
 class TFindDialog;
 class TitleModel;
 class TitleView;
@@ -200,6 +201,29 @@ class TMainForm : public QMainWindow {
   void CoalitionMenuItemClick();
   void SplitMenuItemClick();
 
+  // --- Clean-up transforms (main_form_cleanup.cc) ---------------------------------------------
+  // On the selection, or on the whole text when nothing is selected; one undo step.
+  void S2TMenuItemClick();
+  void T2SMenuItemClick();
+  void S2TWMenuItemClick();
+  void TW2SMenuItemClick();
+  void HalfWidthMenuItemClick();
+  void FullWidthMenuItemClick();
+  void DelBlankLinesMenuItemClick();
+  void CollapseBlankLinesMenuItemClick();
+  void ReflowMenuItemClick();
+  void IndentParagraphsMenuItemClick();
+  void UnindentParagraphsMenuItemClick();
+  // Enables the clean-up entries: they need an editable title with text.
+  void TidyMenuPopup();
+
+  // --- Splitting a title into chapters (main_form_chapters.cc) ---------------------------------
+  void ChapterSplitMenuItemClick();
+  // Runs on the split's preview dialog just before it is shown modally (tests answer it there).
+  void SetChapterSplitHook(std::function<void(TChapterSplitDialog&)> hook) {
+    FChapterSplitHook = std::move(hook);
+  }
+
   // --- Editor commands (main_form_editor.cc) ---------------------------------------------------
   void UpdateCaretStatus();
   void RichEditChange();
@@ -295,6 +319,20 @@ class TMainForm : public QMainWindow {
   QAction* CoalitionMenuItem = nullptr;
   QAction* SplitMenuItem = nullptr;
 
+  // The clean-up submenu "文本整理" of the Edit menu and the editor's popup.
+  QMenu* TidyMenu = nullptr;
+  QAction* S2TMenuItem = nullptr;
+  QAction* T2SMenuItem = nullptr;
+  QAction* S2TWMenuItem = nullptr;
+  QAction* TW2SMenuItem = nullptr;
+  QAction* HalfWidthMenuItem = nullptr;
+  QAction* FullWidthMenuItem = nullptr;
+  QAction* DelBlankLinesMenuItem = nullptr;
+  QAction* CollapseBlankLinesMenuItem = nullptr;
+  QAction* ReflowMenuItem = nullptr;
+  QAction* IndentParagraphsMenuItem = nullptr;
+  QAction* UnindentParagraphsMenuItem = nullptr;
+
   QMenu* ViewMenu = nullptr;
   QAction* ToolsMenuItem = nullptr;
   QAction* StatusMenuItem = nullptr;
@@ -317,6 +355,9 @@ class TMainForm : public QMainWindow {
   QAction* MoveDownMenuItem = nullptr;
   QAction* OutdentMenuItem = nullptr;
   QAction* IndentMenuItem = nullptr;
+
+  QAction* ChapterSplitMenuItem = nullptr;  // "按章节拆分", also in the title popup
+  QAction* ChapterSplitPopupItem = nullptr;
 
   QMenu* DatabaseMenu = nullptr;
   QAction* OpenMenuItem = nullptr;  // hidden, runs nothing
@@ -409,6 +450,8 @@ class TMainForm : public QMainWindow {
   void RunOutlineUndo(bool redo);
   void CreateReadingPlaces();
   void GoToTitle(Outline::Node* node);
+  // The clean-up submenu and the chapter split entries, with their keys (main_form_cleanup.cc).
+  void CreateTidyMenus();
 
   // The shortcut rule: key always belongs to entry; pressing it runs opening (the opening
   // handler of the entry's top-level menu, or nothing) and then the entry when it is enabled.
@@ -493,6 +536,8 @@ class TMainForm : public QMainWindow {
   std::unique_ptr<HelpWindow, HelpWindowDeleter> FHelpWindow;
   std::unique_ptr<StartupSplash, SplashDeleter> FSplash;
   std::function<void(TAboutBox&)> FAboutBoxHook;
+  std::function<void(TChapterSplitDialog&)> FChapterSplitHook;
+  QString FChapterPattern;  // the user's heading pattern, kept for the run
 
   // Library search (main_form_search.cc): the titles and matcher of the last search.
   void CreateLibrarySearch();

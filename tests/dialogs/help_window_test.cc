@@ -197,7 +197,8 @@ TEST_F(HelpWindowTest, ContentsTreeShowsTheContentsFileAndOpensTheChosenPage) {
   EXPECT_TRUE(FWindow.NavigationTabs->isTabVisible(0));
   EXPECT_EQ(FWindow.NavigationTabs->tabText(0), QStringLiteral("目录"));
   EXPECT_EQ(Shape(FWindow.ContentsTree),
-            QStringLiteral("Veltrane 使用说明[标题大纲 编辑文字 整理文字 文件与打印 选项设置] 关于Merrowby"));
+            QStringLiteral("Veltrane 使用说明[标题大纲 编辑文字 整理文字 文本整理与按章节拆分 文件与打印 "
+                           "选项设置] 关于Merrowby"));
   EXPECT_EQ(SelectedContents(), QStringLiteral("Veltrane 使用说明")) << "the page shown";
 
   ClickItem(FWindow.ContentsTree, QStringLiteral("整理文字"));
@@ -205,7 +206,7 @@ TEST_F(HelpWindowTest, ContentsTreeShowsTheContentsFileAndOpensTheChosenPage) {
   EXPECT_TRUE(Shown().contains(QStringLiteral("合并成段")));
   // The arrow keys walk the contents, opening each page.
   QTest::keyClick(FWindow.ContentsTree, Qt::Key_Down);
-  EXPECT_EQ(FWindow.CurrentPage(), "/files.htm");
+  EXPECT_EQ(FWindow.CurrentPage(), "/cleanup.htm");
   QTest::mouseClick(FWindow.BackButton, Qt::LeftButton);
   QTest::mouseClick(FWindow.BackButton, Qt::LeftButton);
   EXPECT_EQ(FWindow.CurrentPage(), "/index.htm") << "each page once in the history";
