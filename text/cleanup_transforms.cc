@@ -66,7 +66,7 @@ struct Line {
 };
 
 // Bytes of indentation a line begins with: spaces, tabs and full-width spaces.
-size_t IndentLength(std::string_view line) {
+[[gnu::always_inline]] inline size_t IndentLength(std::string_view line) {
   const uint8_t* s = Bytes(line);
   size_t i = 0;
   while (i < line.size()) {
@@ -85,7 +85,7 @@ bool IsBlank(std::string_view line) { return IndentLength(line) == line.size(); 
 
 // The line without the spaces, tabs and full-width spaces it ends with. A trailing A1 A1 is taken
 // as a full-width space: in valid text an A1 cannot end a line as a lead byte.
-std::string_view TrimEnd(std::string_view line) {
+[[gnu::always_inline]] inline std::string_view TrimEnd(std::string_view line) {
   const uint8_t* s = Bytes(line);
   size_t n = line.size();
   for (;;) {
@@ -99,7 +99,7 @@ std::string_view TrimEnd(std::string_view line) {
   }
 }
 
-bool EndsSentence(std::string_view line) {
+[[gnu::always_inline]] inline bool EndsSentence(std::string_view line) {
   line = TrimEnd(line);
   if (line.empty()) return false;
   const uint8_t last = uint8_t(line.back());
@@ -305,37 +305,84 @@ inline __m128i Eq(__m128i v, uint8_t c) { return _mm_cmpeq_epi8(v, _mm_set1_epi8
 inline uint32_t Mask(__m128i v) { return uint32_t(_mm_movemask_epi8(v)); }
 #endif
 
+
+// Row A3 forms that become ASCII (trail A1..FD but ￥ A4, ，AC, ：BA, ；BB) and ＄ A1 E7,
+// ～ A1 AB: bit j of the mask stands for a pair starting at p[j] (reads p[16]).
+[[gnu::always_inline]] inline uint32_t HalfCandidates(const uint8_t* p) {
+#if defined(__SSE2__)
+  const __m128i v = Load(p), next = Load(p + 1);
+  const __m128i trail = _mm_and_si128(
+      _mm_cmpeq_epi8(_mm_max_epu8(next, _mm_set1_epi8(char(0xA1))), next),
+      _mm_cmpeq_epi8(_mm_min_epu8(next, _mm_set1_epi8(char(0xFD))), next));
+  const __m128i kept =
+      _mm_or_si128(_mm_or_si128(Eq(next, 0xA4), Eq(next, 0xAC)),
+                   _mm_cmpeq_epi8(_mm_and_si128(next, _mm_set1_epi8(char(0xFE))), _mm_set1_epi8(char(0xBA))));
+  const __m128i rowA3 = _mm_andnot_si128(kept, _mm_and_si128(Eq(v, 0xA3), trail));
+  const __m128i rowA1 = _mm_and_si128(Eq(v, 0xA1), _mm_or_si128(Eq(next, 0xE7), Eq(next, 0xAB)));
+  return Mask(_mm_or_si128(rowA3, rowA1));
+#else
+  (void)p;
+  return 0;
+#endif
+}
+
 }  // namespace
 
+// The output is written as a stream: input byte k goes to out[k - removed], where removed counts
+// the forms converted before k. Each 32-byte block is stored whole from the first byte not yet
+// stored, and after each conversion the 32 bytes that follow it are stored again one place
+// further left; so there is no copy loop whose length depends on the text, and the few
+// mispredicted branches per conversion are what is left of its cost.
 void ToHalfWidth(std::string_view text, std::string& out) {
   const uint8_t* s = Bytes(text);
   const size_t n = text.size();
-  Output output(out, n);
-  size_t copied = 0;
-  auto candidates = [](const uint8_t* p) -> uint32_t {
+  if (out.size() < n + Output::kSlack) out.resize(n + Output::kSlack);
+  char* const o = out.data();
+  size_t removed = 0;
+  size_t stored = 0;  // input bytes below this one are in the output (or converted)
+  StartFinder starts(s, n);
+  size_t i = 0;
 #if defined(__SSE2__)
-    // A3 followed by a trail of A1..FE other than ，(the frequent one), or A1 followed by E7 /
-    // AB. The rare kept forms (￥ ： ； ￣) are left to the visit.
-    const __m128i v = Load(p), next = Load(p + 1);
-    const __m128i trail = _mm_cmpeq_epi8(_mm_max_epu8(next, _mm_set1_epi8(char(0xA1))), next);
-    const __m128i rowA3 = _mm_andnot_si128(Eq(next, 0xAC), _mm_and_si128(Eq(v, 0xA3), trail));
-    const __m128i rowA1 = _mm_and_si128(Eq(v, 0xA1), _mm_or_si128(Eq(next, 0xE7), Eq(next, 0xAB)));
-    return Mask(_mm_or_si128(rowA3, rowA1));
-#else
-    (void)p;
-    return 0;
-#endif
+  auto store32 = [&](size_t from) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(o + from - removed), Load(s + from));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(o + from - removed + 16), Load(s + from + 16));
   };
-  auto isCandidate = [&](size_t i) { return i + 1 < n && HalfOf(s[i], s[i + 1]) != 0; };
-  ForEachCandidateStart(text, candidates, isCandidate, [&](size_t i) {
-    const char half = i + 1 < n ? HalfOf(s[i], s[i + 1]) : 0;
-    if (half == 0) return;
-    output.PutShort(text.data() + copied, i - copied, text.data() + n);
-    output.Put(half);
-    copied = i + 2;
-  });
-  output.Put(text.data() + copied, n - copied);
-  output.Finish();
+  // A block reads up to 33 bytes past its start, a conversion at its end 34 past itself.
+  for (; i + 66 <= n; i += 32) {
+    store32(stored > i ? stored : i);
+    const uint32_t high = Mask(Load(s + i)) | Mask(Load(s + i + 16)) << 16;
+    const uint32_t low = ~high;
+    uint32_t mask = HalfCandidates(s + i) | HalfCandidates(s + i + 16) << 16;
+    for (; mask != 0; mask &= mask - 1) {
+      const uint32_t j = uint32_t(__builtin_ctz(mask));
+      const uint32_t before = low & ((1u << j) - 1);
+      const int64_t lastLow = before != 0 ? int64_t(i + 31 - uint32_t(__builtin_clz(before)))
+                                          : starts.LastLow();
+      const size_t t = i + j;
+      if (!starts.IsStart(t, lastLow)) continue;
+      starts.Known(t);
+      o[t - removed] = s[t] == 0xA3 ? char(s[t + 1] - 0x80) : s[t + 1] == 0xE7 ? '$' : '~';
+      ++removed;
+      stored = t + 2;
+      store32(stored);
+    }
+    if (low != 0) starts.SawLow(i + 31 - uint32_t(__builtin_clz(low)));
+  }
+  if (stored < i) stored = i;
+#endif
+  for (; i < n; ++i) {
+    if (i >= stored && i + 1 < n && HalfOf(s[i], s[i + 1]) != 0 &&
+        starts.IsStart(i, starts.LastLow())) {
+      starts.Known(i);
+      std::memmove(o + stored - removed, s + stored, i - stored);
+      o[i - removed] = HalfOf(s[i], s[i + 1]);
+      ++removed;
+      stored = i + 2;
+    }
+    if (s[i] < 0x80) starts.SawLow(i);
+  }
+  if (stored < n) std::memmove(o + stored - removed, s + stored, n - stored);
+  out.resize(n - removed);
 }
 
 void ToFullWidth(std::string_view text, std::string& out) {
@@ -396,28 +443,99 @@ void CollapseBlankLines(std::string_view text, std::string& out) {
   output.Finish();
 }
 
+// Whether the line ends with sentence-final punctuation (as EndsSentence), with the character
+// tests combined without branches: re-flow decides this for every line of a book, and which way
+// it goes follows the text.
+[[gnu::always_inline]] inline bool EndsSentenceQuick(const char* begin, const char* end) {
+  const std::string_view line = TrimEnd(std::string_view(begin, size_t(end - begin)));
+  const size_t size = line.size();
+  const uint8_t last = size > 0 ? uint8_t(line[size - 1]) : 0;
+  const uint8_t lead = size > 1 ? uint8_t(line[size - 2]) : 0;
+  const bool ascii = (last == '.') | (last == '!') | (last == '?');
+  const bool rowA1 = (lead == 0xA1) & ((last == 0xA3) | (last == 0xAD) | (last == 0xB1) |
+                                       (last == 0xB9) | (last == 0xBB));
+  const bool rowA3 = (lead == 0xA3) & ((last == 0xA1) | (last == 0xBF));
+  return ascii | rowA1 | rowA3;
+}
+
+// Lines are found 32 bytes at a time. The output is written as a stream: each line's text is
+// copied in whole 32-byte blocks into an output with slack, then the line break before the next
+// line is put after it, or not (and a space instead when two ASCII words meet), by how far the
+// output moves on. A hard-wrapped book joins nearly every line, so what this saves is the work
+// and the mispredicted branches per line.
 void ReflowParagraphs(std::string_view text, std::string& out) {
-  Output output(out, text.size());
-  RunCopier copy(text, output);
-  // Whether the break after a line goes is decided when the next line is known; what the next
-  // decision needs of the line before is kept, so each line is looked at once.
-  bool previousJoins = false;  // the line before is text that does not end a sentence
-  Line previous{};
-  ForEachLine(text, [&](const Line& line) {
-    const size_t indent = IndentLength(line.text);
-    if (previousJoins && indent == 0 && !line.text.empty()) {
-      copy.Flush(OffsetOf(text, previous.lineBreak));
-      copy.Skip(previous.next);
-      if (IsAsciiAlnum(uint8_t(previous.text.back())) && IsAsciiAlnum(uint8_t(line.text[0])) &&
-          EndsInSingleByte(previous.text)) {
-        output.Put(' ');
+  const char* s = text.data();
+  const size_t n = text.size();
+  // A join drops a line break of one or two bytes and puts at most one space in its place, so
+  // the output never runs ahead of the input.
+  if (out.size() < n + Output::kSlack) out.resize(n + Output::kSlack);
+  char* const o = out.data();
+  char* at = o;
+  // The line before: whether it may join the next, where its break is (none yet: npos).
+  bool previousJoins = false;
+  size_t previousBreak = std::string_view::npos, previousBreakLength = 0;
+  const char* previousBegin = nullptr;
+  const char* previousEnd = nullptr;
+  auto atLine = [&](size_t begin, size_t end, size_t breakLength) __attribute__((always_inline)) {
+    const size_t size = end - begin;
+    const uint8_t first = size > 0 ? uint8_t(s[begin]) : 0;
+    const uint8_t second = size > 1 ? uint8_t(s[begin + 1]) : 0;
+    const bool indented = (first == ' ') | (first == '\t') | ((first == kFullSpace) & (second == kFullSpace));
+    if (previousBreak != std::string_view::npos) {
+      const bool join = previousJoins & !indented & (size > 0);
+      bool space = false;
+      if (join && IsAsciiAlnum(first) && IsAsciiAlnum(uint8_t(previousEnd[-1]))) {
+        space = EndsInSingleByte(std::string_view(previousBegin, size_t(previousEnd - previousBegin)));
       }
+      at[0] = space ? ' ' : s[previousBreak];
+      at[1] = s[previousBreak + 1];
+      at += join ? size_t(space) : previousBreakLength;
     }
-    previousJoins = indent != line.text.size() && !EndsSentence(line.text);
-    previous = line;
-  });
-  copy.Flush(text.size());
-  output.Finish();
+#if defined(__SSE2__)
+    if (n - begin >= size + 32) {
+      for (size_t k = 0; k < size; k += 32) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(at + k), Load(Bytes(text) + begin + k));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(at + k + 16), Load(Bytes(text) + begin + k + 16));
+      }
+    } else {
+      std::memcpy(at, s + begin, size);
+    }
+#else
+    std::memcpy(at, s + begin, size);
+#endif
+    at += size;
+    previousJoins = (size > 0) && (!indented || !IsBlank(std::string_view(s + begin, size))) &&
+                    !EndsSentenceQuick(s + begin, s + end);
+    previousBreak = end;
+    previousBreakLength = breakLength;
+    previousBegin = s + begin;
+    previousEnd = s + end;
+  };
+  size_t lineStart = 0;
+  auto lineEndingAt = [&](size_t lf) __attribute__((always_inline)) {
+    const bool cr = lf > lineStart && s[lf - 1] == '\r';
+    atLine(lineStart, lf - size_t(cr), 1 + size_t(cr));
+    lineStart = lf + 1;
+  };
+  size_t i = 0;
+#if defined(__SSE2__)
+  const __m128i lf = _mm_set1_epi8('\n');
+  for (; i + 32 <= n; i += 32) {
+    uint32_t mask = Mask(_mm_cmpeq_epi8(Load(Bytes(text) + i), lf)) |
+                    Mask(_mm_cmpeq_epi8(Load(Bytes(text) + i + 16), lf)) << 16;
+    for (; mask != 0; mask &= mask - 1) lineEndingAt(i + size_t(__builtin_ctz(mask)));
+  }
+#endif
+  for (; i < n; ++i) {
+    if (s[i] == '\n') lineEndingAt(i);
+  }
+  if (lineStart < n) {
+    atLine(lineStart, n, 0);
+  } else if (previousBreak != std::string_view::npos) {
+    std::memcpy(at, s + previousBreak, previousBreakLength);  // the text ends with a line break
+    at += previousBreakLength;
+  }
+  out.resize(size_t(at - o));
 }
 
 void IndentParagraphs(std::string_view text, std::string& out) {

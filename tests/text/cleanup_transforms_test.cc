@@ -216,6 +216,56 @@ size_t ReferenceIndent(const std::string& line) {
   return i;
 }
 
+bool IsAsciiAlnum(char c) {
+  return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+// Re-flow as first written: each line decided on its own, text and break appended.
+bool ReferenceEndsSentence(std::string line) {
+  for (;;) {
+    if (!line.empty() && (line.back() == ' ' || line.back() == '\t')) {
+      line.pop_back();
+    } else if (line.size() > 1 && line.compare(line.size() - 2, 2, kSpace) == 0) {
+      line.resize(line.size() - 2);
+    } else {
+      break;
+    }
+  }
+  if (line.empty()) return false;
+  const uint8_t last = uint8_t(line.back());
+  if (last == '.' || last == '!' || last == '?') return true;
+  if (line.size() < 2) return false;
+  const uint8_t lead = uint8_t(line[line.size() - 2]);
+  if (lead == 0xA1) return last == 0xA3 || last == 0xAD || last == 0xB1 || last == 0xB9 || last == 0xBB;
+  return lead == 0xA3 && (last == 0xA1 || last == 0xBF);
+}
+
+bool ReferenceEndsInSingleByte(const std::string& line) {
+  size_t i = 0, last = 0;
+  while (i < line.size()) last = i, i += ReferenceCharLength(line, i);
+  return i == line.size() && last + 1 == line.size() && uint8_t(line[last]) < 0x80;
+}
+
+std::string ReferenceReflow(const std::string& s) {
+  const std::vector<RefLine> lines = Lines(s);
+  std::string out;
+  for (size_t k = 0; k < lines.size(); ++k) {
+    const std::string& line = lines[k].text;
+    out += line;
+    if (k + 1 < lines.size()) {
+      const std::string& next = lines[k + 1].text;
+      const bool join = ReferenceIndent(line) != line.size() && !ReferenceEndsSentence(line) &&
+                        !next.empty() && ReferenceIndent(next) == 0;
+      if (join) {
+        if (IsAsciiAlnum(line.back()) && IsAsciiAlnum(next[0]) && ReferenceEndsInSingleByte(line)) out += ' ';
+        continue;
+      }
+    }
+    out += lines[k].lineBreak;
+  }
+  return out;
+}
+
 TEST(CleanupTransformsTest, AgreeWithTheRulesOnLongRandomText) {
   std::mt19937 random(7);
   // Pieces that meet at every offset of a block: forms, pairs with low trails, four-byte
@@ -262,10 +312,57 @@ TEST(CleanupTransformsTest, AgreeWithTheRulesOnLongRandomText) {
     EXPECT_EQ(out, indented);
     // Re-flow only ever drops line breaks (and may put a space in one's place).
     ReflowParagraphs(text, out);
+    EXPECT_EQ(out, ReferenceReflow(text));
     std::string withoutBreaks, outWithoutBreaks;
     for (char c : text) if (c != '\r' && c != '\n' && c != ' ') withoutBreaks += c;
     for (char c : out) if (c != '\r' && c != '\n' && c != ' ') outWithoutBreaks += c;
     EXPECT_EQ(outWithoutBreaks, withoutBreaks);
+  }
+}
+
+// Book-like text: mostly Chinese lines wrapped at varying widths, with every row A3 form and its
+// neighbours, so that forms and line ends fall at every offset of the 32-byte blocks and next to
+// the end of the text.
+TEST(CleanupTransformsTest, WidthAndReflowAgreeWithTheRulesOnBookLikeText) {
+  std::mt19937 random(11);
+  const std::string rare[] = {"\xA3\xA4", "\xA3\xAC", "\xA3\xBA", "\xA3\xBB", "\xA3\xFD", "\xA3\xFE",
+                              "\xA3\xFF", "\xA1\xAB", "\xA1\xE7", "\xA1\xA1", kFour, kTrailA,
+                              "\xA3\xA3", "\xA1\xA3", "\xA1\xB1", "\xA1\xAD", "\xA3\xBF", "a", "7", " ",
+                              "\xFF", "\xA3"};
+  for (int round = 0; round < 60; ++round) {
+    std::string text;
+    const size_t size = 60 + random() % 3000;
+    const size_t width = 2 + random() % 90;
+    size_t line = 0;
+    while (text.size() < size) {
+      const unsigned pick = random() % 16;
+      if (pick < 9) {
+        text += pick % 2 ? kZhong : kWen;
+      } else if (pick < 11) {
+        text += std::string{char(0xA3), char(0xA1 + random() % 0x5F)};  // A3 A1 .. A3 FF
+      } else {
+        text += rare[random() % std::size(rare)];
+      }
+      if (++line >= width || random() % 64 == 0) {
+        const unsigned kind = random() % 8;
+        text += kind == 0 ? "\r\n\r\n" : kind == 1 ? "\r\n" + kIndent : kind == 2 ? "\n" : "\r\n";
+        line = 0;
+      }
+    }
+    SCOPED_TRACE(round);
+    std::string out;
+    ToHalfWidth(text, out);
+    EXPECT_EQ(out, ReferenceHalfWidth(text));
+    ReflowParagraphs(text, out);
+    EXPECT_EQ(out, ReferenceReflow(text));
+    // Every end of the text, short of a block and across one.
+    for (size_t cut = text.size() > 80 ? text.size() - 80 : 0; cut < text.size(); cut += 7) {
+      const std::string part = text.substr(0, cut);
+      ToHalfWidth(part, out);
+      EXPECT_EQ(out, ReferenceHalfWidth(part));
+      ReflowParagraphs(part, out);
+      EXPECT_EQ(out, ReferenceReflow(part));
+    }
   }
 }
 
