@@ -1,10 +1,14 @@
 #include "text/cleanup_transforms.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+#if defined(__SSE2__) && defined(__x86_64__) && defined(__GNUC__) && !defined(_WIN32)
+#include <immintrin.h>  // the AVX2 scan, chosen at run time
 #endif
 
 namespace veltrane::text {
@@ -326,14 +330,54 @@ inline uint32_t Mask(__m128i v) { return uint32_t(_mm_movemask_epi8(v)); }
 #endif
 }
 
-}  // namespace
+// The masks of a run of 32-byte blocks: candidates[b] for the forms starting in block b (as
+// HalfCandidates), high[b] for its bytes of 0x80 and above. Reads 33 bytes past each block start.
+using HalfMaskScan = void (*)(const uint8_t* p, size_t blocks, uint32_t* candidates, uint32_t* high);
+
+#if defined(__SSE2__)
+void HalfMasksSse2(const uint8_t* p, size_t blocks, uint32_t* candidates, uint32_t* high) {
+  for (size_t b = 0; b < blocks; ++b, p += 32) {
+    high[b] = Mask(Load(p)) | Mask(Load(p + 16)) << 16;
+    candidates[b] = HalfCandidates(p) | HalfCandidates(p + 16) << 16;
+  }
+}
+#endif
+
+// AVX2 does a block in one step with three-operand instructions, a third of the instructions of
+// the SSE2 scan. Chosen at run time. Not on Windows, where GCC does not align the stack for
+// spilled 32-byte registers.
+#if defined(__SSE2__) && defined(__x86_64__) && defined(__GNUC__) && !defined(_WIN32)
+#define VELTRANE_HALF_WIDTH_AVX2 1
+__attribute__((target("avx2"))) void HalfMasksAvx2(const uint8_t* p, size_t blocks,
+                                                   uint32_t* candidates, uint32_t* high) {
+  const __m256i a1 = _mm256_set1_epi8(char(0xA1)), a3 = _mm256_set1_epi8(char(0xA3));
+  const __m256i fd = _mm256_set1_epi8(char(0xFD)), fe = _mm256_set1_epi8(char(0xFE));
+  const __m256i a4 = _mm256_set1_epi8(char(0xA4)), ac = _mm256_set1_epi8(char(0xAC));
+  const __m256i ba = _mm256_set1_epi8(char(0xBA)), e7 = _mm256_set1_epi8(char(0xE7));
+  const __m256i ab = _mm256_set1_epi8(char(0xAB));
+  for (size_t b = 0; b < blocks; ++b, p += 32) {
+    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+    const __m256i next = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 1));
+    const __m256i trail = _mm256_and_si256(_mm256_cmpeq_epi8(_mm256_max_epu8(next, a1), next),
+                                           _mm256_cmpeq_epi8(_mm256_min_epu8(next, fd), next));
+    const __m256i kept = _mm256_or_si256(
+        _mm256_or_si256(_mm256_cmpeq_epi8(next, a4), _mm256_cmpeq_epi8(next, ac)),
+        _mm256_cmpeq_epi8(_mm256_and_si256(next, fe), ba));
+    const __m256i rowA3 = _mm256_andnot_si256(kept, _mm256_and_si256(_mm256_cmpeq_epi8(v, a3), trail));
+    const __m256i rowA1 = _mm256_and_si256(
+        _mm256_cmpeq_epi8(v, a1), _mm256_or_si256(_mm256_cmpeq_epi8(next, e7), _mm256_cmpeq_epi8(next, ab)));
+    high[b] = uint32_t(_mm256_movemask_epi8(v));
+    candidates[b] = uint32_t(_mm256_movemask_epi8(_mm256_or_si256(rowA3, rowA1)));
+  }
+}
+#endif
 
 // The output is written as a stream: input byte k goes to out[k - removed], where removed counts
 // the forms converted before k. Each 32-byte block is stored whole from the first byte not yet
 // stored, and after each conversion the 32 bytes that follow it are stored again one place
-// further left; so there is no copy loop whose length depends on the text, and the few
-// mispredicted branches per conversion are what is left of its cost.
-void ToHalfWidth(std::string_view text, std::string& out) {
+// further left; so there is no copy loop whose length depends on the text. The masks are found
+// for 4 KB at a time first, so the scan is one tight loop.
+void HalfWidthWith(HalfMaskScan scan, std::string_view text, std::string& out) {
   const uint8_t* s = Bytes(text);
   const size_t n = text.size();
   if (out.size() < n + Output::kSlack) out.resize(n + Output::kSlack);
@@ -342,34 +386,37 @@ void ToHalfWidth(std::string_view text, std::string& out) {
   size_t stored = 0;  // input bytes below this one are in the output (or converted)
   StartFinder starts(s, n);
   size_t i = 0;
-#if defined(__SSE2__)
-  auto store32 = [&](size_t from) {
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(o + from - removed), Load(s + from));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(o + from - removed + 16), Load(s + from + 16));
-  };
+  auto store32 = [&](size_t from) { std::memcpy(o + from - removed, s + from, 32); };
+  constexpr size_t kChunkBlocks = 128;
+  uint32_t candidateMasks[kChunkBlocks], highMasks[kChunkBlocks];
   // A block reads up to 33 bytes past its start, a conversion at its end 34 past itself.
-  for (; i + 66 <= n; i += 32) {
-    store32(stored > i ? stored : i);
-    const uint32_t high = Mask(Load(s + i)) | Mask(Load(s + i + 16)) << 16;
-    const uint32_t low = ~high;
-    uint32_t mask = HalfCandidates(s + i) | HalfCandidates(s + i + 16) << 16;
-    for (; mask != 0; mask &= mask - 1) {
-      const uint32_t j = uint32_t(__builtin_ctz(mask));
-      const uint32_t before = low & ((1u << j) - 1);
-      const int64_t lastLow = before != 0 ? int64_t(i + 31 - uint32_t(__builtin_clz(before)))
-                                          : starts.LastLow();
-      const size_t t = i + j;
-      if (!starts.IsStart(t, lastLow)) continue;
-      starts.Known(t);
-      o[t - removed] = s[t] == 0xA3 ? char(s[t + 1] - 0x80) : s[t + 1] == 0xE7 ? '$' : '~';
-      ++removed;
-      stored = t + 2;
-      store32(stored);
+  while (scan != nullptr && i + 66 <= n) {
+    const size_t blocks = std::min(kChunkBlocks, (n - 66 - i) / 32 + 1);
+    scan(s + i, blocks, candidateMasks, highMasks);
+    for (size_t b = 0; b < blocks; ++b, i += 32) {
+      // The next chunk's input and this chunk's output are fetched while the conversions run:
+      // without it the scan waits for memory and the loop here for nothing.
+      __builtin_prefetch(s + i + 32 * kChunkBlocks);
+      __builtin_prefetch(o + i - removed + 1024, 1);
+      store32(stored > i ? stored : i);
+      const uint32_t low = ~highMasks[b];
+      for (uint32_t mask = candidateMasks[b]; mask != 0; mask &= mask - 1) {
+        const uint32_t j = uint32_t(__builtin_ctz(mask));
+        const uint32_t before = low & ((1u << j) - 1);
+        const int64_t lastLow = before != 0 ? int64_t(i + 31 - uint32_t(__builtin_clz(before)))
+                                            : starts.LastLow();
+        const size_t t = i + j;
+        if (!starts.IsStart(t, lastLow)) continue;
+        starts.Known(t);
+        o[t - removed] = s[t] == 0xA3 ? char(s[t + 1] - 0x80) : s[t + 1] == 0xE7 ? '$' : '~';
+        ++removed;
+        stored = t + 2;
+        store32(stored);
+      }
+      if (low != 0) starts.SawLow(i + 31 - uint32_t(__builtin_clz(low)));
     }
-    if (low != 0) starts.SawLow(i + 31 - uint32_t(__builtin_clz(low)));
   }
   if (stored < i) stored = i;
-#endif
   for (; i < n; ++i) {
     if (i >= stored && i + 1 < n && HalfOf(s[i], s[i + 1]) != 0 &&
         starts.IsStart(i, starts.LastLow())) {
@@ -383,6 +430,34 @@ void ToHalfWidth(std::string_view text, std::string& out) {
   }
   if (stored < n) std::memmove(o + stored - removed, s + stored, n - stored);
   out.resize(n - removed);
+}
+
+HalfMaskScan PortableHalfMaskScan() {
+#if defined(__SSE2__)
+  return HalfMasksSse2;
+#else
+  return nullptr;
+#endif
+}
+
+}  // namespace
+
+void ToHalfWidth(std::string_view text, std::string& out) {
+#if defined(VELTRANE_HALF_WIDTH_AVX2)
+  static const HalfMaskScan scan =
+      __builtin_cpu_supports("avx2") ? HalfMasksAvx2 : PortableHalfMaskScan();
+#else
+  static const HalfMaskScan scan = PortableHalfMaskScan();
+#endif
+  HalfWidthWith(scan, text, out);
+}
+
+void ToHalfWidthPortable(std::string_view text, std::string& out) {
+  HalfWidthWith(PortableHalfMaskScan(), text, out);
+}
+
+void ToHalfWidthBytewise(std::string_view text, std::string& out) {
+  HalfWidthWith(nullptr, text, out);
 }
 
 void ToFullWidth(std::string_view text, std::string& out) {

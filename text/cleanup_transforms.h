@@ -24,6 +24,10 @@ namespace veltrane::text {
 // changes only ASCII characters, never a trail byte of a Chinese character; so each direction
 // undoes the other.
 void ToHalfWidth(std::string_view text, std::string& out);
+// The same with the scan every machine has (SSE2 or none), and byte by byte: ToHalfWidth picks
+// a wider scan where the processor has one; the tests check each against the others.
+void ToHalfWidthPortable(std::string_view text, std::string& out);
+void ToHalfWidthBytewise(std::string_view text, std::string& out);
 void ToFullWidth(std::string_view text, std::string& out);
 
 // Drops every blank line with its line break.
