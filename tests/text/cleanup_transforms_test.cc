@@ -351,8 +351,13 @@ TEST(CleanupTransformsTest, WidthAndReflowAgreeWithTheRulesOnBookLikeText) {
     }
     SCOPED_TRACE(round);
     std::string out;
+    const std::string half = ReferenceHalfWidth(text);
     ToHalfWidth(text, out);
-    EXPECT_EQ(out, ReferenceHalfWidth(text));
+    EXPECT_EQ(out, half);
+    ToHalfWidthPortable(text, out);  // the SSE2 scan where ToHalfWidth took the AVX2 one
+    EXPECT_EQ(out, half);
+    ToHalfWidthBytewise(text, out);
+    EXPECT_EQ(out, half);
     ReflowParagraphs(text, out);
     EXPECT_EQ(out, ReferenceReflow(text));
     // Every end of the text, short of a block and across one.
