@@ -13,38 +13,15 @@
 #include "outline/outline_undo.h"
 #include "outline/title_model.h"
 #include "outline/title_view.h"
-#include "tests/app/main_form_fixture.h"
+#include "tests/app/main_form_outline_fixture.h"
 
 namespace veltrane::testing {
 namespace {
 
 QString U(const char* utf8) { return QString::fromUtf8(utf8); }
 
-class MainFormUndoTest : public MainFormTest {
+class MainFormUndoTest : public MainFormOutlineFixture {
  protected:
-  TitleModel& Model() const { return *form->Model(); }
-  QString Name(const QModelIndex& index) const { return Model().data(index).toString(); }
-  // "A[A1 A2] B": titles in order, children in brackets.
-  QString Shape(const QModelIndex& parent = {}) const {
-    QStringList parts;
-    for (int row = 0; row < Model().rowCount(parent); ++row) {
-      const QModelIndex title = Model().index(row, 0, parent);
-      QString part = Name(title);
-      if (Model().rowCount(title) > 0) part += QLatin1Char('[') + Shape(title) + QLatin1Char(']');
-      parts << part;
-    }
-    return parts.join(QLatin1Char(' '));
-  }
-  QModelIndex Find(const char* name) const {
-    const Outline& outline = form->Store().GetOutline();
-    for (Outline::Node* node = outline.First(); node != nullptr; node = outline.Next(node)) {
-      if (Name(Model().IndexOf(node)) == U(name)) return Model().IndexOf(node);
-    }
-    ADD_FAILURE() << "no title " << name;
-    return {};
-  }
-  void Select(const char* name) { form->TreeView->SelectTitle(Find(name)); }
-  QString Selected() const { return Name(form->TreeView->CurrentTitle()); }
   void KeyInOutline(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::ControlModifier) {
     form->TreeView->setFocus();
     QTest::keyClick(form->TreeView, key, modifiers);
