@@ -15,7 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "library/library_store.h"
-#include "tests/cli/library_fixture.h"
+#include "tests/cli/command_fixture.h"
 
 namespace veltrane::testing {
 namespace {
@@ -31,28 +31,14 @@ const std::string kTitleChild = "\xD7\xD3";
 const std::string kStoredText = "\xC4\xE3\xBA\xC3\r\n\xCA\xC0\xBD\xE7";
 const std::string kUtf8Text = "\xE4\xBD\xA0\xE5\xA5\xBD\r\n\xE4\xB8\x96\xE7\x95\x8C";
 
-class CommandsTest : public LibraryFixture {
+class CommandsTest : public CommandFixture {
  protected:
-  struct Run {
-    int code;
-    std::string out;
-    std::string err;
-  };
-
-  Run Command(const std::vector<std::string>& args) {
-    std::ostringstream out, err;
-    const int code = cli::RunCommandLine(args, out, err);
-    return {code, out.str(), err.str()};
-  }
-
   // The two-title library above; the book's text is its second record, an old version first.
   void WriteChineseLibrary() {
     const std::string old = Record("old");
     WriteLibrary(kTitleBook + "\r\n\t" + kTitleChild + "\r\n",
                  Int32Bytes(int32_t(old.size())) + Int32Bytes(-1), old + Record(kStoredText));
   }
-
-  std::string Lib() const { return FPaths.outline.string(); }
 };
 
 TEST_F(CommandsTest, List_PrintsOneUtf8LinePerTitle) {

@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "cli/commands.h"
-#include "tests/cli/library_fixture.h"
+#include "tests/cli/command_fixture.h"
 
 namespace veltrane::testing {
 namespace {
@@ -27,27 +27,13 @@ const std::string kNameUtf8 = "\xE8\xAF\xB8\xE8\x91\x9B\xE4\xBA\xAE";
 const std::string kCrossUtf8 = "\xE5\xBD\xA2";
 const std::string kMiddle = "\xD6\xD0\xCE\xC4";
 
-class SearchCommandTest : public LibraryFixture {
+class SearchCommandTest : public CommandFixture {
  protected:
-  struct Run {
-    int code;
-    std::string out;
-    std::string err;
-  };
-
-  Run Command(const std::vector<std::string>& args) {
-    std::ostringstream out, err;
-    const int code = cli::RunCommandLine(args, out, err);
-    return {code, out.str(), err.str()};
-  }
-
   void WriteSample() {
     const std::string r0 = Record("x\r\n" + kName + kMiddle);
     WriteLibrary(kBook + "\r\n\t" + kVolume + "\r\n", Int32Bytes(0) + Int32Bytes(int32_t(r0.size())),
                  r0 + Record("Zhuge"));
   }
-
-  std::string Lib() const { return FPaths.outline.string(); }
 };
 
 TEST_F(SearchCommandTest, HitPrintsPositionPathLineAndTextAndExitsZero) {
