@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QStringList>
 #include <QTest>
@@ -303,6 +304,59 @@ TEST_F(MainFormUndoTest, AppendedTitles_AreOneStep) {
   Select("y");
   EXPECT_EQ(EditorText(), U("y.txt")) << "the last file's text was stored before the undo";
   form->SetFileDialogs(nullptr);
+}
+
+// Alt+E opens the menu from the keyboard, which gives the menu bar the focus while the menu is
+// open: the entry must still act on the side that had the focus, as its caption says.
+TEST_F(MainFormUndoTest, EditMenuOpenedFromTheKeyboard_UndoesTheSideThatHadTheFocus) {
+  WriteLibrary({{0, "A", "甲"}, {0, "B", "乙"}});
+  Open();
+  Select("B");
+  form->DelNodeMenuItem->trigger();
+  ASSERT_EQ(Shape(), U("A"));
+  Select("A");
+  form->RichEdit->setFocus();
+  Type(U("添"));
+  ASSERT_EQ(EditorText(), U("添甲"));
+  // The entry runs while the open menu still holds the focus (as on X11, where the menu bar
+  // gives it back only later).
+  const auto chooseFromTheKeyboard = [&](QAction* entry) {
+    QTest::keyClick(form.get(), Qt::Key_E, Qt::AltModifier);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(form->EditMenu->isVisible()) << "Alt+E did not open the Edit menu";
+    ASSERT_FALSE(form->RichEdit->hasFocus());
+    entry->trigger();
+    form->EditMenu->hide();
+    QCoreApplication::processEvents();
+  };
+  chooseFromTheKeyboard(form->UndoMenuItem);
+  EXPECT_EQ(EditorText(), U("甲"));
+  EXPECT_EQ(Shape(), U("A")) << "the outline's delete was taken back instead of the typing";
+  chooseFromTheKeyboard(form->RedoMenuItem);
+  EXPECT_EQ(EditorText(), U("添甲"));
+  EXPECT_EQ(Shape(), U("A"));
+
+  form->TreeView->setFocus();
+  chooseFromTheKeyboard(form->UndoMenuItem);
+  EXPECT_EQ(Shape(), U("A B"));
+  Select("A");
+  EXPECT_EQ(EditorText(), U("添甲"));
+}
+
+// A child title brought back by an undo is selected, so it must be in sight: its parent,
+// collapsed when its last child went, is opened again.
+TEST_F(MainFormUndoTest, UndoneDeleteOfALastChild_ShowsItInsideItsParent) {
+  WriteLibrary({{0, "A", "甲"}, {1, "A1", "一"}, {0, "B", "乙"}});
+  Open();
+  form->TreeView->expand(Find("A"));
+  Select("A1");
+  form->DelNodeMenuItem->trigger();
+  ASSERT_EQ(Shape(), U("A B"));
+  KeyInOutline(Qt::Key_Z);
+  ASSERT_EQ(Shape(), U("A[A1] B"));
+  EXPECT_EQ(Selected(), U("A1"));
+  EXPECT_TRUE(form->TreeView->isExpanded(Find("A")));
+  EXPECT_FALSE(form->TreeView->visualRect(Find("A1")).isEmpty()) << "the selected title is hidden";
 }
 
 }  // namespace
