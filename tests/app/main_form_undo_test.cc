@@ -343,20 +343,28 @@ TEST_F(MainFormUndoTest, EditMenuOpenedFromTheKeyboard_UndoesTheSideThatHadTheFo
   EXPECT_EQ(EditorText(), U("添甲"));
 }
 
-// A child title brought back by an undo is selected, so it must be in sight: its parent,
-// collapsed when its last child went, is opened again.
+// A child title brought back by an undo is selected, so it must be in sight inside its parent,
+// which was laid out as a title without children once its last child went.
 TEST_F(MainFormUndoTest, UndoneDeleteOfALastChild_ShowsItInsideItsParent) {
-  WriteLibrary({{0, "A", "甲"}, {1, "A1", "一"}, {0, "B", "乙"}});
-  Open();
-  form->TreeView->expand(Find("A"));
-  Select("A1");
-  form->DelNodeMenuItem->trigger();
-  ASSERT_EQ(Shape(), U("A B"));
-  KeyInOutline(Qt::Key_Z);
-  ASSERT_EQ(Shape(), U("A[A1] B"));
-  EXPECT_EQ(Selected(), U("A1"));
-  EXPECT_TRUE(form->TreeView->isExpanded(Find("A")));
-  EXPECT_FALSE(form->TreeView->visualRect(Find("A1")).isEmpty()) << "the selected title is hidden";
+  for (const bool withTexts : {true, false}) {
+    SCOPED_TRACE(withTexts ? "with texts" : "without texts");
+    WriteLibrary({{0, "P", withTexts ? "甲" : ""}, {0, "C", withTexts ? "一" : ""}});
+    Open();
+    Select("C");
+    KeyInOutline(Qt::Key_Right);
+    ASSERT_EQ(Shape(), U("P[C]"));
+    ASSERT_TRUE(form->TreeView->isExpanded(Find("P")));
+    form->TreeView->setFocus();
+    QTest::keyClick(form->TreeView, Qt::Key_F7);
+    QTest::qWait(50);  // the view lays itself out again, as between two keys of a user
+    ASSERT_EQ(Shape(), U("P"));
+    KeyInOutline(Qt::Key_Z);
+    ASSERT_EQ(Shape(), U("P[C]"));
+    EXPECT_EQ(Selected(), U("C"));
+    EXPECT_TRUE(form->TreeView->isExpanded(Find("P")));
+    EXPECT_FALSE(form->TreeView->visualRect(Find("C")).isEmpty()) << "the selected title is hidden";
+    ASSERT_TRUE(Close());
+  }
 }
 
 }  // namespace
