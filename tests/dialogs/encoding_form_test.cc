@@ -85,6 +85,19 @@ TEST_F(EncodingFormTest, SeveralFilesArePreviewedOneByOneAndLongFilesCut) {
   EXPECT_TRUE(form.PreviewEdit->toPlainText().startsWith(U("Cannot open file ")));
 }
 
+// A file name of 200 characters must not push the buttons off the screen.
+TEST_F(EncodingFormTest, LongFileNames_KeepTheFormNarrowerThanTheScreen) {
+  const std::string name = std::string(200, 'a') + ".txt";
+  const QString longFile = WriteFile(name.c_str(), "text");
+  const QString other = WriteFile("b.txt", "b");
+  for (const QStringList& files : {QStringList{longFile}, QStringList{longFile, other}}) {
+    SCOPED_TRACE(files.size());
+    TEncodingForm form(nullptr, files);
+    EXPECT_LE(form.sizeHint().width(), 800);
+    EXPECT_LE(form.minimumSizeHint().width(), 800);
+  }
+}
+
 TEST_F(EncodingFormTest, EnterAcceptsAndEscapeCancels) {
   const QString file = WriteFile("a.txt", "text");
   for (const auto& [key, result] : {std::pair(Qt::Key_Return, QDialog::Accepted),
