@@ -74,8 +74,8 @@ TEncodingForm::TEncodingForm(QWidget* parent, const QStringList& files)
     FileComboBox->hide();
     const QString path = QDir::toNativeSeparators(files.value(0));
     auto* name = new QLabel(this);
-    name->setText(name->fontMetrics().elidedText(
-        path, Qt::ElideMiddle, name->fontMetrics().averageCharWidth() * kNameChars * 3 / 2));
+    name->setText(name->fontMetrics().elidedText(path, Qt::ElideMiddle,
+                                                 PreviewEdit->minimumWidth() - 20));
     name->setToolTip(path);
     name->setTextInteractionFlags(Qt::TextSelectableByMouse);
     form->addRow(QString::fromUtf8("文件："), name);

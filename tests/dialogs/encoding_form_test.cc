@@ -93,8 +93,9 @@ TEST_F(EncodingFormTest, LongFileNames_KeepTheFormNarrowerThanTheScreen) {
   for (const QStringList& files : {QStringList{longFile}, QStringList{longFile, other}}) {
     SCOPED_TRACE(files.size());
     TEncodingForm form(nullptr, files);
-    EXPECT_LE(form.sizeHint().width(), 800);
-    EXPECT_LE(form.minimumSizeHint().width(), 800);
+    // The preview's own width and a margin: the name does not widen the form.
+    EXPECT_LE(form.sizeHint().width(), form.PreviewEdit->minimumWidth() + 200);
+    EXPECT_LE(form.minimumSizeHint().width(), form.PreviewEdit->minimumWidth() + 200);
   }
 }
 
