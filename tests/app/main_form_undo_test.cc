@@ -363,6 +363,18 @@ TEST_F(MainFormUndoTest, UndoneDeleteOfALastChild_ShowsItInsideItsParent) {
     EXPECT_EQ(Selected(), U("C"));
     EXPECT_TRUE(form->TreeView->isExpanded(Find("P")));
     EXPECT_FALSE(form->TreeView->visualRect(Find("C")).isEmpty()) << "the selected title is hidden";
+    // The same parent emptied again, then a title moved into it from the keyboard.
+    QTest::keyClick(form->TreeView, Qt::Key_F7);
+    QTest::qWait(50);
+    form->TreeView->setFocus();
+    Select("P");
+    KeyInOutline(Qt::Key_F4, Qt::NoModifier);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);  // keeps the default name
+    KeyInOutline(Qt::Key_Down, Qt::ControlModifier);
+    KeyInOutline(Qt::Key_Right, Qt::ControlModifier);
+    ASSERT_EQ(Model().rowCount(Find("P")), 1);
+    EXPECT_FALSE(form->TreeView->visualRect(Model().index(0, 0, Find("P"))).isEmpty())
+        << "the title moved in is hidden";
     ASSERT_TRUE(Close());
   }
 }
