@@ -19,7 +19,10 @@
 // Life cycle. The constructor builds the widgets and touches no file. The first show runs
 // FormShow, which opens the library (LibraryStore::Open); closing runs FormClose. When FormShow
 // fails, the error is shown and the library stays closed: every command that touches the store
-// does nothing, the editor is read-only and the caption says so. When another program holds the
+// does nothing, the editor is read-only and the caption says so. A library that can still be
+// read (a damaged outline, a folder that cannot be written, a missing companion file) is then
+// opened read-only instead: shown, searched, exported and printed, never changed
+// (main_form_read_only.cc). When another program holds the
 // library, that is shown and the window closes again without touching anything. When a step of
 // FormClose fails, the error is shown and the window stays open; a further close that fails
 // again asks whether to quit without saving.
@@ -41,10 +44,12 @@
 #include <QModelIndex>
 #include <QString>
 
+#include "library/library_store.h"
 #include "library/outline.h"
 #include "library/status.h"
 
 class QAction;
+class QDockWidget;
 class QLabel;
 class QMenu;
 class QMouseEvent;
@@ -54,10 +59,17 @@ class QToolBar;
 
 namespace veltrane {
 
+namespace search {
+class PatternMatcher;
+class TitleSnapshot;
+}  // namespace search
+
 class BevelPanel;
 class Env;
 class FileDialogs;
 class HelpWindow;
+class LibrarySearchPanel;
+class LibrarySearchRunner;
 class LibraryStore;
 class MessageBoxes;
 class OutlineUndo;
@@ -66,6 +78,7 @@ class ShadowLabel;
 class StartupSplash;
 class StoredLengthCounter;
 class TAboutBox;
+class TChapterSplitDialog;
 class TFindDialog;
 class TitleModel;
 class TitleView;
@@ -95,6 +108,13 @@ class TMainForm : public QMainWindow {
   // True from a successful FormShow until FormClose; commands that touch the store do nothing
   // while it is false.
   bool LibraryOpen() const;
+  // The library is open, for writing or read-only (its titles and texts can be read).
+  bool LibraryReadable() const;
+  // The library is open read-only: shown, searched, exported and printed, never changed.
+  bool LibraryReadOnly() const;
+  // The library lives in the per-user data folder because the program's own folder cannot be
+  // written: the first start there tells the user where.
+  void SetLibraryFallbackNotice(bool fellBack) { FLibraryFellBack = fellBack; }
   // The editor's modified flag: the current title's text is not stored yet.
   bool EditorModified() const;
   // The editor's whole text, character for character (no-break spaces and line separators
@@ -181,6 +201,29 @@ class TMainForm : public QMainWindow {
   void CoalitionMenuItemClick();
   void SplitMenuItemClick();
 
+  // --- Clean-up transforms (main_form_cleanup.cc) ---------------------------------------------
+  // On the selection, or on the whole text when nothing is selected; one undo step.
+  void S2TMenuItemClick();
+  void T2SMenuItemClick();
+  void S2TWMenuItemClick();
+  void TW2SMenuItemClick();
+  void HalfWidthMenuItemClick();
+  void FullWidthMenuItemClick();
+  void DelBlankLinesMenuItemClick();
+  void CollapseBlankLinesMenuItemClick();
+  void ReflowMenuItemClick();
+  void IndentParagraphsMenuItemClick();
+  void UnindentParagraphsMenuItemClick();
+  // Enables the clean-up entries: they need an editable title with text.
+  void TidyMenuPopup();
+
+  // --- Splitting a title into chapters (main_form_chapters.cc) ---------------------------------
+  void ChapterSplitMenuItemClick();
+  // Runs on the split's preview dialog just before it is shown modally (tests answer it there).
+  void SetChapterSplitHook(std::function<void(TChapterSplitDialog&)> hook) {
+    FChapterSplitHook = std::move(hook);
+  }
+
   // --- Editor commands (main_form_editor.cc) ---------------------------------------------------
   void UpdateCaretStatus();
   void RichEditChange();
@@ -211,6 +254,9 @@ class TMainForm : public QMainWindow {
 
   // --- Settings (main_form_settings.cc) --------------------------------------------------------
   // Errors come back for FormShow / FormClose to show.
+  // LoadSettings reads every value it can: one that is missing or of the wrong type keeps its
+  // default, and the failure (all of them, a line each) neither stops the reading nor keeps the
+  // library closed. Settings that cannot be written are reported by SaveSettings only.
   Status LoadSettings();
   Status SaveSettings();
   void OptionsMenuItemClick();
@@ -273,6 +319,20 @@ class TMainForm : public QMainWindow {
   QAction* CoalitionMenuItem = nullptr;
   QAction* SplitMenuItem = nullptr;
 
+  // The clean-up submenu "文本整理" of the Edit menu and the editor's popup.
+  QMenu* TidyMenu = nullptr;
+  QAction* S2TMenuItem = nullptr;
+  QAction* T2SMenuItem = nullptr;
+  QAction* S2TWMenuItem = nullptr;
+  QAction* TW2SMenuItem = nullptr;
+  QAction* HalfWidthMenuItem = nullptr;
+  QAction* FullWidthMenuItem = nullptr;
+  QAction* DelBlankLinesMenuItem = nullptr;
+  QAction* CollapseBlankLinesMenuItem = nullptr;
+  QAction* ReflowMenuItem = nullptr;
+  QAction* IndentParagraphsMenuItem = nullptr;
+  QAction* UnindentParagraphsMenuItem = nullptr;
+
   QMenu* ViewMenu = nullptr;
   QAction* ToolsMenuItem = nullptr;
   QAction* StatusMenuItem = nullptr;
@@ -295,6 +355,9 @@ class TMainForm : public QMainWindow {
   QAction* MoveDownMenuItem = nullptr;
   QAction* OutdentMenuItem = nullptr;
   QAction* IndentMenuItem = nullptr;
+
+  QAction* ChapterSplitMenuItem = nullptr;  // "按章节拆分", also in the title popup
+  QAction* ChapterSplitPopupItem = nullptr;
 
   QMenu* DatabaseMenu = nullptr;
   QAction* OpenMenuItem = nullptr;  // hidden, runs nothing
@@ -345,6 +408,29 @@ class TMainForm : public QMainWindow {
   QAction* OutdentPopupItem = nullptr;
   QAction* IndentPopupItem = nullptr;
 
+  // --- Library search (main_form_search.cc) ---------------------------------------------------
+  // "在资料库中查找": shows the search panel with the caret in its field.
+  void LibrarySearchMenuItemClick();
+  // Runs the panel's search over every title as the window holds it; the current title's text
+  // is searched as it stands in the editor.
+  void StartLibrarySearch();
+  // Stops a running search; the results found so far stay.
+  void CancelLibrarySearch();
+  // From StartLibrarySearch until the panel shows the search ended (the titles are taken in
+  // slices first on a large outline, then the worker runs).
+  bool LibrarySearchRunning() const;
+  // Follows result row: selects its title (a normal title switch) and the match in the text.
+  // A title deleted since the search is not followed; the panel says so.
+  void SearchResultActivated(int row);
+  // "下一个查找结果" (Ctrl+F3): the row after the current one, followed.
+  void NextSearchResultMenuItemClick();
+  QAction* LibrarySearchMenuItem = nullptr;
+  QAction* NextSearchResultMenuItem = nullptr;
+  QAction* LibrarySearchToolButton = nullptr;
+  QDockWidget* SearchDock = nullptr;
+  LibrarySearchPanel* SearchPanel = nullptr;
+  LibrarySearchRunner* SearchRunner = nullptr;
+
  protected:
   void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
@@ -364,6 +450,8 @@ class TMainForm : public QMainWindow {
   void RunOutlineUndo(bool redo);
   void CreateReadingPlaces();
   void GoToTitle(Outline::Node* node);
+  // The clean-up submenu and the chapter split entries, with their keys (main_form_cleanup.cc).
+  void CreateTidyMenus();
 
   // The shortcut rule: key always belongs to entry; pressing it runs opening (the opening
   // handler of the entry's top-level menu, or nothing) and then the entry when it is enabled.
@@ -380,6 +468,14 @@ class TMainForm : public QMainWindow {
 
   // FormShow failed: the store stays closed and the editor read-only; the caption says so.
   void RefuseLibrary();
+  // --- A library that can only be read (main_form_read_only.cc) --------------------------------
+  // Why the window shows a library read-only, for the caption.
+  static QString ReadOnlyReason(LibraryStore::OpenFailure failure);
+  // The titles and texts are shown; every command that would change the library is disabled.
+  void ShowLibraryReadOnly(const QString& reason);
+  // Disables them again (after a menu opened or the selection changed, which enable entries).
+  void DisableEditingEntries();
+  QString FReadOnlyReason;
   // Puts the editor text of the current title into the editor, with RichEditChange detached.
   void ShowText(const QString& text);
   void AttachRichEditChange();
@@ -417,10 +513,13 @@ class TMainForm : public QMainWindow {
   int FDragLastY = 0;
 
   bool FLibraryOpen = false;
+  bool FLibraryFellBack = false;
   bool FFormShown = false;
   // Another program holds the library: nothing was opened and the window closes.
   bool FLibraryBusy = false;
   bool FCloseFailed = false;
+  // The first run could not mark the settings key as the program's: the close writes it too.
+  bool FSettingsDefaultPending = false;
   // The store closed the library after a failed commit.
   bool FStoreLost = false;
   bool FClosed = false;
@@ -440,6 +539,21 @@ class TMainForm : public QMainWindow {
   std::unique_ptr<HelpWindow, HelpWindowDeleter> FHelpWindow;
   std::unique_ptr<StartupSplash, SplashDeleter> FSplash;
   std::function<void(TAboutBox&)> FAboutBoxHook;
+  std::function<void(TChapterSplitDialog&)> FChapterSplitHook;
+  QString FChapterPattern;  // the user's heading pattern, kept for the run
+
+  // Library search (main_form_search.cc): the titles and matcher of the last search.
+  void CreateLibrarySearch();
+  bool SelectSearchMatch(int32_t line, int64_t matchInLine);
+  void ContinueSearchSnapshot(int generation);
+  void RunSearchOnSnapshot();
+  std::shared_ptr<search::TitleSnapshot> FSnapshotTaking;  // while the titles are taken
+  uint64_t FSnapshotChanges = 0;
+  int32_t FSnapshotNext = 0;
+  int FSearchGeneration = 0;
+  std::shared_ptr<const search::TitleSnapshot> FSearchTitles;
+  std::shared_ptr<const search::PatternMatcher> FSearchMatcher;
+  qint64 FSearchStarted = 0;
 };
 
 }  // namespace veltrane

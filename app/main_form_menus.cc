@@ -30,6 +30,7 @@ void TMainForm::FileMenuItemClick() {
   SaveMenuItem->setEnabled(SaveToolButton->isEnabled());
   PrintMenuItem->setEnabled(PrintToolButton->isEnabled());
   ExportMenuItem->setEnabled(EditorHasText());
+  DisableEditingEntries();
 }
 
 void TMainForm::EditMenuItemClick() {
@@ -37,12 +38,14 @@ void TMainForm::EditMenuItemClick() {
   EnableSelectionEntries({CutMenuItem, CopyMenuItem, DelMenuItem, DelSpaceMenuItem,
                           CoalitionMenuItem},
                          SelAllMenuItem);
+  DisableEditingEntries();
 }
 
 void TMainForm::RichEditPopupMenuPopup() {
   EnableSelectionEntries({CutPopupItem, CopyPopupItem, DelPopupItem, DelSpacePopupItem,
                           CoalitionPopupItem},
                          SelAllPopupItem);
+  DisableEditingEntries();
 }
 
 // The commands on the selection follow the Cut button, as of the last selection change.

@@ -23,8 +23,8 @@ void TMainForm::CreateReadingPlaces() {
 }
 
 void TMainForm::ViewMenuItemClick() {
-  BackMenuItem->setEnabled(LibraryOpen() && FReading->History().CanGoBack());
-  ForwardMenuItem->setEnabled(LibraryOpen() && FReading->History().CanGoForward());
+  BackMenuItem->setEnabled(LibraryReadable() && FReading->History().CanGoBack());
+  ForwardMenuItem->setEnabled(LibraryReadable() && FReading->History().CanGoForward());
 }
 
 void TMainForm::BackMenuItemClick() { GoToTitle(FReading->History().BackTarget()); }
@@ -32,7 +32,7 @@ void TMainForm::BackMenuItemClick() { GoToTitle(FReading->History().BackTarget()
 void TMainForm::ForwardMenuItemClick() { GoToTitle(FReading->History().ForwardTarget()); }
 
 void TMainForm::GoToTitle(Outline::Node* node) {
-  if (node == nullptr || !LibraryOpen()) return;
+  if (node == nullptr || !LibraryReadable()) return;
   // An ordinary title switch: the text is stored as on any switch, and the title is shown at
   // the place where the reader left it.
   TreeView->SelectTitle(FModel->IndexOf(node));

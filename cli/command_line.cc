@@ -29,8 +29,10 @@ constexpr CommandHelp kCommands[] = {
      "Prints one line per title, fields separated by TAB: position (from 0, in outline order),\n"
      "depth (0 for a top-level title), the title in UTF-8, the text offset (-1 for no text)\n"
      "and the text length in bytes."},
-    {"cat", "LIBRARY N", "the text of title N in UTF-8",
-     "Writes the text of title N (a position as list prints it) to standard output in UTF-8."},
+    {"cat", "[--raw] LIBRARY N", "the text of title N in UTF-8",
+     "Writes the text of title N (a position as list prints it) to standard output in UTF-8.\n"
+     "Bytes that are no GB18030 character come out as '?'. With --raw the stored bytes are\n"
+     "written as they are, unconverted."},
     {"compact", "LIBRARY", "drops old versions of texts from the data file",
      "Rewrites the data file with one record per title that has text, in title order, and\n"
      "commits data, index and outline together. Old versions of texts are dropped."},
@@ -43,6 +45,12 @@ constexpr CommandHelp kCommands[] = {
      "Writes the text of title N (a position as list prints it) to FILE, creating or replacing\n"
      "it, with CR LF line ends. E is gb18030 (the default: the stored bytes as they are),\n"
      "utf-8 or utf-8-bom."},
+    {"search", "LIBRARY PATTERN [--titles] [--ignore-case]", "titles and texts holding PATTERN",
+     "Prints one line per line of a title or text that holds PATTERN (UTF-8), fields separated\n"
+     "by TAB: the title's position, its path in the outline, the line number (0 for the title\n"
+     "itself) and the line around the match. Matches whole characters only. --titles searches\n"
+     "the titles alone, --ignore-case folds Latin letters. Reads only. Exit status 0 when\n"
+     "something was found, 1 when nothing was, 2 for wrong usage or an unreadable library."},
 };
 
 const CommandHelp* FindCommand(std::string_view name) {
@@ -165,12 +173,47 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
   }
   const CommandHelp* command = FindCommand(args[0]);
   if (command == nullptr) return UsageError(nullptr, "unknown command '" + args[0] + "'", err);
-  const std::vector<std::string> rest(args.begin() + 1, args.end());
+  std::vector<std::string> rest(args.begin() + 1, args.end());
+  bool raw = false;
+  if (command->name == "cat") {
+    for (auto it = rest.begin(); it != rest.end();) {
+      if (*it == "--raw") {
+        raw = true;
+        it = rest.erase(it);
+      } else {
+        ++it;
+      }
+    }
+  }
   for (const std::string& arg : rest) {
     if (IsHelp(arg)) {
       PrintCommandHelp(*command, out);
       return kExitOk;
     }
+  }
+  if (command->name == "search") {
+    std::vector<std::string> operands;
+    bool titlesOnly = false;
+    bool ignoreCase = false;
+    bool optionsEnd = false;
+    for (const std::string& arg : rest) {
+      if (!optionsEnd && arg == "--") {
+        optionsEnd = true;
+      } else if (!optionsEnd && arg == "--titles") {
+        titlesOnly = true;
+      } else if (!optionsEnd && arg == "--ignore-case") {
+        ignoreCase = true;
+      } else if (!optionsEnd && arg.size() > 1 && arg[0] == '-') {
+        return UsageError(command, "unknown option '" + arg + "'", err);
+      } else {
+        operands.push_back(arg);
+      }
+    }
+    if (operands.size() != 2) {
+      return UsageError(command, operands.size() < 2 ? "missing arguments" : "too many arguments", err);
+    }
+    if (operands[1].empty()) return UsageError(command, "PATTERN must not be empty", err);
+    return SearchCommand(operands[0], operands[1], titlesOnly, ignoreCase, out, err);
   }
   if (command->name == "import" || command->name == "export") {
     return RunFileCommand(command, rest, out, err);
@@ -190,7 +233,7 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
   if (ec != std::errc() || end != n.data() + n.size() || position < 0) {
     return UsageError(command, "N must be a title position (0 or more), not '" + n + "'", err);
   }
-  return CatCommand(library, position, out, err);
+  return CatCommand(library, position, out, err, raw);
 }
 
 }  // namespace veltrane::cli

@@ -2,16 +2,19 @@
 //
 //   veltrane-lib check LIBRARY     every rule of the three files; exit 0 only when all hold
 //   veltrane-lib list LIBRARY      one line per title: position, depth, title, offset, length
-//   veltrane-lib cat LIBRARY N     title N's text, in UTF-8
+//   veltrane-lib cat [--raw] LIBRARY N   title N's text, in UTF-8 (--raw: the stored bytes)
 //   veltrane-lib compact LIBRARY   rewrites the data file with only the current records
 //   veltrane-lib import LIBRARY FILE... [--encoding E]   appends each file as a new last title
 //   veltrane-lib export LIBRARY N FILE [--encoding E]    writes title N's text to FILE
+//   veltrane-lib search LIBRARY PATTERN [--titles] [--ignore-case]
+//                                  one line per matching line of a title or text
 //
 // LIBRARY is the path of the outline file (".tre"); the index and data files are found beside
 // it. Each command writes its result to `out` and errors to `err`, and returns the process exit
 // code: kExitOk, kExitFailure (the library is unsound, or the command failed) or kExitUsage.
-// list, cat and compact open the library like the program does (taking its lock, finishing an
-// interrupted save); check only reads, so it also works on a library a program has open.
+// compact opens the library like the program does (taking its lock, finishing an interrupted
+// save). check, list and cat only read: they take no lock, finish or repair nothing and leave
+// every file as they found it, so they also work on a library a program has open.
 #ifndef VELTRANE_CLI_COMMANDS_H_
 #define VELTRANE_CLI_COMMANDS_H_
 
@@ -19,6 +22,7 @@
 #include <filesystem>
 #include <iosfwd>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "text/file_encoding.h"
@@ -35,11 +39,21 @@ inline constexpr int kExitUsage = 2;
 int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
                    bool showProgress = false);
 
+// Stored bytes (GB18030) as UTF-8 for the terminal.
+std::string StoredToUtf8(std::string_view stored);
+
 int CheckCommand(const std::filesystem::path& library, std::ostream& out, std::ostream& err);
 int ListCommand(const std::filesystem::path& library, std::ostream& out, std::ostream& err);
 int CatCommand(const std::filesystem::path& library, int32_t position, std::ostream& out,
-               std::ostream& err);
+               std::ostream& err, bool raw = false);
 // showProgress: a percentage on err while the records are copied (for a terminal).
+// Prints one line per hit: position, title path (" › " between levels), line number (0 for
+// the title itself), the line around the match; UTF-8. Reads only (no lock), like check. Exit
+// like grep: kExitOk when something was found, kExitFailure when nothing was, kExitUsage for
+// wrong usage or a library that cannot be read. Damaged records are reported on err; the
+// search goes on.
+int SearchCommand(const std::filesystem::path& library, const std::string& pattern,
+                  bool titlesOnly, bool ignoreCase, std::ostream& out, std::ostream& err);
 int CompactCommand(const std::filesystem::path& library, std::ostream& out, std::ostream& err,
                    bool showProgress);
 // Appends each file as a new last top-level title (named after the file, as Append names it),

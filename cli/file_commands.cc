@@ -66,7 +66,7 @@ int ImportCommand(const std::filesystem::path& library, const std::vector<std::s
 int ExportCommand(const std::filesystem::path& library, int32_t position, const std::string& file,
                   text::ExportEncoding encoding, std::ostream& out, std::ostream& err) {
   LibraryStore store(nullptr, LibraryPaths::FromBase(library));
-  if (!OpenStoreForCommand(&store, err)) return kExitFailure;
+  if (!OpenStoreForCommand(&store, err, /*readOnly=*/true)) return kExitFailure;
   std::string text;
   if (!LoadTitleForCommand(store, position, &text, err)) return kExitFailure;
   const Status status = text::SaveTextFile(QFile::decodeName(QByteArray::fromStdString(file)),

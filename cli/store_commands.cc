@@ -14,27 +14,28 @@
 #include "text/codepage.h"
 
 namespace veltrane::cli {
+
+std::string StoredToUtf8(std::string_view stored) {
+  const QByteArray utf8 = text::DecodeStored(stored).toUtf8();
+  return std::string(utf8.constData(), size_t(utf8.size()));
+}
+
 namespace {
 
 void PrintError(std::ostream& err, const Status& status) {
   err << "veltrane-lib: " << status.ToString() << '\n';
 }
 
-std::string ToUtf8(std::string_view stored) {
-  const QByteArray utf8 = text::DecodeStored(stored).toUtf8();
-  return std::string(utf8.constData(), size_t(utf8.size()));
-}
-
-// Opens the library the way the program does, but never creates one: a mistyped path must not
-// leave three new files behind.
-bool OpenLibrary(LibraryStore* store, std::ostream& err) {
+// Opens the library the way the program does (for writing), or only to read it; never creates
+// one: a mistyped path must not leave three new files behind.
+bool OpenLibrary(LibraryStore* store, std::ostream& err, bool readOnly) {
   std::error_code ec;
   const LibraryPaths& paths = store->Paths();
   if (!std::filesystem::exists(paths.outline, ec)) {
     err << "veltrane-lib: Cannot open file " << paths.outline.string() << " (no such library)\n";
     return false;
   }
-  const Status status = store->Open();
+  const Status status = readOnly ? store->OpenReadOnly() : store->Open();
   for (const std::string& warning : store->Warnings()) err << "veltrane-lib: warning: " << warning << '\n';
   if (!status.IsOk()) {
     PrintError(err, status);
@@ -47,7 +48,7 @@ bool OpenLibrary(LibraryStore* store, std::ostream& err) {
 
 int ListCommand(const std::filesystem::path& library, std::ostream& out, std::ostream& err) {
   LibraryStore store(nullptr, LibraryPaths::FromBase(library));
-  if (!OpenLibrary(&store, err)) return kExitFailure;
+  if (!OpenLibrary(&store, err, true)) return kExitFailure;
   const Outline& outline = store.GetOutline();
   int32_t position = 0;
   int exitCode = kExitOk;
@@ -65,7 +66,7 @@ int ListCommand(const std::filesystem::path& library, std::ostream& out, std::os
         exitCode = kExitFailure;
       }
     }
-    out << position << '\t' << outline.Depth(node) << '\t' << ToUtf8(outline.Title(node)) << '\t'
+    out << position << '\t' << outline.Depth(node) << '\t' << StoredToUtf8(outline.Title(node)) << '\t'
         << offset << '\t';
     if (readable) {
       out << text.size() << '\n';
@@ -76,7 +77,9 @@ int ListCommand(const std::filesystem::path& library, std::ostream& out, std::os
   return exitCode;
 }
 
-bool OpenStoreForCommand(LibraryStore* store, std::ostream& err) { return OpenLibrary(store, err); }
+bool OpenStoreForCommand(LibraryStore* store, std::ostream& err, bool readOnly) {
+  return OpenLibrary(store, err, readOnly);
+}
 
 void PrintStoreError(std::ostream& err, const Status& status) { PrintError(err, status); }
 
@@ -97,19 +100,23 @@ bool LoadTitleForCommand(LibraryStore& store, int32_t position, std::string* tex
 }
 
 int CatCommand(const std::filesystem::path& library, int32_t position, std::ostream& out,
-               std::ostream& err) {
+               std::ostream& err, bool raw) {
   LibraryStore store(nullptr, LibraryPaths::FromBase(library));
-  if (!OpenLibrary(&store, err)) return kExitFailure;
+  if (!OpenLibrary(&store, err, true)) return kExitFailure;
   std::string text;
   if (!LoadTitleForCommand(store, position, &text, err)) return kExitFailure;
-  out << ToUtf8(text);
+  if (raw) {
+    out.write(text.data(), std::streamsize(text.size()));
+  } else {
+    out << StoredToUtf8(text);
+  }
   return kExitOk;
 }
 
 int CompactCommand(const std::filesystem::path& library, std::ostream& out, std::ostream& err,
                    bool showProgress) {
   LibraryStore store(nullptr, LibraryPaths::FromBase(library));
-  if (!OpenLibrary(&store, err)) return kExitFailure;
+  if (!OpenLibrary(&store, err, false)) return kExitFailure;
   const int64_t before = store.DataFileSize();
   int lastPercent = -1;
   const auto progress = [&](int32_t done, int32_t total) {

@@ -16,8 +16,9 @@ class LibraryStore;
 namespace veltrane::cli {
 
 // Opens store's library; on failure (no such library, a lock held elsewhere, damage) prints why
-// on err and returns false. Warnings of the open go to err as well.
-bool OpenStoreForCommand(LibraryStore* store, std::ostream& err);
+// on err and returns false. Warnings of the open go to err as well. readOnly: for a command that
+// only reads (LibraryStore::OpenReadOnly: no lock, nothing repaired or changed).
+bool OpenStoreForCommand(LibraryStore* store, std::ostream& err, bool readOnly = false);
 
 void PrintStoreError(std::ostream& err, const Status& status);
 

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -18,8 +19,26 @@ namespace veltrane {
 SequentialFile::~SequentialFile() = default;
 WritableFile::~WritableFile() = default;
 RandomRWFile::~RandomRWFile() = default;
+Status RandomRWFile::LockExclusive() { return Status::Ok(); }
 FileLock::~FileLock() = default;
 Env::~Env() = default;
+
+Status Env::GetFileIdentity(const std::filesystem::path& file, FileIdentity* identity) {
+  std::error_code ec;
+  const uint64_t size = std::filesystem::file_size(file, ec);
+  if (ec) return Status::IOError("Cannot open file " + file.string(), ec.message());
+  const auto modified = std::filesystem::last_write_time(file, ec);
+  if (ec) return Status::IOError("Cannot open file " + file.string(), ec.message());
+  *identity = FileIdentity{
+      size, std::chrono::duration_cast<std::chrono::nanoseconds>(modified.time_since_epoch()).count(),
+      0, 0};
+  return Status::Ok();
+}
+
+Status Env::NewReadOnlyRandomFile(const std::filesystem::path& file,
+                                  std::unique_ptr<RandomRWFile>* result) {
+  return NewRandomRWFile(file, result);
+}
 
 namespace {
 
@@ -116,6 +135,22 @@ class PosixWritableFile final : public WritableFile {
   std::string FBuffer;
 };
 
+// flock, not fcntl locks: a second open in the same process conflicts too, and the system drops
+// the lock when the holder dies.
+Status FlockExclusive(int fd, const std::filesystem::path& file) {
+  int r;
+  do {
+    r = ::flock(fd, LOCK_EX | LOCK_NB);
+  } while (r != 0 && errno == EINTR);
+  if (r == 0) return Status::Ok();
+  const int err = errno;
+  if (err == EWOULDBLOCK) {
+    return Status::Busy(Fill("File %s is locked by another program", {file.string()}),
+                        std::strerror(err));
+  }
+  return PosixError("Cannot lock file %s", file, err);
+}
+
 class PosixRandomRWFile final : public RandomRWFile {
  public:
   PosixRandomRWFile(std::filesystem::path file, int fd) : FFile(std::move(file)), FFd(fd) {}
@@ -180,6 +215,8 @@ class PosixRandomRWFile final : public RandomRWFile {
     *size = static_cast<uint64_t>(st.st_size);
     return Status::Ok();
   }
+
+  Status LockExclusive() override { return FlockExclusive(FFd, FFile); }
 
  private:
   std::filesystem::path FFile;
@@ -299,6 +336,24 @@ class PosixEnv final : public Env {
     return Status::Ok();
   }
 
+  Status NewReadOnlyRandomFile(const std::filesystem::path& file,
+                               std::unique_ptr<RandomRWFile>* result) override {
+    const int fd = OpenRetrying(file.c_str(), O_RDONLY);
+    if (fd < 0) return PosixError("Cannot open file %s", file, errno);
+    // Writes through a descriptor opened for reading fail with EBADF: nothing can change.
+    *result = std::make_unique<PosixRandomRWFile>(file, fd);
+    return Status::Ok();
+  }
+
+  Status GetFileIdentity(const std::filesystem::path& file, FileIdentity* identity) override {
+    struct stat st;
+    if (::stat(file.c_str(), &st) != 0) return PosixError("Cannot open file %s", file, errno);
+    *identity = FileIdentity{static_cast<uint64_t>(st.st_size),
+                             int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec,
+                             static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
+    return Status::Ok();
+  }
+
   Status GetFileSize(const std::filesystem::path& file, uint64_t* size) override {
     struct stat st;
     if (::stat(file.c_str(), &st) != 0) return PosixError("Cannot open file %s", file, errno);
@@ -333,20 +388,10 @@ class PosixEnv final : public Env {
       const int err = errno;
       return Status::IOError(Fill("Cannot create file %s", {file.string()}), std::strerror(err));
     }
-    // flock, not fcntl locks: a second open in the same process conflicts too, and the system
-    // drops the lock when the holder dies.
-    int r;
-    do {
-      r = ::flock(fd, LOCK_EX | LOCK_NB);
-    } while (r != 0 && errno == EINTR);
-    if (r != 0) {
-      const int err = errno;
+    Status s = FlockExclusive(fd, file);
+    if (!s.IsOk()) {
       ::close(fd);
-      if (err == EWOULDBLOCK) {
-        return Status::Busy(Fill("File %s is locked by another program", {file.string()}),
-                            std::strerror(err));
-      }
-      return PosixError("Cannot lock file %s", file, err);
+      return s;
     }
     *lock = std::make_unique<PosixFileLock>(fd);
     return Status::Ok();

@@ -18,8 +18,10 @@ std::ostream& operator<<(std::ostream& out, const LibraryState& state) {
   return out << " }";
 }
 
+std::filesystem::path StoreTest::TempRoot() const { return std::filesystem::temp_directory_path(); }
+
 void StoreTest::SetUp() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "store_test_XXXXXX").string();
+  std::string pattern = (TempRoot() / "store_test_XXXXXX").string();
   ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
   FFolder = pattern;
   FPaths = LibraryPaths::FromBase(FFolder / "lib.exe");
@@ -54,6 +56,9 @@ void StoreTest::MakeLibrary(std::string_view outline, const std::vector<std::str
   ASSERT_TRUE(store.Open().IsOk());
   ASSERT_TRUE(ParseOutline(outline, &store.GetOutline()).IsOk());
   store.MarkOutlineChanged();
+  for (Outline::Node* n = store.GetOutline().First(); n != nullptr; n = store.GetOutline().Next(n)) {
+    store.GetOutline().SetTextOffset(n, Outline::kNoText);
+  }
   for (size_t i = 0; i < texts.size(); ++i) {
     if (texts[i].empty()) {
       store.GetOutline().SetTextOffset(store.GetOutline().AtPosition(int32_t(i)), -1);
