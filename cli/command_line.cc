@@ -106,7 +106,9 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
     return UsageError(command, rest.size() < expected ? "missing arguments" : "too many arguments",
                       err);
   }
-  const std::filesystem::path library = rest[0];
+  // Arguments are UTF-8 (main_windows.cc makes them so): a narrow path on Windows would be read
+  // in the ANSI code page.
+  const std::filesystem::path library(std::u8string(rest[0].begin(), rest[0].end()));
   if (command->name == "check") return CheckCommand(library, out, err);
   if (command->name == "list") return ListCommand(library, out, err);
   if (command->name == "compact") return CompactCommand(library, out, err, showProgress);

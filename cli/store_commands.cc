@@ -3,14 +3,11 @@
 #include <ostream>
 #include <string>
 
-#include <QByteArray>
-#include <QString>
-
 #include "cli/commands.h"
 #include "library/library_paths.h"
 #include "library/library_store.h"
 #include "library/outline.h"
-#include "text/codepage.h"
+#include "text/gb18030.h"
 
 namespace veltrane::cli {
 namespace {
@@ -19,10 +16,7 @@ void PrintError(std::ostream& err, const Status& status) {
   err << "veltrane-lib: " << status.ToString() << '\n';
 }
 
-std::string ToUtf8(std::string_view stored) {
-  const QByteArray utf8 = text::DecodeStored(stored).toUtf8();
-  return std::string(utf8.constData(), size_t(utf8.size()));
-}
+std::string ToUtf8(std::string_view stored) { return text::gb18030::StoredToUtf8(stored); }
 
 // Opens the library the way the program does, but never creates one: a mistyped path must not
 // leave three new files behind.

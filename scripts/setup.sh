@@ -12,6 +12,7 @@ PACKAGES=(
   fonts-arphic-uming fonts-wqy-zenhei qt6-translations-l10n
   xvfb xauth
   cups cups-client printer-driver-cups-pdf poppler-utils
+  libicu-dev
 )
 
 missing=()

@@ -6,15 +6,15 @@
 // another code page survive load -> edit -> save unchanged.
 //
 // "Valid" means: a one-byte character 00-7F, a two-byte character (lead 81-FE, trail 40-7E or
-// 80-FE) or a four-byte character (81-FE 30-39 81-FE 30-39) that the GB18030 converter maps to a
+// 80-FE) or a four-byte character (81-FE 30-39 81-FE 30-39) that the GB18030 mapping gives a
 // character which it encodes back to the very same bytes. Anything else (0x80, 0xFF, a lead byte
 // cut off at the end, an unassigned four-byte code) is escaped byte by byte.
 //
 // Encoding writes every character in GB18030. A lone surrogate U+DC80..U+DCFF becomes its byte
 // again; any other lone surrogate (which no decoder here produces) is stored as '?'.
 //
-// The mapping comes from Qt's "GB18030" converter; it is read once into lookup tables, so the
-// conversions below are plain table loops, safe to call from any thread.
+// The mapping is the project's own (text/gb18030.h, tables generated from ICU's), the same on
+// every platform; the conversions are plain table loops, safe to call from any thread.
 #ifndef VELTRANE_TEXT_CODEPAGE_H_
 #define VELTRANE_TEXT_CODEPAGE_H_
 

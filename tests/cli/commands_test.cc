@@ -1,7 +1,5 @@
 #include "cli/commands.h"
 
-#include <sys/wait.h>
-
 #include <cstdio>
 #include <sstream>
 #include <string>
@@ -11,6 +9,7 @@
 
 #include "library/library_store.h"
 #include "tests/cli/library_fixture.h"
+#include "tests/cli/run_program.h"
 
 namespace veltrane::testing {
 namespace {
@@ -163,23 +162,13 @@ TEST_F(CommandsTest, CommandLine_HelpAndUsageErrors) {
 // The real executable: exit status and bytes on standard output.
 TEST_F(CommandsTest, Executable_ExitStatusAndUtf8Output) {
   WriteChineseLibrary();
-  const auto run = [&](const std::string& args, std::string* out) {
-    const std::string command = std::string(VELTRANE_LIB_EXECUTABLE) + " " + args + " 2>/dev/null";
-    FILE* pipe = ::popen(command.c_str(), "r");
-    out->clear();
-    char buffer[4096];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out->append(buffer, n);
-    const int status = ::pclose(pipe);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  };
   std::string out;
-  EXPECT_EQ(run("cat '" + Lib() + "' 0", &out), kExitOk);
+  EXPECT_EQ(RunProgram(VELTRANE_LIB_EXECUTABLE, {"cat", Lib(), "0"}, &out), kExitOk);
   EXPECT_EQ(out, kUtf8Text);
-  EXPECT_EQ(run("check '" + Lib() + "'", &out), kExitOk);
+  EXPECT_EQ(RunProgram(VELTRANE_LIB_EXECUTABLE, {"check", Lib()}, &out), kExitOk);
   Truncate(FPaths.index, 4);
-  EXPECT_EQ(run("check '" + Lib() + "'", &out), kExitFailure);
-  EXPECT_EQ(run("bogus", &out), kExitUsage);
+  EXPECT_EQ(RunProgram(VELTRANE_LIB_EXECUTABLE, {"check", Lib()}, &out), kExitFailure);
+  EXPECT_EQ(RunProgram(VELTRANE_LIB_EXECUTABLE, {"bogus"}, &out), kExitUsage);
 }
 
 }  // namespace

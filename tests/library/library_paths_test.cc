@@ -1,4 +1,5 @@
 #include "library/library_paths.h"
+#include "library/writable_folder.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -78,7 +79,7 @@ TEST_F(ChooseLibraryBaseTest, MissingExeFolder_FallsBackToUserFolderAndCreatesIt
 TEST_F(ChooseLibraryBaseTest, ReadOnlyExeFolder_UsesUserFolderUnlessLibraryIsThere) {
   fs::path exe = FRoot / "bin" / "veltrane";
   fs::permissions(FRoot / "bin", fs::perms::owner_read | fs::perms::owner_exec);
-  if (::access((FRoot / "bin").c_str(), W_OK) == 0) GTEST_SKIP() << "permissions not enforced (root)";
+  if (IsWritableFolder(FRoot / "bin")) GTEST_SKIP() << "permissions not enforced (root)";
   EXPECT_EQ(ChooseLibraryBase(exe, FRoot / "user"), FRoot / "user" / "veltrane");
   fs::permissions(FRoot / "bin", fs::perms::owner_all);
   std::ofstream(FRoot / "bin" / "veltrane.tre").put('a');

@@ -1,0 +1,11 @@
+#include "library/writable_folder.h"
+
+#include <unistd.h>
+
+namespace veltrane {
+
+bool IsWritableFolder(const std::filesystem::path& folder) {
+  return ::access(folder.c_str(), W_OK) == 0;
+}
+
+}  // namespace veltrane
