@@ -20,6 +20,7 @@ PACKAGES=(
   mingw-w64-x86-64-dev
   wine wine64
   cmake ninja-build dpkg-dev zip
+  librsvg2-bin
   googletest
 )
 missing=()
@@ -66,12 +67,19 @@ apt_opts=(
   -o "APT::Sandbox::User=root"
 )
 
+# Debian's sources of what the Windows build compiles itself: Qt's base, the help file reader
+# and Google Benchmark (the latter two are built by the project's CMake, see cmake/windows.cmake).
 src_root=$cache/src
-if ! ls -d "$src_root"/qt6-base-6.4.2*/ >/dev/null 2>&1; then
-  apt-get "${apt_opts[@]}" update
-  mkdir -p "$src_root"
-  (cd "$src_root" && apt-get "${apt_opts[@]}" source --only-source qt6-base=6.4.2+dfsg-10)
-fi
+mkdir -p "$src_root"
+updated=0
+for wanted in qt6-base:qt6-base-6.4.2 chmlib:chmlib-0.40a benchmark:benchmark-1.7.1; do
+  package=${wanted%%:*}
+  folder=${wanted#*:}
+  if ! ls -d "$src_root/$folder"*/ >/dev/null 2>&1; then
+    if [ $updated -eq 0 ]; then apt-get "${apt_opts[@]}" update; updated=1; fi
+    (cd "$src_root" && apt-get "${apt_opts[@]}" source --only-source "$package")
+  fi
+done
 src=$(ls -d "$src_root"/qt6-base-6.4.2*/ | head -1)
 
 build=$cache/build
