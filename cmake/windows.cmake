@@ -6,8 +6,8 @@ if(WIN32 AND MINGW)
     # uses Qt's DLLs and ships the runtime DLLs with them.)
     add_link_options(-static)
   endif()
-  # Unicode Windows API (the W functions) throughout.
-  add_compile_definitions(UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX)
+  # The code names the Windows API's W functions itself (wide paths throughout).
+  add_compile_definitions(WIN32_LEAN_AND_MEAN NOMINMAX)
 
   # chmlib, the help file reader of the program's own help window, from Debian's source of it
   # (scripts/windows/setup.sh --qt fetches it).

@@ -37,6 +37,19 @@ fi
 
 [ "${1:-}" = "--qt" ] || exit 0
 
+# What the whole Windows suite needs besides: the program is started under Xvfb and driven and
+# photographed with xdotool and ImageMagick's import.
+missing=()
+for p in xvfb xauth xdotool imagemagick; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    missing+=("$p")
+  fi
+done
+if [ ${#missing[@]} -ne 0 ]; then
+  $SUDO apt-get update -qq
+  $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
 stamp=$prefix/.veltrane-qt-6.4.2-stamp
 if [ -e "$stamp" ]; then
   echo "Qt for Windows already in $prefix"
