@@ -8,9 +8,15 @@
 #include <QFileInfo>
 #include <QLineEdit>
 
+#include "dialogs/encoding_form.h"
+
 namespace veltrane {
 
 namespace {
+
+// The save dialog's file types, in the order of ExportEncoding.
+const char* const kExportFilters[] = {"文本文件 (*.txt)", "文本文件 UTF-8 (*.txt)",
+                                      "文本文件 UTF-8 带 BOM (*.txt)"};
 
 // Qt's dialog for existing files refuses a typed name that does not exist. The open dialog takes
 // it anyway, so that the command reports the file it could not open; folders are still entered
@@ -48,7 +54,7 @@ int ExecAndCloseCompletion(QFileDialog* dialog) {
 
 }  // namespace
 
-QtFileDialogs::QtFileDialogs(QWidget* parent) : QObject(parent) {
+QtFileDialogs::QtFileDialogs(QWidget* parent) : QObject(parent), FParent(parent) {
   FOpenDialog = new OpenFileDialog(parent, QStringLiteral("Veltrane"));
   FOpenDialog->setObjectName(QStringLiteral("OpenDialog"));
   FOpenDialog->setOption(QFileDialog::DontUseNativeDialog);
@@ -63,7 +69,9 @@ QtFileDialogs::QtFileDialogs(QWidget* parent) : QObject(parent) {
   FSaveDialog->setOption(QFileDialog::DontConfirmOverwrite);
   FSaveDialog->setAcceptMode(QFileDialog::AcceptSave);
   FSaveDialog->setFileMode(QFileDialog::AnyFile);
-  FSaveDialog->setNameFilter(QString::fromUtf8("文本文件 (*.txt)"));
+  QStringList filters;
+  for (const char* filter : kExportFilters) filters << QString::fromUtf8(filter);
+  FSaveDialog->setNameFilters(filters);
   FSaveDialog->setDefaultSuffix(QStringLiteral("txt"));
   FSaveDialog->selectFile(QStringLiteral("Default.txt"));
 }
@@ -77,6 +85,20 @@ QString QtFileDialogs::GetSaveFileName() {
   if (ExecAndCloseCompletion(FSaveDialog) != QDialog::Accepted) return {};
   const QStringList files = FSaveDialog->selectedFiles();
   return files.isEmpty() ? QString() : files.front();
+}
+
+std::optional<text::TextEncoding> QtFileDialogs::GetFileEncoding(const QStringList& files) {
+  TEncodingForm form(FParent, files);
+  if (form.exec() != QDialog::Accepted) return std::nullopt;
+  return form.Choice();
+}
+
+text::ExportEncoding QtFileDialogs::GetExportEncoding() {
+  const QString chosen = FSaveDialog->selectedNameFilter();
+  for (int i = 0; i < 3; ++i) {
+    if (chosen == QString::fromUtf8(kExportFilters[i])) return text::ExportEncoding(i);
+  }
+  return text::ExportEncoding::kGb18030;
 }
 
 }  // namespace veltrane

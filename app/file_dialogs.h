@@ -3,9 +3,14 @@
 #ifndef VELTRANE_APP_FILE_DIALOGS_H_
 #define VELTRANE_APP_FILE_DIALOGS_H_
 
+#include <optional>
+
 #include <QObject>
 #include <QString>
 #include <QStringList>
+
+#include "text/file_encoding.h"
+#include "text/text_file.h"
 
 class QFileDialog;
 class QWidget;
@@ -23,6 +28,14 @@ class FileDialogs {
   // The save dialog (Export): the chosen file; empty when the user cancelled. An existing file
   // is to be replaced without asking.
   virtual QString GetSaveFileName() = 0;
+
+  // The step after the open dialog: the encoding the chosen files are read in (kDetect: each as
+  // detected); nothing when the user cancelled. Unless a dialog overrides it, detection.
+  virtual std::optional<text::TextEncoding> GetFileEncoding(const QStringList& files) {
+    return text::TextEncoding::kDetect;
+  }
+  // The encoding the last save dialog chose (by its file type); GB18030 unless overridden.
+  virtual text::ExportEncoding GetExportEncoding() { return text::ExportEncoding::kGb18030; }
 };
 
 // The real dialogs: Qt's own (not the platform's native ones, whose checks cannot be relaxed),
@@ -30,7 +43,10 @@ class FileDialogs {
 //   open: title "Veltrane", filters "文本文件 (*.txt)" and "所有文件 (*)", several files at once (Qt's
 //         dialog has no read-only box to hide);
 //   save: title "导出到文件", filter "文本文件 (*.txt)", default suffix "txt", initial name
-//         "Default.txt", no question before replacing a file.
+//         "Default.txt", no question before replacing a file. Two more file types choose the
+//         export encoding: "文本文件 UTF-8 (*.txt)" and "文本文件 UTF-8 带 BOM (*.txt)"; the
+//         first (GB18030, the stored bytes as they are) is the default.
+//   encoding: TEncodingForm (dialogs/encoding_form.h).
 class QtFileDialogs : public QObject, public FileDialogs {
  public:
   // parent: the window the dialogs are modal over; it owns them and this object.
@@ -40,6 +56,8 @@ class QtFileDialogs : public QObject, public FileDialogs {
 
   QStringList GetOpenFileNames() override;
   QString GetSaveFileName() override;
+  std::optional<text::TextEncoding> GetFileEncoding(const QStringList& files) override;
+  text::ExportEncoding GetExportEncoding() override;
 
   QFileDialog* OpenDialog() const { return FOpenDialog; }
   QFileDialog* SaveDialog() const { return FSaveDialog; }
@@ -47,6 +65,7 @@ class QtFileDialogs : public QObject, public FileDialogs {
  private:
   QFileDialog* FOpenDialog = nullptr;
   QFileDialog* FSaveDialog = nullptr;
+  QWidget* FParent = nullptr;
 };
 
 }  // namespace veltrane

@@ -47,7 +47,11 @@ int main(int argc, char** argv) {
     // The splash is up while the main window is created and opens its library; the window
     // takes it down at the end of its first show.
     std::unique_ptr<veltrane::StartupSplash> splash = veltrane::StartupSplash::Show();
-    veltrane::TMainForm form(LibraryBase(QCoreApplication::arguments()));
+    const std::filesystem::path base = LibraryBase(QCoreApplication::arguments());
+    veltrane::TMainForm form(base);
+    form.SetLibraryFallbackNotice(
+        QCoreApplication::arguments().size() <= 1 &&
+        base.parent_path() != LocalPath(QCoreApplication::applicationFilePath()).parent_path());
     form.SetSplash(std::move(splash));
     form.show();
     return QApplication::exec();

@@ -13,6 +13,7 @@
 #include "app/stored_length_counter.h"
 #include "dialogs/bevel_panel.h"
 #include "library/library_store.h"
+#include "outline/outline_undo.h"
 #include "outline/title_model.h"
 #include "outline/title_view.h"
 
@@ -39,6 +40,7 @@ TMainForm::TMainForm(const std::filesystem::path& libraryBase, MessageBoxes* mes
   CreatePopupMenus();
   CreateLayout();
   ConnectSignals();
+  CreateUndo();
 }
 
 // The model and the widgets go with the QObject tree; the store after them.
@@ -62,6 +64,7 @@ void TMainForm::ConnectSignals() {
   connect(EditMenu, &QMenu::aboutToShow, this, &TMainForm::EditMenuItemClick);
   connect(RichEditPopupMenu, &QMenu::aboutToShow, this, &TMainForm::RichEditPopupMenuPopup);
   CreateShortcuts();
+  CreateReadingPlaces();
 }
 
 bool TMainForm::EditorModified() const { return RichEdit->document()->isModified(); }

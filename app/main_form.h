@@ -19,7 +19,10 @@
 // Life cycle. The constructor builds the widgets and touches no file. The first show runs
 // FormShow, which opens the library (LibraryStore::Open); closing runs FormClose. When FormShow
 // fails, the error is shown and the library stays closed: every command that touches the store
-// does nothing, the editor is read-only and the caption says so. When another program holds the
+// does nothing, the editor is read-only and the caption says so. A library that can still be
+// read (a damaged outline, a folder that cannot be written, a missing companion file) is then
+// opened read-only instead: shown, searched, exported and printed, never changed
+// (main_form_read_only.cc). When another program holds the
 // library, that is shown and the window closes again without touching anything. When a step of
 // FormClose fails, the error is shown and the window stays open; a further close that fails
 // again asks whether to quit without saving.
@@ -41,6 +44,8 @@
 #include <QModelIndex>
 #include <QString>
 
+#include "library/library_store.h"
+#include "library/outline.h"
 #include "library/status.h"
 
 class QAction;
@@ -59,6 +64,8 @@ class FileDialogs;
 class HelpWindow;
 class LibraryStore;
 class MessageBoxes;
+class OutlineUndo;
+class ReadingPlaces;
 class ShadowLabel;
 class StartupSplash;
 class StoredLengthCounter;
@@ -92,6 +99,13 @@ class TMainForm : public QMainWindow {
   // True from a successful FormShow until FormClose; commands that touch the store do nothing
   // while it is false.
   bool LibraryOpen() const;
+  // The library is open, for writing or read-only (its titles and texts can be read).
+  bool LibraryReadable() const;
+  // The library is open read-only: shown, searched, exported and printed, never changed.
+  bool LibraryReadOnly() const;
+  // The library lives in the per-user data folder because the program's own folder cannot be
+  // written: the first start there tells the user where.
+  void SetLibraryFallbackNotice(bool fellBack) { FLibraryFellBack = fellBack; }
   // The editor's modified flag: the current title's text is not stored yet.
   bool EditorModified() const;
   // The editor's whole text, character for character (no-break spaces and line separators
@@ -162,6 +176,17 @@ class TMainForm : public QMainWindow {
   void CoalitionAllNodeMenuItemClick();
   void TreeViewEndDrag(bool moved);
 
+  // --- Undo, redo and keyboard moves (main_form_undo.cc) ---------------------------------------
+  void UndoMenuItemClick();
+  void RedoMenuItemClick();
+  // Part of the Edit menu's opening: enables Undo and Redo for the side that has the focus and
+  // names the outline step they would act on.
+  void EnableUndoEntries();
+  // True when Undo and Redo act on the editor's typing (the editor has the focus); otherwise
+  // they act on the outline.
+  bool UndoActsOnEditor() const;
+  OutlineUndo& OutlineHistory() const { return *FOutlineUndo; }
+
   // --- Selection transforms (main_form_transforms.cc) ------------------------------------------
   void DelSpaceMenuItemClick();
   void CoalitionMenuItemClick();
@@ -202,6 +227,11 @@ class TMainForm : public QMainWindow {
   void OptionsMenuItemClick();
 
   // --- Help (main_form_help.cc) ----------------------------------------------------------------
+  void ViewMenuItemClick();
+  void BackMenuItemClick();
+  void ForwardMenuItemClick();
+  ReadingPlaces& Reading() const { return *FReading; }
+
   void ReadmeMenuItemClick();
   void OrtherMenuItemClick();
   void AboutMenuItemClick();
@@ -241,6 +271,8 @@ class TMainForm : public QMainWindow {
   QAction* ExitMenuItem = nullptr;
 
   QMenu* EditMenu = nullptr;
+  QAction* UndoMenuItem = nullptr;
+  QAction* RedoMenuItem = nullptr;
   QAction* CutMenuItem = nullptr;
   QAction* CopyMenuItem = nullptr;
   QAction* PasteMenuItem = nullptr;
@@ -258,6 +290,8 @@ class TMainForm : public QMainWindow {
   QAction* BigFontMenuItem = nullptr;
   QAction* SmallFontMenuItem = nullptr;
   QAction* OptionsMenuItem = nullptr;
+  QAction* BackMenuItem = nullptr;
+  QAction* ForwardMenuItem = nullptr;
 
   QMenu* OperateMenu = nullptr;
   QAction* AddNodeMenuItem = nullptr;
@@ -268,6 +302,10 @@ class TMainForm : public QMainWindow {
   QAction* ExtAllNodeMenuItem = nullptr;
   QAction* CoalitionNodeMenuItem = nullptr;
   QAction* CoalitionAllNodeMenuItem = nullptr;
+  QAction* MoveUpMenuItem = nullptr;
+  QAction* MoveDownMenuItem = nullptr;
+  QAction* OutdentMenuItem = nullptr;
+  QAction* IndentMenuItem = nullptr;
 
   QMenu* DatabaseMenu = nullptr;
   QAction* OpenMenuItem = nullptr;  // hidden, runs nothing
@@ -313,6 +351,10 @@ class TMainForm : public QMainWindow {
   QAction* AddSubNodePopupItem = nullptr;
   QAction* DelNodePopupItem = nullptr;
   QAction* EditNodePopupItem = nullptr;
+  QAction* MoveUpPopupItem = nullptr;
+  QAction* MoveDownPopupItem = nullptr;
+  QAction* OutdentPopupItem = nullptr;
+  QAction* IndentPopupItem = nullptr;
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -328,6 +370,11 @@ class TMainForm : public QMainWindow {
   void CreateStatusBar();
   void ConnectSignals();
   void CreateShortcuts();
+  // The outline's undo history, the Undo and Redo entries and the keyboard moves.
+  void CreateUndo();
+  void RunOutlineUndo(bool redo);
+  void CreateReadingPlaces();
+  void GoToTitle(Outline::Node* node);
 
   // The shortcut rule: key always belongs to entry; pressing it runs opening (the opening
   // handler of the entry's top-level menu, or nothing) and then the entry when it is enabled.
@@ -344,6 +391,14 @@ class TMainForm : public QMainWindow {
 
   // FormShow failed: the store stays closed and the editor read-only; the caption says so.
   void RefuseLibrary();
+  // --- A library that can only be read (main_form_read_only.cc) --------------------------------
+  // Why the window shows a library read-only, for the caption.
+  static QString ReadOnlyReason(LibraryStore::OpenFailure failure);
+  // The titles and texts are shown; every command that would change the library is disabled.
+  void ShowLibraryReadOnly(const QString& reason);
+  // Disables them again (after a menu opened or the selection changed, which enable entries).
+  void DisableEditingEntries();
+  QString FReadOnlyReason;
   // Puts the editor text of the current title into the editor, with RichEditChange detached.
   void ShowText(const QString& text);
   void AttachRichEditChange();
@@ -360,10 +415,13 @@ class TMainForm : public QMainWindow {
   void ReleaseHelp();
 
   std::unique_ptr<LibraryStore> FStore;
+  // Declared after the store: goes before it, while the titles it holds still exist.
+  std::unique_ptr<OutlineUndo> FOutlineUndo;
   TitleModel* FModel = nullptr;
   std::unique_ptr<MessageBoxes> FOwnMessages;
   MessageBoxes* FMessages = nullptr;
   StoredLengthCounter* FTextLength = nullptr;
+  ReadingPlaces* FReading = nullptr;
   FileDialogs* FFileDialogs = nullptr;  // the real ones are children of the form
   QMetaObject::Connection FRichEditChangeConnection;
 
@@ -375,6 +433,7 @@ class TMainForm : public QMainWindow {
   int FDragLastY = 0;
 
   bool FLibraryOpen = false;
+  bool FLibraryFellBack = false;
   bool FFormShown = false;
   // Another program holds the library: nothing was opened and the window closes.
   bool FLibraryBusy = false;

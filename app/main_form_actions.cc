@@ -60,6 +60,8 @@ void TMainForm::CreateActions() {
   BigFontMenuItem = entry("字体放大(&B)", &TMainForm::BigFontMenuItemClick);
   SmallFontMenuItem = entry("字体缩小(&K)", &TMainForm::SmallFontMenuItemClick);
   OptionsMenuItem = entry("选项(&O)...", &TMainForm::OptionsMenuItemClick);
+  BackMenuItem = entry("后退", &TMainForm::BackMenuItemClick);
+  ForwardMenuItem = entry("前进", &TMainForm::ForwardMenuItemClick);
 
   AddNodeMenuItem = entry("新增标题", &TMainForm::AddNodeMenuItemClick);
   AddSubNodeMenuItem = entry("新增子标题", &TMainForm::AddSubNodeMenuItemClick);
@@ -141,6 +143,7 @@ void TMainForm::CreateMenus() {
                                SelAllMenuItem, nullptr, FindMenuItem, FindNextMenuItem, nullptr,
                                DelSpaceMenuItem, CoalitionMenuItem, SplitMenuItem});
   ViewMenu = menu("查看(&V)", {ToolsMenuItem, StatusMenuItem, BigFontMenuItem, SmallFontMenuItem,
+                               nullptr, BackMenuItem, ForwardMenuItem,
                                nullptr, OptionsMenuItem});
   OperateMenu = menu("操作(&O)", {AddNodeMenuItem, AddSubNodeMenuItem, EditNodeMenuItem,
                                   DelNodeMenuItem, nullptr, ExtNodeMenuItem, ExtAllNodeMenuItem,

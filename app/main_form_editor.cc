@@ -86,6 +86,7 @@ void TMainForm::RichEditSelectionChange() {
   const bool selected = RichEdit->textCursor().hasSelection();
   CutToolButton->setEnabled(selected);
   CopyToolButton->setEnabled(selected);
+  DisableEditingEntries();
 }
 
 // The clipboard commands are the editor's own; they do nothing while it is read-only. Paste

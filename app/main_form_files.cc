@@ -16,10 +16,13 @@
 #include "app/error_display.h"
 #include "app/file_dialogs.h"
 #include "app/printing.h"
+#include "dialogs/song_font.h"
 #include "library/library_store.h"
+#include "outline/outline_undo.h"
 #include "outline/title_model.h"
 #include "outline/title_view.h"
 #include "text/codepage.h"
+#include "text/editor_form.h"
 #include "text/text_file.h"
 #include "text/title_name.h"
 
@@ -49,7 +52,11 @@ void TMainForm::AppendMenuItemClick() {
   if (!LibraryOpen()) return;
   const QStringList files = Dialogs().GetOpenFileNames();
   if (files.isEmpty()) return;
+  const std::optional<text::TextEncoding> encoding = Dialogs().GetFileEncoding(files);
+  if (!encoding) return;
   AppendProgress progress(this, int(files.size()));
+  // The new titles are one step of the outline's undo history.
+  OutlineUndo::Group undoStep(*FOutlineUndo, QString::fromUtf8("添加"));
   for (int i = 0; i < files.size(); ++i) {
     // A cancelled run keeps what it appended; the last file's text waits in the editor as usual.
     if (!progress.Continue(i)) break;
@@ -64,7 +71,7 @@ void TMainForm::AppendMenuItemClick() {
     if (!LibraryOpen() || FStore->CurrentNode() != FModel->NodeOf(title)) return;
     QString text;
     // The title made for a file that cannot be opened stays, selected and without text.
-    if (!ShowIfFailed(*FMessages, text::LoadTextFileForEditor(file, &text))) return;
+    if (!ShowIfFailed(*FMessages, text::LoadTextFileForEditor(file, &text, *encoding))) return;
     LoadFileIntoEditor(text, /*undoable=*/false);
   }
   ShowRecordCount();
@@ -75,8 +82,10 @@ void TMainForm::ImportMenuItemClick() {
   if (!LibraryOpen()) return;
   const QStringList files = Dialogs().GetOpenFileNames();
   if (files.isEmpty()) return;
+  const std::optional<text::TextEncoding> encoding = Dialogs().GetFileEncoding({files.front()});
+  if (!encoding) return;
   QString text;
-  if (!ShowIfFailed(*FMessages, text::LoadTextFileForEditor(files.front(), &text))) return;
+  if (!ShowIfFailed(*FMessages, text::LoadTextFileForEditor(files.front(), &text, *encoding))) return;
   // With no title current the text is shown but goes nowhere: saving needs a title. The text it
   // replaces may be the only copy the user has in view: Undo brings it back.
   LoadFileIntoEditor(text, /*undoable=*/true);
@@ -87,7 +96,8 @@ void TMainForm::ExportMenuItemClick() {
   if (!EditorHasText()) return;
   const QString file = Dialogs().GetSaveFileName();
   if (file.isEmpty()) return;
-  ShowIfFailed(*FMessages, text::SaveEditorTextFile(file, EditorText()));
+  ShowIfFailed(*FMessages,
+               text::SaveEditorTextFile(file, EditorText(), Dialogs().GetExportEncoding()));
 }
 
 void TMainForm::PrintMenuItemClick() {
@@ -95,13 +105,15 @@ void TMainForm::PrintMenuItemClick() {
   Status status;
   {
     WaitCursor wait;
-    status = PrintOnDefaultPrinter(EditorText(), RichEdit->font(),
+    status = PrintOnDefaultPrinter(EditorText(), SongPrintFont(RichEdit->font()),
                                    RichEdit->logicalDpiY(), PrintJobName(TitleCaption()));
   }
   ShowIfFailed(*FMessages, status);
 }
 
-void TMainForm::LoadFileIntoEditor(const QString& text, bool undoable) {
+void TMainForm::LoadFileIntoEditor(const QString& fileText, bool undoable) {
+  // As anything that enters the editor: a NUL would cut the stored text short.
+  const QString text = text::IncomingEditorText(fileText);
   // The change handler runs exactly once, after the whole text is in, as for a paste.
   DetachRichEditChange();
   if (undoable) {

@@ -32,7 +32,10 @@ void TMainForm::SplashDeleter::operator()(StartupSplash* splash) const { delete 
 
 std::filesystem::path TMainForm::HelpBase() const {
   if (!FHelpBase.empty()) return FHelpBase;
-  return LocalPath(QCoreApplication::applicationFilePath());
+  const std::filesystem::path exe = LocalPath(QCoreApplication::applicationFilePath());
+  // An installed program keeps its help file in PREFIX/share/veltrane, not beside itself.
+  const std::filesystem::path shared = InstalledDataFolder(exe);
+  return shared.empty() ? exe : shared / exe.filename();
 }
 
 void TMainForm::ReadmeMenuItemClick() { ShowHelpTopic(nullptr); }

@@ -12,6 +12,7 @@
 #include <QStatusBar>
 #include <QVBoxLayout>
 
+#include "app/editor_control.h"
 #include "app/stored_length_counter.h"
 #include "dialogs/bevel_panel.h"
 #include "dialogs/program_images.h"
@@ -102,7 +103,7 @@ void TMainForm::CreateLayout() {
                                 Panel4);
   right->addWidget(Panel4);
 
-  RichEdit = new QPlainTextEdit(Panel2);
+  RichEdit = new EditorControl(Panel2);
   RichEdit->setObjectName(QStringLiteral("RichEdit"));
   RichEdit->setFont(SongFont(12));
   RichEdit->setLineWrapMode(QPlainTextEdit::WidgetWidth);

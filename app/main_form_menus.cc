@@ -30,18 +30,22 @@ void TMainForm::FileMenuItemClick() {
   SaveMenuItem->setEnabled(SaveToolButton->isEnabled());
   PrintMenuItem->setEnabled(PrintToolButton->isEnabled());
   ExportMenuItem->setEnabled(EditorHasText());
+  DisableEditingEntries();
 }
 
 void TMainForm::EditMenuItemClick() {
+  EnableUndoEntries();
   EnableSelectionEntries({CutMenuItem, CopyMenuItem, DelMenuItem, DelSpaceMenuItem,
                           CoalitionMenuItem},
                          SelAllMenuItem);
+  DisableEditingEntries();
 }
 
 void TMainForm::RichEditPopupMenuPopup() {
   EnableSelectionEntries({CutPopupItem, CopyPopupItem, DelPopupItem, DelSpacePopupItem,
                           CoalitionPopupItem},
                          SelAllPopupItem);
+  DisableEditingEntries();
 }
 
 // The commands on the selection follow the Cut button, as of the last selection change.
@@ -70,6 +74,8 @@ void TMainForm::CreateShortcuts() {
   BindShortcut(OpenMenuItem, Key(Qt::CTRL | Qt::Key_O), nullptr);
   BindShortcut(SaveMenuItem, Key(Qt::CTRL | Qt::Key_S), nullptr);
   BindShortcut(ReadmeMenuItem, Key(Qt::Key_F1), nullptr);
+  BindShortcut(BackMenuItem, Key(Qt::ALT | Qt::Key_Left), &TMainForm::ViewMenuItemClick);
+  BindShortcut(ForwardMenuItem, Key(Qt::ALT | Qt::Key_Right), &TMainForm::ViewMenuItemClick);
 }
 
 void TMainForm::BindShortcut(QAction* entry, const QKeySequence& key,

@@ -16,6 +16,7 @@
 
 #include "app/error_display.h"
 #include "app/message_boxes.h"
+#include "app/reading_places.h"
 #include "app/stored_length_counter.h"
 #include "dialogs/window_placement.h"
 #include "library/library_store.h"
@@ -35,7 +36,35 @@ constexpr int kProgressDelayMs = 400;
 void TMainForm::FormShow() {
   // The settings come first: they size the window and the panes.
   Status status = LoadSettings();
+  const bool newLibrary = !std::filesystem::exists(FStore->Paths().outline);
   if (status.IsOk()) FModel->ResetFromStore([&] { status = FStore->Open(); });
+  // A library that cannot be written is still shown, read-only, when it can be read.
+  const LibraryStore::OpenFailure failure = FStore->LastOpenFailure();
+  if (!status.IsOk() && !status.IsBusy() && failure != LibraryStore::OpenFailure::kNone) {
+    Status readOnly;
+    FModel->ResetFromStore([&] { readOnly = FStore->OpenReadOnly(); });
+    if (FStore->IsOpen()) {
+      CenterOnScreen(this);
+      RemoveSplash();
+      QStringList messages;
+      for (const std::string& warning : FStore->Warnings()) {
+        messages << ErrorDisplayText(MessageText(warning));
+      }
+      FLibraryOpen = true;
+      ShowLibraryReadOnly(ReadOnlyReason(failure));
+      ShowRecordCount();
+      // One box: why it cannot be written, then what reading it found. A folder that cannot be
+      // written needs no error box: the caption says it.
+      if (failure != LibraryStore::OpenFailure::kNotWritable) {
+        messages.prepend(StatusText(status));
+        FMessages->ShowError(messages.join(QLatin1Char('\n')));
+      } else if (!messages.isEmpty()) {
+        FMessages->Information(ApplicationTitle(), messages.join(QLatin1Char('\n')),
+                               MessageBoxes::Icon::kWarning);
+      }
+      return;
+    }
+  }
   CenterOnScreen(this);
   // Loading is over, whether it worked or not: the splash goes, after its minimum time, before
   // any message that it would otherwise cover.
@@ -51,8 +80,13 @@ void TMainForm::FormShow() {
     return;
   }
   FLibraryOpen = true;
+  FReading->Open();
   ShowRecordCount();
   QStringList warnings;
+  if (FLibraryFellBack && newLibrary) {
+    warnings << QString::fromUtf8("程序所在的文件夹不可写，资料库建在：") +
+                    QString::fromLocal8Bit(FStore->Paths().outline.parent_path().string());
+  }
   for (const std::string& warning : FStore->Warnings()) warnings << ErrorDisplayText(MessageText(warning));
   if (!warnings.isEmpty()) {
     FMessages->Information(ApplicationTitle(), warnings.join(QLatin1Char('\n')),
@@ -110,6 +144,7 @@ bool TMainForm::FormClose() {
       return false;
     }
   }
+  FReading->Flush();
   // Settings that cannot be written are shown and do not hold the window: every later close
   // would fail the same way.
   ShowIfFailed(*FMessages, SaveSettings());
@@ -120,10 +155,12 @@ bool TMainForm::FormClose() {
   return true;
 }
 
-bool TMainForm::LibraryOpen() const { return FLibraryOpen && FStore->IsOpen(); }
+bool TMainForm::LibraryOpen() const {
+  return FLibraryOpen && FStore->IsOpen() && !FStore->IsReadOnly();
+}
 
 void TMainForm::TreeViewChange(const QModelIndex& current) {
-  if (!LibraryOpen() || FReturningToCurrent) return;
+  if (!LibraryReadable() || FReturningToCurrent) return;
   Outline::Node* node = FModel->NodeOf(current);
   SetTitleCaption(node != nullptr ? FModel->data(current).toString()
                                   : QString::fromUtf8(kTitleBarCaption));
@@ -132,8 +169,10 @@ void TMainForm::TreeViewChange(const QModelIndex& current) {
     ReturnToCurrentTitle();
     return;
   }
+  FReading->Leave(FStore->CurrentNode());
   FStore->SetCurrentNode(node);
   LoadTitleText();
+  FReading->Arrive(node);
 }
 
 void TMainForm::ReturnToCurrentTitle() {
@@ -158,7 +197,9 @@ void TMainForm::LoadTitleText() {
   const Status status = FStore->LoadTitleText(node, &bytes);
   const bool hasRecord =
       status.IsOk() && node != nullptr && FStore->GetOutline().TextOffset(node) != Outline::kNoText;
-  ShowText(hasRecord ? text::StoredToEditor(bytes) : QString());
+  text::LineEnds ends;
+  ShowText(hasRecord ? text::StoredToEditor(bytes, &ends) : QString());
+  FTextLength->SetLineEnds(ends);
   PrintToolButton->setEnabled(hasRecord);
   RichEdit->setReadOnly(node == nullptr || !LibraryOpen());
   ShowTextLength();
@@ -191,7 +232,7 @@ void TMainForm::DetachRichEditChange() {
 
 bool TMainForm::SaveEditorText() {
   if (!LibraryOpen() || FStore->CurrentNode() == nullptr) return true;
-  if (!StoreOk(FStore->SaveTitleText(text::EditorToStored(EditorText())))) {
+  if (!StoreOk(FStore->SaveTitleText(text::EditorToStored(EditorText(), FTextLength->LineEnds())))) {
     return false;
   }
   RichEdit->document()->setModified(false);
@@ -218,6 +259,7 @@ void TMainForm::CompressMenuItemClick() {
   QElapsedTimer clock;
   clock.start();
   FCompacting = true;
+  FReading->BeforeCompaction();
   const Status status = FStore->CompactLibrary([&](int32_t done, int32_t total) {
     if (clock.elapsed() < kProgressDelayMs) return;
     if (progress.isHidden()) progress.show();
@@ -227,6 +269,7 @@ void TMainForm::CompressMenuItemClick() {
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
   });
   FCompacting = false;
+  FReading->AfterCompaction();
   progress.hide();
   StoreOk(status);
 }

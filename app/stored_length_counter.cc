@@ -8,6 +8,18 @@
 
 namespace veltrane {
 
+namespace {
+
+constexpr int kNewBlock = -1;  // Qt's user state of a block nobody has given one
+
+int64_t EndLength(const QTextBlock& block) {
+  if (!block.next().isValid()) return 0;  // the last line has no end
+  const int state = block.userState();
+  return state == int(text::LineEnd::kCr) || state == int(text::LineEnd::kLf) ? 1 : 2;
+}
+
+}  // namespace
+
 struct StoredLengthCounter::Total {
   int64_t bytes = 0;
 };
@@ -42,7 +54,39 @@ StoredLengthCounter::~StoredLengthCounter() = default;
 
 int64_t StoredLengthCounter::Length() const { return FTotal->bytes; }
 
-void StoredLengthCounter::OnContentsChange(int position, int /*removed*/, int added) {
+void StoredLengthCounter::SetLineEnds(const text::LineEnds& ends) {
+  for (const text::LineEndAt& at : ends) {
+    QTextBlock block = FDocument->findBlockByNumber(int(at.line));
+    if (!block.isValid()) continue;
+    block.setUserState(int(at.end));
+    MeasureRange(block.position(), block.position());
+  }
+}
+
+text::LineEnds StoredLengthCounter::LineEnds() const {
+  text::LineEnds ends;
+  for (QTextBlock block = FDocument->begin(); block.isValid(); block = block.next()) {
+    const int state = block.userState();
+    if (state == int(text::LineEnd::kCr) || state == int(text::LineEnd::kLf)) {
+      ends.push_back({block.blockNumber(), text::LineEnd(state)});
+    }
+  }
+  return ends;
+}
+
+void StoredLengthCounter::OnContentsChange(int position, int removed, int added) {
+  // Lines broken or inserted at position: the end of the line that was there belongs after the
+  // last piece. Joined lines already carry the end of the last one, as they should. A change
+  // of formats only (as many characters added as removed) makes no new lines.
+  if (added != removed) {
+    QTextBlock first = FDocument->findBlock(position);
+    QTextBlock last = FDocument->findBlock(position + added);
+    if (first.isValid() && last.isValid() && first != last && last.userState() == kNewBlock &&
+        first.userState() != kNewBlock) {
+      last.setUserState(first.userState());
+      first.setUserState(kNewBlock);
+    }
+  }
   // Blocks that lost text or were joined lie at position; blocks that gained text or were split
   // off lie in [position, position + added]. Blocks removed whole have taken their length away.
   MeasureRange(position, position + added);
@@ -52,9 +96,7 @@ void StoredLengthCounter::MeasureRange(int first, int last) {
   QTextBlock block = FDocument->findBlock(first);
   if (!block.isValid()) block = FDocument->begin();
   for (; block.isValid() && block.position() <= last; block = block.next()) {
-    QTextBlock next = block.next();
-    // Every block but the last ends in a line break, stored as CR LF.
-    const int64_t length = text::EditorStoredLength(block.text()) + (next.isValid() ? 2 : 0);
+    const int64_t length = text::EditorStoredLength(block.text()) + EndLength(block);
     if (auto* data = static_cast<BlockLength*>(block.userData())) {
       data->Set(length);
     } else {

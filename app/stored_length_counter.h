@@ -8,7 +8,13 @@
 // A change therefore costs the length of the lines it touches, and Length() is O(1).
 //
 // Lengths follow text::EditorStoredLength: characters in the stored code page, and each line
-// break two bytes (CR LF).
+// break as long as the line's own end.
+//
+// Line ends: every line (block) keeps the end it had in the stored text, so that editing one line
+// leaves the bytes of the others as they were. A block's user state holds its end (Qt gives a
+// new block -1, which is CR LF: lines the user makes end in CR LF). When the user breaks a line
+// in two, or pastes lines into it, Qt leaves the old state with the first piece; the counter
+// moves it to the last piece, so the old end stays at the end of what was the line.
 #ifndef VELTRANE_APP_STORED_LENGTH_COUNTER_H_
 #define VELTRANE_APP_STORED_LENGTH_COUNTER_H_
 
@@ -16,6 +22,8 @@
 #include <memory>
 
 #include <QObject>
+
+#include "text/codepage.h"
 
 class QTextDocument;
 
@@ -31,6 +39,11 @@ class StoredLengthCounter : public QObject {
 
   // Stored length of the whole text.
   int64_t Length() const;
+
+  // Gives the lines their ends as StoredToEditor listed them (after the text was set).
+  void SetLineEnds(const text::LineEnds& ends);
+  // The ends of the lines that do not end in CR LF, for EditorToStored.
+  text::LineEnds LineEnds() const;
 
  private:
   struct Total;

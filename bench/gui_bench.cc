@@ -28,9 +28,11 @@
 
 #include "app/main_form.h"
 #include "app/message_boxes.h"
+#include "app/reading_places.h"
 #include "bench/library_generator.h"
 #include "bench/window_bench.h"
 #include "library/library_store.h"
+#include "library/reading_positions.h"
 #include "outline/title_model.h"
 #include "outline/title_view.h"
 #include "text/codepage.h"
@@ -183,6 +185,8 @@ void TextBench(const fs::path& dir, int repeats, MessageBoxes* messages) {
   form->TreeView->SelectTitle(bigTitle);
   QPlainTextEdit bare;
   bare.resize(form->RichEdit->size());
+  // The same face and size as the window's editor: the fonts' own costs differ several-fold.
+  bare.setFont(form->RichEdit->font());
   bare.setPlainText(decoded);
   bare.show();
   QCoreApplication::processEvents();
@@ -218,6 +222,54 @@ void TextBench(const fs::path& dir, int repeats, MessageBoxes* messages) {
   CloseWindow(std::move(form));
 }
 
+// Switching to a 5 MB title whose reader had stopped in the middle (the view and the caret put
+// back there) against the same switch with no place kept (opens at the start); bound 1.1x.
+void ReadingBench(const fs::path& dir, int repeats, MessageBoxes* messages) {
+  const fs::path outline = dir / "reading.tre";
+  bench::TextGenerator generator(5);
+  bench::MakeLibrary(outline, {{generator.Title(0, 1), generator.Text(5 * 1024 * 1024)},
+                               {generator.Title(0, 2), generator.Text(200)}});
+  std::unique_ptr<TMainForm> form = OpenWindow(outline, messages);
+  const QModelIndex bigTitle = bench::TitleAt(*form, 0);
+  const QModelIndex smallTitle = bench::TitleAt(*form, 1);
+  ReadingPositions& places = form->Reading().Positions();
+  form->TreeView->SelectTitle(bigTitle);
+  QCoreApplication::processEvents();
+  // The reader's place: the middle of the text, on screen.
+  QTextCursor middle = form->RichEdit->textCursor();
+  middle.setPosition(form->RichEdit->document()->characterCount() / 2);
+  form->RichEdit->setTextCursor(middle);
+  form->RichEdit->centerCursor();
+  const int place = middle.position();
+  form->TreeView->SelectTitle(smallTitle);
+  const std::vector<ReadingPosition> kept = places.TakeAll();
+  std::vector<double> measured, baseline;
+  for (int i = 0; i < repeats; ++i) {
+    for (const ReadingPosition& place : kept) places.Set(place);
+    measured.push_back(Seconds([&] {
+      form->TreeView->SelectTitle(bigTitle);
+      form->repaint();
+    }));
+    const int caret = form->RichEdit->textCursor().position();
+    form->TreeView->SelectTitle(smallTitle);
+    (void)places.TakeAll();
+    QCoreApplication::processEvents();
+    baseline.push_back(Seconds([&] {
+      form->TreeView->SelectTitle(bigTitle);
+      form->repaint();
+    }));
+    form->TreeView->SelectTitle(smallTitle);
+    (void)places.TakeAll();
+    QCoreApplication::processEvents();
+    if (caret != place) std::printf("reading_5mb PLACE NOT RESTORED\n");
+  }
+  const double m = Median(measured), b = Median(baseline);
+  std::printf("reading_5mb title switch with the place restored %.1f ms, without %.1f ms, "
+              "ratio %.2f (limit 1.1)\n",
+              m * 1e3, b * 1e3, m / b);
+  CloseWindow(std::move(form));
+}
+
 }  // namespace
 }  // namespace veltrane
 
@@ -229,6 +281,7 @@ int main(int argc, char** argv) {
   veltrane::bench::FailingMessages messages;
   veltrane::OpenBench(root, repeats, &messages);
   veltrane::TextBench(root, repeats, &messages);
+  veltrane::ReadingBench(root, repeats, &messages);
   veltrane::MillionBench(root, QCoreApplication::applicationFilePath());
   return 0;
 }

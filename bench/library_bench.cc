@@ -9,6 +9,7 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstring>
@@ -31,6 +32,7 @@
 #include "library/outline.h"
 #include "library/outline_file.h"
 #include "library/pool_blocks.h"
+#include "library/reading_positions.h"
 
 namespace veltrane::bench {
 namespace {
@@ -498,6 +500,55 @@ void OnSignal(int signal) {
   RemoveFolder();
   std::_Exit(128 + signal);
 }
+
+// The reading places' side file with an entry for every one of 1M titles, against LoadOutline of
+// the same 1M-title library (bound 0.2x); also the time to make its bytes, which the window
+// spends on its own thread before a write (the write itself runs on another).
+void BM_ReadingPositions_Load(benchmark::State& state) {
+  const GeneratedLibrary* library = Library(state, int32_t(state.range(0)), kOutlineTextBytes);
+  if (library == nullptr) return;
+  LibraryStore store(nullptr, library->paths);
+  if (!Check(state, store.Open())) return;
+  ReadingPositions positions;
+  const Outline& outline = store.GetOutline();
+  std::vector<ReadingPosition> entries;
+  for (Outline::Node* node = outline.First(); node != nullptr; node = outline.Next(node)) {
+    const int32_t offset = outline.TextOffset(node);
+    if (offset != Outline::kNoText) entries.push_back({offset, 64, 10, 5});
+  }
+  std::sort(entries.begin(), entries.end(),
+            [](const ReadingPosition& a, const ReadingPosition& b) { return a.offset < b.offset; });
+  for (const ReadingPosition& entry : entries) positions.Set(entry);  // in order: appends
+  const std::filesystem::path file = ReadingPositions::FileFor(library->paths.outline);
+  std::string bytes;
+  const double encode = Seconds([&] { bytes = positions.Encode(); });
+  if (!Check(state, ReadingPositions::Write(Env::Default(), file, bytes))) return;
+  RatioTimer timer;
+  ReadingPositions loaded;  // loaded again into the same memory, as the outline is
+  for (auto _ : state) {
+    Status s;
+    timer.Baseline([&] { s = store.LoadOutline(); });
+    if (!Check(state, s)) return;
+    state.SetIterationTime(timer.Measured([&] { loaded.Load(Env::Default(), file); }));
+    if (loaded.Size() != positions.Size()) {
+      state.SkipWithError("the side file did not read back");
+      return;
+    }
+  }
+  timer.Report(state);
+  // What reading the file's bytes alone costs, into reused memory as above.
+  std::string raw;
+  double read = 0;
+  for (int i = 0; i < 5; ++i) read += Seconds([&] { (void)Env::Default()->ReadFile(file, &raw); }) / 5;
+  state.counters["read_only_ms"] = read * 1e3;
+  state.counters["entries"] = double(positions.Size());
+  state.counters["encode_ms"] = encode * 1e3;
+}
+BENCHMARK(BM_ReadingPositions_Load)
+    ->Arg(kMillion)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10);
 
 }  // namespace
 }  // namespace veltrane::bench

@@ -13,17 +13,24 @@ int CheckCommand(const std::filesystem::path& library, std::ostream& out, std::o
   for (const LibraryProblem& problem : result.problems) {
     out << problem.file.string();
     if (problem.offset >= 0) out << ':' << problem.offset;
-    out << ": " << problem.message << '\n';
+    // A level problem quotes the title as stored (GB18030): shown in UTF-8, as list shows it.
+    out << ": "
+        << (problem.kind == LibraryProblem::Kind::kOutlineLevel ? StoredToUtf8(problem.message)
+                                                                  : problem.message)
+        << '\n';
   }
   for (const std::filesystem::path& leftover : result.leftovers) {
     out << leftover.string() << ": note: temporary file of an unfinished save; opening the "
-        << "library removes it\n";
+        << "library removes it (a compaction file only when it begins like one)\n";
   }
   const std::string summary = std::to_string(result.titles) + " titles, " +
                               std::to_string(result.titlesWithText) + " with text, " +
                               std::to_string(result.records) + " records, " +
                               std::to_string(result.unreferencedBytes) +
-                              " bytes of old records (compact reclaims them)";
+                              (result.indexFits
+                                   ? " bytes of old records (compact reclaims them)"
+                                   : " bytes of records no title names (the index does not fit "
+                                     "the outline, so they may still be texts; compact refuses)");
   if (!result.Sound()) {
     err << "veltrane-lib: " << paths.outline.string() << ": " << result.problems.size()
         << (result.problems.size() == 1 ? " problem" : " problems") << " found (" << summary

@@ -1,6 +1,8 @@
 // Argument handling and help texts of veltrane-lib.
 #include <algorithm>
+#include <cctype>
 #include <charconv>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -10,6 +12,12 @@
 
 namespace veltrane::cli {
 namespace {
+
+// Arguments are UTF-8 (main_windows.cc makes them so on Windows, where a narrow path would be
+// read in the ANSI code page); elsewhere they are the name's own bytes, kept as they are.
+std::filesystem::path ArgumentPath(const std::string& arg) {
+  return std::filesystem::path(std::u8string(arg.begin(), arg.end()));
+}
 
 struct CommandHelp {
   std::string_view name;
@@ -27,11 +35,22 @@ constexpr CommandHelp kCommands[] = {
      "Prints one line per title, fields separated by TAB: position (from 0, in outline order),\n"
      "depth (0 for a top-level title), the title in UTF-8, the text offset (-1 for no text)\n"
      "and the text length in bytes."},
-    {"cat", "LIBRARY N", "the text of title N in UTF-8",
-     "Writes the text of title N (a position as list prints it) to standard output in UTF-8."},
+    {"cat", "[--raw] LIBRARY N", "the text of title N in UTF-8",
+     "Writes the text of title N (a position as list prints it) to standard output in UTF-8.\n"
+     "Bytes that are no GB18030 character come out as '?'. With --raw the stored bytes are\n"
+     "written as they are, unconverted."},
     {"compact", "LIBRARY", "drops old versions of texts from the data file",
      "Rewrites the data file with one record per title that has text, in title order, and\n"
      "commits data, index and outline together. Old versions of texts are dropped."},
+    {"import", "LIBRARY FILE... [--encoding E]", "appends text files as new titles",
+     "Appends each FILE as a new last title, named after the file up to its first dot, with\n"
+     "the file's text, and prints position, encoding and file per line. E is detect (the\n"
+     "default: UTF-8, GB18030/GBK, Big5 or UTF-16, by the file's content), gb18030 (or gbk),\n"
+     "utf-8, utf-16, utf-16le, utf-16be or big5."},
+    {"export", "LIBRARY N FILE [--encoding E]", "writes the text of title N to a file",
+     "Writes the text of title N (a position as list prints it) to FILE, creating or replacing\n"
+     "it, with CR LF line ends. E is gb18030 (the default: the stored bytes as they are),\n"
+     "utf-8 or utf-8-bom."},
 };
 
 const CommandHelp* FindCommand(std::string_view name) {
@@ -76,6 +95,67 @@ int UsageError(const CommandHelp* command, const std::string& message, std::ostr
   return kExitUsage;
 }
 
+// Takes "--encoding E" (or "--encoding=E") out of args; false when it is there without a value.
+bool TakeEncoding(std::vector<std::string>& args, std::string* value) {
+  for (size_t i = 0; i < args.size(); ++i) {
+    if (args[i] == "--encoding") {
+      if (i + 1 >= args.size()) return false;
+      *value = args[i + 1];
+      args.erase(args.begin() + long(i), args.begin() + long(i) + 2);
+      return true;
+    }
+    if (args[i].rfind("--encoding=", 0) == 0) {
+      *value = args[i].substr(11);
+      args.erase(args.begin() + long(i));
+      return true;
+    }
+  }
+  return true;
+}
+
+bool ParsePosition(const std::string& n, int32_t* position) {
+  const auto [end, ec] = std::from_chars(n.data(), n.data() + n.size(), *position);
+  return ec == std::errc() && end == n.data() + n.size() && *position >= 0;
+}
+
+int RunFileCommand(const CommandHelp* command, std::vector<std::string> rest, std::ostream& out,
+                   std::ostream& err) {
+  std::string encoding;
+  if (!TakeEncoding(rest, &encoding)) return UsageError(command, "--encoding needs a value", err);
+  if (command->name == "import") {
+    if (rest.size() < 2) return UsageError(command, "missing arguments", err);
+    text::TextEncoding chosen = text::TextEncoding::kDetect;
+    if (!encoding.empty()) {
+      const std::optional<text::TextEncoding> parsed = text::ParseEncodingName(encoding);
+      if (!parsed) return UsageError(command, "unknown encoding '" + encoding + "'", err);
+      chosen = *parsed;
+    }
+    return ImportCommand(ArgumentPath(rest[0]),
+                         std::vector<std::string>(rest.begin() + 1, rest.end()), chosen,
+                         out, err);
+  }
+  if (rest.size() != 3) {
+    return UsageError(command, rest.size() < 3 ? "missing arguments" : "too many arguments", err);
+  }
+  int32_t position = -1;
+  if (!ParsePosition(rest[1], &position)) {
+    return UsageError(command, "N must be a title position (0 or more), not '" + rest[1] + "'", err);
+  }
+  text::ExportEncoding chosen = text::ExportEncoding::kGb18030;
+  std::string folded;
+  for (char c : encoding) {
+    if (c != '-' && c != '_') folded += char(std::tolower(static_cast<unsigned char>(c)));
+  }
+  if (folded == "utf8") {
+    chosen = text::ExportEncoding::kUtf8;
+  } else if (folded == "utf8bom") {
+    chosen = text::ExportEncoding::kUtf8Bom;
+  } else if (!folded.empty() && folded != "gb18030" && folded != "gbk") {
+    return UsageError(command, "unknown export encoding '" + encoding + "'", err);
+  }
+  return ExportCommand(ArgumentPath(rest[0]), position, rest[2], chosen, out, err);
+}
+
 }  // namespace
 
 int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
@@ -94,21 +174,33 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
   }
   const CommandHelp* command = FindCommand(args[0]);
   if (command == nullptr) return UsageError(nullptr, "unknown command '" + args[0] + "'", err);
-  const std::vector<std::string> rest(args.begin() + 1, args.end());
+  std::vector<std::string> rest(args.begin() + 1, args.end());
+  bool raw = false;
+  if (command->name == "cat") {
+    for (auto it = rest.begin(); it != rest.end();) {
+      if (*it == "--raw") {
+        raw = true;
+        it = rest.erase(it);
+      } else {
+        ++it;
+      }
+    }
+  }
   for (const std::string& arg : rest) {
     if (IsHelp(arg)) {
       PrintCommandHelp(*command, out);
       return kExitOk;
     }
   }
+  if (command->name == "import" || command->name == "export") {
+    return RunFileCommand(command, rest, out, err);
+  }
   const size_t expected = command->name == "cat" ? 2 : 1;
   if (rest.size() != expected) {
     return UsageError(command, rest.size() < expected ? "missing arguments" : "too many arguments",
                       err);
   }
-  // Arguments are UTF-8 (main_windows.cc makes them so): a narrow path on Windows would be read
-  // in the ANSI code page.
-  const std::filesystem::path library(std::u8string(rest[0].begin(), rest[0].end()));
+  const std::filesystem::path library = ArgumentPath(rest[0]);
   if (command->name == "check") return CheckCommand(library, out, err);
   if (command->name == "list") return ListCommand(library, out, err);
   if (command->name == "compact") return CompactCommand(library, out, err, showProgress);
@@ -118,7 +210,7 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
   if (ec != std::errc() || end != n.data() + n.size() || position < 0) {
     return UsageError(command, "N must be a title position (0 or more), not '" + n + "'", err);
   }
-  return CatCommand(library, position, out, err);
+  return CatCommand(library, position, out, err, raw);
 }
 
 }  // namespace veltrane::cli

@@ -2,14 +2,17 @@
 //
 //   veltrane-lib check LIBRARY     every rule of the three files; exit 0 only when all hold
 //   veltrane-lib list LIBRARY      one line per title: position, depth, title, offset, length
-//   veltrane-lib cat LIBRARY N     title N's text, in UTF-8
+//   veltrane-lib cat [--raw] LIBRARY N   title N's text, in UTF-8 (--raw: the stored bytes)
 //   veltrane-lib compact LIBRARY   rewrites the data file with only the current records
+//   veltrane-lib import LIBRARY FILE... [--encoding E]   appends each file as a new last title
+//   veltrane-lib export LIBRARY N FILE [--encoding E]    writes title N's text to FILE
 //
 // LIBRARY is the path of the outline file (".tre"); the index and data files are found beside
 // it. Each command writes its result to `out` and errors to `err`, and returns the process exit
 // code: kExitOk, kExitFailure (the library is unsound, or the command failed) or kExitUsage.
-// list, cat and compact open the library like the program does (taking its lock, finishing an
-// interrupted save); check only reads, so it also works on a library a program has open.
+// compact opens the library like the program does (taking its lock, finishing an interrupted
+// save). check, list and cat only read: they take no lock, finish or repair nothing and leave
+// every file as they found it, so they also work on a library a program has open.
 #ifndef VELTRANE_CLI_COMMANDS_H_
 #define VELTRANE_CLI_COMMANDS_H_
 
@@ -17,7 +20,11 @@
 #include <filesystem>
 #include <iosfwd>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "text/file_encoding.h"
+#include "text/text_file.h"
 
 namespace veltrane::cli {
 
@@ -30,13 +37,24 @@ inline constexpr int kExitUsage = 2;
 int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
                    bool showProgress = false);
 
+// Stored bytes (GB18030) as UTF-8 for the terminal.
+std::string StoredToUtf8(std::string_view stored);
+
 int CheckCommand(const std::filesystem::path& library, std::ostream& out, std::ostream& err);
 int ListCommand(const std::filesystem::path& library, std::ostream& out, std::ostream& err);
 int CatCommand(const std::filesystem::path& library, int32_t position, std::ostream& out,
-               std::ostream& err);
+               std::ostream& err, bool raw = false);
 // showProgress: a percentage on err while the records are copied (for a terminal).
 int CompactCommand(const std::filesystem::path& library, std::ostream& out, std::ostream& err,
                    bool showProgress);
+// Appends each file as a new last top-level title (named after the file, as Append names it),
+// read in encoding (kDetect: as detected), and stores its text; prints "N<TAB>ENCODING<TAB>FILE"
+// per file. Stops at the first file that cannot be read; the titles before it stay.
+int ImportCommand(const std::filesystem::path& library, const std::vector<std::string>& files,
+                  text::TextEncoding encoding, std::ostream& out, std::ostream& err);
+// Writes title N's text to file (created or replaced), CR LF between lines, in encoding.
+int ExportCommand(const std::filesystem::path& library, int32_t position, const std::string& file,
+                  text::ExportEncoding encoding, std::ostream& out, std::ostream& err);
 
 }  // namespace veltrane::cli
 

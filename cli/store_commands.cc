@@ -4,30 +4,32 @@
 #include <string>
 
 #include "cli/commands.h"
+#include "cli/store_open.h"
 #include "library/library_paths.h"
 #include "library/library_store.h"
 #include "library/outline.h"
 #include "text/gb18030.h"
 
 namespace veltrane::cli {
+
+std::string StoredToUtf8(std::string_view stored) { return text::gb18030::StoredToUtf8(stored); }
+
 namespace {
 
 void PrintError(std::ostream& err, const Status& status) {
   err << "veltrane-lib: " << status.ToString() << '\n';
 }
 
-std::string ToUtf8(std::string_view stored) { return text::gb18030::StoredToUtf8(stored); }
-
-// Opens the library the way the program does, but never creates one: a mistyped path must not
-// leave three new files behind.
-bool OpenLibrary(LibraryStore* store, std::ostream& err) {
+// Opens the library the way the program does (for writing), or only to read it; never creates
+// one: a mistyped path must not leave three new files behind.
+bool OpenLibrary(LibraryStore* store, std::ostream& err, bool readOnly) {
   std::error_code ec;
   const LibraryPaths& paths = store->Paths();
   if (!std::filesystem::exists(paths.outline, ec)) {
     err << "veltrane-lib: Cannot open file " << paths.outline.string() << " (no such library)\n";
     return false;
   }
-  const Status status = store->Open();
+  const Status status = readOnly ? store->OpenReadOnly() : store->Open();
   for (const std::string& warning : store->Warnings()) err << "veltrane-lib: warning: " << warning << '\n';
   if (!status.IsOk()) {
     PrintError(err, status);
@@ -40,7 +42,7 @@ bool OpenLibrary(LibraryStore* store, std::ostream& err) {
 
 int ListCommand(const std::filesystem::path& library, std::ostream& out, std::ostream& err) {
   LibraryStore store(nullptr, LibraryPaths::FromBase(library));
-  if (!OpenLibrary(&store, err)) return kExitFailure;
+  if (!OpenLibrary(&store, err, true)) return kExitFailure;
   const Outline& outline = store.GetOutline();
   int32_t position = 0;
   int exitCode = kExitOk;
@@ -58,7 +60,7 @@ int ListCommand(const std::filesystem::path& library, std::ostream& out, std::os
         exitCode = kExitFailure;
       }
     }
-    out << position << '\t' << outline.Depth(node) << '\t' << ToUtf8(outline.Title(node)) << '\t'
+    out << position << '\t' << outline.Depth(node) << '\t' << StoredToUtf8(outline.Title(node)) << '\t'
         << offset << '\t';
     if (readable) {
       out << text.size() << '\n';
@@ -69,30 +71,46 @@ int ListCommand(const std::filesystem::path& library, std::ostream& out, std::os
   return exitCode;
 }
 
-int CatCommand(const std::filesystem::path& library, int32_t position, std::ostream& out,
-               std::ostream& err) {
-  LibraryStore store(nullptr, LibraryPaths::FromBase(library));
-  if (!OpenLibrary(&store, err)) return kExitFailure;
+bool OpenStoreForCommand(LibraryStore* store, std::ostream& err, bool readOnly) {
+  return OpenLibrary(store, err, readOnly);
+}
+
+void PrintStoreError(std::ostream& err, const Status& status) { PrintError(err, status); }
+
+bool LoadTitleForCommand(LibraryStore& store, int32_t position, std::string* text,
+                         std::ostream& err) {
   const Outline::Node* node = store.GetOutline().AtPosition(position);
   if (node == nullptr) {
     err << "veltrane-lib: " << store.Paths().outline.string() << " has no title " << position
         << " (it holds " << store.GetOutline().Count() << " titles, numbered from 0)\n";
-    return kExitFailure;
+    return false;
   }
-  std::string text;
-  const Status status = store.LoadTitleText(node, &text);
+  const Status status = store.LoadTitleText(node, text);
   if (!status.IsOk()) {
     PrintError(err, status);
-    return kExitFailure;
+    return false;
   }
-  out << ToUtf8(text);
+  return true;
+}
+
+int CatCommand(const std::filesystem::path& library, int32_t position, std::ostream& out,
+               std::ostream& err, bool raw) {
+  LibraryStore store(nullptr, LibraryPaths::FromBase(library));
+  if (!OpenLibrary(&store, err, true)) return kExitFailure;
+  std::string text;
+  if (!LoadTitleForCommand(store, position, &text, err)) return kExitFailure;
+  if (raw) {
+    out.write(text.data(), std::streamsize(text.size()));
+  } else {
+    out << StoredToUtf8(text);
+  }
   return kExitOk;
 }
 
 int CompactCommand(const std::filesystem::path& library, std::ostream& out, std::ostream& err,
                    bool showProgress) {
   LibraryStore store(nullptr, LibraryPaths::FromBase(library));
-  if (!OpenLibrary(&store, err)) return kExitFailure;
+  if (!OpenLibrary(&store, err, false)) return kExitFailure;
   const int64_t before = store.DataFileSize();
   int lastPercent = -1;
   const auto progress = [&](int32_t done, int32_t total) {

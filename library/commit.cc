@@ -1,30 +1,20 @@
 #include "library/commit.h"
 
+#include <cinttypes>
+#include <cstdio>
 #include <memory>
 #include <string>
 
+#include "library/crc32c.h"
 #include "library/env.h"
+#include "library/little_endian.h"
 
 namespace veltrane {
 
 namespace {
 
-constexpr std::string_view kMarkerHeader = "veltrane commit 1\n";
+constexpr std::string_view kMarkerHeader = "veltrane commit 2\n";
 constexpr std::string_view kMarkerEnd = "end\n";
-
-// The temporary file names a marker lists, or false when it is not complete.
-bool ParseMarker(std::string_view bytes, std::vector<std::string>* names) {
-  if (!bytes.starts_with(kMarkerHeader) || !bytes.ends_with(kMarkerEnd)) return false;
-  bytes.remove_prefix(kMarkerHeader.size());
-  bytes.remove_suffix(kMarkerEnd.size());
-  while (!bytes.empty()) {
-    const size_t end = bytes.find('\n');
-    if (end == std::string_view::npos || end == 0) return false;
-    names->emplace_back(bytes.substr(0, end));
-    bytes.remove_prefix(end + 1);
-  }
-  return !names->empty();
-}
 
 Status RemoveIfPresent(Env* env, const std::filesystem::path& file, bool* removed) {
   Status s = env->RemoveFile(file);
@@ -33,6 +23,90 @@ Status RemoveIfPresent(Env* env, const std::filesystem::path& file, bool* remove
     return s;
   }
   return s.IsNotFound() ? Status::Ok() : s;
+}
+
+// Size and CRC-32C of a file, read piece by piece.
+Status Checksum(Env* env, const std::filesystem::path& file, uint64_t* size, uint32_t* crc) {
+  std::unique_ptr<SequentialFile> in;
+  Status s = env->NewSequentialFile(file, &in);
+  if (!s.IsOk()) return s;
+  std::string buffer(1 << 16, '\0');
+  *size = 0;
+  *crc = 0;
+  for (;;) {
+    size_t got = 0;
+    s = in->Read(buffer.size(), buffer.data(), &got);
+    if (!s.IsOk()) return s;
+    if (got == 0) return Status::Ok();
+    *crc = ExtendCrc32c(*crc, std::string_view(buffer.data(), got));
+    *size += got;
+  }
+}
+
+std::string FormatIdentity(const FileIdentity& id) {
+  char line[96];
+  std::snprintf(line, sizeof line, "%" PRIu64 " %" PRId64 " %" PRIu64 " %" PRIu64, id.size,
+                id.modifiedNs, id.device, id.inode);
+  return line;
+}
+
+}  // namespace
+
+// One line of a marker.
+struct Committer::Entry {
+  std::string name;
+  const CommitFile* known = nullptr;
+  uint64_t size = 0;
+  uint32_t crc = 0;
+  bool targetExisted = false;
+  FileIdentity target;
+};
+
+namespace {
+
+// The entries of a complete marker, or false when it is torn, of another layout, or names a file
+// that is not known. *names receives every name it lists, even a torn one.
+template <typename Find>
+bool ParseMarker(std::string_view bytes, const Find& find, std::vector<Committer::Entry>* entries,
+                 std::vector<std::string>* names) {
+  if (!bytes.starts_with(kMarkerHeader)) return false;
+  const bool complete = bytes.ends_with(kMarkerEnd);
+  bytes.remove_prefix(kMarkerHeader.size());
+  if (complete) bytes.remove_suffix(kMarkerEnd.size());
+  bool ok = complete;
+  while (!bytes.empty()) {
+    const size_t end = bytes.find('\n');
+    const std::string line(bytes.substr(0, end));
+    bytes.remove_prefix(end == std::string_view::npos ? bytes.size() : end + 1);
+    Committer::Entry e;
+    char name[256];
+    char target[8];
+    unsigned crc = 0;
+    uint64_t size = 0;
+    int used = 0;
+    if (std::sscanf(line.c_str(), "%255s %" SCNu64 " %8x %n", name, &size, &crc, &used) < 3) {
+      if (std::sscanf(line.c_str(), "%255s", name) == 1) names->emplace_back(name);
+      ok = false;
+      continue;
+    }
+    names->emplace_back(name);
+    e.name = name;
+    e.size = size;
+    e.crc = crc;
+    e.known = find(e.name);
+    const char* rest = line.c_str() + used;
+    if (std::sscanf(rest, "%1s", target) == 1 && target[0] == '-' && rest[1] == '\0') {
+      e.targetExisted = false;
+    } else if (std::sscanf(rest, "%" SCNu64 " %" SCNd64 " %" SCNu64 " %" SCNu64, &e.target.size,
+                           &e.target.modifiedNs, &e.target.device, &e.target.inode) == 4) {
+      e.targetExisted = true;
+    } else {
+      ok = false;
+    }
+    if (e.known == nullptr || end == std::string_view::npos) ok = false;
+    entries->push_back(std::move(e));
+  }
+  return ok && !entries->empty();
 }
 
 }  // namespace
@@ -47,10 +121,38 @@ const CommitFile* Committer::FindKnown(std::string_view tempName) const {
   return nullptr;
 }
 
+std::filesystem::path Committer::AsideName(Env* env, const std::filesystem::path& file) {
+  std::filesystem::path aside = file;
+  aside += ".stale";
+  for (int n = 2; env->FileExists(aside) && n < 1000; ++n) {
+    aside = file;
+    aside += ".stale" + std::to_string(n);
+  }
+  return aside;
+}
+
 Status Committer::WriteMarker(std::span<const CommitFile> files) {
   std::string text(kMarkerHeader);
   for (const CommitFile& file : files) {
+    uint64_t size = file.size;
+    uint32_t crc = file.crc;
+    if (!file.written) {
+      size = file.bytes.size();
+      crc = ExtendCrc32c(0, file.bytes);
+    }
+    char head[64];
+    std::snprintf(head, sizeof head, " %" PRIu64 " %08x ", size, unsigned(crc));
     text += file.temp.filename().string();
+    text += head;
+    FileIdentity target;
+    Status s = FEnv->GetFileIdentity(file.target, &target);
+    if (s.IsOk()) {
+      text += FormatIdentity(target);
+    } else if (s.IsNotFound()) {
+      text += '-';
+    } else {
+      return s;
+    }
     text += '\n';
   }
   text += kMarkerEnd;
@@ -59,16 +161,18 @@ Status Committer::WriteMarker(std::span<const CommitFile> files) {
 
 Committer::Outcome Committer::CleanUp(std::span<const CommitFile> files, bool markerCreated) {
   bool removed = false;
+  // The marker goes first, and durably: a crash while the temporary files are being removed
+  // must not leave a marker that names only some of them.
+  if (markerCreated &&
+      (!RemoveIfPresent(FEnv, FMarker, &removed).IsOk() || !FEnv->SyncDir(FFolder).IsOk())) {
+    // The marker still describes its files by size and checksum: recovery rolls it forward
+    // only while they are all there, and otherwise moves them aside.
+    FNeedsRecovery = true;
+    return Outcome::kUncertain;
+  }
   for (const CommitFile& file : files) {
     // A temporary file left behind is harmless: no marker names it, and recovery removes it.
     (void)RemoveIfPresent(FEnv, file.temp, &removed);
-  }
-  if (!markerCreated) return Outcome::kUnchanged;
-  // A marker must not outlive its change: the next commit reuses the temporary names, and a
-  // surviving marker would roll forward its half-written files after a crash.
-  if (!RemoveIfPresent(FEnv, FMarker, &removed).IsOk() || !FEnv->SyncDir(FFolder).IsOk()) {
-    FNeedsRecovery = true;
-    return Outcome::kUncertain;
   }
   return Outcome::kUnchanged;
 }
@@ -128,24 +232,107 @@ Status Committer::Commit(std::span<const CommitFile> files, Outcome* outcome) {
   return s;
 }
 
-Status Committer::Recover(bool* rolledForward) {
+bool Committer::StillFits(const std::vector<Entry>& entries) {
+  for (const Entry& e : entries) {
+    uint64_t size = 0;
+    uint32_t crc = 0;
+    if (FEnv->FileExists(e.known->temp)) {
+      // Not renamed yet: the temporary file is the one written, its target the one replaced.
+      if (!Checksum(FEnv, e.known->temp, &size, &crc).IsOk() || size != e.size || crc != e.crc) {
+        return false;
+      }
+      FileIdentity now;
+      Status s = FEnv->GetFileIdentity(e.known->target, &now);
+      if (e.targetExisted ? !(s.IsOk() && now == e.target) : !s.IsNotFound()) return false;
+    } else {
+      // Renamed before the interruption: the target is the new file.
+      if (!Checksum(FEnv, e.known->target, &size, &crc).IsOk() || size != e.size || crc != e.crc) {
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
+Status Committer::MoveAside(const std::vector<Entry>& entries, std::vector<std::string>* warnings) {
+  std::string moved;
+  bool changed = false;
+  auto aside = [&](const std::filesystem::path& file) {
+    if (!FEnv->FileExists(file)) return Status::Ok();
+    const std::filesystem::path to = AsideName(FEnv, file);
+    Status s = FEnv->RenameFile(file, to);
+    if (!s.IsOk()) return s;
+    changed = true;
+    moved += (moved.empty() ? "" : ", ") + to.filename().string();
+    return Status::Ok();
+  };
+  for (const Entry& e : entries) {
+    if (e.known == nullptr) continue;
+    Status s = aside(e.known->temp);
+    if (!s.IsOk()) return s;
+  }
+  Status s = aside(FMarker);
+  if (s.IsOk() && changed) s = FEnv->SyncDir(FFolder);
+  if (!s.IsOk()) return s;
+  if (warnings != nullptr) {
+    warnings->push_back("An interrupted save of the library in " + FFolder.string() +
+                        " no longer matches its files (they were changed or copied in since), so "
+                        "it was not completed and the library was left as it is; its files were "
+                        "moved aside: " + moved);
+  }
+  return Status::Ok();
+}
+
+bool Committer::LooksLikeCompactionLeftover(const CommitFile& file) {
+  FileIdentity leftover, target;
+  if (!FEnv->GetFileIdentity(file.temp, &leftover).IsOk()) return false;
+  if (!FEnv->GetFileIdentity(file.target, &target).IsOk()) return false;
+  if (leftover.modifiedNs < target.modifiedNs) return false;  // older than the data file
+  if (leftover.size == 0) return true;  // created, nothing written yet
+  // A compaction copies records of the data file from the start: the first one's length fits
+  // the data file, and it ends in NUL unless the file stops inside it.
+  std::unique_ptr<RandomRWFile> in;
+  if (!FEnv->NewReadOnlyRandomFile(file.temp, &in).IsOk()) return false;
+  char header[4];
+  size_t got = 0;
+  if (!in->Read(0, sizeof header, header, &got).IsOk()) return false;
+  if (got < sizeof header) return true;  // a length's first bytes
+  const int64_t length = DecodeInt32LE(header);
+  if (length < 1 || uint64_t(length) + 4 > target.size) return false;
+  if (uint64_t(length) + 4 > leftover.size) return true;  // stopped inside the first record
+  char last = 1;
+  return in->Read(uint64_t(length) + 3, 1, &last, &got).IsOk() && got == 1 && last == '\0';
+}
+
+Status Committer::Recover(bool* rolledForward, std::vector<std::string>* warnings) {
   if (rolledForward != nullptr) *rolledForward = false;
   bool changed = false;
+  std::vector<std::string> named;  // files a marker lists, complete or not
   if (FEnv->FileExists(FMarker)) {
     std::string bytes;
     Status s = FEnv->ReadFile(FMarker, &bytes);
     if (!s.IsOk()) return s;
-    std::vector<std::string> names;
-    bool complete = ParseMarker(bytes, &names);
-    for (const std::string& name : names) {
-      if (FindKnown(name) == nullptr) complete = false;
+    std::vector<Entry> entries;
+    const bool complete = ParseMarker(
+        bytes, [this](std::string_view name) { return FindKnown(name); }, &entries, &named);
+    if (complete && !StillFits(entries)) {
+      s = MoveAside(entries, warnings);
+      if (!s.IsOk()) return s;
+      FNeedsRecovery = false;
+      return Status::Ok();
+    }
+    if (!complete && bytes.ends_with(kMarkerEnd)) {
+      // Complete but not understood (another layout, an unknown name): nothing tells whether
+      // it still fits, so nothing is renamed and nothing of it deleted.
+      s = MoveAside(entries, warnings);
+      if (!s.IsOk()) return s;
+      FNeedsRecovery = false;
+      return Status::Ok();
     }
     if (complete) {
-      // Roll forward: a listed file that is gone was renamed before the interruption.
-      for (const std::string& name : names) {
-        const CommitFile* file = FindKnown(name);
-        if (!FEnv->FileExists(file->temp)) continue;
-        s = FEnv->RenameFile(file->temp, file->target);
+      for (const Entry& e : entries) {
+        if (!FEnv->FileExists(e.known->temp)) continue;  // renamed before the interruption
+        s = FEnv->RenameFile(e.known->temp, e.known->target);
         if (!s.IsOk()) return s;
         changed = true;
       }
@@ -158,6 +345,10 @@ Status Committer::Recover(bool* rolledForward) {
   }
   // Roll back whatever is left: temporary files of a change that never reached its commit point.
   for (const CommitFile& file : FKnown) {
+    if (!FEnv->FileExists(file.temp)) continue;
+    bool isNamed = false;
+    for (const std::string& name : named) isNamed = isNamed || file.temp.filename() == name;
+    if (file.userName && !isNamed && !LooksLikeCompactionLeftover(file)) continue;
     Status s = RemoveIfPresent(FEnv, file.temp, &changed);
     if (!s.IsOk()) return s;
   }

@@ -7,21 +7,34 @@
 //   3. each temporary file is renamed over its target;
 //   4. the folder is synced;
 //   5. the marker is removed and the folder synced.
+// A failure before the commit point removes the marker first (and syncs the folder), then the
+// temporary files: a crash in between must never leave a marker beside only some of its files.
 // One file: written and synced under its temporary name, renamed over its target (the rename is
 // the commit point), the folder synced. No marker is needed.
 //
-// Recovery, before anything else touches the library: with a complete marker every temporary
-// file it lists that still exists is renamed over its target (roll forward); without one (absent,
-// or torn by a crash while it was written) every temporary file is removed (roll back). Either
-// way the marker goes and the folder is synced.
+// Recovery, before anything else touches the library: a complete marker is rolled forward only
+// when it still describes the files: each temporary file it lists is there with the size and
+// checksum the marker gives, and its target is still the file the marker was written over (same
+// identity, or absent when it was absent), or the temporary file is gone and its target is the
+// new file (a rename done before the interruption). Then the remaining renames are made. A
+// marker that no longer fits (a library copied in later, files removed by hand) changes nothing:
+// the marker and its temporary files are moved aside (renamed, never deleted) with a warning.
+// Without a complete marker (absent, or torn while it was written) the change never reached its
+// commit point: the new outline and index are removed, and the compaction file only when it is
+// one (named in the torn marker, or it begins like a data file and is newer than the data file),
+// since its name may be a user's own file. Either way the marker goes and the folder is synced.
 //
-// Marker layout (text): "veltrane commit 1\n", one line per temporary file name (no folder),
-// then "end\n". Only names of the known temporary files are accepted.
+// Marker layout (text): "veltrane commit 2\n"; one line per file:
+//   NAME SIZE CRC TARGET
+// NAME the temporary file's name (no folder; only the known names are accepted), SIZE its size
+// in bytes, CRC its CRC-32C (8 hex digits), TARGET "-" when the target did not exist, else
+// "SIZE MTIME DEVICE INODE" of the target being replaced; then "end\n".
 #ifndef VELTRANE_LIBRARY_COMMIT_H_
 #define VELTRANE_LIBRARY_COMMIT_H_
 
 #include <filesystem>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -38,6 +51,13 @@ struct CommitFile {
   // already written and synced temp (the compacted data file) and bytes is unused.
   std::string_view bytes;
   bool written = false;
+  // With written: the size and CRC-32C of what the caller wrote.
+  uint64_t size = 0;
+  uint32_t crc = 0;
+  // In the known list: a name a user's own file may have (the compaction file "X.tmp"); without
+  // a marker naming it, it is removed only when it begins like a data file and is newer than
+  // its target.
+  bool userName = false;
 };
 
 class Committer {
@@ -57,14 +77,27 @@ class Committer {
   // Commit refuses until Recover has run.
   Status Commit(std::span<const CommitFile> files, Outcome* outcome);
 
-  // The recovery above. *rolledForward tells whether an interrupted change was completed.
-  Status Recover(bool* rolledForward = nullptr);
+  // The recovery above. *rolledForward tells whether an interrupted change was completed;
+  // warnings (may be null) receives one line when a marker was moved aside.
+  Status Recover(bool* rolledForward = nullptr, std::vector<std::string>* warnings = nullptr);
+
+  // The name a leftover is moved to instead of being deleted (first free of NAME.stale,
+  // NAME.stale2, ...).
+  static std::filesystem::path AsideName(Env* env, const std::filesystem::path& file);
+
+ public:
+  struct Entry;  // one line of a marker (commit.cc)
 
  private:
   Status WriteMarker(std::span<const CommitFile> files);
   const CommitFile* FindKnown(std::string_view tempName) const;
-  // After a failure before the commit point: removes the temporary files and the marker.
+  // After a failure before the commit point: removes the marker, then the temporary files.
   Outcome CleanUp(std::span<const CommitFile> files, bool markerCreated);
+  // Whether a complete marker's entries still describe the files.
+  bool StillFits(const std::vector<Entry>& entries);
+  Status MoveAside(const std::vector<Entry>& entries, std::vector<std::string>* warnings);
+  // A compaction file left without a marker that names it: removed only when it is one.
+  bool LooksLikeCompactionLeftover(const CommitFile& file);
 
   Env* FEnv;
   std::filesystem::path FMarker;

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -65,6 +66,22 @@ class PosixWritableFile final : public env_internal::BufferedWritableFile {
   std::filesystem::path FFile;
   int FFd;
 };
+
+// flock, not fcntl locks: a second open in the same process conflicts too, and the system drops
+// the lock when the holder dies.
+Status FlockExclusive(int fd, const std::filesystem::path& file) {
+  int r;
+  do {
+    r = ::flock(fd, LOCK_EX | LOCK_NB);
+  } while (r != 0 && errno == EINTR);
+  if (r == 0) return Status::Ok();
+  const int err = errno;
+  if (err == EWOULDBLOCK) {
+    return Status::Busy(Fill("File %s is locked by another program", {file.string()}),
+                        std::strerror(err));
+  }
+  return PosixError("Cannot lock file %s", file, err);
+}
 
 class PosixRandomRWFile final : public RandomRWFile {
  public:
@@ -130,6 +147,8 @@ class PosixRandomRWFile final : public RandomRWFile {
     *size = static_cast<uint64_t>(st.st_size);
     return Status::Ok();
   }
+
+  Status LockExclusive() override { return FlockExclusive(FFd, FFile); }
 
  private:
   std::filesystem::path FFile;
@@ -249,6 +268,24 @@ class PosixEnv final : public Env {
     return Status::Ok();
   }
 
+  Status NewReadOnlyRandomFile(const std::filesystem::path& file,
+                               std::unique_ptr<RandomRWFile>* result) override {
+    const int fd = OpenRetrying(file.c_str(), O_RDONLY);
+    if (fd < 0) return PosixError("Cannot open file %s", file, errno);
+    // Writes through a descriptor opened for reading fail with EBADF: nothing can change.
+    *result = std::make_unique<PosixRandomRWFile>(file, fd);
+    return Status::Ok();
+  }
+
+  Status GetFileIdentity(const std::filesystem::path& file, FileIdentity* identity) override {
+    struct stat st;
+    if (::stat(file.c_str(), &st) != 0) return PosixError("Cannot open file %s", file, errno);
+    *identity = FileIdentity{static_cast<uint64_t>(st.st_size),
+                             int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec,
+                             static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
+    return Status::Ok();
+  }
+
   Status GetFileSize(const std::filesystem::path& file, uint64_t* size) override {
     struct stat st;
     if (::stat(file.c_str(), &st) != 0) return PosixError("Cannot open file %s", file, errno);
@@ -283,20 +320,10 @@ class PosixEnv final : public Env {
       const int err = errno;
       return Status::IOError(Fill("Cannot create file %s", {file.string()}), std::strerror(err));
     }
-    // flock, not fcntl locks: a second open in the same process conflicts too, and the system
-    // drops the lock when the holder dies.
-    int r;
-    do {
-      r = ::flock(fd, LOCK_EX | LOCK_NB);
-    } while (r != 0 && errno == EINTR);
-    if (r != 0) {
-      const int err = errno;
+    Status s = FlockExclusive(fd, file);
+    if (!s.IsOk()) {
       ::close(fd);
-      if (err == EWOULDBLOCK) {
-        return Status::Busy(Fill("File %s is locked by another program", {file.string()}),
-                            std::strerror(err));
-      }
-      return PosixError("Cannot lock file %s", file, err);
+      return s;
     }
     *lock = std::make_unique<PosixFileLock>(fd);
     return Status::Ok();

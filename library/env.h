@@ -57,6 +57,20 @@ class RandomRWFile {
   virtual Status Sync() = 0;
   virtual Status Truncate(uint64_t size) = 0;
   virtual Status Size(uint64_t* size) const = 0;
+  // Takes an exclusive advisory lock on the open file itself without waiting, so that the lock
+  // follows the file through every name it has (hard links, symbolic links): Busy when another
+  // open of the same file holds it. Released with the object. The default takes no lock.
+  virtual Status LockExclusive();
+};
+
+// What tells one file from another with the same name: a later copy or a different file has
+// another identity even when its size is the same.
+struct FileIdentity {
+  uint64_t size = 0;
+  int64_t modifiedNs = 0;  // last modification, nanoseconds since the epoch
+  uint64_t device = 0;     // 0 where the system has no such number
+  uint64_t inode = 0;
+  bool operator==(const FileIdentity&) const = default;
 };
 
 // Held while a program has a library open. Released by destruction, and by the system when the
@@ -86,6 +100,14 @@ class Env {
   virtual Status NewRandomRWFile(const std::filesystem::path& file,
                                  std::unique_ptr<RandomRWFile>* result) = 0;
   virtual Status GetFileSize(const std::filesystem::path& file, uint64_t* size) = 0;
+  // Size, modification time and (where the system has them) device and inode of an existing
+  // file. The default uses std::filesystem (no device or inode).
+  virtual Status GetFileIdentity(const std::filesystem::path& file, FileIdentity* identity);
+  // Opens an existing file for reading only, at explicit positions; Write, Truncate and Sync
+  // fail. For libraries that must not be changed (read-only folders, commands that only read).
+  // The default opens the file for reading and writing.
+  virtual Status NewReadOnlyRandomFile(const std::filesystem::path& file,
+                                       std::unique_ptr<RandomRWFile>* result);
   // Replaces `to` atomically when it exists.
   virtual Status RenameFile(const std::filesystem::path& from, const std::filesystem::path& to) = 0;
   virtual Status RemoveFile(const std::filesystem::path& file) = 0;
@@ -123,6 +145,13 @@ class EnvWrapper : public Env {
   }
   Status GetFileSize(const std::filesystem::path& file, uint64_t* size) override {
     return FTarget->GetFileSize(file, size);
+  }
+  Status GetFileIdentity(const std::filesystem::path& file, FileIdentity* identity) override {
+    return FTarget->GetFileIdentity(file, identity);
+  }
+  Status NewReadOnlyRandomFile(const std::filesystem::path& file,
+                               std::unique_ptr<RandomRWFile>* result) override {
+    return FTarget->NewReadOnlyRandomFile(file, result);
   }
   Status RenameFile(const std::filesystem::path& from, const std::filesystem::path& to) override {
     return FTarget->RenameFile(from, to);

@@ -3,6 +3,7 @@
 #include "library/env_internal.h"
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 
 namespace veltrane {
@@ -10,8 +11,26 @@ namespace veltrane {
 SequentialFile::~SequentialFile() = default;
 WritableFile::~WritableFile() = default;
 RandomRWFile::~RandomRWFile() = default;
+Status RandomRWFile::LockExclusive() { return Status::Ok(); }
 FileLock::~FileLock() = default;
 Env::~Env() = default;
+
+Status Env::GetFileIdentity(const std::filesystem::path& file, FileIdentity* identity) {
+  std::error_code ec;
+  const uint64_t size = std::filesystem::file_size(file, ec);
+  if (ec) return Status::IOError("Cannot open file " + file.string(), ec.message());
+  const auto modified = std::filesystem::last_write_time(file, ec);
+  if (ec) return Status::IOError("Cannot open file " + file.string(), ec.message());
+  *identity = FileIdentity{
+      size, std::chrono::duration_cast<std::chrono::nanoseconds>(modified.time_since_epoch()).count(),
+      0, 0};
+  return Status::Ok();
+}
+
+Status Env::NewReadOnlyRandomFile(const std::filesystem::path& file,
+                                  std::unique_ptr<RandomRWFile>* result) {
+  return NewRandomRWFile(file, result);
+}
 
 namespace env_internal {
 

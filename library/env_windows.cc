@@ -183,6 +183,22 @@ class WindowsRandomRWFile final : public RandomRWFile {
     return Status::Ok();
   }
 
+  // A lock on one byte far past any data file's end: it excludes other handles' locks without
+  // getting in the way of anyone's reads and writes (Windows' range locks are mandatory).
+  Status LockExclusive() override {
+    OVERLAPPED at{};
+    at.OffsetHigh = 0x7FFFFFFF;
+    if (!::LockFileEx(FHandle, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at)) {
+      const DWORD err = ::GetLastError();
+      if (err == ERROR_LOCK_VIOLATION || err == ERROR_IO_PENDING) {
+        return Status::Busy(Fill("File %s is locked by another program", {FFile.string()}),
+                            ErrorText(err));
+      }
+      return WindowsError("Cannot lock file %s", FFile, err);
+    }
+    return Status::Ok();
+  }
+
   Status Size(uint64_t* size) const override {
     LARGE_INTEGER s;
     if (!::GetFileSizeEx(FHandle, &s)) return WindowsError("Cannot open file %s", FFile, ::GetLastError());
@@ -303,6 +319,15 @@ class WindowsEnv final : public Env {
   Status NewRandomRWFile(const std::filesystem::path& file,
                          std::unique_ptr<RandomRWFile>* result) override {
     const HANDLE h = Open(file, GENERIC_READ | GENERIC_WRITE, OPEN_EXISTING);
+    if (h == INVALID_HANDLE_VALUE) return WindowsError("Cannot open file %s", file, ::GetLastError());
+    *result = std::make_unique<WindowsRandomRWFile>(file, h);
+    return Status::Ok();
+  }
+
+  // Opened for reading only: writes, truncation and syncs fail with the system's refusal.
+  Status NewReadOnlyRandomFile(const std::filesystem::path& file,
+                               std::unique_ptr<RandomRWFile>* result) override {
+    const HANDLE h = Open(file, GENERIC_READ, OPEN_EXISTING);
     if (h == INVALID_HANDLE_VALUE) return WindowsError("Cannot open file %s", file, ::GetLastError());
     *result = std::make_unique<WindowsRandomRWFile>(file, h);
     return Status::Ok();

@@ -89,6 +89,7 @@ Status IndexReader::Fill(std::span<Outline::LoadLine> lines) {
       break;
     }
     int32_t outOfRange = FFit.outOfRange;
+    int32_t pastEnd = FFit.pastEnd;
     int32_t furthest = FFit.furthest;
     const char* entry = FWindow + size_t(FAt) * kIndexEntrySize;
     for (size_t k = 0; k < take; ++k, entry += kIndexEntrySize) {
@@ -97,11 +98,13 @@ Status IndexReader::Fill(std::span<Outline::LoadLine> lines) {
       const bool keep = (offset == Outline::kNoText) |
                         ((offset >= 0) & (uint64_t(uint32_t(offset)) + RecordSize(0) <= FDataSize));
       outOfRange += int32_t(!keep);
+      pastEnd += int32_t((offset >= 0) & (uint64_t(uint32_t(offset)) >= FDataSize));
       offset |= -int32_t(!keep);  // -1 when not kept
       furthest = std::max(furthest, offset);
       lines[i + k].offset = offset;
     }
     FFit.outOfRange = outOfRange;
+    FFit.pastEnd = pastEnd;
     FFit.furthest = furthest;
     FAt += int32_t(take);
     i += take;

@@ -39,6 +39,7 @@ struct IndexFit {
   int32_t entries = 0;         // whole entries in the file
   bool trailingBytes = false;  // the size is not a multiple of 4
   int32_t outOfRange = 0;      // entries that can name no record of the data file
+  int32_t pastEnd = 0;         // of those, entries at or past the data file's end (it is short)
   int32_t furthest = -1;       // the largest offset given to a title; -1 when none has text
 };
 

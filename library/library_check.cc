@@ -93,7 +93,8 @@ class Checker {
     std::error_code ec;
     if (std::filesystem::exists(FPaths.commit, ec)) {
       Add(Kind::kPendingCommit, FPaths.commit, -1,
-          "An interrupted save is committed but not finished; opening the library finishes it");
+          "An interrupted save is committed but not finished; opening the library finishes it "
+          "while its files still match it, and sets it aside otherwise");
     }
     for (const auto* path : {&FPaths.newOutline, &FPaths.newIndex, &FPaths.compaction}) {
       if (std::filesystem::exists(*path, ec)) FResult.leftovers.push_back(*path);
@@ -130,6 +131,7 @@ class Checker {
       Add(Kind::kIndexSize, FPaths.index, entries * 4,
           "The index file's size (" + std::to_string(size) + " bytes) is not a multiple of 4");
     }
+    FResult.indexFits = !FOutlineMissing && entries == FResult.titles && size % 4 == 0;
     if (entries != FResult.titles && !FOutlineMissing) {
       Add(Kind::kIndexSize, FPaths.index, std::min<int64_t>(entries, FResult.titles) * 4,
           "The index holds " + std::to_string(entries) + " entries for " +
@@ -264,12 +266,35 @@ class Checker {
                 "; titles never share a record");
       } else if (isRecord) {
         referenced[r] = true;
+        CheckInnerNul(FRecords[r].first, FRecords[r].second, title);
       } else {
         ReportNonRecord(offset, int64_t(title) * 4, who, r);
       }
     }
     for (size_t i = 0; i < FRecords.size(); ++i) {
       if (!referenced[i]) FResult.unreferencedBytes += 4 + int64_t(FRecords[i].second);
+    }
+  }
+
+  // A NUL before the record's last byte: the program's text ends there, the rest is lost.
+  void CheckInnerNul(int64_t start, int32_t length, int32_t title) {
+    if (!FContents.is_open()) FContents.open(FPaths.data, std::ios::binary);
+    FContents.clear();
+    FContents.seekg(start + 4);
+    std::vector<char> piece(std::min<size_t>(size_t(length), 1 << 16));
+    for (int64_t done = 0; done < length - 1;) {
+      const auto n = std::streamsize(std::min<int64_t>(int64_t(piece.size()), length - 1 - done));
+      FContents.read(piece.data(), n);
+      if (FContents.gcount() != n) return;  // unreadable: the walk reports that
+      if (const void* nul = std::memchr(piece.data(), '\0', size_t(n))) {
+        const int64_t at = start + 4 + done + (static_cast<const char*>(nul) - piece.data());
+        Add(Kind::kNulInRecord, FPaths.data, at,
+            "Title " + std::to_string(title) + "'s text (the record at offset " +
+                std::to_string(start) + ") holds a NUL " + std::to_string(at - start - 4) +
+                " bytes in; the program shows only the text before it");
+        return;
+      }
+      done += n;
     }
   }
 
@@ -308,6 +333,7 @@ class Checker {
   std::vector<std::pair<int32_t, int32_t>> FOffsets;  // (text offset, title position)
   std::vector<std::pair<int64_t, int32_t>> FRecords;  // (start, length) of complete records
   std::vector<std::pair<int64_t, int64_t>> FDamaged;  // [start, end) of bytes that are no record
+  std::ifstream FContents;  // record texts, for CheckInnerNul
   bool FOutlineMissing = false;
   bool FDataMissing = false;
 };

@@ -11,12 +11,14 @@
 //     between records (where the walk meets bytes that are no complete record, it goes on at the
 //     next offset a title names that holds one, and reports the bytes skipped);
 //   - no two titles share a record;
+//   - no title's record holds a NUL before its closing one (its text would load cut short);
 //   - no commit was left half done.
 // It changes nothing on disk (unlike opening the library, it neither recovers nor truncates) and
 // takes no lock, so it can look at a library a running program has open.
 //
-// Cost: one pass over the outline and index, and a walk of the data file that reads each record's
-// length field and last byte (reads of 256 KiB windows), O(N log N) for N titles.
+// Cost: one pass over the outline and index, a walk of the data file that reads each record's
+// length field and last byte (reads of 256 KiB windows), O(N log N) for N titles, and one read
+// of every record a title names (for NULs inside it).
 #ifndef VELTRANE_LIBRARY_LIBRARY_CHECK_H_
 #define VELTRANE_LIBRARY_LIBRARY_CHECK_H_
 
@@ -44,6 +46,7 @@ struct LibraryProblem {
     kMissingNul,           // a record whose last byte is not NUL
     kTornTail,             // an incomplete record at the end of the data file
     kPendingCommit,        // a commit marker: the last save was interrupted after committing
+    kNulInRecord,          // a title's record holds a NUL before its end: its text loads short
   };
 
   Kind kind;
@@ -62,6 +65,9 @@ struct LibraryCheckResult {
   int64_t records = 0;         // complete records in the data file
   int64_t dataBytes = 0;
   int64_t unreferencedBytes = 0;  // bytes of complete records no title refers to
+  // The index holds one entry per title: only then are the records no title names old ones
+  // (without it, they may be all that is left of texts).
+  bool indexFits = false;
 
   bool Sound() const { return problems.empty(); }
 };

@@ -7,6 +7,33 @@
 
 namespace veltrane {
 
+namespace {
+
+bool IsWritable(const std::filesystem::path& path) {
+  std::error_code ec;
+  return std::filesystem::is_directory(path, ec) ? IsWritableFolder(path) : IsWritableFile(path);
+}
+
+bool Exists(const std::filesystem::path& path) {
+  std::error_code ec;
+  return std::filesystem::exists(path, ec);
+}
+
+// Whether this user could open the library at base for writing: a library made by another user
+// (one run as root, say) beside the executable must not take the place of this user's own.
+bool CanWriteLibraryAt(const std::filesystem::path& base) {
+  std::filesystem::path folder = base.parent_path();
+  if (folder.empty()) folder = ".";
+  if (!IsWritable(folder)) return false;
+  const LibraryPaths paths = LibraryPaths::FromBase(base);
+  for (const std::filesystem::path* file : {&paths.outline, &paths.index, &paths.data, &paths.lock}) {
+    if (Exists(*file) && !IsWritable(*file)) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 std::filesystem::path DerivePath(const std::filesystem::path& base, std::string_view extension) {
   // UTF-8 both ways, so a name in Chinese survives on Windows too (a narrow string there is in
   // the ANSI code page).
@@ -38,17 +65,28 @@ LibraryPaths LibraryPaths::FromBase(const std::filesystem::path& base) {
   return paths;
 }
 
+std::filesystem::path InstalledDataFolder(const std::filesystem::path& exePath) {
+  const std::filesystem::path folder = exePath.parent_path();
+  if (folder.filename() != "bin") return {};
+  std::filesystem::path shared = folder.parent_path() / "share" / "veltrane";
+  std::error_code ec;
+  if (!std::filesystem::is_directory(shared, ec)) return {};
+  return shared;
+}
+
 std::filesystem::path ChooseLibraryBase(const std::filesystem::path& exePath,
                                         const std::filesystem::path& userDataDir) {
-  std::filesystem::path folder = exePath.parent_path();
-  if (folder.empty()) folder = ".";
-  std::error_code ec;
-  if (IsWritableFolder(folder) || std::filesystem::exists(DerivePath(exePath, "tre"), ec)) {
-    return exePath;
+  const std::filesystem::path userBase = userDataDir / exePath.filename();
+  if (InstalledDataFolder(exePath).empty()) {
+    if (CanWriteLibraryAt(exePath)) return exePath;
+    // A library beside a read-only executable (a CD, a share) is still the one to show, unless
+    // this user already keeps one of their own.
+    if (Exists(DerivePath(exePath, "tre")) && !Exists(DerivePath(userBase, "tre"))) return exePath;
   }
   // A failure to create the folder shows up when the library files cannot be created there.
+  std::error_code ec;
   std::filesystem::create_directories(userDataDir, ec);
-  return userDataDir / exePath.filename();
+  return userBase;
 }
 
 }  // namespace veltrane

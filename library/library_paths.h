@@ -29,8 +29,18 @@ struct LibraryPaths {
   static LibraryPaths FromBase(const std::filesystem::path& base);
 };
 
-// The library a program at exePath opens: beside the executable, unless that folder cannot be
-// written and holds no library yet, in which case it lives in userDataDir (created on demand).
+// The folder of an installed program's shared files (PREFIX/share/veltrane) when exePath lies in
+// the bin folder of such a prefix (PREFIX/bin/veltrane beside PREFIX/share/veltrane); empty for
+// a build-tree or portable copy. Found from the executable's place, so a moved prefix still works.
+std::filesystem::path InstalledDataFolder(const std::filesystem::path& exePath);
+
+// The library a program at exePath opens, named after the executable:
+// - an installed program (InstalledDataFolder not empty) keeps it in userDataDir: a system
+//   folder such as /usr/bin is never a user's library;
+// - beside the executable when the running user can write there: the folder, and the library's
+//   files and lock when they exist;
+// - otherwise in userDataDir (created on demand), except that a library beside the executable is
+//   still chosen (to be opened read-only) when userDataDir holds none.
 std::filesystem::path ChooseLibraryBase(const std::filesystem::path& exePath,
                                         const std::filesystem::path& userDataDir);
 

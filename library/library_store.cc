@@ -1,23 +1,51 @@
 #include "library/library_store.h"
 
 #include <algorithm>
+#include <unordered_map>
+#include <utility>
 
 #include "library/commit.h"
+#include "library/crc32c.h"
 #include "library/data_file.h"
 #include "library/env.h"
 #include "library/index_file.h"
+#include "library/little_endian.h"
 #include "library/outline_file.h"
 
 namespace veltrane {
+
+namespace {
+
+// Passes appends on and keeps their size and CRC-32C, for the commit marker.
+class ChecksumFile final : public WritableFile {
+ public:
+  explicit ChecksumFile(WritableFile* target) : FTarget(target) {}
+  Status Append(std::string_view data) override {
+    FCrc = ExtendCrc32c(FCrc, data);
+    FSize += data.size();
+    return FTarget->Append(data);
+  }
+  Status Sync() override { return FTarget->Sync(); }
+  Status Close() override { return FTarget->Close(); }
+  uint64_t Size() const { return FSize; }
+  uint32_t Crc() const { return FCrc; }
+
+ private:
+  WritableFile* FTarget;
+  uint64_t FSize = 0;
+  uint32_t FCrc = 0;
+};
+
+}  // namespace
 
 struct LibraryStore::Impl {
   Impl(Env* env, const LibraryPaths& paths)
       : env(env != nullptr ? env : Env::Default()),
         paths(paths),
         committer(this->env, paths.commit,
-                  {{paths.newOutline, paths.outline, {}, false},
-                   {paths.newIndex, paths.index, {}, false},
-                   {paths.compaction, paths.data, {}, false}}) {}
+                  {{paths.newOutline, paths.outline, {}},
+                   {paths.newIndex, paths.index, {}},
+                   {paths.compaction, paths.data, {}, false, 0, 0, true}}) {}
 
   Env* env;
   LibraryPaths paths;
@@ -27,7 +55,17 @@ struct LibraryStore::Impl {
   std::unique_ptr<RandomRWFile> dataFile;
   uint64_t dataSize = 0;
   bool open = false;
+  bool readOnly = false;  // opened by OpenReadOnly: nothing on disk may change
+  OpenFailure openFailure = OpenFailure::kNone;
   bool closedByFailure = false;
+  // A record appended and synced whose commit then failed, and which could not be cut off
+  // again: a save of the same text uses it instead of appending another copy.
+  struct Pending {
+    int32_t offset = Outline::kNoText;
+    uint64_t end = 0;  // the data file's size right after it
+    uint32_t crc = 0;
+    size_t length = 0;
+  } pending;
   Outline::Node* currentNode = nullptr;
   bool outlineChanged = false;
   // The outline file is out of date: a failed load, or outline.Changes() differs from the value
@@ -37,10 +75,22 @@ struct LibraryStore::Impl {
   bool structureChanged = false;
   uint64_t committedChanges = 0;
   int32_t furthestOffset = -1;  // the largest text offset the last load gave a title
+  IndexFit lastFit;              // how the index fitted at the last load
+  bool indexCreated = false;     // this open created the index empty (it was missing)
   // The last load found an index with one entry per title, so it knows every record a title
   // names (MendTail relies on it).
   bool indexFits = false;
   std::vector<std::string> warnings;
+  KeptRecords keptRecords;
+
+  Status RequireWritable() const {
+    Status s = RequireOpen();
+    if (s.IsOk() && readOnly) {
+      return Status::IOError("The library " + paths.outline.string() +
+                             " is open read-only: nothing can be saved");
+    }
+    return s;
+  }
 
   Status RequireOpen() const {
     if (open) return Status::Ok();
@@ -55,6 +105,7 @@ struct LibraryStore::Impl {
     dataFile.reset();
     lock.reset();
     open = false;
+    pending = Pending{};
   }
 
   // Past a commit point that failed, memory and disk may disagree until recovery: stop here, so
@@ -108,26 +159,115 @@ struct LibraryStore::Impl {
     return Status::Ok();
   }
 
+  // Before anything is created: a data file or index that is missing beside an outline that
+  // needs it may only be late (a sync tool, a move of two files out of three). Creating it empty
+  // would make the next save commit an index without those texts, so the library is refused
+  // for writing (it can still be opened read-only). A missing companion that holds nothing a
+  // title could need is created empty, with a warning.
+  Status CheckCompanions() {
+    const bool haveIndex = env->FileExists(paths.index);
+    if (!env->FileExists(paths.outline)) {
+      // A new library would start with an empty outline, and its first save would commit an
+      // empty index over the one that still knows where the texts are.
+      bool namesRecords = false;
+      Status s = haveIndex ? IndexNamesRecords(&namesRecords) : Status::Ok();
+      if (s.IsOk() && namesRecords) {
+        return Incomplete("The outline file " + paths.outline.string() +
+                          " is missing, though the index names records");
+      }
+      return s;
+    }
+    const bool haveData = env->FileExists(paths.data);
+    if (!haveData && haveIndex) {
+      bool namesRecords = false;
+      Status s = IndexNamesRecords(&namesRecords);
+      if (!s.IsOk()) return s;
+      if (namesRecords) {
+        return Incomplete("The data file " + paths.data.string() +
+                          " is missing, though the index names records in it");
+      }
+    }
+    if (!haveIndex && haveData) {
+      uint64_t size = 0;
+      Status s = env->GetFileSize(paths.data, &size);
+      if (!s.IsOk()) return s;
+      if (size > 0) {
+        return Incomplete("The index file " + paths.index.string() +
+                          " is missing, though the data file holds records");
+      }
+    }
+    bool created = false;
+    Status s = EnsureCompanion(paths.data, "data", &created);
+    if (s.IsOk()) s = EnsureCompanion(paths.index, "index", &indexCreated);
+    return s;
+  }
+
+  Status Incomplete(std::string what) {
+    openFailure = OpenFailure::kIncomplete;
+    return Status::IOError(what + "; the library " + paths.outline.string() +
+                               " is not changed until the file is back",
+                           "opened read-only");
+  }
+
+  Status IndexNamesRecords(bool* names) {
+    *names = false;
+    std::unique_ptr<SequentialFile> in;
+    Status s = env->NewSequentialFile(paths.index, &in);
+    if (!s.IsOk()) return s;
+    char buffer[4096];
+    std::string carry;
+    for (;;) {
+      size_t got = 0;
+      s = in->Read(sizeof buffer, buffer, &got);
+      if (!s.IsOk() || got == 0) return s;
+      carry.append(buffer, got);
+      size_t i = 0;
+      for (; i + kIndexEntrySize <= carry.size(); i += kIndexEntrySize) {
+        if (DecodeInt32LE(carry.data() + i) != Outline::kNoText) {
+          *names = true;
+          return Status::Ok();
+        }
+      }
+      carry.erase(0, i);
+    }
+  }
+
   // *replaced: the titles in memory were replaced (so a failure leaves them unusable).
+  // Creates nothing: a missing index or data file (read-only, or CheckCompanions refused it)
+  // gives the titles no text, with a warning.
   Status Load(bool* replaced) {
     *replaced = false;
     std::unique_ptr<SequentialFile> file;
     Status s = env->NewSequentialFile(paths.outline, &file);
     if (!s.IsOk()) return s;  // "Cannot open file %s": the outline stays as it was
     uint64_t size = dataSize;
+    bool noData = false;
     if (dataFile == nullptr) {
-      bool created = false;
-      s = EnsureCompanion(paths.data, "data", &created);
-      if (s.IsOk() && !created) s = env->GetFileSize(paths.data, &size);
-      if (created) size = 0;
-      if (!s.IsOk()) return s;
+      s = env->GetFileSize(paths.data, &size);
+      if (s.IsNotFound()) {
+        noData = true;
+        size = 0;
+      } else if (!s.IsOk()) {
+        return s;
+      }
     }
     std::unique_ptr<SequentialFile> indexFile;
-    bool created = false;
-    s = EnsureCompanion(paths.index, "index", &created);
-    if (s.IsOk()) s = env->NewSequentialFile(paths.index, &indexFile);
-    if (!s.IsOk()) return s;
-    const uint64_t indexSize = indexFile->Size();
+    s = env->NewSequentialFile(paths.index, &indexFile);
+    const bool missingIndex = s.IsNotFound();
+    if (!s.IsOk() && !missingIndex) return s;
+    // No entries to apply: the index is missing, or this open has just created it empty. Its
+    // size then says nothing about the outline, so no warning about the fit either.
+    const bool created = missingIndex || indexCreated;
+    indexCreated = false;
+    const uint64_t indexSize = missingIndex ? 0 : indexFile->Size();
+    if (missingIndex) {
+      warnings.push_back("The index file " + paths.index.string() +
+                         " is missing: the titles are shown without their texts");
+    }
+    if (noData) {
+      warnings.push_back("The data file " + paths.data.string() +
+                         " is missing: the titles are shown without their texts");
+    }
 
     // Titles and offsets in one pass over the outline and index files, read piece by piece.
     *replaced = true;
@@ -136,16 +276,19 @@ struct LibraryStore::Impl {
     auto piecesOf = [](SequentialFile* f) {
       return [f](char* out, size_t n, size_t* got) { return f->Read(n, out, got); };
     };
-    IndexReader offsets(piecesOf(indexFile.get()), indexSize, size);
+    ReadPiece noIndex = [](char*, size_t, size_t* got) {
+      *got = 0;
+      return Status::Ok();
+    };
+    IndexReader offsets(missingIndex ? noIndex : piecesOf(indexFile.get()), indexSize, size);
     s = ReadOutline(piecesOf(file.get()), &offsets, &outline);
     const IndexFit fit = offsets.Fit(outline.Count());
+    lastFit = fit;
     if (!s.IsOk()) {
-      // Without the lines after the bad one (or after a failed read), the index entries no
-      // longer match the titles: none of the titles read may show a record.
-      for (Outline::Node* n = outline.First(); n != nullptr; n = outline.Next(n)) {
-        outline.SetTextOffset(n, Outline::kNoText);
-      }
+      // The titles read before the bad line are lines 0..k-1 and have entries 0..k-1 of the
+      // index: their texts can be read (by a read-only store; a writable one closes).
       structureChanged = true;
+      if (s.IsCorruption()) openFailure = OpenFailure::kDamagedOutline;
       return s;
     }
     furthestOffset = fit.furthest;
@@ -158,7 +301,7 @@ struct LibraryStore::Impl {
                                     : "the bytes past the last title are ignored";
       warnings.push_back(std::move(w));
     }
-    if (fit.outOfRange > 0) {
+    if (fit.outOfRange > 0 && !noData) {
       warnings.push_back(std::to_string(fit.outOfRange) +
                          " titles have a text offset that names no record of the data file " +
                          paths.data.string() + "; they are shown without text");
@@ -167,79 +310,156 @@ struct LibraryStore::Impl {
     return Status::Ok();
   }
 
+  // Opens the data file: for writing with its own lock (which follows the file through hard
+  // and symbolic links, where the lock file only guards a name), or read-only.
   Status OpenDataFile() {
-    Status s = env->NewRandomRWFile(paths.data, &dataFile);
+    Status s = readOnly ? env->NewReadOnlyRandomFile(paths.data, &dataFile)
+                        : env->NewRandomRWFile(paths.data, &dataFile);
     if (s.IsOk()) s = dataFile->Size(&dataSize);
+    if (s.IsOk() && !readOnly) {
+      s = dataFile->LockExclusive();
+      if (s.IsBusy()) {
+        openFailure = OpenFailure::kBusy;
+        s = Status::Busy("The library " + paths.outline.string() +
+                             " is open in another program (through another name of its data file)",
+                         s.Message());
+      }
+    }
     if (!s.IsOk()) dataFile.reset();
     return s;
   }
 
   // A crash during an append can leave a torn record at the end of the data file. No title names
   // it (the index is committed only after its record is synced), but new records would be
-  // appended behind it and the file would no longer be records laid end to end. So the records
-  // after the furthest one a title names are walked, and the file is cut where the first
-  // incomplete one starts. Bytes a title names are never cut: should the walk stop inside the
-  // claimed span of some other named record (only a damaged index does that), the walk starts
-  // again behind every named record. A failure here leaves the file as it was, with a warning.
+  // appended behind it and the file would no longer be records laid end to end. Only what is
+  // provably such a torn append is cut: the walk starts behind the furthest record a title
+  // names that is complete (a length >= 1, inside the file, NUL where it ends), goes over
+  // complete records, and the bytes where it stops are cut only when they are fewer than a
+  // length or their length claims more bytes than are left, and no complete record a title
+  // names reaches into them. Anything else (a damaged index, damaged bytes) cuts nothing and
+  // gives a warning. A failure here leaves the file as it was, with a warning.
   // Only for an index that fits the outline in a library that was there before: without one,
   // the records no title names now may be all that is left of texts, and they stay as they are.
   void MendTail() {
-    uint64_t from = 0;
+    std::vector<int32_t> named;
+    for (const Outline::Node* n = outline.First(); n != nullptr; n = outline.Next(n)) {
+      const int32_t offset = outline.TextOffset(n);
+      if (offset != Outline::kNoText) named.push_back(offset);
+    }
+    std::sort(named.begin(), named.end());
+    named.erase(std::unique(named.begin(), named.end()), named.end());
     Status s = Status::Ok();
-    if (furthestOffset != Outline::kNoText) {
-      s = ClaimedRecordEnd(*dataFile, paths.data, dataSize, furthestOffset, &from);
+    uint64_t from = 0;
+    for (auto it = named.rbegin(); it != named.rend() && s.IsOk(); ++it) {
+      uint64_t end = 0;
+      bool complete = false;
+      s = CompleteRecordEnd(*it, &end, &complete);
+      if (s.IsOk() && complete) {
+        from = end;
+        break;
+      }
     }
     uint64_t stop = dataSize;
     if (s.IsOk()) s = WalkCompleteRecords(*dataFile, paths.data, dataSize, from, &stop);
-    if (s.IsOk() && stop < dataSize) {
-      uint64_t named = 0;
-      for (const Outline::Node* n = outline.First(); n != nullptr && s.IsOk(); n = outline.Next(n)) {
-        const int32_t offset = outline.TextOffset(n);
-        uint64_t end = 0;
-        if (offset != Outline::kNoText) s = ClaimedRecordEnd(*dataFile, paths.data, dataSize, offset, &end);
-        named = std::max(named, end);
-      }
-      if (s.IsOk() && named > stop) s = WalkCompleteRecords(*dataFile, paths.data, dataSize, named, &stop);
-    }
-    if (s.IsOk() && stop < dataSize) {
-      const uint64_t removed = dataSize - stop;
-      s = dataFile->Truncate(stop);
-      if (s.IsOk()) {
-        dataSize = stop;
-        s = dataFile->Sync();
-      } else {
-        (void)dataFile->Size(&dataSize);
-      }
-      if (s.IsOk()) {
-        warnings.push_back("The data file " + paths.data.string() +
-                           " ended in an incomplete record at offset " + std::to_string(stop) +
-                           "; its " + std::to_string(removed) + " bytes were removed");
-      }
-    }
     if (!s.IsOk()) {
+      warnings.push_back("The end of the data file " + paths.data.string() +
+                         " could not be checked for an incomplete record: " + s.ToString());
+      return;
+    }
+    if (stop == dataSize) return;
+    bool torn = dataSize - stop < static_cast<uint64_t>(kRecordHeaderSize);
+    if (!torn) {
+      char header[kRecordHeaderSize];
+      size_t got = 0;
+      s = dataFile->Read(stop, sizeof header, header, &got);
+      const int32_t length = DecodeInt32LE(header);
+      torn = s.IsOk() && got == sizeof header && length >= 1 &&
+             static_cast<uint64_t>(length) > dataSize - stop - kRecordHeaderSize;
+    }
+    // A title naming the bytes to cut, or a named record reaching into them, would mean the
+    // index knows better.
+    if (!named.empty() && static_cast<uint64_t>(named.back()) >= stop) torn = false;
+    for (auto it = named.begin(); torn && it != named.end() && s.IsOk(); ++it) {
+      uint64_t end = 0;
+      bool complete = false;
+      s = CompleteRecordEnd(*it, &end, &complete);
+      if (complete && end > stop) torn = false;
+    }
+    if (!s.IsOk() || !torn) {
+      warnings.push_back("The data file " + paths.data.string() + " holds bytes at offset " +
+                         std::to_string(stop) +
+                         " that are no complete record; nothing was removed (veltrane-lib "
+                         "check tells more)");
+      return;
+    }
+    const uint64_t removed = dataSize - stop;
+    s = dataFile->Truncate(stop);
+    if (s.IsOk()) {
+      dataSize = stop;
+      s = dataFile->Sync();
+    } else {
+      (void)dataFile->Size(&dataSize);
+    }
+    if (s.IsOk()) {
+      warnings.push_back("The data file " + paths.data.string() +
+                         " ended in an incomplete record at offset " + std::to_string(stop) +
+                         "; its " + std::to_string(removed) + " bytes were removed");
+    } else {
       warnings.push_back("The end of the data file " + paths.data.string() +
                          " could not be checked for an incomplete record: " + s.ToString());
     }
   }
 
+  // Whether a complete record starts at offset (a length >= 1 inside the file, NUL where it
+  // ends), and where it ends.
+  Status CompleteRecordEnd(int64_t offset, uint64_t* end, bool* complete) {
+    *complete = false;
+    if (!RecordCanStartAt(offset, dataSize)) return Status::Ok();
+    char header[kRecordHeaderSize];
+    size_t got = 0;
+    Status s = dataFile->Read(static_cast<uint64_t>(offset), sizeof header, header, &got);
+    if (!s.IsOk() || got != sizeof header) return s;
+    const int32_t length = DecodeInt32LE(header);
+    if (length < 1 || static_cast<uint64_t>(length) > dataSize - offset - kRecordHeaderSize) {
+      return Status::Ok();
+    }
+    *end = static_cast<uint64_t>(offset) + kRecordHeaderSize + static_cast<uint64_t>(length);
+    char last = 1;
+    s = dataFile->Read(*end - 1, 1, &last, &got);
+    if (!s.IsOk()) return s;
+    *complete = got == 1 && last == '\0';
+    return Status::Ok();
+  }
+
   // Writes the new index file, and the new outline file when asked, under their temporary names
   // in one walk over the titles, and syncs them: piece by piece, so that no buffer of the files'
   // size is ever made. On failure the temporary files are removed (or left for the next open).
-  Status WriteSaveFiles(bool withOutline) {
+  Status WriteSaveFiles(bool withOutline, CommitFile* treeFile, CommitFile* indexFile) {
     std::unique_ptr<WritableFile> tree, index;
     Status s;
     if (withOutline) s = env->NewWritableFile(paths.newOutline, &tree);
     if (s.IsOk()) s = env->NewWritableFile(paths.newIndex, &index);
+    std::unique_ptr<ChecksumFile> treeSum, indexSum;
     if (s.IsOk()) {
       WritePiece toTree;
-      if (withOutline) toTree = [&tree](std::string_view piece) { return tree->Append(piece); };
+      if (withOutline) {
+        treeSum = std::make_unique<ChecksumFile>(tree.get());
+        toTree = [&treeSum](std::string_view piece) { return treeSum->Append(piece); };
+      }
+      indexSum = std::make_unique<ChecksumFile>(index.get());
       s = WriteOutlineAndIndex(
-          outline, toTree, [&index](std::string_view piece) { return index->Append(piece); });
+          outline, toTree, [&indexSum](std::string_view piece) { return indexSum->Append(piece); });
     }
     for (WritableFile* f : {tree.get(), index.get()}) {
       if (f == nullptr) continue;
       if (s.IsOk()) s = f->Sync();
       if (s.IsOk()) s = f->Close();
+    }
+    if (s.IsOk()) {
+      *indexFile = {paths.newIndex, paths.index, {}, true, indexSum->Size(), indexSum->Crc()};
+      if (withOutline) {
+        *treeFile = {paths.newOutline, paths.outline, {}, true, treeSum->Size(), treeSum->Crc()};
+      }
     }
     if (!s.IsOk()) {
       tree.reset();
@@ -256,11 +476,12 @@ struct LibraryStore::Impl {
   Status CommitIndex(bool withOutline, Committer::Outcome* outcome) {
     withOutline = withOutline || StructureChanged();
     *outcome = Committer::Outcome::kUnchanged;
-    Status s = WriteSaveFiles(withOutline);
+    CommitFile treeFile, indexFile;
+    Status s = WriteSaveFiles(withOutline, &treeFile, &indexFile);
     if (!s.IsOk()) return s;
     std::vector<CommitFile> files;
-    if (withOutline) files.push_back({paths.newOutline, paths.outline, {}, true});
-    files.push_back({paths.newIndex, paths.index, {}, true});
+    if (withOutline) files.push_back(treeFile);
+    files.push_back(indexFile);
     s = committer.Commit(files, outcome);
     if (*outcome == Committer::Outcome::kCommitted) MarkCommitted(withOutline);
     if (!s.IsOk() && *outcome != Committer::Outcome::kUnchanged) CloseAfterFailure();
@@ -270,11 +491,26 @@ struct LibraryStore::Impl {
   Status Compact(const std::function<void(int32_t, int32_t)>& progress) {
     const int32_t total = outline.Count();
     const int32_t step = std::max<int32_t>(1, total / 100);
-    std::unique_ptr<WritableFile> out;
-    Status s = env->NewWritableFile(paths.compaction, &out);
+    if (!indexFits) {
+      // Records no title names may then be all that is left of some texts.
+      return Status::InvalidArgument(
+          "Cannot compact the library " + paths.outline.string() +
+              ": its index file does not fit the outline, so records no title names may still "
+              "be texts",
+          "nothing was changed");
+    }
+    if (env->FileExists(paths.compaction)) {
+      return Status::IOError("Cannot compact the library into file " + paths.compaction.string() +
+                                 ": a file of that name is in the way; move or rename it",
+                             "nothing was changed");
+    }
+    std::unique_ptr<WritableFile> rawOut;
+    Status s = env->NewWritableFile(paths.compaction, &rawOut);
     if (!s.IsOk()) return s;
+    auto out = std::make_unique<ChecksumFile>(rawOut.get());
     auto abandon = [&](Status failure) {
       out.reset();
+      rawOut.reset();
       (void)env->RemoveFile(paths.compaction);  // a leftover is removed when the library opens
       return failure;
     };
@@ -301,15 +537,39 @@ struct LibraryStore::Impl {
       }
       if (++done % step == 0 && progress && done != total) progress(done, total);
     }
+    // Records that only undo steps name follow the titles' records, each copied once.
+    std::vector<int32_t> kept = keptRecords.collect ? keptRecords.collect() : std::vector<int32_t>{};
+    std::vector<int32_t> keptMoved(kept.size(), Outline::kNoText);
+    std::unordered_map<int32_t, int32_t> keptCopies;
+    for (size_t i = 0; i < kept.size(); ++i) {
+      if (kept[i] == Outline::kNoText) continue;
+      if (auto it = keptCopies.find(kept[i]); it != keptCopies.end()) {
+        keptMoved[i] = it->second;
+        continue;
+      }
+      if (copier.Copied() > static_cast<uint64_t>(kMaxRecordOffset)) {
+        return abandon(Status::InvalidArgument("Cannot compact the library into file " +
+                                               paths.compaction.string() +
+                                               ": the texts need more than 2 GiB"));
+      }
+      uint64_t copiedTo = 0;
+      s = copier.Copy(kept[i], &copiedTo);
+      if (!s.IsOk()) return abandon(s);
+      keptMoved[i] = static_cast<int32_t>(copiedTo);
+      keptCopies.emplace(kept[i], keptMoved[i]);
+    }
     const uint64_t end = copier.Copied();
     s = copier.Flush();
     if (s.IsOk()) s = out->Sync();  // the new data file is durable before an index points into it
     if (s.IsOk()) s = out->Close();
     if (!s.IsOk()) return abandon(s);
+    const uint64_t outSize = out->Size();
+    const uint32_t outCrc = out->Crc();
     out.reset();
+    rawOut.reset();
 
     const std::string tree = FormatOutline(outline);
-    CommitFile files[] = {{paths.compaction, paths.data, {}, true},
+    CommitFile files[] = {{paths.compaction, paths.data, {}, true, outSize, outCrc},
                           {paths.newIndex, paths.index, index},
                           {paths.newOutline, paths.outline, tree}};
     // Where an open file cannot be renamed over, the data file is closed for the commit and
@@ -332,6 +592,8 @@ struct LibraryStore::Impl {
     }
     (void)ApplyIndex(index, end, &outline);
     MarkCommitted(true);
+    pending = Pending{};
+    if (keptRecords.moved && !kept.empty()) keptRecords.moved(keptMoved);
     dataFile.reset();
     s = OpenDataFile();
     if (!s.IsOk()) {
@@ -353,19 +615,31 @@ Status LibraryStore::Open() {
   Close();
   d.warnings.clear();
   d.closedByFailure = false;
+  d.readOnly = false;
+  d.openFailure = OpenFailure::kNone;
   Status s = d.env->LockFile(d.paths.lock, &d.lock);
   if (s.IsBusy()) {
+    d.openFailure = OpenFailure::kBusy;
     return Status::Busy("The library " + d.paths.outline.string() + " is open in another program",
                         s.Message());
   }
-  if (s.IsOk()) s = d.committer.Recover();
+  // Nothing can be written where the lock file cannot be made, nor where an interrupted save
+  // cannot be finished.
+  if (s.IsOk()) s = d.committer.Recover(nullptr, &d.warnings);
+  if (!s.IsOk()) d.openFailure = OpenFailure::kNotWritable;
+  if (s.IsOk()) s = d.CheckCompanions();
   bool createdOutline = false;
   if (s.IsOk()) s = d.EnsureFiles(&createdOutline);
   bool replaced = false;
   if (s.IsOk()) s = d.Load(&replaced);
+  if (s.IsOk() && d.lastFit.pastEnd > 0) {
+    s = d.Incomplete("The data file " + d.paths.data.string() + " is shorter than the records " +
+                     std::to_string(d.lastFit.pastEnd) + " titles name in it");
+  }
   if (s.IsOk()) s = d.OpenDataFile();
   if (s.IsOk() && d.indexFits && !createdOutline) d.MendTail();
   if (!s.IsOk()) {
+    if (d.openFailure == OpenFailure::kNone) d.openFailure = OpenFailure::kOther;
     d.Release();
     return s;
   }
@@ -373,10 +647,42 @@ Status LibraryStore::Open() {
   return Status::Ok();
 }
 
+Status LibraryStore::OpenReadOnly() {
+  Impl& d = *FImpl;
+  Close();
+  d.warnings.clear();
+  d.closedByFailure = false;
+  d.readOnly = true;
+  d.openFailure = OpenFailure::kNone;
+  if (d.env->FileExists(d.paths.commit)) {
+    d.warnings.push_back("A save of the library " + d.paths.outline.string() +
+                         " was interrupted and is not finished; it is finished (or set aside) "
+                         "when the library is next opened for writing");
+  }
+  bool replaced = false;
+  Status s = d.Load(&replaced);
+  if (!replaced) {  // nothing read: no outline file, or it cannot be read
+    d.Release();
+    return s;
+  }
+  Status data = d.env->FileExists(d.paths.data) ? d.OpenDataFile() : Status::Ok();
+  if (!data.IsOk()) {
+    // The titles are shown all the same; a text that cannot be read says so when it is asked for.
+    d.warnings.push_back(data.ToString());
+    for (Outline::Node* n = d.outline.First(); n != nullptr; n = d.outline.Next(n)) {
+      d.outline.SetTextOffset(n, Outline::kNoText);
+    }
+  }
+  d.open = true;
+  return s;
+}
+
 bool LibraryStore::IsOpen() const { return FImpl->open; }
+bool LibraryStore::IsReadOnly() const { return FImpl->open && FImpl->readOnly; }
+LibraryStore::OpenFailure LibraryStore::LastOpenFailure() const { return FImpl->openFailure; }
 
 Status LibraryStore::EnsureLibraryFiles() {
-  Status s = FImpl->RequireOpen();
+  Status s = FImpl->RequireWritable();
   return s.IsOk() ? FImpl->EnsureFiles() : s;
 }
 
@@ -388,7 +694,7 @@ Status LibraryStore::LoadOutline() {
   bool replaced = false;
   s = d.Load(&replaced);
   // Titles replaced by a partial read must never be saved: that would cut the outline file short.
-  if (!s.IsOk() && replaced) d.CloseAfterFailure();
+  if (!s.IsOk() && replaced && !d.readOnly) d.CloseAfterFailure();
   return s;
 }
 
@@ -401,45 +707,74 @@ Status LibraryStore::LoadTitleText(const Outline::Node* node, std::string* text)
   if (!s.IsOk() || node == nullptr) return s;
   const int32_t offset = d.outline.TextOffset(node);
   if (offset == Outline::kNoText) return Status::Ok();
+  if (d.dataFile == nullptr) {
+    return Status::IOError("Cannot open file " + d.paths.data.string(), "the data file is missing");
+  }
   return ReadRecord(*d.dataFile, d.paths.data, d.dataSize, offset, text);
 }
 
 Status LibraryStore::SaveTitleText(std::string_view text) {
   Impl& d = *FImpl;
-  Status s = d.RequireOpen();
+  Status s = d.RequireWritable();
   if (!s.IsOk() || d.currentNode == nullptr) return s;
+  if (text.find('\0') != std::string_view::npos) {
+    // A record's text ends at its first NUL: the rest would be lost at the next load.
+    return Status::InvalidArgument("Cannot store a text with a NUL character in file " +
+                                       d.paths.data.string(),
+                                   "the text would be cut there when it is read back");
+  }
   Outline::Node* node = d.currentNode;
   const int32_t oldOffset = d.outline.TextOffset(node);
   int32_t newOffset = Outline::kNoText;
+  const uint64_t oldSize = d.dataSize;
+  bool appended = false;
   if (!text.empty()) {
-    const uint64_t oldSize = d.dataSize;
-    s = AppendRecord(d.dataFile.get(), d.paths.data, &d.dataSize, text, &newOffset);
-    // The record must be on disk before the index that names it. A failed sync is not
-    // repeated: the record is given up and cut off, and the caller keeps the text.
-    if (s.IsOk()) {
-      s = d.dataFile->Sync();
-      if (!s.IsOk()) {
-        if (d.dataFile->Truncate(oldSize).IsOk()) d.dataSize = oldSize;
+    const uint32_t crc = ExtendCrc32c(0, text);
+    if (d.pending.offset != Outline::kNoText && d.pending.end == d.dataSize &&
+        d.pending.length == text.size() && d.pending.crc == crc) {
+      newOffset = d.pending.offset;  // stored by an earlier attempt whose commit failed
+    } else {
+      s = AppendRecord(d.dataFile.get(), d.paths.data, &d.dataSize, text, &newOffset);
+      // The record must be on disk before the index that names it. A failed sync is not
+      // repeated: the record is given up and cut off, and the caller keeps the text.
+      if (s.IsOk()) {
+        s = d.dataFile->Sync();
+        if (!s.IsOk()) {
+          if (d.dataFile->Truncate(oldSize).IsOk()) d.dataSize = oldSize;
+        }
       }
+      if (!s.IsOk()) return s;
+      appended = true;
+      d.pending = {newOffset, d.dataSize, crc, text.size()};
     }
-    if (!s.IsOk()) return s;
   }
   d.outline.SetTextOffset(node, newOffset);
   Committer::Outcome outcome;
   s = d.CommitIndex(false, &outcome);
-  if (outcome == Committer::Outcome::kUnchanged) d.outline.SetTextOffset(node, oldOffset);
+  if (outcome == Committer::Outcome::kUnchanged) {
+    d.outline.SetTextOffset(node, oldOffset);
+    // No index names the new record: it goes again, so that a failed save leaves the data file
+    // as it was. Should that fail, the record is kept for the next attempt with this text.
+    if (appended && d.dataFile->Truncate(oldSize).IsOk()) {
+      d.dataSize = oldSize;
+      d.pending = {};
+      (void)d.dataFile->Sync();  // should the cut be lost, a complete record no title names stays
+    }
+  } else {
+    d.pending = {};
+  }
   return s;
 }
 
 Status LibraryStore::SaveOutline() {
-  Status s = FImpl->RequireOpen();
+  Status s = FImpl->RequireWritable();
   if (!s.IsOk()) return s;
   Committer::Outcome outcome;
   return FImpl->CommitIndex(true, &outcome);
 }
 
 Status LibraryStore::CompactLibrary(const std::function<void(int32_t, int32_t)>& progress) {
-  Status s = FImpl->RequireOpen();
+  Status s = FImpl->RequireWritable();
   return s.IsOk() ? FImpl->Compact(progress) : s;
 }
 
@@ -467,6 +802,8 @@ int32_t LibraryStore::RemoveTitle(Outline::Node* node) {
   MarkOutlineChanged();
   return removed;
 }
+
+void LibraryStore::SetKeptRecords(KeptRecords kept) { FImpl->keptRecords = std::move(kept); }
 
 int64_t LibraryStore::DataFileSize() const {
   return FImpl->open ? static_cast<int64_t>(FImpl->dataSize) : -1;

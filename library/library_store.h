@@ -18,7 +18,8 @@
 // store: opening it again completes the change. Every later call then reports that.
 //
 // Files beside the library (LibraryPaths): X.tre.new and X.idx.new (new outline and index),
-// X.tmp (the compacted data file), X.commit (the commit marker), X.lck (the lock; it stays).
+// X.tmp (the compacted data file), X.commit (the commit marker), X.lck (the lock; it stays,
+// but only opening for writing makes it).
 //
 // Errors come back as Status with a message naming the file; nothing throws.
 #ifndef VELTRANE_LIBRARY_LIBRARY_STORE_H_
@@ -51,12 +52,45 @@ class LibraryStore {
   // The start-up sequence: take the lock (Busy when another process holds it), recover an
   // interrupted commit, EnsureLibraryFiles, LoadOutline, open the data file. A torn record at the
   // end of the data file (a crash during an append) is then cut off, with a warning, so that new
-  // records follow the last complete one: only records after the furthest one a title names are
-  // looked at, nothing a title names is cut, and nothing at all when the index does not fit the
-  // outline or the outline file was missing. On failure the store stays closed (IsOpen() false)
-  // and every later operation refuses.
+  // records follow the last complete one. Only a provable torn append is cut: the bytes behind
+  // the furthest complete record a title names and the complete records after it, when they are
+  // too short for a length or their length claims more than is left, and no title names them.
+  // Other damage there is left as it is, with a warning; and nothing is looked at when the index
+  // does not fit the outline or the outline file was missing. On failure the store stays closed
+  // (IsOpen() false) and every later operation refuses.
+  //
+  // Opening for writing also refuses (creating and changing nothing) a library it cannot write
+  // without losing texts: the outline and index there but the data file missing, or shorter than
+  // the records the index names; the index missing beside a data file that holds records. A
+  // folder where the lock file cannot be made, or an interrupted save cannot be finished, fails
+  // too. LastOpenFailure() then tells why, so that the caller can OpenReadOnly() instead.
+  //
+  // The data file is locked as well as the lock file (through its open descriptor), so that two
+  // programs reaching the same files through hard or symbolic links do not both write them.
   Status Open();
+
+  // Opens the library for reading only: takes no lock, recovers nothing, repairs nothing, and
+  // creates, renames, truncates or deletes nothing. A missing index or data file gives every
+  // title no text (with a warning). A damaged outline keeps the titles read before the bad line,
+  // with their texts, returns the error and leaves the store open. Every call that would write
+  // refuses. Used by the commands that only read, and by the window when a library can only be
+  // read.
+  Status OpenReadOnly();
+
   bool IsOpen() const;
+  // Open, by OpenReadOnly.
+  bool IsReadOnly() const;
+
+  // Why the last Open failed.
+  enum class OpenFailure {
+    kNone,
+    kBusy,            // another program has the library (its lock file or its data file)
+    kNotWritable,     // the folder cannot be written (lock file, interrupted save)
+    kDamagedOutline,  // the outline file breaks a rule (the titles before the break can be read)
+    kIncomplete,      // a data file or index that the others need is missing or short
+    kOther,
+  };
+  OpenFailure LastOpenFailure() const;
 
   // When the outline file does not exist: writes the (empty) outline and creates the index and
   // data files where they are missing; an existing data file is kept untouched.
@@ -64,13 +98,13 @@ class LibraryStore {
 
   // Reads the outline file (replacing all titles) and gives each title its offset from the index,
   // both files read piece by piece in one pass. A level error, or a failed read, keeps the titles
-  // read before it, each with offset -1 (no text, so nothing can show another title's record),
-  // returns the error and closes the store (saving those titles would cut the outline file
-  // short). A missing or unreadable outline file changes nothing ("Cannot open file %s"). A short index gives the missing
-  // titles -1 and adds a warning; an offset that can name no record of the data file (past its
-  // end) becomes -1 with a warning; a missing index or data file is created empty with a warning.
-  // Offsets are not followed here (that would read every record): a damaged record shows up when
-  // its text is loaded.
+  // read before it with their offsets (lines 0..k-1 have entries 0..k-1), returns the error and,
+  // in a store open for writing, closes it (saving those titles would cut the outline file
+  // short). A missing or unreadable outline file changes nothing ("Cannot open file %s"). A short
+  // index gives the missing titles -1 and adds a warning; an offset that can name no record of
+  // the data file (past its end) becomes -1 with a warning; a missing index or data file gives
+  // every title -1 with a warning (nothing is created here). Offsets are not followed here (that
+  // would read every record): a damaged record shows up when its text is loaded.
   Status LoadOutline();
   // Warnings of the last Open / LoadOutline, for the window to show; empty when all was sound.
   const std::vector<std::string>& Warnings() const;
@@ -79,6 +113,12 @@ class LibraryStore {
   // past the end of the data file, or lacks its closing NUL is Corruption naming file and offset.
   Status LoadTitleText(const Outline::Node* node, std::string* text);
 
+  // A text must not hold a NUL (a record's text ends at its first NUL): such a text is refused
+  // with InvalidArgument, as a programming error; the window removes NULs where text comes in.
+  // A failed commit cuts the appended record off again, so that the data file is as it was; if
+  // that cut fails, the next save of the same text reuses the record instead of appending
+  // another copy.
+  //
   // Stores text for CurrentNode(): empty text sets the offset to -1, other text is appended as a
   // new record (one gathered write) and the data file synced; then the index is committed, with
   // the outline when its titles or nesting changed since the last commit, and OutlineChanged()
@@ -92,11 +132,25 @@ class LibraryStore {
   // written piece by piece, never whole in memory); clears OutlineChanged().
   Status SaveOutline();
 
+  // Refused (InvalidArgument, nothing changed) when the index did not fit the outline at the
+  // load: records no title names may then still be texts. Refused too when a file of the
+  // compaction file's name is in the way (it may be the user's).
+  //
   // Rewrites the data file with one record per title that has text, in title order, and commits
   // data, index and outline together. progress(done, total) is called now and then, last with
   // (total, total) on success. A damaged record, a full disk or any other failure before the
   // commit leaves the old data file, offsets and outline untouched and in use.
   Status CompactLibrary(const std::function<void(int32_t done, int32_t total)>& progress = {});
+
+  // Records that no title names but that compaction must keep (the texts an undo step can
+  // bring back): collect() lists their offsets (-1 entries are skipped) when a compaction
+  // starts; once it is committed, moved() gets each one's new offset, in the same order. Without
+  // them (the default) compaction keeps only the titles' records.
+  struct KeptRecords {
+    std::function<std::vector<int32_t>()> collect;
+    std::function<void(const std::vector<int32_t>& moved)> moved;
+  };
+  void SetKeptRecords(KeptRecords kept);
 
   // Releases the data file and the lock. Saves nothing.
   void Close();

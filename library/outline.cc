@@ -5,6 +5,7 @@
 #include <cstring>
 #include <functional>
 #include <new>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -91,6 +92,18 @@ void Sanitize(char* p, size_t n) {
   }
 }
 
+// The outline file reads leading TABs and SPACEs as the title's level, so a title cannot start
+// with either: they are dropped, with the bytes Sanitize would turn into spaces. Any other
+// leading character (a full-width space U+3000 among them) is part of the title.
+std::string_view WithoutLeadingBlanks(std::string_view title) {
+  size_t i = 0;
+  while (i < title.size() && (title[i] == ' ' || title[i] == '\t' || title[i] == '\r' ||
+                              title[i] == '\n' || title[i] == '\0')) {
+    ++i;
+  }
+  return title.substr(i);
+}
+
 }  // namespace
 
 struct Outline::Impl {
@@ -110,6 +123,13 @@ struct Outline::Impl {
   size_t wastedBytes = 0;  // handed out but no longer referenced
   int64_t titleBytes = 0;  // the bytes of all live titles, without length prefixes
   int64_t depthSum = 0;    // the depths of all titles added up
+  // Detached subtrees by their top title: the depths below the top added up (each title's
+  // depth less the top's) and the bytes of their titles, given back to the counts on Attach.
+  struct Detached {
+    int64_t depthsBelow;
+    int64_t titleBytes;
+  };
+  std::unordered_map<Node*, Detached> detached;
 
   // Bulk loading: each title is made with its parent, row and pre-order offset; the child lists
   // (at their final size) and the subtree sizes follow in passes backwards over the nodes of
@@ -140,6 +160,7 @@ struct Outline::Impl {
     largeTitles.clear();
     storedBytes = wastedBytes = 0;
     titleBytes = depthSum = 0;
+    detached.clear();
     loadOpen = 0;
     loadCount = 0;
     loadTopLevel.clear();
@@ -207,9 +228,30 @@ struct Outline::Impl {
     std::vector<PoolBlock> oldLarge = std::exchange(largeTitles, {});
     storedBytes = 0;
     wastedBytes = 0;
+    const int64_t live = titleBytes;  // detached titles are copied too but not counted
     titleBytes = 0;
     // Pre-order copy also puts the titles back in file order for FormatOutline.
     for (Node* n = FirstOf(); n; n = NextOf(n)) n->title = StoreTitle(Decode(n->title));
+    for (auto& [top, info] : detached) {
+      ForSubtree(top, [this](Node* n, int32_t) { n->title = StoreTitle(Decode(n->title)); });
+    }
+    titleBytes = live;
+  }
+
+  // visit(node, depth below top) for top and every title under it, top first; iterative, as
+  // outlines may nest deeper than the call stack allows. Works on detached subtrees too.
+  template <typename Visit>
+  static void ForSubtree(Node* top, Visit visit) {
+    std::vector<std::pair<Node*, int32_t>> pending{{top, 0}};
+    while (!pending.empty()) {
+      auto [n, d] = pending.back();
+      pending.pop_back();
+      visit(n, d);
+      if (n->children) {
+        Node** items = Items(n->children);
+        for (int32_t i = n->children->count; i-- > 0;) pending.emplace_back(items[i], d + 1);
+      }
+    }
   }
 
   Node* FirstOf() const { return CountOf(&root) ? Items(root.children)[0] : nullptr; }
@@ -473,6 +515,7 @@ Outline::Node* Outline::AtPosition(int32_t position) const {
 std::string_view Outline::Title(const Node* node) const { return Decode(node->title); }
 
 void Outline::SetTitle(Node* node, std::string_view title) {
+  title = WithoutLeadingBlanks(title);
   ++FChanges;
   char* old = node->title;
   std::string_view current = Decode(old);
@@ -498,7 +541,7 @@ void Outline::SetTextOffset(Node* node, int32_t offset) { node->offset = offset;
 Outline::Node* Outline::Insert(Node* parent, int32_t row, std::string_view title, int32_t offset) {
   Node* p = FImpl->Of(parent);
   row = std::clamp(row, 0, CountOf(p));
-  char* stored = FImpl->StoreTitle(title);
+  char* stored = FImpl->StoreTitle(WithoutLeadingBlanks(title));
   Node* n = FImpl->NewNode();
   n->title = stored;
   n->offset = offset;
@@ -547,6 +590,61 @@ bool Outline::MoveBefore(Node* source, Node* target) {
   FImpl->depthSum += int64_t(newDepth - oldDepth) * source->size;
   ++FChanges;
   return true;
+}
+
+bool Outline::MoveTo(Node* source, Node* parent, int32_t row) {
+  if (!source || Contains(source, parent)) return false;
+  Node* p = FImpl->Of(parent);
+  const int32_t oldDepth = Depth(source);
+  FImpl->Unlink(source);
+  const int32_t newDepth = FImpl->Link(p, std::clamp(row, 0, CountOf(p)), source);
+  FImpl->depthSum += int64_t(newDepth - oldDepth) * source->size;
+  ++FChanges;
+  return true;
+}
+
+void Outline::Detach(Node* node) {
+  ++FChanges;
+  const int32_t depth = Depth(node);
+  Impl::Detached info{0, 0};
+  Impl::ForSubtree(node, [&info](Node* n, int32_t below) {
+    info.depthsBelow += below;
+    info.titleBytes += int64_t(Decode(n->title).size());
+  });
+  FImpl->Unlink(node);
+  FImpl->depthSum -= info.depthsBelow + int64_t(depth) * node->size;
+  FImpl->titleBytes -= info.titleBytes;
+  FImpl->detached.emplace(node, info);
+}
+
+void Outline::Attach(Node* node, Node* parent, int32_t row) {
+  auto it = FImpl->detached.find(node);
+  if (it == FImpl->detached.end()) return;
+  const Impl::Detached info = it->second;
+  FImpl->detached.erase(it);
+  Node* p = FImpl->Of(parent);
+  const int32_t depth = FImpl->Link(p, std::clamp(row, 0, CountOf(p)), node);
+  FImpl->depthSum += info.depthsBelow + int64_t(depth) * node->size;
+  FImpl->titleBytes += info.titleBytes;
+  ++FChanges;
+}
+
+void Outline::Discard(Node* node) {
+  auto it = FImpl->detached.find(node);
+  if (it == FImpl->detached.end()) return;
+  FImpl->titleBytes += it->second.titleBytes;  // DropTitle takes them off again
+  FImpl->detached.erase(it);
+  std::vector<Node*> nodes;
+  Impl::ForSubtree(node, [&nodes](Node* n, int32_t) { nodes.push_back(n); });
+  for (Node* n : nodes) {
+    FImpl->DropTitle(n->title);
+    FImpl->FreeNode(n);
+  }
+  FImpl->MaybeCompactTitles();
+}
+
+bool Outline::IsDetached(const Node* node) const {
+  return FImpl->detached.count(const_cast<Node*>(node)) != 0;
 }
 
 void Outline::ShrinkToFit() {

@@ -17,7 +17,8 @@
 // Walker, ForEach or Next, which are O(N) in total.
 //
 // Title bytes: a title never contains CR, LF or NUL (they would break the outline file's lines);
-// such bytes in a title given to Insert or SetTitle are stored as spaces. A Title() view stays
+// such bytes in a title given to Insert or SetTitle are stored as spaces. Nor does it begin
+// with a TAB or SPACE (the outline file reads them as its level): Insert and SetTitle drop them. A Title() view stays
 // valid until the next SetTitle, Remove or Clear on this outline (the title store may compact).
 //
 // Memory: a title costs a 40-byte node, 8 bytes for its slot in its parent's child list (lists
@@ -127,6 +128,26 @@ class Outline {
   // sibling. Returns false and changes nothing when target is source or lies inside source's
   // subtree. Every moved title keeps its text offset.
   bool MoveBefore(Node* source, Node* target);
+
+  // Moves source with its subtree to be child number `row` of parent (nullptr: the top level),
+  // row counted as the list stands once source has left it and clamped to it. Returns false and
+  // changes nothing when parent is source or lies inside source's subtree. Every moved title
+  // keeps its text offset.
+  bool MoveTo(Node* source, Node* parent, int32_t row);
+
+  // --- Detached subtrees (removals that can be taken back) ---------------------------------
+  // Detach takes node with its subtree out of the outline as Remove does, but keeps its nodes,
+  // titles and text offsets: counts, walks and the files no longer see them, every Node* into
+  // the subtree stays valid, and Attach puts the same nodes back. A detached subtree costs what
+  // it did in the outline until Discard frees it. Clear and BeginLoad free detached subtrees
+  // too; IsDetached of such a node is then false and Discard of it does nothing. Detach costs
+  // the size of the subtree, Attach and MoveTo what MoveBefore does.
+  void Detach(Node* node);
+  // Puts a detached subtree back as child number `row` of parent (clamped to the list).
+  void Attach(Node* node, Node* parent, int32_t row);
+  // Frees a detached subtree; does nothing for a node that is not a detached subtree's top.
+  void Discard(Node* node);
+  bool IsDetached(const Node* node) const;
 
   // Gives back the unused capacity of the child lists.
   void ShrinkToFit();

@@ -18,4 +18,13 @@ bool IsWritableFolder(const std::filesystem::path& folder) {
   return true;
 }
 
+bool IsWritableFile(const std::filesystem::path& file) {
+  const HANDLE h = ::CreateFileW(file.c_str(), GENERIC_WRITE,
+                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  ::CloseHandle(h);
+  return true;
+}
+
 }  // namespace veltrane

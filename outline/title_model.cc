@@ -1,6 +1,8 @@
 #include "outline/title_model.h"
 
+#include <algorithm>
 #include <string>
+#include <utility>
 
 #include "library/library_store.h"
 #include "text/codepage.h"
@@ -51,8 +53,12 @@ QVariant TitleModel::data(const QModelIndex& index, int role) const {
 
 bool TitleModel::setData(const QModelIndex& index, const QVariant& value, int role) {
   if (!index.isValid() || role != Qt::EditRole) return false;
-  GetOutline().SetTitle(NodeOf(index), TitleBytes(value.toString()));
+  Outline::Node* node = NodeOf(index);
+  const std::string title = TitleBytes(value.toString());
+  std::string old(GetOutline().Title(node));
+  GetOutline().SetTitle(node, title);
   emit dataChanged(index, index, {Qt::DisplayRole, Qt::EditRole});
+  if (FChanges && old != title) FChanges->TitleRenamed(node, std::move(old));
   return true;
 }
 
@@ -75,6 +81,7 @@ QModelIndex TitleModel::InsertTitleBefore(const QModelIndex& target, const QStri
   Outline::Node* node = before ? outline.InsertBefore(before, TitleBytes(text), Outline::kNoText)
                                : outline.Insert(nullptr, 0, TitleBytes(text), Outline::kNoText);
   endInsertRows();
+  if (FChanges) FChanges->TitleAdded(node, TitleChanges::Added::kTitle);
   return createIndex(row, 0, node);
 }
 
@@ -85,12 +92,22 @@ QModelIndex TitleModel::AppendChildTitle(const QModelIndex& parent, const QStrin
   beginInsertRows(IndexOf(parentNode), row, row);
   Outline::Node* node = outline.Append(parentNode, TitleBytes(text), Outline::kNoText);
   endInsertRows();
+  if (FChanges) FChanges->TitleAdded(node, TitleChanges::Added::kChild);
   return createIndex(row, 0, node);
 }
 
 int32_t TitleModel::RemoveTitle(const QModelIndex& index) {
   Outline::Node* node = NodeOf(index);
   if (!node) return 0;
+  if (FChanges) {
+    Outline::Node* parentNode = GetOutline().Parent(node);
+    const int32_t row = GetOutline().Row(node);
+    const int32_t removed = GetOutline().SubtreeSize(node);
+    FChanges->TitleAboutToBeDetached(node);
+    DetachNode(node);
+    FChanges->TitleDetached(node, parentNode, row);
+    return removed;
+  }
   const QModelIndex parent = index.parent();
   beginRemoveRows(parent, index.row(), index.row());
   const int32_t removed = FStore->RemoveTitle(node);
@@ -114,7 +131,64 @@ bool TitleModel::MoveTitleBefore(const QModelIndex& source, const QModelIndex& t
   }
   const bool done = outline.MoveBefore(moved, before);
   endMoveRows();
+  if (done && FChanges) FChanges->TitleMoved(moved, fromParent, fromRow);
   return done;
+}
+
+bool TitleModel::MoveTitleTo(const QModelIndex& source, Outline::Node* parent, int32_t row) {
+  Outline::Node* moved = NodeOf(source);
+  if (FReadOnly || !moved) return false;
+  Outline& outline = GetOutline();
+  Outline::Node* fromParent = outline.Parent(moved);
+  const int32_t fromRow = outline.Row(moved);
+  if (!MoveNode(moved, parent, row)) return false;
+  const bool stayed = fromParent == outline.Parent(moved) && fromRow == outline.Row(moved);
+  if (!stayed && FChanges) FChanges->TitleMoved(moved, fromParent, fromRow);
+  return true;
+}
+
+bool TitleModel::MoveNode(Outline::Node* node, Outline::Node* parent, int32_t row) {
+  Outline& outline = GetOutline();
+  if (!node || outline.Contains(node, parent)) return false;
+  Outline::Node* fromParent = outline.Parent(node);
+  const int32_t fromRow = outline.Row(node);
+  // The row in the list without node, as Outline::MoveTo counts it.
+  const int32_t rows = outline.ChildCount(parent) - (fromParent == parent ? 1 : 0);
+  row = std::clamp(row, 0, rows);
+  if (fromParent == parent && row == fromRow) return true;
+  // Qt counts the destination in the list as it stands before the move.
+  const int32_t destination = fromParent == parent && row > fromRow ? row + 1 : row;
+  if (!beginMoveRows(IndexOf(fromParent), fromRow, fromRow, IndexOf(parent), destination)) {
+    return false;
+  }
+  const bool done = outline.MoveTo(node, parent, row);
+  endMoveRows();
+  return done;
+}
+
+void TitleModel::DetachNode(Outline::Node* node) {
+  Outline& outline = GetOutline();
+  beginRemoveRows(IndexOf(outline.Parent(node)), outline.Row(node), outline.Row(node));
+  Outline::Node* current = FStore->CurrentNode();
+  if (current != nullptr && outline.Contains(node, current)) FStore->SetCurrentNode(nullptr);
+  outline.Detach(node);
+  endRemoveRows();
+  FStore->MarkOutlineChanged();
+}
+
+void TitleModel::AttachNode(Outline::Node* node, Outline::Node* parent, int32_t row) {
+  Outline& outline = GetOutline();
+  if (!outline.IsDetached(node)) return;
+  row = std::clamp(row, 0, outline.ChildCount(parent));
+  beginInsertRows(IndexOf(parent), row, row);
+  outline.Attach(node, parent, row);
+  endInsertRows();
+}
+
+void TitleModel::SetTitleBytes(Outline::Node* node, std::string_view title) {
+  GetOutline().SetTitle(node, title);
+  const QModelIndex index = IndexOf(node);
+  emit dataChanged(index, index, {Qt::DisplayRole, Qt::EditRole});
 }
 
 QModelIndex TitleModel::IndexOf(const Outline::Node* node) const {

@@ -17,6 +17,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 
 #include <QAbstractItemModel>
 #include <QString>
@@ -26,6 +27,24 @@
 namespace veltrane {
 
 class LibraryStore;
+
+// Hears of every change made through the model's title commands (InsertTitleBefore,
+// AppendChildTitle, setData, RemoveTitle, MoveTitleBefore, MoveTitleTo), after it is made, with
+// what it takes to take it back: the outline's undo history (OutlineUndo) is one.
+class TitleChanges {
+ public:
+  enum class Added { kTitle, kChild };
+  virtual ~TitleChanges() = default;
+  virtual void TitleAdded(Outline::Node* node, Added kind) = 0;
+  // Only for a title whose bytes changed.
+  virtual void TitleRenamed(Outline::Node* node, std::string oldTitle) = 0;
+  virtual void TitleMoved(Outline::Node* node, Outline::Node* oldParent, int32_t oldRow) = 0;
+  // Just before RemoveTitle takes node's subtree out (views still show it).
+  virtual void TitleAboutToBeDetached(Outline::Node* /*node*/) {}
+  // With a listener the model detaches a removed title's subtree (Outline::Detach) instead of
+  // freeing it: the listener owns it from here on and discards it once it is no longer needed.
+  virtual void TitleDetached(Outline::Node* node, Outline::Node* oldParent, int32_t oldRow) = 0;
+};
 
 class TitleModel : public QAbstractItemModel {
   Q_OBJECT
@@ -69,6 +88,26 @@ class TitleModel : public QAbstractItemModel {
   // its next sibling) nothing moves and no signals are emitted.
   bool MoveTitleBefore(const QModelIndex& source, const QModelIndex& target);
 
+  // Moves source with its subtree to be child number `row` of parent (nullptr: the top level),
+  // row counted without source (Outline::MoveTo). Returns false and changes nothing when the
+  // model is read-only, source is invalid or parent lies inside source's subtree; true when
+  // source stands there now (nothing moves and no signals go out when it already did).
+  bool MoveTitleTo(const QModelIndex& source, Outline::Node* parent, int32_t row);
+
+  // The listener of the title commands (not owned; nullptr: none, removed titles are freed).
+  void SetChanges(TitleChanges* changes) { FChanges = changes; }
+  TitleChanges* Changes() const { return FChanges; }
+
+  // The same changes on nodes, told to no listener: for taking changes back and doing them
+  // again. Each sends the views the right signals. DetachNode takes a title with its subtree
+  // out (Outline::Detach; the store's current title is cleared when it lies inside) and marks
+  // the outline changed; AttachNode puts a detached one back; MoveNode moves as MoveTitleTo;
+  // SetTitleBytes stores a title's bytes as they are.
+  void DetachNode(Outline::Node* node);
+  void AttachNode(Outline::Node* node, Outline::Node* parent, int32_t row);
+  bool MoveNode(Outline::Node* node, Outline::Node* parent, int32_t row);
+  void SetTitleBytes(Outline::Node* node, std::string_view title);
+
   // A read-only model offers no title for in-place editing and refuses moves (MoveTitleBefore
   // returns false): the window sets it once its library can no longer store anything, so that no
   // rename or drag looks done and is then lost.
@@ -93,6 +132,7 @@ class TitleModel : public QAbstractItemModel {
  private:
   LibraryStore* FStore;
   bool FReadOnly = false;
+  TitleChanges* FChanges = nullptr;
 };
 
 }  // namespace veltrane

@@ -38,10 +38,13 @@
 #define VELTRANE_OUTLINE_TITLE_VIEW_H_
 
 #include <functional>
+#include <vector>
 
 #include <QPersistentModelIndex>
 #include <QPoint>
 #include <QTreeView>
+
+#include "library/outline.h"
 
 class QTimer;
 
@@ -83,6 +86,24 @@ class TitleView : public QTreeView {
   void CollapseTitle(const QModelIndex& index);
   void ExpandAllTitles();
   void CollapseAllTitles();
+
+  // Keyboard moves of the selected title with its subtree (title_view_moves.cc): kUp before
+  // the previous sibling, kDown after the next one, kOutdent after its parent as its sibling,
+  // kIndent to the end of the previous sibling's children (which is expanded). The title stays
+  // selected and in sight, and CurrentTitleChanged is not emitted. Returns false and changes
+  // nothing where there is no such place (the ends of a sibling list, kOutdent at the top
+  // level), without a selection, during a drag or when the model refuses.
+  enum class Move { kUp, kDown, kOutdent, kIndent };
+  bool MoveCurrentTitle(Move move);
+  // Runs change (moves, titles taken out and put back) keeping the selection on the title it
+  // is on while that title moves: CurrentTitleChanged comes only when the selected title is
+  // taken out, as for any removal.
+  void KeepSelectionWhile(const std::function<void()>& change);
+
+  // The expanded titles of top's subtree, top included (only below expanded ones: the walk
+  // costs the rows the subtree shows), and expanding such a list again (title_view_moves.cc).
+  std::vector<Outline::Node*> ExpandedIn(Outline::Node* top) const;
+  void ExpandTitles(const std::vector<Outline::Node*>& titles);
 
   bool IsDragging() const { return FDragging; }
   // The title highlighted as drop target while dragging (invalid otherwise).

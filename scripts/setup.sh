@@ -10,9 +10,11 @@ PACKAGES=(
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev libqt6svg6 qt6-qpa-plugins libgl-dev
   libchm-dev fp-utils
   fonts-arphic-uming fonts-wqy-zenhei qt6-translations-l10n
+  fonts-noto-cjk
   xvfb xauth
   cups cups-client printer-driver-cups-pdf poppler-utils
-  libicu-dev
+  librsvg2-bin desktop-file-utils lintian dpkg-dev file
+  libicu-dev libuchardet-dev fortunes-zh
 )
 
 missing=()

@@ -14,11 +14,11 @@ std::u16string_view Units(QStringView text) {
 bool IsHighSurrogate(char16_t c) { return (c & 0xFC00) == 0xD800; }
 bool IsLowSurrogate(char16_t c) { return (c & 0xFC00) == 0xDC00; }
 
-QString Decode(std::string_view bytes, bool editor) {
+QString Decode(std::string_view bytes, bool editor, LineEnds* ends = nullptr) {
   // One byte never yields more than one UTF-16 unit (a four-byte character yields two).
   QString result(qsizetype(bytes.size()), Qt::Uninitialized);
   result.truncate(qsizetype(
-      gb18030::Decode(bytes, editor, reinterpret_cast<char16_t*>(result.data()))));
+      gb18030::Decode(bytes, editor, reinterpret_cast<char16_t*>(result.data()), ends)));
   // Two-byte characters fill only half of what was reserved; give the rest back.
   if (result.capacity() > result.size() + result.size() / 4 + 64) result.squeeze();
   return result;
@@ -48,5 +48,9 @@ QStringView StoredPrefix(QStringView text, int64_t maxBytes) {
 QString StoredToEditor(std::string_view bytes) { return Decode(bytes, true); }
 std::string EditorToStored(QStringView text) { return gb18030::Encode(Units(text), true); }
 int64_t EditorStoredLength(QStringView text) { return gb18030::EncodedLength(Units(text), true); }
+QString StoredToEditor(std::string_view bytes, LineEnds* ends) { return Decode(bytes, true, ends); }
+std::string EditorToStored(QStringView text, std::span<const LineEndAt> ends) {
+  return gb18030::Encode(Units(text), true, ends);
+}
 
 }  // namespace veltrane::text

@@ -20,10 +20,14 @@
 
 #include <cstdint>
 #include <string>
+#include <span>
 #include <string_view>
+#include <vector>
 
 #include <QString>
 #include <QStringView>
+
+#include "text/line_ends.h"
 
 namespace veltrane::text {
 
@@ -46,9 +50,20 @@ QStringView StoredPrefix(QStringView text, int64_t maxBytes);
 // also "\r\n", a lone "\r", U+2028 and U+2029 should one be there (a text document's block text
 // holds U+2028 where the user typed Shift+Enter). EditorStoredLength(text) is
 // EditorToStored(text).size() without encoding: the length the status bar shows.
+//
+// In both directions the four characters a text document takes for structure (U+2028, U+2029,
+// U+FDD0, U+FDD1) are held in the editor's form as the stand-ins of editor_form.h.
 QString StoredToEditor(std::string_view bytes);
 std::string EditorToStored(QStringView text);
 int64_t EditorStoredLength(QStringView text);
+
+// StoredToEditor that also lists, in ends, each line end that is not CR LF (a lone CR, a lone
+// LF), so that EditorToStored with that list writes each line's end back as it was: the lines
+// of the editor's text (between "\n", U+2029, a CR LF or a lone CR; U+2028 is a break the user
+// made within a line and ends in CR LF) are numbered from 0 and line n ends as the entry for n
+// says, CR LF where there is none. Entries must be in ascending order of lines.
+QString StoredToEditor(std::string_view bytes, LineEnds* ends);
+std::string EditorToStored(QStringView text, std::span<const LineEndAt> ends);
 
 }  // namespace veltrane::text
 

@@ -5,6 +5,7 @@
 
 #include "text/gb18030_layout.h"
 #include "text/gb18030_tables.h"
+#include "text/stand_ins.h"
 
 namespace veltrane::text::gb18030 {
 namespace {
@@ -84,6 +85,8 @@ int64_t LengthOf(std::u16string_view text) {
       if (IsHighSurrogate(c) && i + 1 < n && IsLowSurrogate(s[i + 1])) {
         ++i;
         length += 4;
+      } else if (const char16_t original = kEditor ? StandInOriginal(c) : 0) {
+        length += t.FLength[original];
       } else {
         length += 1;
       }
@@ -102,13 +105,18 @@ inline uint8_t* Put(uint8_t* p, uint32_t packed, int length) {
   return p + length;
 }
 
+// ends: the line ends other than CR LF of the text's lines (kEditor only), by line number.
 template <bool kEditor>
-std::string EncodeT(std::u16string_view text) {
+std::string EncodeT(std::u16string_view text, std::span<const LineEndAt> ends) {
   const Tables& t = GetTables();
   const auto size = size_t(LengthOf<kEditor>(text));
   // Three bytes of slack: every character is written as four bytes, the unused ones overwritten
-  // by the next character or cut off at the end.
+  // by the next character or cut off at the end. A line end of ends is shorter than the CR LF
+  // counted for it.
   std::string out(size + 3, '\0');
+  auto* const first = reinterpret_cast<uint8_t*>(out.data());
+  size_t nextEnd = 0;
+  int64_t line = 0;
   auto* p = reinterpret_cast<uint8_t*>(out.data());
   const char16_t* s = text.data();
   const size_t n = text.size();
@@ -116,32 +124,52 @@ std::string EncodeT(std::u16string_view text) {
     const char16_t c = s[i];
     if (kEditor && IsEditorBreak(c)) {
       if (c == u'\r' && i + 1 < n && s[i + 1] == u'\n') ++i;
-      p = Put(p, '\r' | '\n' << 8, 2);
+      // U+2028 breaks the line within a block (Shift+Enter): a line the user made.
+      LineEnd lineEnd = LineEnd::kCrLf;
+      if (c != 0x2028) {
+        while (nextEnd < ends.size() && ends[nextEnd].line < line) ++nextEnd;
+        if (nextEnd < ends.size() && ends[nextEnd].line == line) lineEnd = ends[nextEnd].end;
+        ++line;
+      }
+      switch (lineEnd) {
+        case LineEnd::kCrLf: p = Put(p, '\r' | '\n' << 8, 2); break;
+        case LineEnd::kCr: p = Put(p, '\r', 1); break;
+        case LineEnd::kLf: p = Put(p, '\n', 1); break;
+      }
     } else if (!IsSurrogate(c)) {
       p = Put(p, t.FBytes[c], t.FLength[c]);
     } else if (IsHighSurrogate(c) && i + 1 < n && IsLowSurrogate(s[i + 1])) {
       const uint32_t cp = 0x10000 + ((uint32_t(c) - 0xD800) << 10) + (s[i + 1] - 0xDC00);
       ++i;
       p = Put(p, FourBytesOf(kFourByteSupplementaryFirst + cp - 0x10000), 4);
+    } else if (const char16_t original = kEditor ? StandInOriginal(c) : 0) {
+      p = Put(p, t.FBytes[original], t.FLength[original]);
     } else {
       p = Put(p, IsEscape(c) ? c - kEscapeBase : '?', 1);
     }
   }
-  out.resize(size);
+  out.resize(size_t(p - first));
   return out;
 }
 
+// ends: receives the line ends other than CR LF (kEditor only; may be nullptr).
 template <bool kEditor>
-size_t DecodeT(std::string_view bytes, char16_t* out) {
+size_t DecodeT(std::string_view bytes, char16_t* out, LineEnds* ends) {
   const Tables& t = GetTables();
   const auto* p = reinterpret_cast<const uint8_t*>(bytes.data());
   const auto* end = p + bytes.size();
   char16_t* const first = out;
+  int64_t line = 0;
   while (p < end) {
     const uint8_t b = *p;
     if (b < 0x80) {
       if (kEditor && (b == '\r' || b == '\n')) {
-        if (b == '\r' && p + 1 < end && p[1] == '\n') ++p;
+        if (b == '\r' && p + 1 < end && p[1] == '\n') {
+          ++p;
+        } else if (ends != nullptr) {
+          ends->push_back({line, b == '\r' ? LineEnd::kCr : LineEnd::kLf});
+        }
+        ++line;
         *out++ = u'\n';
       } else {
         *out++ = b;
@@ -161,6 +189,10 @@ size_t DecodeT(std::string_view bytes, char16_t* out) {
         const uint32_t number = FourByteNumber(p);
         if (number < kFourByteBmpCount) {
           if (char16_t c = t.FFour[number]) {
+            // The characters a text document takes for structure all have four-byte codes.
+            if (kEditor) {
+              if (const char16_t standIn = StandInFor(c)) c = standIn;
+            }
             *out++ = c;
             p += 4;
             continue;
@@ -183,8 +215,8 @@ size_t DecodeT(std::string_view bytes, char16_t* out) {
 
 }  // namespace
 
-size_t Decode(std::string_view bytes, bool editor, char16_t* out) {
-  return editor ? DecodeT<true>(bytes, out) : DecodeT<false>(bytes, out);
+size_t Decode(std::string_view bytes, bool editor, char16_t* out, LineEnds* ends) {
+  return editor ? DecodeT<true>(bytes, out, ends) : DecodeT<false>(bytes, out, nullptr);
 }
 
 std::u16string Decode(std::string_view bytes, bool editor) {
@@ -193,8 +225,8 @@ std::u16string Decode(std::string_view bytes, bool editor) {
   return text;
 }
 
-std::string Encode(std::u16string_view text, bool editor) {
-  return editor ? EncodeT<true>(text) : EncodeT<false>(text);
+std::string Encode(std::u16string_view text, bool editor, std::span<const LineEndAt> ends) {
+  return editor ? EncodeT<true>(text, ends) : EncodeT<false>(text, {});
 }
 
 int64_t EncodedLength(std::u16string_view text, bool editor) {

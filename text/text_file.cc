@@ -7,42 +7,17 @@
 #include <QStringDecoder>
 
 #include "text/codepage.h"
+#include "text/encoding_detect.h"
 
 namespace veltrane::text {
 namespace {
 
-bool StartsWith(std::string_view bytes, std::string_view prefix) {
-  return bytes.substr(0, prefix.size()) == prefix;
-}
-
-QString DecodeWith(QStringConverter::Encoding encoding, std::string_view bytes, bool* ok) {
-  QStringDecoder decoder(encoding, QStringConverter::Flag::Stateless);
+// Qt's UTF-8 decoder is much faster than the lossless loop; it does for files without faults.
+QString DecodeUtf8Fast(std::string_view bytes) {
+  QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
   QString text = decoder.decode(QByteArrayView(bytes.data(), qsizetype(bytes.size())));
-  if (ok != nullptr) *ok = !decoder.hasError();
-  return text;
-}
-
-// Works out the encoding; for the Unicode encodings also decodes the text into *text.
-TextFileEncoding Decode(std::string_view bytes, QString* text) {
-  if (StartsWith(bytes, "\xEF\xBB\xBF")) {
-    *text = DecodeWith(QStringConverter::Utf8, bytes.substr(3), nullptr);
-    return TextFileEncoding::kUtf8Bom;
-  }
-  if (StartsWith(bytes, "\xFF\xFE")) {
-    *text = DecodeWith(QStringConverter::Utf16LE, bytes.substr(2), nullptr);
-    return TextFileEncoding::kUtf16Le;
-  }
-  if (StartsWith(bytes, "\xFE\xFF")) {
-    *text = DecodeWith(QStringConverter::Utf16BE, bytes.substr(2), nullptr);
-    return TextFileEncoding::kUtf16Be;
-  }
-  bool valid = false;
-  QString utf8 = DecodeWith(QStringConverter::Utf8, bytes, &valid);
-  if (valid) {
-    *text = std::move(utf8);
-    return TextFileEncoding::kUtf8;
-  }
-  return TextFileEncoding::kGb18030;
+  if (!decoder.hasError()) return text;
+  return DecodeFileText(bytes, TextEncoding::kUtf8);
 }
 
 // GB18030 bytes to the stored form without decoding: CR, LF and NUL never occur inside a
@@ -88,21 +63,65 @@ std::string Named(const char* what, const QString& path) {
 
 }  // namespace
 
-TextFileEncoding DetectTextFileEncoding(std::string_view file_bytes) {
-  QString ignored;
-  return Decode(file_bytes, &ignored);
-}
-
-std::string TextFileToStored(std::string_view file_bytes) {
-  QString text;
-  if (Decode(file_bytes, &text) == TextFileEncoding::kGb18030) {
-    return NormalizeStoredBytes(file_bytes);
-  }
+std::string TextFileToStored(std::string_view file_bytes, TextEncoding encoding) {
+  const EncodingGuess guess = ResolveEncoding(file_bytes, encoding);
+  const std::string_view body = file_bytes.substr(guess.FBomLength);
+  if (guess.FEncoding == TextEncoding::kGb18030) return NormalizeStoredBytes(body);
+  // Qt's UTF-16 decoder lets a lone surrogate and a stray last byte through: ours keeps them.
+  QString text = guess.FEncoding == TextEncoding::kUtf8 ? DecodeUtf8Fast(body)
+                                                        : DecodeFileText(body, guess.FEncoding);
   text.remove(QChar(u'\0'));
   return EditorToStored(text);
 }
 
-Status LoadTextFile(const QString& path, std::string* stored) {
+QString TextFilePreview(std::string_view file_bytes, TextEncoding encoding, int max_lines) {
+  const QString text = StoredToEditor(TextFileToStored(file_bytes, encoding));
+  qsizetype end = -1;
+  for (int line = 0; line < max_lines; ++line) {
+    end = text.indexOf(u'\n', end + 1);
+    if (end < 0) return text;
+  }
+  return text.left(end);
+}
+
+Status ReadFileStart(const QString& path, size_t max_bytes, std::string* bytes) {
+  QFile file(path);
+  if (QFileInfo(path).isDir() || !file.open(QIODevice::ReadOnly)) {
+    std::string reason = QFileInfo(path).isDir() ? "Is a directory" : file.errorString().toStdString();
+    if (!QFileInfo::exists(path)) return Status::NotFound(Named("Cannot open file ", path), reason);
+    return Status::IOError(Named("Cannot open file ", path), reason);
+  }
+  const QByteArray start = file.read(qint64(max_bytes));
+  if (file.error() != QFileDevice::NoError) {
+    return Status::IOError(Named("Cannot open file ", path), file.errorString().toStdString());
+  }
+  bytes->assign(start.constData(), size_t(start.size()));
+  return Status::Ok();
+}
+
+std::string StoredToExport(std::string_view stored, ExportEncoding encoding) {
+  if (encoding == ExportEncoding::kGb18030) return std::string(stored);
+  const QString text = DecodeStored(stored);
+  std::string out = encoding == ExportEncoding::kUtf8Bom ? "\xEF\xBB\xBF" : "";
+  out.reserve(out.size() + stored.size() * 3 / 2);
+  qsizetype run = 0;
+  auto flush = [&](qsizetype end) {
+    const QByteArray utf8 = QStringView(text).mid(run, end - run).toUtf8();
+    out.append(utf8.constData(), size_t(utf8.size()));
+  };
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    const char16_t c = text[i].unicode();
+    if (c >= 0xDC80 && c <= 0xDCFF && (i == 0 || !text[i - 1].isHighSurrogate())) {
+      flush(i);
+      out += char(c - 0xDC00);
+      run = i + 1;
+    }
+  }
+  flush(text.size());
+  return out;
+}
+
+Status LoadTextFile(const QString& path, std::string* stored, TextEncoding encoding) {
   QFile file(path);
   if (QFileInfo(path).isDir() || !file.open(QIODevice::ReadOnly)) {
     std::string reason = QFileInfo(path).isDir() ? "Is a directory" : file.errorString().toStdString();
@@ -113,13 +132,13 @@ Status LoadTextFile(const QString& path, std::string* stored) {
   if (file.error() != QFileDevice::NoError) {
     return Status::IOError(Named("Cannot open file ", path), file.errorString().toStdString());
   }
-  *stored = TextFileToStored(std::string_view(bytes.constData(), size_t(bytes.size())));
+  *stored = TextFileToStored(std::string_view(bytes.constData(), size_t(bytes.size())), encoding);
   return Status::Ok();
 }
 
-Status LoadTextFileForEditor(const QString& path, QString* text) {
+Status LoadTextFileForEditor(const QString& path, QString* text, TextEncoding encoding) {
   std::string stored;
-  Status status = LoadTextFile(path, &stored);
+  Status status = LoadTextFile(path, &stored, encoding);
   if (status.IsOk()) *text = StoredToEditor(stored);
   return status;
 }
@@ -138,8 +157,8 @@ Status SaveTextFile(const QString& path, std::string_view stored) {
   return Status::Ok();
 }
 
-Status SaveEditorTextFile(const QString& path, QStringView text) {
-  return SaveTextFile(path, EditorToStored(text));
+Status SaveEditorTextFile(const QString& path, QStringView text, ExportEncoding encoding) {
+  return SaveTextFile(path, StoredToExport(EditorToStored(text), encoding));
 }
 
 }  // namespace veltrane::text

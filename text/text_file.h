@@ -1,16 +1,16 @@
 // Plain text files in and out of the library: Append and Import load them, Export writes them.
 //
-// Loading reads the file's encoding from its start:
-//   - a UTF-8 byte order mark (EF BB BF), or UTF-16 little or big endian (FF FE / FE FF): that
-//     encoding, without the mark;
-//   - otherwise, bytes that are valid UTF-8 as a whole: UTF-8 (pure ASCII is the same either way);
-//   - everything else: GB18030 (GBK) through DecodeStored, lossless for stray bytes.
+// Loading reads the file in the encoding the user chose, or in the one DetectEncoding
+// (text/encoding_detect.h) finds: a BOM decides; otherwise UTF-16, UTF-8, GB18030/GBK or Big5 by
+// what each reading yields. Every reading is lossless (text/file_encoding.h): bytes that do not
+// decode are kept as they are, with a BOM or without. A GB18030 file's bytes are kept as they
+// stand, so a GBK file comes back byte for byte on export.
 // Every line break (CR LF, a lone CR, LF; also a CR at the very end) becomes CR LF in the stored
 // form and "\n" in the editor's form. NUL characters are dropped and the text after them kept:
 // stored texts end at a NUL, so one inside a text would cut it short on the next load.
 //
-// Saving writes the stored form as it is: GB18030 with CR LF between lines, no terminator, so
-// that loading the file again gives back the same text. The file is replaced as a whole: the new
+// Saving writes GB18030 (the stored form as it is, byte-identical), or UTF-8 with or without a
+// BOM, with CR LF between lines and no terminator. The file is replaced as a whole: the new
 // content goes to a temporary file beside it first, so a failed save leaves the old file alone.
 //
 // Errors name the file: "Cannot open file %s" when it cannot be opened or read, "Cannot create
@@ -26,25 +26,39 @@
 #include <QStringView>
 
 #include "library/status.h"
+#include "text/file_encoding.h"
 
 namespace veltrane::text {
 
-enum class TextFileEncoding { kGb18030, kUtf8, kUtf8Bom, kUtf16Le, kUtf16Be };
+// A file's content in the stored form, read as encoding (kDetect: as detected).
+std::string TextFileToStored(std::string_view file_bytes,
+                             TextEncoding encoding = TextEncoding::kDetect);
 
-TextFileEncoding DetectTextFileEncoding(std::string_view file_bytes);
-
-// A file's content in the stored form, as described above.
-std::string TextFileToStored(std::string_view file_bytes);
+// The first max_lines lines of the file's text in the editor's form, read as encoding, as they
+// will be stored; file_bytes may be just the start of the file.
+QString TextFilePreview(std::string_view file_bytes, TextEncoding encoding, int max_lines);
 
 // Reads the file at path; on success *stored holds its text in the stored form, or *text in the
 // editor's form (StoredToEditor of the stored form). On failure the output is left unchanged.
-Status LoadTextFile(const QString& path, std::string* stored);
-Status LoadTextFileForEditor(const QString& path, QString* text);
+Status LoadTextFile(const QString& path, std::string* stored,
+                    TextEncoding encoding = TextEncoding::kDetect);
+Status LoadTextFileForEditor(const QString& path, QString* text,
+                             TextEncoding encoding = TextEncoding::kDetect);
+
+// Reads at most max_bytes from the start of the file (for a preview or detection).
+Status ReadFileStart(const QString& path, size_t max_bytes, std::string* bytes);
+
+enum class ExportEncoding { kGb18030, kUtf8, kUtf8Bom };
+
+// The stored text in the export encoding. GB18030 is the stored form itself; UTF-8 writes each
+// byte that is no GB18030 character (kept from a file that had it) as that byte.
+std::string StoredToExport(std::string_view stored, ExportEncoding encoding);
 
 // Creates or replaces the file at path with the stored text, or with the editor's text converted
 // by EditorToStored.
 Status SaveTextFile(const QString& path, std::string_view stored);
-Status SaveEditorTextFile(const QString& path, QStringView text);
+Status SaveEditorTextFile(const QString& path, QStringView text,
+                          ExportEncoding encoding = ExportEncoding::kGb18030);
 
 }  // namespace veltrane::text
 

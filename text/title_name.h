@@ -3,6 +3,7 @@
 #define VELTRANE_TEXT_TITLE_NAME_H_
 
 #include <string>
+#include <string_view>
 
 #include <QStringView>
 
@@ -16,6 +17,11 @@ inline constexpr int kMaxTitleNameBytes = 255;
 // character boundary. The scan is over characters, so no byte of a Chinese character is ever
 // taken for a separator. "C:\t\a.b.txt" gives "a"; a name that starts with a dot gives "".
 std::string ExtractTitleName(QStringView path);
+
+// The same for a path as the file system holds it (bytes, as a command line gets them): a name
+// that is valid UTF-8 is read as UTF-8; any other (GBK or Big5 from an old archive, stray bytes)
+// in the encoding detection finds for it, losslessly, so no byte of it is lost or replaced.
+std::string ExtractTitleNameFromBytes(std::string_view path);
 
 }  // namespace veltrane::text
 

@@ -10,7 +10,7 @@ seconds=${VELTRANE_FUZZ_SECONDS:-60}
 
 CC=clang CXX=clang++ cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DVELTRANE_BUILD_FUZZ=ON -DVELTRANE_BUILD_TESTS=ON -DVELTRANE_BUILD_BENCH=OFF >/dev/null
-cmake --build "$build" --target library_open_fuzz
+cmake --build "$build" --target library_open_fuzz codepage_fuzz
 
 # Seeds: outline length, index length, marker length (2 bytes each, little-endian), then the
 # outline, index and marker bytes, then the data file.
@@ -25,7 +25,7 @@ printf '\x07\x00\x08\x00\x00\x00A\r\n\tB\r\n\xff\xff\xff\xff\x00\x00\x00\x00\x03
 printf '\x09\x00\x14\x00\x00\x00X\n Y\r\rZ\n\r\x08\x00\x00\x00\x0e\x00\x00\x00\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\x04\x00\x00\x00old\x00\x02\x00\x00\x00x\x00\x02\x00\x00\x00y\x00\x05\x00\x00\x00\xc4\xe3' \
   >"$seeds/line-ends"
 # An interrupted commit: a complete marker naming both temporary files.
-printf '\x03\x00\x04\x00\x2e\x00T\r\n\x00\x00\x00\x00veltrane commit 1\nlib.tre.new\nlib.idx.new\nend\n\x02\x00\x00\x00t\x00' \
+printf '\x03\x00\x04\x00\x48\x00T\r\n\x00\x00\x00\x00veltrane commit 2\nlib.tre.new 3 00000000 -\nlib.idx.new 4 00000000 -\nend\n\x02\x00\x00\x00t\x00' \
   >"$seeds/marker"
 # Damaged: a level jump, and a negative record length.
 printf '\x08\x00\x00\x00\x00\x00A\r\n\t\tB\r\n' >"$seeds/level-jump"
@@ -35,4 +35,14 @@ echo "fuzzing the library open path for ${seconds}s"
 "$build/tests/fuzz/library_open_fuzz" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=2048 \
   -max_len=8192 -artifact_prefix="$artifacts/" -print_final_stats=1 "$corpus" "$seeds" 2>&1 |
   tail -n 40
+status=${PIPESTATUS[0]}
+[ "$status" -eq 0 ] || exit "$status"
+
+# The code page layer: any bytes decoded and encoded again come back unchanged.
+mkdir -p "$build/fuzz-codepage-corpus" "$build/fuzz-codepage-seeds"
+printf '\xc4\xe3\xba\xc3\r\n\x80\xff\x81\x30\x81\x30ab' >"$build/fuzz-codepage-seeds/mixed"
+echo "fuzzing the code page layer for $((seconds / 4 + 1))s"
+"$build/tests/fuzz/codepage_fuzz" -max_total_time="$((seconds / 4 + 1))" -timeout=20 \
+  -rss_limit_mb=2048 -max_len=4096 -artifact_prefix="$artifacts/" -print_final_stats=1 \
+  "$build/fuzz-codepage-corpus" "$build/fuzz-codepage-seeds" 2>&1 | tail -n 20
 exit "${PIPESTATUS[0]}"

@@ -33,7 +33,15 @@ class FakeFileDialogs : public FileDialogs {
     ++saveCalls;
     return save;
   }
+  std::optional<text::TextEncoding> GetFileEncoding(const QStringList& files) override {
+    encodingFiles = files;
+    return encoding;
+  }
+  text::ExportEncoding GetExportEncoding() override { return exportEncoding; }
 
+  std::optional<text::TextEncoding> encoding = text::TextEncoding::kDetect;  // nothing: cancel
+  QStringList encodingFiles;
+  text::ExportEncoding exportEncoding = text::ExportEncoding::kGb18030;
   QStringList open;  // empty: the user cancels
   QString save;
   int openCalls = 0;
@@ -97,6 +105,9 @@ TEST_F(MainFormFilesTest, Append_TitleIsFileNameUpToFirstDot) {
       {U("a.b.txt"), U("a")},
       {U("中文书名.第一卷.txt"), U("中文书名")},
       {U("noextension"), U("noextension")},
+      // The outline file would read leading blanks as a level.
+      {U("  两个空格开头.txt"), U("两个空格开头")},
+      {U("\t\u3000全角.txt"), U("\u3000全角")},
   };
   WriteLibrary({{0, "T", ""}});
   OpenWithDialogs();
@@ -319,7 +330,7 @@ TEST_F(MainFormFilesTest, ClosedLibrary_AppendAndImportDoNothing) {
   form->AppendMenuItemClick();
   form->ImportMenuItemClick();
   EXPECT_EQ(dialogs.openCalls, 0);
-  EXPECT_EQ(form->Model()->TitleCount(), 0);
+  EXPECT_EQ(form->Model()->TitleCount(), 1) << "the title before the bad line, shown read-only";
   EXPECT_EQ(EditorText(), QString());
 }
 
@@ -353,6 +364,61 @@ TEST_F(MainFormFilesTest, Export_WritesStoredFormAndImportGivesItBack) {
   form->ImportMenuItemClick();
   EXPECT_EQ(EditorText(), shown);
   EXPECT_EQ(text::EditorToStored(EditorText()), stored);
+}
+
+TEST_F(MainFormFilesTest, Append_ShortGbkFileIsReadAsGbkAndExportedByteForByte) {
+  // Bytes that are valid UTF-8 too; read as UTF-8 they would be stored as other characters.
+  const std::string gbk = Gbk("陆路 木目牛 平品\r\n茅台");
+  WriteLibrary({{0, "T", ""}});
+  OpenWithDialogs();
+  Select(0);
+  dialogs.open = {WriteTextFile(U("诗.txt"), gbk)};
+  form->AppendMenuItemClick();
+  EXPECT_EQ(dialogs.encodingFiles, dialogs.open);
+  EXPECT_EQ(EditorText(), U("陆路 木目牛 平品\n茅台"));
+  ASSERT_TRUE(Close());
+  OpenWithDialogs();
+  Select(0);
+  EXPECT_EQ(Titles().front(), U("诗"));
+  dialogs.save = FDir.filePath("out.txt");
+  form->ExportMenuItemClick();
+  EXPECT_EQ(ReadFile(dialogs.save.toStdString()), gbk);
+}
+
+TEST_F(MainFormFilesTest, Append_ChosenEncodingAppliesToEveryFileAndCancelAppendsNothing) {
+  WriteLibrary({{0, "T", ""}});
+  OpenWithDialogs();
+  Select(0);
+  // "茅台" in GBK read as UTF-8 is "é" and a combining ogonek.
+  const QString misread = QString(QChar(0xE9)) + QChar(0x328);
+  dialogs.open = {WriteTextFile("a.txt", Gbk("茅台")), WriteTextFile("b.txt", Gbk("茅台"))};
+  dialogs.encoding = std::nullopt;
+  form->AppendMenuItemClick();
+  EXPECT_EQ(Titles(), QStringList{U("T")});
+  dialogs.encoding = text::TextEncoding::kUtf8;
+  form->AppendMenuItemClick();
+  EXPECT_EQ(Titles(), (QStringList{U("b"), U("a"), U("T")}));
+  EXPECT_EQ(TextOf(0), misread);
+  EXPECT_EQ(TextOf(1), misread);
+
+  dialogs.open = {WriteTextFile("c.txt", Gbk("茅台"))};
+  dialogs.encoding = text::TextEncoding::kGb18030;
+  Select(2);
+  form->ImportMenuItemClick();
+  EXPECT_EQ(EditorText(), U("茅台"));
+}
+
+TEST_F(MainFormFilesTest, Export_Utf8WithBomWhenChosen) {
+  WriteLibrary({{0, "A", "第一行\r\n二"}});
+  OpenWithDialogs();
+  Select(0);
+  dialogs.save = FDir.filePath("out.txt");
+  dialogs.exportEncoding = text::ExportEncoding::kUtf8Bom;
+  form->ExportMenuItemClick();
+  EXPECT_EQ(ReadFile(dialogs.save.toStdString()), "\xEF\xBB\xBF第一行\r\n二");
+  dialogs.exportEncoding = text::ExportEncoding::kUtf8;
+  form->ExportMenuItemClick();
+  EXPECT_EQ(ReadFile(dialogs.save.toStdString()), "第一行\r\n二");
 }
 
 TEST_F(MainFormFilesTest, Export_FileThatCannotBeCreatedShowsError) {
@@ -389,7 +455,12 @@ TEST(QtFileDialogsTest, DialogsAreSetUpForTextFiles) {
 
   QFileDialog* save = dialogs.SaveDialog();
   EXPECT_EQ(save->windowTitle(), U("导出到文件"));
-  EXPECT_EQ(save->nameFilters(), (QStringList{U("文本文件 (*.txt)")}));
+  EXPECT_EQ(save->nameFilters(), (QStringList{U("文本文件 (*.txt)"), U("文本文件 UTF-8 (*.txt)"),
+                                              U("文本文件 UTF-8 带 BOM (*.txt)")}));
+  EXPECT_EQ(save->selectedNameFilter(), U("文本文件 (*.txt)"));
+  EXPECT_EQ(dialogs.GetExportEncoding(), text::ExportEncoding::kGb18030);
+  save->selectNameFilter(U("文本文件 UTF-8 带 BOM (*.txt)"));
+  EXPECT_EQ(dialogs.GetExportEncoding(), text::ExportEncoding::kUtf8Bom);
   EXPECT_EQ(save->defaultSuffix(), U("txt"));
   EXPECT_EQ(save->acceptMode(), QFileDialog::AcceptSave);
   EXPECT_TRUE(save->testOption(QFileDialog::DontConfirmOverwrite));

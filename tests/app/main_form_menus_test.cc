@@ -44,16 +44,19 @@ TEST_F(MainFormMenusTest, MenusHoldTheirEntriesInOrderWithKeys) {
   } cases[] = {
       {form->FileMenu, "添加(&A)|引入(&I)...\tCtrl+I|导出(&E)...|-|打印(&P)|-|退出(&X)\tAlt+F4"},
       {form->EditMenu,
-       "剪切(&X)|拷贝(&C)|粘贴(&V)|清除(&D)|全选(&A)|-|查找(&F)...\tCtrl+F|查找下一个\tF3|-|"
+       "!撤消(&U)\tCtrl+Z|!重做(&R)\tCtrl+Y|-|剪切(&X)|拷贝(&C)|粘贴(&V)|清除(&D)|全选(&A)|-|查找(&F)...\tCtrl+F|查找下一个\tF3|-|"
        "压缩空格\tF2|合并成段\tCtrl+P|分割段落\tCtrl+Q"},
-      {form->ViewMenu, "工具栏(&T)|状态栏(&S)|字体放大(&B)|字体缩小(&K)|-|选项(&O)..."},
+      {form->ViewMenu,
+       "工具栏(&T)|状态栏(&S)|字体放大(&B)|字体缩小(&K)|-|后退\tAlt+Left|前进\tAlt+Right|-|选项(&O)..."},
       {form->OperateMenu,
-       "新增标题\tF4|新增子标题\tF5|编辑当前标题\tF6|删除当前标题\tF7|-|展开当前标题|"
+       "新增标题\tF4|新增子标题\tF5|编辑当前标题\tF6|删除当前标题\tF7|-|上移标题\tCtrl+Up|"
+       "下移标题\tCtrl+Down|左移标题\tCtrl+Left|右移标题\tCtrl+Right|-|展开当前标题|"
        "展开所有标题|合并当前标题|合并所有标题"},
       {form->DatabaseMenu, "![打开(&O)\tCtrl+O]|保存(&S)\tCtrl+S|压缩(&C)|!导出成HTML..."},
       {form->HelpMenu, "使用说明...\tF1|-|关于...(&A)|关于Merrowby"},
       {form->RichEditPopupMenu, "剪切|复制|粘贴|清除|全选|-|压缩空格|合并成段"},
-      {form->TreeViewPopupMenu, "新增标题|新增子标题|-|删除标题|编辑标题"},
+      {form->TreeViewPopupMenu, "新增标题|新增子标题|-|删除标题|编辑标题|-|上移标题\tCtrl+Up|"
+                                  "下移标题\tCtrl+Down|左移标题\tCtrl+Left|右移标题\tCtrl+Right"},
   };
   for (const auto& c : cases) EXPECT_EQ(Entries(c.menu), QString::fromUtf8(c.entries));
   EXPECT_TRUE(form->ToolsMenuItem->isChecked());

@@ -403,7 +403,7 @@ TEST_F(MainFormOutlineTest, LibraryNotOpen_TitleCommandsDoNothing) {
   }
   form->TreeViewEndDrag(false);
   Settle();
-  EXPECT_EQ(Model().TitleCount(), 0);
+  EXPECT_EQ(Model().TitleCount(), 1) << "the title before the bad line, shown read-only";
   EXPECT_FALSE(form->SaveToolButton->isEnabled());
   EXPECT_FALSE(form->Store().OutlineChanged());
   EXPECT_TRUE(messages->errors.empty());

@@ -2,6 +2,9 @@
 #include <QPlainTextEdit>
 #include <QTest>
 
+#include <QAction>
+
+#include "library/env.h"
 #include "library/library_store.h"
 #include "outline/title_model.h"
 #include "outline/title_view.h"
@@ -242,33 +245,97 @@ TEST_F(MainFormStoreTest, Compact_KeepsTextsAndPendingEditWithoutAsking) {
   EXPECT_EQ(EditorText(), QString::fromUtf8("未存二"));
 }
 
-TEST_F(MainFormStoreTest, BadOutlineLevel_IsShownAndTheLibraryStaysClosed) {
-  WriteOutlineBytes("甲\r\n\t\t乙\r\n");
+// What a library shown read-only must hold to: texts readable, every changing command off,
+// and nothing written whatever the user presses.
+void ExpectReadOnlyWindow(MainFormTest& test, TMainForm& form) {
+  EXPECT_TRUE(form.LibraryReadOnly());
+  EXPECT_FALSE(form.LibraryOpen());
+  EXPECT_TRUE(form.windowTitle().contains(QString::fromUtf8("只读"))) << form.windowTitle().toStdString();
+  for (QAction* entry : {form.SaveToolButton, form.AddNodeToolButton, form.AddSubNodeToolButton,
+                         form.EditNodeToolButton, form.DelNodeToolButton, form.PasteToolButton,
+                         form.AppendMenuItem, form.ImportMenuItem, form.CompressMenuItem}) {
+    EXPECT_FALSE(entry->isEnabled()) << entry->text().toStdString();
+  }
+  EXPECT_TRUE(form.RichEdit->isReadOnly());
+  QTest::keyClick(form.RichEdit, Qt::Key_X);
+  QTest::keyClick(&form, Qt::Key_S, Qt::ControlModifier);
+  QTest::keyClick(&form, Qt::Key_F4);
+  form.SaveMenuItem->trigger();
+  form.CompressMenuItem->trigger();
+  form.FileMenuItemClick();  // a menu opening enables nothing that would write
+  EXPECT_FALSE(form.SaveMenuItem->isEnabled());
+  (void)test;
+}
+
+TEST_F(MainFormStoreTest, BadOutlineLevel_ShowsTheTitlesBeforeItReadOnlyWithTheirTexts) {
+  WriteLibrary({{0, "甲", "甲的文字"}, {2, "乙", "乙的文字"}});
   AgeLibraryFiles();
   Open();
   ASSERT_EQ(messages->errors.size(), 1u);
   EXPECT_TRUE(messages->errors[0].startsWith(QStringLiteral("Invalid level (2)")))
       << messages->errors[0].toStdString();
-  EXPECT_FALSE(form->LibraryOpen());
-  EXPECT_TRUE(form->RichEdit->isReadOnly());
-  EXPECT_NE(form->windowTitle(), QString::fromUtf8("Veltrane Version 2.5"));
-  EXPECT_EQ(form->Model()->rowCount(), 0);
-  form->SaveMenuItem->trigger();
-  form->CompressMenuItem->trigger();
+  EXPECT_EQ(form->Model()->rowCount(), 1);
+  Select(0);
+  EXPECT_EQ(EditorText(), QString::fromUtf8("甲的文字"));
+  EXPECT_TRUE(form->PrintToolButton->isEnabled());
+  ExpectReadOnlyWindow(*this, *form);
+  EXPECT_EQ(EditorText(), QString::fromUtf8("甲的文字"));
   ASSERT_TRUE(Close());
   EXPECT_TRUE(LibraryFilesUntouched());
 }
 
-TEST_F(MainFormStoreTest, MissingIndexFile_IsReportedAndTheLibraryOpens) {
+TEST_F(MainFormStoreTest, MissingIndexBesideRecords_IsShownReadOnlyAndNothingIsCreated) {
   WriteLibrary({{0, "甲", "文字"}});
+  std::filesystem::remove(Paths().index);
+  const std::string data = ReadFile(Paths().data);
+  Open();
+  ASSERT_EQ(messages->errors.size(), 1u);
+  EXPECT_TRUE(messages->errors[0].contains(QString::fromStdString(Paths().index.string())));
+  EXPECT_EQ(form->Model()->rowCount(), 1);
+  Select(0);
+  EXPECT_TRUE(EditorText().isEmpty()) << "without an index no title has text";
+  ExpectReadOnlyWindow(*this, *form);
+  ASSERT_TRUE(Close());
+  EXPECT_FALSE(std::filesystem::exists(Paths().index));
+  EXPECT_EQ(ReadFile(Paths().data), data);
+}
+
+TEST_F(MainFormStoreTest, MissingIndexFile_IsCreatedWhenTheDataFileHoldsNothing) {
+  WriteLibrary({{0, "甲", ""}});
   std::filesystem::remove(Paths().index);
   Open();
   EXPECT_TRUE(messages->errors.empty());
   ASSERT_EQ(messages->informations.size(), 1u);
   EXPECT_TRUE(messages->informations[0].contains(QString::fromStdString(Paths().index.string())));
   EXPECT_TRUE(form->LibraryOpen());
-  Select(0);
-  EXPECT_TRUE(EditorText().isEmpty()) << "a title without an index entry has no text";
+}
+
+// A folder where nothing can be created (a CD, a read-only share).
+class ReadOnlyFolderEnv : public EnvWrapper {
+ public:
+  ReadOnlyFolderEnv() : EnvWrapper(Env::Default()) {}
+  Status LockFile(const std::filesystem::path& file, std::unique_ptr<FileLock>*) override {
+    return Status::IOError("Cannot create file " + file.string(), "Read-only file system");
+  }
+  Status NewWritableFile(const std::filesystem::path& file, std::unique_ptr<WritableFile>*) override {
+    return Status::IOError("Cannot create file " + file.string(), "Read-only file system");
+  }
+};
+
+TEST_F(MainFormStoreTest, LibraryInAReadOnlyFolder_OpensReadOnlyAndSaysSoInTheCaption) {
+  WriteLibrary({{0, "甲", "甲的文字"}, {1, "乙", "乙的文字"}});
+  AgeLibraryFiles();
+  ReadOnlyFolderEnv env;
+  RecordingMessages recorded;
+  std::unique_ptr<TMainForm> shown = OpenForm(&recorded, &env);
+  EXPECT_TRUE(recorded.errors.empty()) << "the caption says it; no error box";
+  EXPECT_TRUE(shown->windowTitle().contains(QString::fromUtf8("文件夹不可写")))
+      << shown->windowTitle().toStdString();
+  Select(*shown, 1);
+  EXPECT_EQ(shown->RichEdit->toPlainText(), QString::fromUtf8("乙的文字"));
+  ExpectReadOnlyWindow(*this, *shown);
+  EXPECT_TRUE(shown->close());
+  EXPECT_TRUE(LibraryFilesUntouched());
 }
 
 TEST_F(MainFormStoreTest, LibraryOpenInAnotherForm_IsRefusedAndTheSecondWindowCloses) {
@@ -310,6 +377,33 @@ TEST_F(MainFormStoreTest, FailedCloseStaysOpenAndASecondFailureOffersToQuit) {
 
   messages->answer = MessageBoxes::Answer::kYes;
   EXPECT_TRUE(form->close());
+}
+
+}  // namespace
+}  // namespace veltrane::testing
+
+namespace veltrane::testing {
+namespace {
+
+// The program's own folder could not be written, so the library lives in the per-user data
+// folder: the first start there says where, later ones do not.
+TEST_F(MainFormStoreTest, LibraryInTheUserDataFolder_IsAnnouncedOnceWhereItLives) {
+  for (const bool first : {true, false}) {
+    RecordingMessages recorded;
+    auto shown = std::make_unique<TMainForm>(FBase, &recorded);
+    shown->SetLibraryFallbackNotice(true);
+    shown->show();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(shown->LibraryOpen());
+    const QString folder = QString::fromStdString(Paths().outline.parent_path().string());
+    if (first) {
+      ASSERT_EQ(recorded.informations.size(), 1u);
+      EXPECT_TRUE(recorded.informations[0].contains(folder)) << recorded.informations[0].toStdString();
+    } else {
+      EXPECT_TRUE(recorded.informations.empty());
+    }
+    EXPECT_TRUE(shown->close());
+  }
 }
 
 }  // namespace

@@ -1,8 +1,14 @@
 #include "cli/commands.h"
 
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <map>
 #include <sstream>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -17,6 +23,7 @@ namespace {
 using cli::kExitFailure;
 using cli::kExitOk;
 using cli::kExitUsage;
+using namespace std::string_literals;
 
 // 中文 / 子 (GB18030), the first with the text 你好 CR LF 世界.
 const std::string kTitleBook = "\xD6\xD0\xCE\xC4";
@@ -102,14 +109,110 @@ TEST_F(CommandsTest, MissingLibrary_FailsAndCreatesNothing) {
   }
 }
 
-TEST_F(CommandsTest, LibraryOpenElsewhere_IsRefusedButCanBeChecked) {
+TEST_F(CommandsTest, LibraryOpenElsewhere_CanBeReadButNotCompacted) {
   Generate(10);
   LibraryStore holder(nullptr, FPaths);
   ASSERT_TRUE(holder.Open().IsOk());
-  const Run list = Command({"list", Lib()});
-  EXPECT_EQ(list.code, kExitFailure);
-  EXPECT_NE(list.err.find("open in another program"), std::string::npos) << list.err;
+  const Run compact = Command({"compact", Lib()});
+  EXPECT_EQ(compact.code, kExitFailure);
+  EXPECT_NE(compact.err.find("open in another program"), std::string::npos) << compact.err;
+  EXPECT_EQ(Command({"list", Lib()}).code, kExitOk);
+  EXPECT_EQ(Command({"cat", Lib(), "0"}).code, kExitOk);
   EXPECT_EQ(Command({"check", Lib()}).code, kExitOk);
+}
+
+// Every file of the folder, name and bytes.
+std::map<std::string, std::string> FolderBytes(const std::filesystem::path& folder) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    std::ifstream in(entry.path(), std::ios::binary);
+    files[entry.path().filename().string()] =
+        std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  }
+  return files;
+}
+
+// What opening for writing would mend or create: the commands that only read leave it all as
+// it is, byte for byte, and make no lock file.
+TEST_F(CommandsTest, ReadCommands_LeaveEveryFileAsTheyFoundIt) {
+  const std::string a = Record("a"), old = Record(std::string(300, 'y')), last = Record("last");
+  struct Case {
+    const char* name;
+    std::function<void()> make;
+  };
+  const Case cases[] = {
+      {"torn record at the end", [&] { WriteLibrary("A\r\nB\r\n", Int32Bytes(0) + Int32Bytes(-1),
+                                                    a + Int32Bytes(100) + "partial"); }},
+      {"damaged entry at an old record's NUL",
+       [&] { WriteLibrary("A\r\nB\r\n", Int32Bytes(5) + Int32Bytes(-1),
+                          a + Record("") + old + last); }},
+      {"missing index", [&] { WriteLibrary("A\r\n", "", a); std::filesystem::remove(FPaths.index); }},
+      {"missing data file", [&] { WriteLibrary("A\r\n", Int32Bytes(0), a); std::filesystem::remove(FPaths.data); }},
+      {"interrupted save", [&] {
+         WriteLibrary("A\r\n", Int32Bytes(0), a);
+         WriteBytes(FPaths.newIndex, Int32Bytes(-1));
+         WriteBytes(FPaths.commit, "veltrane commit 2\nlib.idx.new 4 00000000 -\nend\n");
+       }},
+      {"a user's file named like the compaction file", [&] {
+         WriteLibrary("A\r\n", Int32Bytes(0), a);
+         WriteBytes(FPaths.compaction, Record("mine"));
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const auto& entry : std::filesystem::directory_iterator(FPaths.outline.parent_path())) {
+      std::filesystem::remove_all(entry.path());
+    }
+    c.make();
+    const auto before = FolderBytes(FPaths.outline.parent_path());
+    (void)Command({"list", Lib()});
+    (void)Command({"cat", Lib(), "0"});
+    (void)Command({"cat", "--raw", Lib(), "0"});
+    (void)Command({"check", Lib()});
+    EXPECT_EQ(FolderBytes(FPaths.outline.parent_path()), before);
+  }
+}
+
+TEST_F(CommandsTest, Check_ReportsARecordWithANulInside) {
+  WriteLibrary("A\r\n", Int32Bytes(0), Int32Bytes(20) + "line one"s + '\0' + "line two\r\n" + '\0');
+  const Run run = Command({"check", Lib()});
+  EXPECT_EQ(run.code, kExitFailure);
+  EXPECT_NE(run.out.find(FPaths.data.string() + ":12: Title 0's text"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("holds a NUL 8 bytes in"), std::string::npos) << run.out;
+}
+
+TEST_F(CommandsTest, MissingOrUnfittingIndex_RecordsAreNotCalledOldAndCompactRefuses) {
+  for (const bool missing : {true, false}) {
+    SCOPED_TRACE(missing ? "missing index" : "short index");
+    WriteChineseLibrary();
+    if (missing) {
+      std::filesystem::remove(FPaths.index);
+    } else {
+      WriteBytes(FPaths.index, Int32Bytes(8));
+    }
+    const std::string index = missing ? "" : ReadBytes(FPaths.index);
+    const std::string data = ReadBytes(FPaths.data);
+    const Run check = Command({"check", Lib()});
+    EXPECT_EQ((check.out + check.err).find("old records"), std::string::npos) << check.err;
+    EXPECT_NE(check.err.find("may still be texts"), std::string::npos) << check.err;
+    const Run compact = Command({"compact", Lib()});
+    EXPECT_EQ(compact.code, kExitFailure);
+    EXPECT_EQ(ReadBytes(FPaths.data), data);
+    EXPECT_EQ(std::filesystem::exists(FPaths.index), !missing);
+  }
+}
+
+TEST_F(CommandsTest, Check_PrintsALevelProblemsTitleInUtf8) {
+  WriteLibrary(kTitleBook + "\r\n\t\t" + kTitleChild + "\r\n", Int32Bytes(-1) + Int32Bytes(-1), "");
+  const Run run = Command({"check", Lib()});
+  EXPECT_NE(run.out.find("\"\xE5\xAD\x90\""), std::string::npos) << run.out;  // "子"
+}
+
+TEST_F(CommandsTest, CatRaw_WritesTheStoredBytes) {
+  WriteChineseLibrary();
+  const Run run = Command({"cat", "--raw", Lib(), "0"});
+  EXPECT_EQ(run.code, kExitOk) << run.err;
+  EXPECT_EQ(run.out, kStoredText);
 }
 
 TEST_F(CommandsTest, Check_PrintsEachProblemWithFileAndOffset) {
@@ -135,7 +238,7 @@ TEST_F(CommandsTest, CommandLine_HelpAndUsageErrors) {
   const std::vector<Case> cases = {
       {{}, kExitUsage, nullptr},
       {{"--help"}, kExitOk, "Commands:"},
-      {{"help", "cat"}, kExitOk, "Usage: veltrane-lib cat LIBRARY N"},
+      {{"help", "cat"}, kExitOk, "Usage: veltrane-lib cat [--raw] LIBRARY N"},
       {{"list", "--help"}, kExitOk, "Usage: veltrane-lib list LIBRARY"},
       {{"frobnicate", Lib()}, kExitUsage, nullptr},
       {{"list"}, kExitUsage, nullptr},
@@ -157,6 +260,65 @@ TEST_F(CommandsTest, CommandLine_HelpAndUsageErrors) {
       EXPECT_NE(run.err.find("veltrane-lib: "), std::string::npos) << run.err;
     }
   }
+}
+
+TEST_F(CommandsTest, ImportAndExport_GbkFileComesBackByteForByte) {
+  WriteChineseLibrary();
+  const std::filesystem::path folder = FPaths.outline.parent_path();
+  // A short GBK poem (its bytes are valid UTF-8 too), a Big5 line, and a file whose GBK name is
+  // no valid UTF-8.
+  const std::string gbk = "\xC2\xBD\xC2\xB7 \xC4\xBE\xC4\xBF\xC5\xA3\r\n\xC3\xA9\xCC\xA8";  // 陆路 木目牛 / 茅台
+  const std::string big5 = "\xA4\xA4\xA4\xE5\xAE\xD1\xA5\xBB";                                // 中文書本
+  // Names are bytes only on POSIX; on Windows the name is 书.txt in Unicode.
+  const std::filesystem::path odd_name =
+      std::is_same_v<std::filesystem::path::value_type, char>
+          ? folder / "\xCA\xE9.txt"                                                      // 书.txt
+          : folder / std::filesystem::path(u8"\u4E66.txt");
+  const std::string gbk_name = odd_name.string();
+  WriteBytes(folder / "poem.txt", gbk);
+  WriteBytes(folder / "big5.txt", big5);
+  WriteBytes(odd_name, "text");
+  Run run = Command({"import", Lib(), (folder / "poem.txt").string(), (folder / "big5.txt").string(),
+                     gbk_name});
+  ASSERT_EQ(run.code, kExitOk) << run.err;
+  EXPECT_EQ(run.out, "2\tGB18030\t" + (folder / "poem.txt").string() + "\n3\tBig5\t" +
+                         (folder / "big5.txt").string() + "\n4\tGB18030\t" + gbk_name + "\n");
+  run = Command({"list", Lib()});
+  EXPECT_NE(run.out.find("2\t0\tpoem\t"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("4\t0\t\xE4\xB9\xA6\t"), std::string::npos) << run.out;  // 书
+  EXPECT_EQ(Command({"cat", Lib(), "3"}).out, "\xE4\xB8\xAD\xE6\x96\x87\xE6\x9B\xB8\xE6\x9C\xAC");
+
+  const std::filesystem::path out_path = folder / "out.txt";
+  const std::string out = out_path.string();
+  ASSERT_EQ(Command({"export", Lib(), "2", out}).code, kExitOk);
+  EXPECT_EQ(ReadBytes(out_path), gbk);
+  ASSERT_EQ(Command({"export", Lib(), "3", out, "--encoding", "utf-8-bom"}).code, kExitOk);
+  EXPECT_EQ(ReadBytes(out_path), "\xEF\xBB\xBF\xE4\xB8\xAD\xE6\x96\x87\xE6\x9B\xB8\xE6\x9C\xAC");
+  // The chosen encoding applies to every file.
+  run = Command({"import", Lib(), "--encoding=utf-8", (folder / "poem.txt").string()});
+  EXPECT_EQ(run.out, "5\tUTF-8\t" + (folder / "poem.txt").string() + "\n");
+}
+
+TEST_F(CommandsTest, ImportAndExport_Errors) {
+  WriteChineseLibrary();
+  const std::string missing = (FPaths.outline.parent_path() / "missing.txt").string();
+  Run run = Command({"import", Lib(), missing});
+  EXPECT_EQ(run.code, kExitFailure);
+  EXPECT_EQ(run.err, "veltrane-lib: Cannot open file " + missing + "\n");
+  EXPECT_EQ(Command({"list", Lib()}).out.find("missing"), std::string::npos);
+  EXPECT_EQ(Command({"import", Lib(), missing, "--encoding", "latin1"}).code, kExitUsage);
+  EXPECT_EQ(Command({"import", Lib(), missing, "--encoding"}).code, kExitUsage);
+  EXPECT_EQ(Command({"import", Lib()}).code, kExitUsage);
+  EXPECT_EQ(Command({"export", Lib(), "x", missing}).code, kExitUsage);
+  EXPECT_EQ(Command({"export", Lib(), "0", missing, "--encoding", "big5"}).code, kExitUsage);
+  run = Command({"export", Lib(), "9", missing});
+  EXPECT_EQ(run.code, kExitFailure);
+  EXPECT_NE(run.err.find("has no title 9"), std::string::npos);
+  run = Command({"export", Lib(), "0", "/no/such/folder/out.txt"});
+  EXPECT_EQ(run.code, kExitFailure);
+  EXPECT_NE(run.err.find("Cannot create file " +
+                         std::filesystem::path("/no/such/folder/out.txt").make_preferred().string()),
+            std::string::npos);
 }
 
 // The real executable: exit status and bytes on standard output.

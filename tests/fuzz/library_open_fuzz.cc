@@ -1,6 +1,8 @@
 // Fuzzes the whole open path of a library: arbitrary outline, index, data and commit marker
-// files, then Open (lock, recovery, load), every title's text, a save, a compaction and a reopen.
-// Damaged files may give errors, never a crash, and what the store saved must read back the same.
+// files, then a read-only open (which must leave every file byte for byte as it was), Open
+// (lock, recovery, tail repair, load: it never cuts a byte of a complete record a title names),
+// every title's text, a save, a compaction and a reopen. Damaged files may give errors, never a
+// crash, and what the store saved must read back the same.
 //
 // Input: outline length (2 bytes LE), index length (2), marker length (2), then the outline,
 // index and marker bytes, then the data file's bytes. A marker comes with the outline and index
@@ -8,11 +10,13 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "library/library_paths.h"
@@ -50,6 +54,37 @@ void Write(const std::filesystem::path& file, std::string_view bytes) {
   if (f == nullptr) std::abort();
   if (!bytes.empty()) std::fwrite(bytes.data(), 1, bytes.size(), f);
   std::fclose(f);
+}
+
+std::string Read(const std::filesystem::path& file) {
+  std::string bytes;
+  FILE* f = std::fopen(file.c_str(), "rb");
+  if (f == nullptr) return "<missing>";
+  char buffer[4096];
+  size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) bytes.append(buffer, n);
+  std::fclose(f);
+  return bytes;
+}
+
+// Every file of the folder with its bytes.
+std::vector<std::pair<std::string, std::string>> FolderFiles() {
+  std::vector<std::pair<std::string, std::string>> files;
+  for (const auto& entry : std::filesystem::directory_iterator(Folder())) {
+    files.emplace_back(entry.path().filename().string(), Read(entry.path()));
+  }
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+// Where the complete record at offset ends in data (a length >= 1 inside it, NUL last), or 0.
+uint64_t CompleteRecordEnd(std::string_view data, int64_t offset) {
+  if (offset < 0 || uint64_t(offset) + 5 > data.size()) return 0;
+  uint32_t length = 0;
+  for (int k = 0; k < 4; ++k) length |= uint32_t(uint8_t(data[size_t(offset) + k])) << (8 * k);
+  if (int32_t(length) < 1 || uint64_t(length) > data.size() - uint64_t(offset) - 4) return 0;
+  const uint64_t end = uint64_t(offset) + 4 + length;
+  return data[end - 1] == '\0' ? end : 0;
 }
 
 std::vector<std::string> Texts(LibraryStore& store, std::vector<bool>* readable) {
@@ -96,8 +131,39 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Write(paths.newIndex, indexBytes);
   }
 
+  // Reading changes nothing: no lock file, no recovery, no repair.
+  {
+    const auto before = FolderFiles();
+    LibraryStore reader(nullptr, paths);
+    (void)reader.OpenReadOnly();
+    if (reader.IsOpen()) {
+      Check(reader.IsReadOnly(), "a read-only open is read-only");
+      (void)Texts(reader, nullptr);
+      reader.SetCurrentNode(reader.GetOutline().First());
+      Check(!reader.SaveTitleText("x").IsOk() || reader.GetOutline().First() == nullptr,
+            "a read-only store refuses to save");
+    }
+    reader.Close();
+    Check(FolderFiles() == before, "a read command leaves every file as it was");
+  }
+
   LibraryStore store(nullptr, paths);
-  if (!store.Open().IsOk()) {
+  const Status opened = store.Open();
+  {
+    // Opening may cut a torn append off the end, never a byte of a complete record a title
+    // names: the data file is what it was, or a prefix of it that holds each such record.
+    const std::string after = Read(paths.data);
+    Check(std::string_view(dataBytes).substr(0, after.size()) == after || !markerBytes.empty(),
+          "opening only ever cuts the data file's end");
+    if (opened.IsOk() && markerBytes.empty()) {
+      const Outline& o = store.GetOutline();
+      for (const Outline::Node* n = o.First(); n != nullptr; n = o.Next(n)) {
+        const uint64_t end = CompleteRecordEnd(dataBytes, o.TextOffset(n));
+        Check(end <= after.size(), "opening keeps every complete record a title names");
+      }
+    }
+  }
+  if (!opened.IsOk()) {
     Check(!store.IsOpen(), "a failed open leaves the store closed");
     return 0;
   }
@@ -106,7 +172,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   Check(store.SaveOutline().IsOk(), "the outline saves");
   const std::string outline = veltrane::FormatOutline(store.GetOutline());
-  if (store.CompactLibrary().IsOk()) {
+  const bool compacted = store.CompactLibrary().IsOk();
+  if (compacted) {
     for (bool r : readable) Check(r, "compaction succeeds only when every text is readable");
     Check(Texts(store, nullptr) == texts, "compaction keeps every text");
   }
@@ -119,7 +186,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   LibraryStore again(nullptr, paths);
   Check(again.Open().IsOk(), "a saved library opens");
-  Check(again.Warnings().empty(), "a saved library opens without warnings");
+  for (const std::string& warning : again.Warnings()) {
+    // Damaged bytes that no title names stay where they are, and are reported each time; and
+    // a torn end that the first open left (its index did not fit, so compaction refused too)
+    // is cut now that the saved index fits.
+    Check(warning.find("nothing was removed") != std::string::npos ||
+              (!compacted && warning.find("ended in an incomplete record") != std::string::npos),
+          "a saved library opens without warnings");
+  }
   Check(veltrane::FormatOutline(again.GetOutline()) == outline, "the outline reads back");
   std::vector<std::string> expected = texts;
   std::vector<bool> readableAgain;

@@ -1,5 +1,7 @@
 #include "tests/library/fault_env.h"
 
+#include <unistd.h>
+
 #include <cstring>
 
 namespace veltrane {
@@ -110,6 +112,7 @@ class FaultRandomRWFile final : public RandomRWFile {
   }
 
   Status Size(uint64_t* size) const override { return FTarget->Size(size); }
+  Status LockExclusive() override { return FTarget->LockExclusive(); }
 
  private:
   FaultEnv* FEnv;
@@ -190,7 +193,7 @@ Status FaultEnv::NewWritableFile(const std::filesystem::path& file,
   std::unique_ptr<RandomRWFile> target;
   if (s.IsOk()) s = Target()->NewRandomRWFile(file, &target);
   if (!s.IsOk()) return s;
-  if (!existed) FFolderChanges.push_back({Op::kCreate, file.string(), {}, {}, {}});
+  if (!existed) FFolderChanges.push_back({Op::kCreate, file.string(), {}, {}, {}, {}});
   FSynced[file.string()] = 0;
   *result = std::make_unique<FaultWritableFile>(this, file, std::move(target));
   return Status::Ok();
@@ -218,10 +221,23 @@ void FaultEnv::WriteBack(const std::string& file, const std::string& bytes) {
   (void)WriteWholeFile(Target(), file, bytes);
 }
 
+std::string FaultEnv::KeepLink(const std::string& file) {
+  if (!Target()->FileExists(file)) return {};
+  const std::filesystem::path folder = FolderOf(file) / ".fault_env_undo";
+  std::error_code ec;
+  std::filesystem::create_directory(folder, ec);
+  const std::string backup = (folder / std::to_string(FBackups++)).string();
+  std::filesystem::remove(backup, ec);  // from an earlier FaultEnv
+  std::filesystem::create_hard_link(file, backup, ec);
+  if (ec) return {};
+  return backup;
+}
+
 Status FaultEnv::RenameFile(const std::filesystem::path& from, const std::filesystem::path& to) {
   Status failure;
   if (Intercept(Op::kRename, from, &failure)) return failure;
-  FolderChange change{Op::kRename, from.string(), to.string(), ReadIfPresent(to.string()), {}};
+  FolderChange change{Op::kRename, from.string(), to.string(), ReadIfPresent(to.string()), {},
+                      KeepLink(to.string())};
   if (auto it = FSynced.find(to.string()); it != FSynced.end()) change.oldSynced = it->second;
   Status s = Target()->RenameFile(from, to);
   if (!s.IsOk()) return s;
@@ -237,7 +253,8 @@ Status FaultEnv::RenameFile(const std::filesystem::path& from, const std::filesy
 Status FaultEnv::RemoveFile(const std::filesystem::path& file) {
   Status failure;
   if (Intercept(Op::kRemove, file, &failure)) return failure;
-  FolderChange change{Op::kRemove, file.string(), {}, ReadIfPresent(file.string()), {}};
+  FolderChange change{Op::kRemove, file.string(), {}, ReadIfPresent(file.string()), {},
+                      KeepLink(file.string())};
   if (auto it = FSynced.find(file.string()); it != FSynced.end()) change.oldSynced = it->second;
   Status s = Target()->RemoveFile(file);
   if (!s.IsOk()) return s;
@@ -271,12 +288,18 @@ void FaultEnv::DropUnsynced(uint64_t keep) {
           FSynced[change.a] = it->second;
           FSynced.erase(change.b);
         }
-        if (change.oldBytes) WriteBack(change.b, *change.oldBytes);
+        if (!change.backup.empty() && ::rename(change.backup.c_str(), change.b.c_str()) == 0) {
+        } else if (change.oldBytes) {
+          WriteBack(change.b, *change.oldBytes);
+        }
         if (change.oldSynced) FSynced[change.b] = *change.oldSynced;
         break;
       }
       case Op::kRemove:
-        if (change.oldBytes) WriteBack(change.a, *change.oldBytes);
+        if (!change.backup.empty() && ::rename(change.backup.c_str(), change.a.c_str()) == 0) {
+        } else if (change.oldBytes) {
+          WriteBack(change.a, *change.oldBytes);
+        }
         if (change.oldSynced) FSynced[change.a] = *change.oldSynced;
         break;
       default:

@@ -74,10 +74,15 @@ class FaultEnv : public EnvWrapper {
     std::string a, b;
     std::optional<std::string> oldBytes;     // what b (rename) or a (remove) held before
     std::optional<uint64_t> oldSynced;       // and its synced size, when tracked
+    std::string backup;                      // a hard link to that file (same inode and time)
   };
 
   std::optional<std::string> ReadIfPresent(const std::string& file);
   void WriteBack(const std::string& file, const std::string& bytes);
+  // A hard link to file in a private folder beside it, so that undoing a change brings back the
+  // very file (inode, modification time), as a power cut would; empty when file is missing.
+  std::string KeepLink(const std::string& file);
+  int FBackups = 0;
 
   int FSteps = 0;
   std::vector<std::string> FLog;

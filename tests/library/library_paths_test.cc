@@ -1,10 +1,12 @@
 #include "library/library_paths.h"
-#include "library/writable_folder.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <sys/wait.h>
+
 #include <fstream>
+#include <functional>
 #include <string>
 
 namespace veltrane {
@@ -50,16 +52,43 @@ TEST(LibraryPathsTest, FromBase_NamesEveryFileAfterTheBase) {
   }
 }
 
+// The folders live under the system's temporary folder, so that an unprivileged child (nobody,
+// when the tests run as root) can reach them whatever the checkout's own permissions are.
 class ChooseLibraryBaseTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    FRoot = fs::temp_directory_path() / ("paths_test_" + std::to_string(::getpid()));
-    fs::remove_all(FRoot);
+    char name[] = "/tmp/veltrane_paths_XXXXXX";
+    ASSERT_NE(::mkdtemp(name), nullptr);
+    FRoot = name;
+    fs::permissions(FRoot, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                               fs::perms::others_read | fs::perms::others_exec);
     fs::create_directories(FRoot / "bin");
   }
   void TearDown() override {
-    fs::permissions(FRoot / "bin", fs::perms::owner_all);
+    std::error_code ec;
+    fs::permissions(FRoot / "bin", fs::perms::owner_all, ec);
     fs::remove_all(FRoot);
+  }
+  void Touch(const fs::path& file) { std::ofstream(file).put('a'); }
+  // Runs body as a user who may write only what permissions allow (nobody, when run as root).
+  static std::string AsUnprivilegedUser(const std::function<std::string()>& body) {
+    if (::geteuid() != 0) return body();
+    int out[2];
+    if (::pipe(out) != 0) return "pipe failed";
+    const pid_t child = ::fork();
+    if (child == 0) {
+      std::string report = (::setgid(65534) == 0 && ::setuid(65534) == 0) ? body() : "no setuid";
+      (void)!::write(out[1], report.data(), report.size());
+      ::_exit(0);
+    }
+    ::close(out[1]);
+    std::string report;
+    char buffer[256];
+    ssize_t n;
+    while ((n = ::read(out[0], buffer, sizeof buffer)) > 0) report.append(buffer, size_t(n));
+    ::close(out[0]);
+    ::waitpid(child, nullptr, 0);
+    return report;
   }
   fs::path FRoot;
 };
@@ -76,15 +105,60 @@ TEST_F(ChooseLibraryBaseTest, MissingExeFolder_FallsBackToUserFolderAndCreatesIt
   EXPECT_TRUE(fs::is_directory(FRoot / "user" / "data"));
 }
 
-TEST_F(ChooseLibraryBaseTest, ReadOnlyExeFolder_UsesUserFolderUnlessLibraryIsThere) {
-  fs::path exe = FRoot / "bin" / "veltrane";
-  fs::permissions(FRoot / "bin", fs::perms::owner_read | fs::perms::owner_exec);
-  if (IsWritableFolder(FRoot / "bin")) GTEST_SKIP() << "permissions not enforced (root)";
-  EXPECT_EQ(ChooseLibraryBase(exe, FRoot / "user"), FRoot / "user" / "veltrane");
+TEST_F(ChooseLibraryBaseTest, ReadOnlyExeFolder_UsesUserFolderUnlessOnlyTheExeFolderHasALibrary) {
+  const fs::path exe = FRoot / "bin" / "veltrane";
+  const fs::path user = FRoot / "user";
+  fs::create_directories(user);
+  fs::permissions(user, fs::perms::all);
+  fs::permissions(FRoot / "bin", fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec);
+  const auto choose = [&] { return ChooseLibraryBase(exe, user).string(); };
+  auto lock = [&] {
+    fs::permissions(FRoot / "bin", fs::perms::owner_read | fs::perms::owner_exec |
+                                       fs::perms::others_read | fs::perms::others_exec);
+  };
+  lock();
+  EXPECT_EQ(AsUnprivilegedUser(choose), (user / "veltrane").string());
+  // A library on a read-only medium is still shown (read-only) when the user has none elsewhere.
   fs::permissions(FRoot / "bin", fs::perms::owner_all);
-  std::ofstream(FRoot / "bin" / "veltrane.tre").put('a');
-  fs::permissions(FRoot / "bin", fs::perms::owner_read | fs::perms::owner_exec);
-  EXPECT_EQ(ChooseLibraryBase(exe, FRoot / "user"), exe);
+  Touch(FRoot / "bin" / "veltrane.tre");
+  lock();
+  EXPECT_EQ(AsUnprivilegedUser(choose), exe.string());
+  // Once the user keeps a library of their own, that one is theirs.
+  Touch(user / "veltrane.tre");
+  EXPECT_EQ(AsUnprivilegedUser(choose), (user / "veltrane").string());
+}
+
+TEST_F(ChooseLibraryBaseTest, LibraryOfAnotherUserBesideWritableExe_DoesNotReplaceTheUsersOwn) {
+  // One run as root made a library beside the executable in a folder everybody may write into;
+  // the user's own library in their data folder stays theirs.
+  const fs::path exe = FRoot / "bin" / "veltrane";
+  const fs::path user = FRoot / "user";
+  fs::create_directories(user);
+  fs::permissions(user, fs::perms::all);
+  fs::permissions(FRoot / "bin", fs::perms::all);
+  for (const char* name : {"veltrane.tre", "veltrane.idx", "veltrane.dat", "veltrane.lck"}) {
+    Touch(FRoot / "bin" / name);
+    fs::permissions(FRoot / "bin" / name, fs::perms::owner_read | fs::perms::owner_write |
+                                              fs::perms::others_read);
+  }
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to make files of another user";
+  Touch(user / "veltrane.tre");
+  EXPECT_EQ(AsUnprivilegedUser([&] { return ChooseLibraryBase(exe, user).string(); }),
+            (user / "veltrane").string());
+}
+
+TEST_F(ChooseLibraryBaseTest, InstalledProgram_KeepsTheLibraryInTheUserFolder) {
+  // PREFIX/bin/veltrane beside PREFIX/share/veltrane is an installed program, even where bin is
+  // writable (root running /usr/bin/veltrane).
+  const fs::path prefix = FRoot / "prefix";
+  fs::create_directories(prefix / "bin");
+  fs::create_directories(prefix / "share" / "veltrane");
+  const fs::path exe = prefix / "bin" / "veltrane";
+  EXPECT_EQ(InstalledDataFolder(exe), prefix / "share" / "veltrane");
+  EXPECT_EQ(ChooseLibraryBase(exe, FRoot / "user"), FRoot / "user" / "veltrane");
+  // A build-tree or portable copy is not installed.
+  EXPECT_EQ(InstalledDataFolder(FRoot / "bin" / "veltrane"), fs::path());
+  EXPECT_EQ(InstalledDataFolder(FRoot / "app" / "veltrane"), fs::path());
 }
 
 }  // namespace

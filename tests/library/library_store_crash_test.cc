@@ -5,10 +5,16 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <fstream>
+#include <iterator>
+#include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <map>
 
+#include "library/crc32c.h"
+#include "library/env.h"
 #include "library/library_check.h"
 #include "library/outline_file.h"
 #include "tests/library/fault_env.h"
@@ -312,41 +318,215 @@ TEST_F(StoreDiskFaults, CompactionOverDamagedRecord_FailsAndChangesNothing) {
 
 using StoreRecovery = StoreTest;
 
+// A marker as a commit writes it, for the temporary files as they lie now (each replacing its
+// target as it lies now).
+std::string MarkerFor(std::initializer_list<std::pair<std::filesystem::path, std::filesystem::path>> files) {
+  std::string marker = "veltrane commit 2\n";
+  for (const auto& [temp, target] : files) {
+    std::ifstream in(temp, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    char head[64];
+    std::snprintf(head, sizeof head, " %zu %08x ", bytes.size(), unsigned(ExtendCrc32c(0, bytes)));
+    marker += temp.filename().string() + head;
+    FileIdentity id;
+    if (Env::Default()->GetFileIdentity(target, &id).IsOk()) {
+      marker += std::to_string(id.size) + " " + std::to_string(id.modifiedNs) + " " +
+                std::to_string(id.device) + " " + std::to_string(id.inode) + "\n";
+    } else {
+      marker += "-\n";
+    }
+  }
+  return marker + "end\n";
+}
+
 TEST_F(StoreRecovery, MarkerForms_RollForwardOnlyWhenComplete) {
   struct Case {
     const char* name;
-    std::string marker;
+    std::string marker;  // "" for the marker of the two files
     bool rollForward;
   };
   const Case cases[] = {
-      {"complete", "veltrane commit 1\nlib.tre.new\nlib.idx.new\nend\n", true},
-      {"torn", "veltrane commit 1\nlib.tre.new\nlib.id", false},
-      {"empty", "", false},
-      {"names a file outside the library", "veltrane commit 1\n../lib.tre.new\nend\n", false},
-      {"names an unknown file", "veltrane commit 1\nlib.tre.new\nlib.dat\nend\n", false},
+      {"complete", "", true},
+      {"torn", "veltrane commit 2\nlib.tre.new 11 0", false},
+      {"empty", "-", false},
+      {"names a file outside the library", "veltrane commit 2\n../lib.tre.new 11 00000000 -\nend\n", false},
+      {"names an unknown file", "veltrane commit 2\nlib.dat 11 00000000 -\nend\n", false},
+      {"earlier layout", "veltrane commit 1\nlib.tre.new\nlib.idx.new\nend\n", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    for (const auto& entry : std::filesystem::directory_iterator(Folder())) {
+      std::filesystem::remove_all(entry.path());
+    }
     WriteLibraryFiles("Old\r\n", Int32LE(0), Record("old"));
     WriteBytes(Paths().newOutline, "New\r\nTwo\r\n");
     WriteBytes(Paths().newIndex, Int32LE(-1) + Int32LE(0));
-    WriteBytes(Paths().commit, c.marker);
-    const LibraryState state = Snapshot();
+    WriteBytes(Paths().commit,
+               c.marker.empty() ? MarkerFor({{Paths().newOutline, Paths().outline},
+                                             {Paths().newIndex, Paths().index}})
+               : c.marker == "-" ? "" : c.marker);
+    LibraryStore store(nullptr, Paths());
+    ASSERT_TRUE(store.Open().IsOk());
+    const bool complete = c.marker.empty() || c.marker.ends_with("end\n");
+    // A complete marker that cannot be checked is set aside with a warning, never rolled forward.
+    EXPECT_EQ(store.Warnings().size(), complete && !c.rollForward ? 1u : 0u);
+    const LibraryState state = StateOf(store);
     if (c.rollForward) {
       EXPECT_EQ(state, (LibraryState{"New\r\nTwo\r\n", {"", "old"}}));
     } else {
       EXPECT_EQ(state, (LibraryState{"Old\r\n", {"old"}}));
     }
-    EXPECT_TRUE(Leftovers().empty());
+    EXPECT_TRUE(Leftovers().empty() || (complete && !c.rollForward));
   }
 }
 
 TEST_F(StoreRecovery, MarkerWithSomeRenamesDone_FinishesTheRest) {
-  WriteLibraryFiles("New\r\n", Int32LE(0), Record("old"));  // the outline was renamed already
+  WriteLibraryFiles("Old\r\n", Int32LE(0), Record("old"));
+  WriteBytes(Paths().newOutline, "New\r\n");
   WriteBytes(Paths().newIndex, Int32LE(-1));
-  WriteBytes(Paths().commit, "veltrane commit 1\nlib.tre.new\nlib.idx.new\nend\n");
+  WriteBytes(Paths().commit, MarkerFor({{Paths().newOutline, Paths().outline},
+                                        {Paths().newIndex, Paths().index}}));
+  std::filesystem::rename(Paths().newOutline, Paths().outline);  // the outline was renamed already
   EXPECT_EQ(Snapshot(), (LibraryState{"New\r\n", {""}}));
   EXPECT_TRUE(Leftovers().empty());
+}
+
+// A crash left a complete marker and one of its files; the user then copied another library in.
+// Rolling the old file forward would put the old index under the new outline.
+TEST_F(StoreRecovery, StaleMarkerOverACopiedInLibrary_IsSetAsideAndTheCopyKept) {
+  struct Case {
+    const char* name;
+    bool renamedOutline;  // the crash came after the outline's rename
+  };
+  for (const Case c : {Case{"before any rename", false}, Case{"after the outline's rename", true}}) {
+    SCOPED_TRACE(c.name);
+    for (const auto& entry : std::filesystem::directory_iterator(Folder())) {
+      std::filesystem::remove_all(entry.path());
+    }
+    WriteLibraryFiles("Old\r\n", Int32LE(0), Record("old"));
+    WriteBytes(Paths().newOutline, "New\r\n");
+    WriteBytes(Paths().newIndex, Int32LE(-1));
+    WriteBytes(Paths().commit, MarkerFor({{Paths().newOutline, Paths().outline},
+                                          {Paths().newIndex, Paths().index}}));
+    if (c.renamedOutline) std::filesystem::rename(Paths().newOutline, Paths().outline);
+    // The copy from another machine: three titles, each with its text.
+    const std::string data = Record("one") + Record("two") + Record("three");
+    std::filesystem::remove(Paths().outline);
+    std::filesystem::remove(Paths().index);
+    WriteLibraryFiles("One\r\nTwo\r\nThree\r\n", Int32LE(0) + Int32LE(8) + Int32LE(16), data);
+    const std::string commit = ReadBytes(Paths().commit);
+    const std::string newIndex = ReadBytes(Paths().newIndex);
+
+    // Reading changes nothing, not even the leftovers.
+    {
+      LibraryStore reader(nullptr, Paths());
+      ASSERT_TRUE(reader.OpenReadOnly().IsOk());
+      EXPECT_EQ(StateOf(reader).texts, (std::vector<std::string>{"one", "two", "three"}));
+      EXPECT_EQ(ReadBytes(Paths().commit), commit);
+    }
+    LibraryStore store(nullptr, Paths());
+    ASSERT_TRUE(store.Open().IsOk());
+    ASSERT_EQ(store.Warnings().size(), 1u);
+    EXPECT_NE(store.Warnings()[0].find("moved aside"), std::string::npos) << store.Warnings()[0];
+    EXPECT_EQ(StateOf(store), (LibraryState{"One\r\nTwo\r\nThree\r\n", {"one", "two", "three"}}));
+    EXPECT_TRUE(Leftovers().empty());
+    // Set aside, not deleted.
+    EXPECT_EQ(ReadBytes(Folder() / "lib.commit.stale"), commit);
+    EXPECT_EQ(ReadBytes(Folder() / "lib.idx.new.stale"), newIndex);
+  }
+}
+
+// The clean-up after a failed folder sync right after the marker: a crash at any of its steps
+// must not leave a marker beside only some of its files.
+TEST_P(StoreFaults, CrashDuringCleanUpAfterFailedMarkerSync_ReopensAsOldOrNewState) {
+  FaultEnv probe;
+  int markerSync = -1;
+  {
+    RestoreOld();
+    LibraryStore store(&probe, Paths());
+    ASSERT_TRUE(store.Open().IsOk());
+    probe.StartCounting();
+    ASSERT_TRUE(GetParam().run(store).IsOk());
+    for (size_t i = 1; i < probe.Log().size(); ++i) {
+      if (probe.Log()[i - 1].starts_with("sync lib.commit") && probe.Log()[i].starts_with("syncdir")) {
+        markerSync = int(i);
+      }
+    }
+  }
+  if (markerSync < 0) GTEST_SKIP() << "one file, no marker";
+  for (int k = markerSync + 1; k < markerSync + 6; ++k) {
+    RestoreOld();
+    FaultEnv env;
+    {
+      LibraryStore store(&env, Paths());
+      ASSERT_TRUE(store.Open().IsOk());
+      env.StartCounting();
+      env.FailAt(markerSync);
+      env.CrashAt(k);
+      EXPECT_FALSE(GetParam().run(store).IsOk());
+    }
+    ExpectOldOrNew(Trace(env, "sync after the marker failed, crash at step " + std::to_string(k)));
+  }
+}
+
+// "X.tmp" is the compaction file's name, and may be a user's own file beside the library.
+TEST_F(StoreRecovery, UsersFileWithTheCompactionName_IsNeverRemoved) {
+  MakeLibrary("A\r\n", {"a"});
+  WriteBytes(Paths().compaction, "my own notes");
+  {
+    LibraryStore store(nullptr, Paths());
+    ASSERT_TRUE(store.Open().IsOk());
+    EXPECT_EQ(ReadBytes(Paths().compaction), "my own notes");
+    const Status s = store.CompactLibrary();
+    EXPECT_FALSE(s.IsOk());
+    EXPECT_NE(s.Message().find("in the way"), std::string::npos) << s.ToString();
+  }
+  EXPECT_EQ(ReadBytes(Paths().compaction), "my own notes");
+  // A file older than the data file is no leftover of a compaction either, whatever it holds.
+  WriteBytes(Paths().compaction, Record("x"));
+  std::filesystem::last_write_time(Paths().compaction,
+                                   std::filesystem::last_write_time(Paths().data) - std::chrono::hours(1));
+  { LibraryStore store(nullptr, Paths()); ASSERT_TRUE(store.Open().IsOk()); }
+  EXPECT_TRUE(std::filesystem::exists(Paths().compaction));
+  // A compaction's own leftover (newer, records from the start) goes.
+  WriteBytes(Paths().compaction, Record("x"));
+  { LibraryStore store(nullptr, Paths()); ASSERT_TRUE(store.Open().IsOk()); }
+  EXPECT_FALSE(std::filesystem::exists(Paths().compaction));
+}
+
+}  // namespace
+}  // namespace veltrane
+
+namespace veltrane {
+namespace {
+
+// A save whose commit fails (a folder made read-only after opening) leaves the data file as it
+// was; when even the cut fails, trying again with the same text adds no second copy.
+TEST_F(StoreDiskFaults, FailedCommit_CutsTheRecordOffAndNeverAppendsTheSameTextTwice) {
+  MakeLibrary("A\r\nB\r\n", {"a", ""});
+  const std::string data = ReadBytes(Paths().data);
+  FaultEnv env;
+  LibraryStore store(&env, Paths());
+  ASSERT_TRUE(store.Open().IsOk());
+  store.SetCurrentNode(store.GetOutline().AtPosition(1));
+  env.FailNext(FaultEnv::Op::kCreate, EACCES);
+  EXPECT_FALSE(store.SaveTitleText("b").IsOk());
+  EXPECT_EQ(ReadBytes(Paths().data), data);
+  EXPECT_EQ(store.DataFileSize(), int64_t(data.size()));
+
+  env.StartCounting();
+  env.FailAt(2);  // write, sync, then the new index cannot be created
+  env.FailNext(FaultEnv::Op::kTruncate, EIO);
+  EXPECT_FALSE(store.SaveTitleText("b").IsOk());
+  EXPECT_EQ(ReadBytes(Paths().data), data + Record("b")) << "the cut failed: the record stays";
+  env.ClearFaults();
+  env.FailNext(FaultEnv::Op::kCreate, EACCES);
+  EXPECT_FALSE(store.SaveTitleText("b").IsOk());
+  EXPECT_EQ(ReadBytes(Paths().data), data + Record("b")) << "no second copy";
+  ASSERT_TRUE(store.SaveTitleText("b").IsOk());
+  EXPECT_EQ(ReadBytes(Paths().data), data + Record("b"));
+  store.Close();
+  EXPECT_EQ(Snapshot().texts, (std::vector<std::string>{"a", "b"}));
 }
 
 }  // namespace

@@ -26,7 +26,9 @@ Text Damaged(std::string reason) { return {"", true, std::move(reason)}; }
 struct InputCase {
   const char* name;
   std::optional<std::string> outline, index, data;  // nullopt: the file does not exist
-  std::string openError;  // empty: Open must succeed
+  // empty: Open must succeed; "read-only: ..." Open must refuse to write (the message holds the
+  // rest), change nothing, and OpenReadOnly must give the texts
+  std::string openError;
   std::string outlineAfter;  // the titles as written back
   std::vector<Text> texts;
   std::vector<std::string> warnings;  // part of each warning, in order
@@ -53,19 +55,20 @@ const InputCase kCases[] = {
     {"partial index entry is ignored", "A\r\nB\r\n"s, Int32LE(0) + "\x06\x00"s, Record("a"), "",
      "A\r\nB\r\n", {Ok("a"), Ok("")}, {"titles without an entry"}},
     {"offset past the end of the data file", "A\r\nB\r\n"s, Int32LE(0) + Int32LE(1000),
-     Record("a"), "", "A\r\nB\r\n", {Ok("a"), Ok("")}, {"1 titles have a text offset that names no record"}},
+     Record("a"), "read-only: is shorter than the records 1 titles name", "", {Ok("a"), Ok("")},
+     {"1 titles have a text offset that names no record"}},
     {"offset below -1", "A\r\n"s, Int32LE(-7), Record("a"), "", "A\r\n", {Ok("")},
      {"1 titles have a text offset that names no record"}},
     {"offset within the last 5 bytes", "A\r\n"s, Int32LE(4), Record("abc"), "", "A\r\n", {Ok("")},
      {"1 titles have a text offset that names no record"}},
     {"negative record length", "A\r\nB\r\n"s, Int32LE(0) + Int32LE(6), Record("a") + Int32LE(-5) +
-     "xxxxxx", "", "A\r\nB\r\n", {Ok("a"), Damaged("is negative")}, {}},
+     "xxxxxx", "", "A\r\nB\r\n", {Ok("a"), Damaged("is negative")}, {"nothing was removed"}},
     {"zero record length has no NUL", "A\r\n"s, Int32LE(0), Int32LE(0) + "xxxx", "", "A\r\n",
-     {Damaged("leaves no room")}, {}},
+     {Damaged("leaves no room")}, {"nothing was removed"}},
     {"huge record length", "A\r\n"s, Int32LE(0), Int32LE(INT32_MAX) + "abc\0"s, "", "A\r\n",
-     {Damaged("runs past the end")}, {}},
+     {Damaged("runs past the end")}, {"nothing was removed"}},
     {"record without its NUL", "A\r\n"s, Int32LE(0), Int32LE(3) + "abc" + Record("b"), "", "A\r\n",
-     {Damaged("does not end with NUL")}, {}},
+     {Damaged("does not end with NUL")}, {"nothing was removed"}},
     {"offset into the middle of a record", "A\r\nB\r\n"s, Int32LE(0) + Int32LE(2),
      Record("abcdefgh"), "", "A\r\nB\r\n", {Ok("abcdefgh"), Damaged("")}, {}},
     {"offset into Chinese text", "A\r\nB\r\n"s, Int32LE(0) + Int32LE(5),
@@ -76,10 +79,14 @@ const InputCase kCases[] = {
     {"torn record at the end is cut off", "A\r\n"s, Int32LE(0),
      Record("a") + Int32LE(100) + "partial", "", "A\r\n", {Ok("a")},
      {"ended in an incomplete record at offset 6; its 11 bytes were removed"}},
-    {"missing index", "A\r\nB\r\n"s, std::nullopt, Record("a"), "", "A\r\nB\r\n",
-     {Ok(""), Ok("")}, {"index file"}},
-    {"missing data file", "A\r\n"s, Int32LE(0), std::nullopt, "", "A\r\n", {Ok("")},
-     {"data file", "1 titles have a text offset that names no record"}},
+    {"missing index beside records", "A\r\nB\r\n"s, std::nullopt, Record("a"),
+     "read-only: index file " , "", {Ok(""), Ok("")}, {"index file"}},
+    {"missing index beside an empty data file", "A\r\nB\r\n"s, std::nullopt, ""s, "",
+     "A\r\nB\r\n", {Ok(""), Ok("")}, {"index file"}},
+    {"missing data file", "A\r\n"s, Int32LE(0), std::nullopt, "read-only: data file ", "",
+     {Ok("")}, {"data file"}},
+    {"missing data file of titles without text", "A\r\n"s, Int32LE(-1), std::nullopt, "",
+     "A\r\n", {Ok("")}, {"data file"}},
 };
 
 using StoreInput = StoreTest;
@@ -96,6 +103,33 @@ TEST_F(StoreInput, MalformedFiles_GiveTheirErrorOrASafeDefault) {
 
     LibraryStore store(nullptr, Paths());
     Status s = store.Open();
+    if (c.openError.starts_with("read-only: ")) {
+      EXPECT_FALSE(s.IsOk());
+      EXPECT_EQ(store.LastOpenFailure(), LibraryStore::OpenFailure::kIncomplete);
+      EXPECT_NE(s.Message().find(c.openError.substr(11)), std::string::npos) << s.Message();
+      EXPECT_FALSE(store.IsOpen());
+      std::filesystem::remove(Paths().lock);
+      LibraryStore reader(nullptr, Paths());
+      ASSERT_TRUE(reader.OpenReadOnly().IsOk());
+      EXPECT_TRUE(reader.IsReadOnly());
+      ASSERT_EQ(reader.Warnings().size(), c.warnings.size());
+      for (size_t w = 0; w < c.warnings.size(); ++w) {
+        EXPECT_NE(reader.Warnings()[w].find(c.warnings[w]), std::string::npos) << reader.Warnings()[w];
+      }
+      EXPECT_EQ(StateOf(reader).texts.size(), c.texts.size());
+      for (size_t i = 0; i < c.texts.size(); ++i) EXPECT_EQ(StateOf(reader).texts[i], c.texts[i].text);
+      reader.SetCurrentNode(reader.GetOutline().First());
+      EXPECT_FALSE(reader.SaveTitleText("x").IsOk());
+      EXPECT_FALSE(reader.SaveOutline().IsOk());
+      // Nothing was created, changed or locked.
+      EXPECT_EQ(std::filesystem::exists(Paths().index), c.index.has_value());
+      EXPECT_EQ(std::filesystem::exists(Paths().data), c.data.has_value());
+      if (c.data) EXPECT_EQ(ReadBytes(Paths().data), *c.data);
+      if (c.index) EXPECT_EQ(ReadBytes(Paths().index), *c.index);
+      EXPECT_EQ(ReadBytes(Paths().outline), *c.outline);
+      EXPECT_FALSE(std::filesystem::exists(Paths().lock));
+      continue;
+    }
     if (!c.openError.empty()) {
       EXPECT_TRUE(s.IsCorruption()) << s.ToString();
       EXPECT_EQ(s.Message(), c.openError);
@@ -154,6 +188,7 @@ TEST_F(StoreInput, TornTail_IsCutOffAtOpenAndNewTextsFollowTheLastRecord) {
   // Bytes 4.. of this record read as a record of length 2 that ends inside it: a damaged index
   // naming offset 4 must not make the walk cut the record at offset 0.
   const std::string nested = Record("\x02\0\0\0yzw"s);
+  const std::string oldRecord = Record("old text"), last = Record("the last text");  // 13 bytes each
   const TailCase cases[] = {
       {"torn after named records", Int32LE(0) + Int32LE(6), a + b + torn, 13,
        "at offset 13; its 11 bytes were removed"},
@@ -161,14 +196,27 @@ TEST_F(StoreInput, TornTail_IsCutOffAtOpenAndNewTextsFollowTheLastRecord) {
        20, "at offset 20; its 11 bytes were removed"},
       {"only a length's first bytes", Int32LE(-1) + Int32LE(6), a + b + "\x07\x00"s, 13,
        "at offset 13; its 2 bytes were removed"},
-      {"no title has text", Int32LE(-1) + Int32LE(-1), a + Int32LE(0) + "x", 6,
-       "at offset 6; its 5 bytes were removed"},
-      {"record without its NUL", Int32LE(0) + Int32LE(-1), a + Int32LE(2) + "bb", 6,
-       "at offset 6; its 6 bytes were removed"},
+      // Bytes that no append leaves behind are damage, not a torn append: nothing is cut.
+      {"no title has text, zero length", Int32LE(-1) + Int32LE(-1), a + Int32LE(0) + "x", 11,
+       "bytes at offset 6 that are no complete record; nothing was removed"},
+      {"record without its NUL", Int32LE(0) + Int32LE(-1), a + Int32LE(2) + "bb", 12,
+       "bytes at offset 6 that are no complete record; nothing was removed"},
       {"index naming bytes inside a record", Int32LE(0) + Int32LE(4), nested + torn, 12,
        "at offset 12; its 11 bytes were removed"},
       {"clean file with unnamed records", Int32LE(6) + Int32LE(-1), a + b + a, 19, ""},
-      {"furthest named record damaged", Int32LE(0) + Int32LE(6), a + Int32LE(-3) + "xyz", 13, ""},
+      // A damaged entry beside a sound last record: nothing may be cut, wherever it points.
+      {"damaged entry at the NUL of an old record", Int32LE(26) + Int32LE(oldRecord.size() - 1),
+       oldRecord + oldRecord + last, 26 + last.size(), ""},
+      // The last record's own entry damaged to point at an old record's NUL: the four bytes
+      // there read as a length that ends inside the long record.
+      {"damaged furthest entry at an old record's NUL", Int32LE(7) + Int32LE(-1),
+       Record("old") + Record("") + Record(std::string(300, 'y')) + Record("last"), 327, ""},
+      {"damaged entry inside the last record", Int32LE(26) + Int32LE(28),
+       oldRecord + oldRecord + last, 26 + last.size(), ""},
+      {"damaged entry at the last record's NUL", Int32LE(26) + Int32LE(26 + last.size() - 1),
+       oldRecord + oldRecord + last, 26 + last.size(), "1 titles have a text offset that names no record"},
+      {"furthest named record damaged", Int32LE(0) + Int32LE(6), a + Int32LE(-3) + "xyz", 13,
+       "bytes at offset 6 that are no complete record; nothing was removed"},
       // Without an entry per title, records no title names may be the only copy of a text.
       {"short index leaves the file alone", Int32LE(0), a + torn, 17,
        "the titles without an entry have no text"},

@@ -57,9 +57,34 @@ TEST_F(StoreProcesses, LockOfKilledProcess_IsReleased) {
   EXPECT_TRUE(s.IsOk()) << s.ToString();
 }
 
+// Tests that drop privileges: their folders lie under a fresh folder of the system's temporary
+// folder that everybody may enter, not under the test temporary folder, which lies in the build
+// tree (inside a home folder of mode 0700, nobody could reach it and every test would fail for
+// that reason instead of the one it checks).
+class UnprivilegedStoreTest : public StoreTest {
+ protected:
+  static void SetUpTestSuite() {
+    std::string pattern = std::string(P_tmpdir) + "/veltrane_unprivileged_XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    ASSERT_EQ(::chmod(pattern.c_str(), 0755), 0);
+    Root() = pattern;
+  }
+  static void TearDownTestSuite() {
+    std::error_code ec;
+    std::filesystem::remove_all(Root(), ec);
+  }
+  std::filesystem::path TempRoot() const override { return Root(); }
+  static std::filesystem::path& Root() {
+    static std::filesystem::path root;
+    return root;
+  }
+};
+
 // Runs body in a child process without the power to write where permissions forbid it (as
-// nobody when the tests run as root) and returns what body reported.
-std::string RunUnprivileged(const std::function<std::string()>& body) {
+// nobody when the tests run as root) and returns what body reported. A child that cannot even
+// reach folder says so, so that a test cannot pass or fail for that reason.
+std::string RunUnprivileged(const std::filesystem::path& folder,
+                            const std::function<std::string()>& body) {
   int out[2];
   if (::pipe(out) != 0) return "pipe failed";
   const pid_t child = ::fork();
@@ -68,6 +93,8 @@ std::string RunUnprivileged(const std::function<std::string()>& body) {
     std::string report;
     if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) {
       report = "cannot drop privileges";
+    } else if (::access(folder.c_str(), X_OK) != 0) {
+      report = "cannot reach " + folder.string();
     } else {
       report = body();
     }
@@ -85,9 +112,9 @@ std::string RunUnprivileged(const std::function<std::string()>& body) {
   return report;
 }
 
-TEST_F(StoreProcesses, NewLibraryInReadOnlyFolder_IsCannotCreateFile) {
+TEST_F(UnprivilegedStoreTest, NewLibraryInReadOnlyFolder_IsCannotCreateFile) {
   ASSERT_EQ(::chmod(Folder().c_str(), 0555), 0);
-  const std::string report = RunUnprivileged([&] {
+  const std::string report = RunUnprivileged(Folder(), [&] {
     LibraryStore store(nullptr, Paths());
     Status s = store.Open();
     return s.ToString() + (store.IsOpen() ? " open" : " closed");
@@ -97,19 +124,23 @@ TEST_F(StoreProcesses, NewLibraryInReadOnlyFolder_IsCannotCreateFile) {
   EXPECT_FALSE(std::filesystem::exists(Paths().outline));
 }
 
-TEST_F(StoreProcesses, SaveInFolderMadeReadOnly_FailsClearlyAndKeepsOffset) {
+TEST_F(UnprivilegedStoreTest, SaveInFolderMadeReadOnly_FailsClearlyAndKeepsOffset) {
   MakeLibrary("A\r\n", {"a"});
   { LibraryStore store(nullptr, Paths()); ASSERT_TRUE(store.Open().IsOk()); }  // makes the lock
+  const std::string data = ReadBytes(Paths().data);
   for (const auto* file : {&Paths().outline, &Paths().index, &Paths().data, &Paths().lock}) {
     ASSERT_EQ(::chmod(file->c_str(), 0666), 0);
   }
   ASSERT_EQ(::chmod(Folder().c_str(), 0555), 0);
-  const std::string report = RunUnprivileged([&] {
+  const std::string report = RunUnprivileged(Folder(), [&] {
     LibraryStore store(nullptr, Paths());
     Status s = store.Open();
     if (!s.IsOk()) return "open: " + s.ToString();
     store.SetCurrentNode(store.GetOutline().First());
     const std::string save = store.SaveTitleText("b").ToString();
+    // Closing tries again, and again: the text must not pile up in the data file.
+    (void)store.SaveTitleText("b");
+    (void)store.SaveTitleText("b");
     std::string text;
     (void)store.LoadTitleText(store.CurrentNode(), &text);
     return save + " | " + text + " | " + store.SaveOutline().ToString();
@@ -117,8 +148,63 @@ TEST_F(StoreProcesses, SaveInFolderMadeReadOnly_FailsClearlyAndKeepsOffset) {
   const std::string denied = std::string(" (") + std::strerror(EACCES) + ")";
   EXPECT_EQ(report, "Cannot create file " + Paths().newIndex.string() + denied + " | a | " +
                         "Cannot create file " + Paths().newOutline.string() + denied);
+  EXPECT_EQ(ReadBytes(Paths().data), data) << "a failed save leaves the data file as it was";
   ASSERT_EQ(::chmod(Folder().c_str(), 0755), 0);
   EXPECT_EQ(Snapshot().texts, std::vector<std::string>{"a"});
+}
+
+// A store opened in a folder that cannot be written reads the library all the same.
+TEST_F(UnprivilegedStoreTest, LibraryInReadOnlyFolder_OpensForReadingOnly) {
+  MakeLibrary("A\r\n\tB\r\n", {"a", "b"});
+  std::filesystem::remove(Paths().lock);
+  for (const auto* file : {&Paths().outline, &Paths().index, &Paths().data}) {
+    ASSERT_EQ(::chmod(file->c_str(), 0444), 0);
+  }
+  ASSERT_EQ(::chmod(Folder().c_str(), 0555), 0);
+  const std::string report = RunUnprivileged(Folder(), [&] {
+    LibraryStore store(nullptr, Paths());
+    const Status s = store.Open();
+    const bool refused = !s.IsOk() && store.LastOpenFailure() == LibraryStore::OpenFailure::kNotWritable;
+    const Status r = store.OpenReadOnly();
+    std::string text;
+    (void)store.LoadTitleText(store.GetOutline().AtPosition(1), &text);
+    return std::string(refused ? "refused" : "opened?") + " | " + r.ToString() + " | " + text;
+  });
+  EXPECT_EQ(report, "refused | OK | b");
+  EXPECT_FALSE(std::filesystem::exists(Paths().lock));
+}
+
+// Two names for the same files (a hard-link copy, symbolic links to them): only one program
+// may write them, or each appends where the other just did.
+TEST_F(StoreProcesses, SameFilesThroughAnotherName_AreBusy) {
+  MakeLibrary("A\r\n", {"a"});
+  for (const bool symbolic : {false, true}) {
+    SCOPED_TRACE(symbolic ? "symbolic links" : "hard links");
+    const std::filesystem::path other = Folder() / (symbolic ? "sym" : "hard");
+    std::filesystem::create_directory(other);
+    const LibraryPaths copy = LibraryPaths::FromBase(other / "lib.exe");
+    for (const auto& [from, to] : {std::pair{Paths().outline, copy.outline},
+                                   std::pair{Paths().index, copy.index},
+                                   std::pair{Paths().data, copy.data}}) {
+      if (symbolic) {
+        std::filesystem::create_symlink(from, to);
+      } else {
+        std::filesystem::create_hard_link(from, to);
+      }
+    }
+    LibraryStore first(nullptr, Paths());
+    ASSERT_TRUE(first.Open().IsOk());
+    LibraryStore second(nullptr, copy);
+    const Status s = second.Open();
+    EXPECT_TRUE(s.IsBusy()) << s.ToString();
+    EXPECT_FALSE(second.IsOpen());
+    first.SetCurrentNode(first.GetOutline().First());
+    EXPECT_TRUE(first.SaveTitleText("a, again").IsOk());
+    first.Close();
+    EXPECT_TRUE(second.Open().IsOk());
+    LibraryStore reader(nullptr, Paths());
+    EXPECT_TRUE(reader.OpenReadOnly().IsOk()) << "reading takes no lock";
+  }
 }
 
 }  // namespace

@@ -288,3 +288,44 @@ TEST_F(StoreFiles, ClosedStore_RefusesEveryOperation) {
 
 }  // namespace
 }  // namespace veltrane
+
+namespace veltrane {
+namespace {
+
+// A record's text ends at its first NUL: "line one\0line two" would come back as "line one".
+TEST_F(StoreFiles, TextWithANul_IsRefusedAndNothingIsStored) {
+  MakeLibrary("A\r\n", {"a"});
+  const std::string data = ReadBytes(Paths().data);
+  LibraryStore store(nullptr, Paths());
+  ASSERT_TRUE(store.Open().IsOk());
+  store.SetCurrentNode(store.GetOutline().First());
+  const Status s = store.SaveTitleText(std::string("line one\0line two", 17));
+  EXPECT_TRUE(s.IsInvalidArgument()) << s.ToString();
+  EXPECT_EQ(ReadBytes(Paths().data), data);
+  std::string text;
+  ASSERT_TRUE(store.LoadTitleText(store.CurrentNode(), &text).IsOk());
+  EXPECT_EQ(text, "a");
+}
+
+}  // namespace
+}  // namespace veltrane
+
+namespace veltrane {
+namespace {
+
+// Two files of three moved in: a new outline would make the first save write an empty index
+// over the one that knows where the texts are.
+TEST_F(StoreFiles, MissingOutlineBesideAnIndexWithTexts_IsRefusedAndNothingCreated) {
+  WriteBytes(Paths().index, Int32LE(0));
+  WriteBytes(Paths().data, Record("a"));
+  LibraryStore store(nullptr, Paths());
+  const Status s = store.Open();
+  EXPECT_FALSE(s.IsOk());
+  EXPECT_EQ(store.LastOpenFailure(), LibraryStore::OpenFailure::kIncomplete);
+  EXPECT_NE(s.Message().find("outline file"), std::string::npos) << s.Message();
+  EXPECT_FALSE(std::filesystem::exists(Paths().outline));
+  EXPECT_EQ(ReadBytes(Paths().index), Int32LE(0));
+}
+
+}  // namespace
+}  // namespace veltrane

@@ -71,19 +71,20 @@ TEST(OutlineFileTest, Format_WritesTabsTitleAndCrLf) {
   auto* a = outline.Append(nullptr, "a", 5);
   auto* b = outline.Append(a, "b");
   auto* c = outline.Append(b, "c");
-  outline.Append(c, " x");
+  outline.Append(c, "x y");
   outline.Append(nullptr, "");
-  EXPECT_EQ(FormatOutline(outline), "a\r\n\tb\r\n\t\tc\r\n\t\t\t x\r\n\r\n");
+  EXPECT_EQ(FormatOutline(outline), "a\r\n\tb\r\n\t\tc\r\n\t\t\tx y\r\n\r\n");
 }
 
-TEST(OutlineFileTest, TopLevelTitleWithLeadingSpace_ReadsBackAsChild) {
+// A leading space would be read back as a level: the outline never keeps one.
+TEST(OutlineFileTest, TopLevelTitleGivenALeadingSpace_ReadsBackAtItsOwnLevel) {
   Outline outline;
   outline.Append(nullptr, "a");
   outline.Append(nullptr, " x");
   Outline back;
   ASSERT_TRUE(ParseOutline(FormatOutline(outline), &back).IsOk());
-  ASSERT_EQ(back.Count(), 2);
-  EXPECT_EQ(back.Title(back.ChildAt(back.First(), 0)), "x");
+  ASSERT_EQ(back.ChildCount(nullptr), 2);
+  EXPECT_EQ(back.Title(back.ChildAt(nullptr, 1)), "x");
 }
 
 TEST(OutlineFileTest, RoundTrip_KeepsShape) {

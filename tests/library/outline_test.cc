@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <map>
 #include <memory>
 #include <random>
 #include <string>
@@ -158,6 +159,35 @@ TEST_F(OutlineTest, Titles_KeepBytesButNeverLineBreaks) {
   Node* big = o.Append(nullptr, std::string(100000, 'q'));
   EXPECT_EQ(o.Title(big).size(), 100000u);
   EXPECT_EQ(o.Title(e), "e");
+}
+
+// The outline file reads leading TABs and SPACEs as levels: a title that kept them would come
+// back at another level, or make the file unreadable.
+TEST_F(OutlineTest, LeadingSpacesAndTabs_AreDroppedFromEveryTitleSoTheFileReadsBack) {
+  BuildSample();
+  const std::string fullWidth = "\xA1\xA1\xC8\xAB";  // U+3000 then a character: not blank
+  struct Case {
+    const char* given;
+    std::string kept;
+  } cases[] = {{"  two spaces", "two spaces"},
+               {"\tlead", "lead"},
+               {" \t \t mixed", "mixed"},
+               {"\r\nbreak first", "break first"},
+               {"   ", ""},
+               {"inner  spaces ", "inner  spaces "}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.given);
+    o.SetTitle(d, c.given);  // a child two levels down
+    EXPECT_EQ(o.Title(d), c.kept);
+    Node* added = o.Insert(a, 0, c.given);
+    EXPECT_EQ(o.Title(added), c.kept);
+    Outline back;
+    ASSERT_TRUE(ParseOutline(FormatOutline(o), &back).IsOk());
+    EXPECT_EQ(Describe(back, nullptr), Describe(o, nullptr));
+    o.Remove(added);
+  }
+  o.SetTitle(b, fullWidth);
+  EXPECT_EQ(o.Title(b), fullWidth);
 }
 
 TEST_F(OutlineTest, ManyRenames_TitlesSurviveCompaction) {
@@ -417,6 +447,91 @@ TEST(OutlineRandomTest, RandomChanges_MatchPlainTree) {
       r.Check();
       if (::testing::Test::HasFatalFailure()) return;
     }
+  }
+}
+
+
+// --- Detached subtrees and MoveTo --------------------------------------------------------
+
+TEST_F(OutlineTest, DetachAndAttach_BringBackTheSameNodesWithTitlesAndOffsets) {
+  BuildSample();
+  o.Detach(c);
+  EXPECT_EQ(Describe(o), "a(b) e");
+  EXPECT_TRUE(o.IsDetached(c));
+  EXPECT_FALSE(o.IsDetached(d));  // only the top of a detached subtree
+  CheckDerived(o);
+  // Elsewhere, at another depth: the counts follow the new place.
+  o.Attach(c, e, 0);
+  EXPECT_EQ(Describe(o), "a(b) e(c(d))");
+  EXPECT_FALSE(o.IsDetached(c));
+  EXPECT_EQ(o.Parent(d), c);
+  EXPECT_EQ(o.TextOffset(c), 12);
+  EXPECT_EQ(o.TextOffset(d), 13);
+  CheckDerived(o);
+  o.Attach(c, nullptr, 0);  // not detached: nothing happens
+  EXPECT_EQ(Describe(o), "a(b) e(c(d))");
+}
+
+TEST_F(OutlineTest, DetachedTitles_SurviveTitleCompactionAndDiscardFreesThem) {
+  BuildSample();
+  o.SetTitle(d, std::string(50, 'd'));
+  o.Detach(c);
+  // Enough renames to make the title store copy its live titles out of the old blocks.
+  for (int i = 0; i < 40000; ++i) o.SetTitle(b, std::string(60 + i % 7, 'a' + i % 26));
+  o.Attach(c, a, 1);
+  EXPECT_EQ(o.Title(c), "c");
+  EXPECT_EQ(o.Title(d), std::string(50, 'd'));
+  CheckDerived(o);
+
+  o.Detach(a);
+  o.Discard(a);
+  EXPECT_FALSE(o.IsDetached(a));
+  EXPECT_EQ(Describe(o), "e");
+  CheckDerived(o);
+  o.Discard(e);  // an attached title is not discarded
+  EXPECT_EQ(Describe(o), "e");
+}
+
+TEST_F(OutlineTest, ClearAndLoad_ForgetDetachedSubtrees) {
+  BuildSample();
+  o.Detach(c);
+  o.Clear();
+  EXPECT_FALSE(o.IsDetached(c));
+  o.Discard(c);  // names nothing any more
+  BuildSample();
+  o.Detach(b);
+  o.BeginLoad();
+  o.LoadNext(0, "x", -1);
+  o.EndLoad();
+  EXPECT_FALSE(o.IsDetached(b));
+  EXPECT_EQ(Describe(o), "x");
+  CheckDerived(o);
+}
+
+TEST_F(OutlineTest, MoveTo_PutsTheSubtreeAtTheRowOfTheListWithoutIt) {
+  const struct {
+    const char* node;
+    const char* parent;  // nullptr: top level
+    int32_t row;
+    bool moved;
+    const char* expected;
+  } cases[] = {
+      {"b", nullptr, 2, true, "a(c(d)) e b"},
+      {"b", "a", 1, true, "a(c(d) b) e"},    // same list, later row
+      {"c", "a", 0, true, "a(c(d) b) e"},    // same list, earlier row
+      {"e", "d", 0, true, "a(b c(d(e)))"},   // deeper
+      {"a", nullptr, 99, true, "e a(b c(d))"},  // row clamped
+      {"a", "d", 0, false, "a(b c(d)) e"},   // into its own subtree
+      {"c", "c", 0, false, "a(b c(d)) e"},
+  };
+  for (const auto& t : cases) {
+    SCOPED_TRACE(std::string(t.node) + " -> " + (t.parent ? t.parent : "top"));
+    o.Clear();
+    BuildSample();
+    const std::map<std::string, Node*> named{{"a", a}, {"b", b}, {"c", c}, {"d", d}, {"e", e}};
+    EXPECT_EQ(o.MoveTo(named.at(t.node), t.parent ? named.at(t.parent) : nullptr, t.row), t.moved);
+    EXPECT_EQ(Describe(o), t.expected);
+    CheckDerived(o);
   }
 }
 

@@ -17,6 +17,8 @@ std::ostream& operator<<(std::ostream& out, const LibraryState& state) {
   return out << " }";
 }
 
+std::filesystem::path StoreTest::TempRoot() const { return std::filesystem::temp_directory_path(); }
+
 void StoreTest::SetUp() {
   // A new folder of our own (mkdtemp's job, which Windows lacks).
   std::random_device seed;
@@ -24,7 +26,7 @@ void StoreTest::SetUp() {
   std::error_code ec;
   for (int attempt = 0; attempt < 100 && FFolder.empty(); ++attempt) {
     const std::filesystem::path folder =
-        std::filesystem::temp_directory_path() / ("store_test_" + std::to_string(rng() % 1000000000));
+        TempRoot() / ("store_test_" + std::to_string(rng() % 1000000000));
     if (std::filesystem::create_directory(folder, ec)) FFolder = folder;
   }
   ASSERT_FALSE(FFolder.empty()) << "cannot create a temporary folder: " << ec.message();
@@ -60,6 +62,9 @@ void StoreTest::MakeLibrary(std::string_view outline, const std::vector<std::str
   ASSERT_TRUE(store.Open().IsOk());
   ASSERT_TRUE(ParseOutline(outline, &store.GetOutline()).IsOk());
   store.MarkOutlineChanged();
+  for (Outline::Node* n = store.GetOutline().First(); n != nullptr; n = store.GetOutline().Next(n)) {
+    store.GetOutline().SetTextOffset(n, Outline::kNoText);
+  }
   for (size_t i = 0; i < texts.size(); ++i) {
     if (texts[i].empty()) {
       store.GetOutline().SetTextOffset(store.GetOutline().AtPosition(int32_t(i)), -1);

@@ -28,6 +28,8 @@ class StoreTest : public ::testing::Test {
  protected:
   void SetUp() override;
   void TearDown() override;
+  // Where the fresh folder of each test is made (the test temporary folder by default).
+  virtual std::filesystem::path TempRoot() const;
 
   const std::filesystem::path& Folder() const { return FFolder; }
   const LibraryPaths& Paths() const { return FPaths; }

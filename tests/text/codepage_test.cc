@@ -142,5 +142,39 @@ TEST(CodepageTest, EditorFormHasNewlinesAndStoredFormCrLf) {
   EXPECT_EQ(EditorToStored(StoredToEditor("\x80\r\n\xFF"s)), "\x80\r\n\xFF"s);
 }
 
+// With its list of line ends the editor's form gives every stored byte back: each line its own
+// end, and the characters a text document takes for structure held as stand-ins, not breaks.
+TEST(CodepageTest, EditorFormWithLineEnds_RoundTripsEveryByte) {
+  const std::string structural = EncodeStored(u"\u2028\u2029\uFDD0\uFDD1");
+  ASSERT_EQ(structural.size(), 16u) << "four-byte codes";
+  struct Case {
+    std::string bytes;
+    int lines;
+  } cases[] = {{"a\rb\nc\n\rd\r\re\r\nf"s, 8},
+               {"\r\r\n\n\n\r"s, 6},
+               {"x" + structural + "y\r", 2},
+               {"\x80\r\xFF\n\xD6\xD0"s, 3},
+               {""s, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(Units(DecodeStored(c.bytes)));
+    LineEnds ends;
+    const QString editor = StoredToEditor(c.bytes, &ends);
+    EXPECT_EQ(editor.count(u'\n') + 1, c.lines);
+    for (char16_t structuralChar : {0x2028, 0x2029, 0xFDD0, 0xFDD1}) {
+      EXPECT_FALSE(editor.contains(QChar(structuralChar)));
+    }
+    EXPECT_EQ(EditorToStored(editor, ends), c.bytes);
+    // Lines are numbered the same with the document's block separators.
+    EXPECT_EQ(EditorToStored(QString(editor).replace(u'\n', QChar(0x2029)), ends), c.bytes);
+    // Without the list every line ends in CR LF; the structural characters still come back.
+    EXPECT_EQ(int64_t(EditorToStored(editor).size()), EditorStoredLength(editor));
+  }
+  // A break typed within a line (U+2028 in the document) is a new line: CR LF.
+  LineEnds ends;
+  const QString editor = StoredToEditor("a\rb"s, &ends);
+  EXPECT_EQ(ends, (LineEnds{{0, LineEnd::kCr}}));
+  EXPECT_EQ(EditorToStored(QStringLiteral("a\u2028z\nb"), ends), "a\r\nz\rb"s);
+}
+
 }  // namespace
 }  // namespace veltrane::text

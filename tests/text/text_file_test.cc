@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "text/codepage.h"
+#include "text/encoding_detect.h"
 
 namespace veltrane::text {
 namespace {
@@ -52,21 +53,21 @@ class TextFileTest : public testing::Test {
 struct EncodingCase {
   const char* name;
   std::string bytes;
-  TextFileEncoding encoding;
+  TextEncoding encoding;
 };
 
 TEST_F(TextFileTest, SameTextInEveryEncodingGivesTheSameStoredBytes) {
   const EncodingCase cases[] = {
-      {"utf-8", kSampleUtf8, TextFileEncoding::kUtf8},
-      {"utf-8 with BOM", "\xEF\xBB\xBF"s + kSampleUtf8, TextFileEncoding::kUtf8Bom},
-      {"utf-16 le", Utf16(kSampleUtf8, true), TextFileEncoding::kUtf16Le},
-      {"utf-16 be", Utf16(kSampleUtf8, false), TextFileEncoding::kUtf16Be},
-      {"gbk", "\xB5\xDA\xD2\xBB\xD5\xC2 \xBF\xAA\xCA\xBC\n\xB6\xFE"s, TextFileEncoding::kGb18030},
-      {"gbk with CR LF", kStoredSample, TextFileEncoding::kGb18030},
+      {"utf-8", kSampleUtf8, TextEncoding::kUtf8},
+      {"utf-8 with BOM", "\xEF\xBB\xBF"s + kSampleUtf8, TextEncoding::kUtf8},
+      {"utf-16 le", Utf16(kSampleUtf8, true), TextEncoding::kUtf16Le},
+      {"utf-16 be", Utf16(kSampleUtf8, false), TextEncoding::kUtf16Be},
+      {"gbk", "\xB5\xDA\xD2\xBB\xD5\xC2 \xBF\xAA\xCA\xBC\n\xB6\xFE"s, TextEncoding::kGb18030},
+      {"gbk with CR LF", kStoredSample, TextEncoding::kGb18030},
   };
   for (const EncodingCase& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(DetectTextFileEncoding(c.bytes), c.encoding);
+    EXPECT_EQ(DetectEncoding(c.bytes).FEncoding, c.encoding);
     std::string stored;
     ASSERT_TRUE(LoadTextFile(WriteFile("sample.txt", c.bytes), &stored).IsOk());
     EXPECT_EQ(stored, kStoredSample);

@@ -45,5 +45,24 @@ TEST(ExtractTitleNameTest, LongNamesAreCutAtACharacterBoundary) {
   EXPECT_EQ(ExtractTitleName(exact + "b"), exact.toStdString());
 }
 
+TEST(ExtractTitleNameTest, FileNameBytesAreReadLosslessly) {
+  const struct {
+    std::string path;
+    std::string title;
+  } cases[] = {
+      {"/books/\xE8\x8C\x85\xE5\x8F\xB0.txt", "\xC3\xA9\xCC\xA8"},  // "茅台" in UTF-8
+      {"/books/\xC3\xA9\xCC\xA8.txt", EncodeStored(QString(QChar(0xE9)) + QChar(0x328))},  // UTF-8 wins
+      {"/\xE4\xB9\xA6/Caf\xC3\xA9.txt", "Caf\xA8\xA6"},               // UTF-8 "Café"
+      {"/books/\xC3\xA9\xCC\xA8\xB0.txt", "\xC3\xA9\xCC\xA8\xB0"},  // not UTF-8, a stray byte kept
+      {"/old\\\xB5\xDA\xD2\xBB.a.txt", "\xB5\xDA\xD2\xBB"},
+      {"\xFF\x80name", "\xFF\x80name"},
+      {"/\xBB\x4F\xC6\x57\xB8\xD6\xBF\xEF\xB6\xB0.txt", EncodeStored(QString::fromUtf8("臺灣詩選集"))},  // Big5
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.path));
+    EXPECT_EQ(ExtractTitleNameFromBytes(c.path), c.title);
+  }
+}
+
 }  // namespace
 }  // namespace veltrane::text

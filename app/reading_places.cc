@@ -1,0 +1,166 @@
+#include "app/reading_places.h"
+
+#include <algorithm>
+#include <optional>
+#include <utility>
+
+#include <QAbstractItemView>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTimer>
+
+#include "library/env.h"
+#include "library/library_store.h"
+#include "outline/title_model.h"
+
+namespace veltrane {
+
+void CaptureEditorPlace(const QPlainTextEdit* editor, int32_t* caret, int32_t* top) {
+  *caret = editor->textCursor().position();
+  *top = editor->cursorForPosition(QPoint(0, 0)).position();
+}
+
+void RestoreEditorPlace(QPlainTextEdit* editor, int32_t caret, int32_t top) {
+  const int end = std::max(editor->document()->characterCount() - 1, 0);
+  QScrollBar* bar = editor->verticalScrollBar();
+  QTextCursor cursor(editor->document());
+  // From the end of the text, bringing top into view scrolls it to the first line on screen.
+  bar->setValue(bar->maximum());
+  cursor.setPosition(std::clamp<int>(top, 0, end));
+  editor->setTextCursor(cursor);
+  const int scrolled = bar->value();
+  cursor.setPosition(std::clamp<int>(caret, 0, end));
+  editor->setTextCursor(cursor);
+  // A caret off the screen must not pull the view away from where the reader was.
+  bar->setValue(scrolled);
+}
+
+ReadingPlaces::ReadingPlaces(LibraryStore* store, TitleModel* model, QPlainTextEdit* editor,
+                             std::function<int32_t()> storedLength, QObject* parent)
+    : QObject(parent), FStore(store), FModel(model), FEditor(editor),
+      FStoredLength(std::move(storedLength)) {
+  FTimer = new QTimer(this);
+  FTimer->setInterval(kWriteIntervalMs);
+  connect(FTimer, &QTimer::timeout, this, [this] {
+    CaptureCurrent();
+    WriteInBackground();
+  });
+  connect(FModel, &QAbstractItemModel::rowsAboutToBeRemoved, this, &ReadingPlaces::ForgetRemoved);
+  WatchMouseButtons(FEditor->viewport());
+}
+
+void ReadingPlaces::WatchMouseButtons(QWidget* widget) { widget->installEventFilter(this); }
+
+ReadingPlaces::~ReadingPlaces() { WaitForWrite(); }
+
+void ReadingPlaces::Open(Env* env) {
+  FEnv = env != nullptr ? env : Env::Default();
+  FFile = ReadingPositions::FileFor(FStore->Paths().outline);
+  FPositions.Load(FEnv, FFile);
+  FTimer->start();
+}
+
+void ReadingPlaces::Leave(Outline::Node* node) {
+  if (node == nullptr || FEditor->document()->isModified()) return;
+  const int32_t offset = FStore->GetOutline().TextOffset(node);
+  if (offset == Outline::kNoText) return;
+  ReadingPosition position;
+  position.offset = offset;
+  position.length = FStoredLength();
+  CaptureEditorPlace(FEditor, &position.caret, &position.top);
+  FPositions.Set(position);
+}
+
+void ReadingPlaces::CaptureCurrent() { Leave(FStore->CurrentNode()); }
+
+void ReadingPlaces::Arrive(Outline::Node* node) {
+  FHistory.Arrived(node);
+  if (node == nullptr) return;
+  const int32_t offset = FStore->GetOutline().TextOffset(node);
+  if (offset == Outline::kNoText) return;
+  if (const std::optional<ReadingPosition> position = FPositions.Find(offset, FStoredLength())) {
+    RestoreEditorPlace(FEditor, position->caret, position->top);
+  }
+}
+
+void ReadingPlaces::BeforeCompaction() {
+  CaptureCurrent();
+  WaitForWrite();
+  FCompacting.clear();
+  if (FPositions.Size() == 0) return;
+  const Outline& outline = FStore->GetOutline();
+  // Entries are matched by offset alone: a compaction keeps each text's length.
+  std::vector<ReadingPosition> entries = FPositions.TakeAll();
+  auto byOffset = [](const ReadingPosition& a, int32_t offset) { return a.offset < offset; };
+  for (Outline::Node* node = outline.First(); node != nullptr; node = outline.Next(node)) {
+    const int32_t offset = outline.TextOffset(node);
+    if (offset == Outline::kNoText) continue;
+    const auto it = std::lower_bound(entries.begin(), entries.end(), offset, byOffset);
+    if (it != entries.end() && it->offset == offset) FCompacting.emplace_back(node, *it);
+  }
+}
+
+void ReadingPlaces::AfterCompaction() {
+  // Whether the compaction worked or not, each title's current offset is its record.
+  const Outline& outline = FStore->GetOutline();
+  for (auto& [node, position] : FCompacting) {
+    position.offset = outline.TextOffset(node);
+    if (position.offset != Outline::kNoText) FPositions.Set(position);
+  }
+  FCompacting.clear();
+}
+
+void ReadingPlaces::Flush() {
+  FTimer->stop();
+  CaptureCurrent();
+  WaitForWrite();
+  if (FEnv == nullptr || !FPositions.Changed()) return;
+  (void)ReadingPositions::Write(FEnv, FFile, FPositions.Encode());
+  FPositions.MarkSaved();
+}
+
+void ReadingPlaces::WriteInBackground() {
+  if (FEnv == nullptr || !FPositions.Changed()) return;
+  if (FWrite.valid() && FWrite.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return;
+  // The bytes are made here; only the writing and syncing run on the other thread.
+  std::string bytes = FPositions.Encode();
+  FPositions.MarkSaved();
+  FWrite = std::async(std::launch::async, [env = FEnv, file = FFile, bytes = std::move(bytes)] {
+    (void)ReadingPositions::Write(env, file, bytes);
+  });
+}
+
+void ReadingPlaces::WaitForWrite() {
+  if (FWrite.valid()) FWrite.wait();
+}
+
+void ReadingPlaces::ForgetRemoved(const QModelIndex& parent, int first, int last) {
+  const Outline& outline = FStore->GetOutline();
+  std::vector<const Outline::Node*> roots;
+  for (int row = first; row <= last; ++row) {
+    if (const Outline::Node* node = FModel->NodeOf(FModel->index(row, 0, parent))) roots.push_back(node);
+  }
+  FHistory.Remove([&](const Outline::Node* node) {
+    return std::any_of(roots.begin(), roots.end(),
+                       [&](const Outline::Node* root) { return outline.Contains(root, node); });
+  });
+}
+
+bool ReadingPlaces::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::MouseButtonPress) {
+    const Qt::MouseButton button = static_cast<QMouseEvent*>(event)->button();
+    if (button == Qt::BackButton) {
+      emit BackRequested();
+      return true;
+    }
+    if (button == Qt::ForwardButton) {
+      emit ForwardRequested();
+      return true;
+    }
+  }
+  return QObject::eventFilter(watched, event);
+}
+
+}  // namespace veltrane

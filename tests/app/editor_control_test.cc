@@ -1,0 +1,197 @@
+// What enters and leaves the editor: paste by every route with nothing to paste, NULs on every
+// way in, and line ends and structural characters kept byte for byte through an edit.
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QDropEvent>
+#include <QInputMethodEvent>
+#include <QMenu>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextCursor>
+
+#include "app/editor_control.h"
+#include "library/library_store.h"
+#include "tests/app/main_form_fixture.h"
+#include "text/codepage.h"
+
+namespace veltrane::testing {
+namespace {
+
+class EditorControlTest : public MainFormTest {
+ protected:
+  void OpenOn(const std::vector<TitleSpec>& titles) {
+    WriteLibrary(titles);
+    form = OpenForm(&boxes);
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    Select(0);
+    form->RichEdit->setFocus();
+  }
+  EditorControl* Editor() const { return static_cast<EditorControl*>(form->RichEdit); }
+  void PutCaret(int position) {
+    QTextCursor cursor = form->RichEdit->textCursor();
+    cursor.setPosition(position);
+    form->RichEdit->setTextCursor(cursor);
+  }
+  // The stored bytes of the current title's record.
+  std::string StoredText() const {
+    std::string bytes;
+    EXPECT_TRUE(form->Store().LoadTitleText(form->Store().CurrentNode(), &bytes).IsOk());
+    return bytes;
+  }
+  // The length panel, brought up to date (a paste from the menu does not refresh it).
+  int64_t ShownLength() const {
+    form->ShowTextLength();
+    return form->StatusPanelText(2).mid(QString::fromUtf8("总长：").size()).toLongLong();
+  }
+  void TearDown() override {
+    if (form) form->RichEditPopupMenu->hide();
+    if (form) form->RichEdit->document()->setModified(false);
+    QApplication::clipboard()->clear();
+    MainFormTest::TearDown();
+  }
+
+  RecordingMessages boxes;
+};
+
+// The clipboard of a fresh session holds nothing at all; Qt's own paste crashed on it.
+TEST_F(EditorControlTest, EmptyClipboard_PasteByEveryRouteDoesNothing) {
+  OpenOn({{0, "甲", "一二"}});
+  const std::vector<std::pair<const char*, std::function<void()>>> routes = {
+      {"Ctrl+V", [&] { QTest::keyClick(form->RichEdit, Qt::Key_V, Qt::ControlModifier); }},
+      {"Shift+Insert", [&] { QTest::keyClick(form->RichEdit, Qt::Key_Insert, Qt::ShiftModifier); }},
+      {"Edit menu", [&] { form->PasteMenuItem->trigger(); }},
+      {"toolbar", [&] { form->PasteToolButton->trigger(); }},
+      {"popup", [&] { form->PastePopupItem->trigger(); }},
+  };
+  const std::vector<std::pair<const char*, std::function<void()>>> clipboards = {
+      {"cleared", [] { QApplication::clipboard()->clear(); }},
+      {"no formats", [] { QApplication::clipboard()->setMimeData(new QMimeData); }},
+      {"no text", [] {
+         auto* data = new QMimeData;
+         data->setData(QStringLiteral("application/x-other"), QByteArray("x"));
+         QApplication::clipboard()->setMimeData(data);
+       }},
+  };
+  for (const auto& [clipboardName, fill] : clipboards) {
+    for (const auto& [routeName, paste] : routes) {
+      SCOPED_TRACE(std::string(clipboardName) + " / " + routeName);
+      fill();
+      PutCaret(1);
+      paste();
+      EXPECT_EQ(EditorText(), QString::fromUtf8("一二"));
+      EXPECT_FALSE(form->EditorModified());
+    }
+  }
+  // A source that is not there at all, as a platform may hand out.
+  EXPECT_FALSE(Editor()->canInsertFromMimeData(nullptr));
+  Editor()->insertFromMimeData(nullptr);
+  EXPECT_EQ(EditorText(), QString::fromUtf8("一二"));
+  EXPECT_FALSE(form->EditorModified());
+}
+
+// A stored text ends at its first NUL: one let into the editor would cut the text at the next
+// load.
+TEST_F(EditorControlTest, Nul_IsRemovedFromPasteDropAndInputMethodText) {
+  OpenOn({{0, "甲", "一"}});
+  const QString withNul = QString::fromUtf16(u"a\0b", 3);
+
+  QApplication::clipboard()->setText(withNul);
+  PutCaret(1);
+  form->PasteMenuItem->trigger();
+  EXPECT_EQ(EditorText(), QString::fromUtf8("一ab"));
+
+  auto* dropped = new QMimeData;
+  dropped->setText(QString::fromUtf16(u"c\0d", 3));
+  const QPoint at = form->RichEdit->cursorRect(form->RichEdit->textCursor()).center();
+  QDragEnterEvent enter(at, Qt::CopyAction, dropped, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(form->RichEdit->viewport(), &enter);
+  QDragMoveEvent move(at, Qt::CopyAction, dropped, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(form->RichEdit->viewport(), &move);
+  QDropEvent drop(at, Qt::CopyAction, dropped, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(form->RichEdit->viewport(), &drop);
+  EXPECT_TRUE(drop.isAccepted());
+  EXPECT_EQ(EditorText().size(), 5) << EditorText().toStdString();
+  EXPECT_FALSE(EditorText().contains(QChar(u'\0')));
+  EXPECT_TRUE(EditorText().contains(QStringLiteral("cd")));
+  delete dropped;
+
+  PutCaret(int(EditorText().size()));
+  QInputMethodEvent commit;
+  commit.setCommitString(QString::fromUtf16(u"\u4E8C\0\u4E09", 3));
+  QApplication::sendEvent(form->RichEdit, &commit);
+  EXPECT_TRUE(EditorText().endsWith(QString::fromUtf8("二三")));
+
+  form->SaveMenuItem->trigger();
+  const std::string stored = StoredText();
+  EXPECT_EQ(text::DecodeStored(stored), EditorText()) << "the whole text is stored";
+}
+
+// Each line keeps its own end; only lines the user makes end in CR LF.
+TEST_F(EditorControlTest, EditingOneLine_LeavesTheBytesOfEveryOtherLineAsTheyWere) {
+  // a CR | b LF | c LF | (empty) CR | d CR | (empty) CR | e CR LF | f, with the four characters
+  // a text document takes for structure inside lines.
+  const std::string original = "a\rb\nc\n\rd\r\re\r\nf\u2028g\u2029h\uFDD0i\uFDD1j";
+  struct Case {
+    const char* name;
+    std::function<void()> edit;
+    std::string expected;
+  } cases[] = {
+      {"type on line e", [this] { PutCaret(10); Type(QStringLiteral("X")); },
+       "a\rb\nc\n\rd\r\rXe\r\nf\u2028g\u2029h\uFDD0i\uFDD1j"},
+      {"break line b", [this] {
+         PutCaret(2);
+         QTest::keyClick(form->RichEdit, Qt::Key_Return);
+       }, "a\r\r\nb\nc\n\rd\r\re\r\nf\u2028g\u2029h\uFDD0i\uFDD1j"},
+      {"join d to the line above", [this] {
+         PutCaret(7);
+         QTest::keyClick(form->RichEdit, Qt::Key_Backspace);
+       }, "a\rb\nc\nd\r\re\r\nf\u2028g\u2029h\uFDD0i\uFDD1j"},
+      {"paste two lines into line c", [this] {
+         QApplication::clipboard()->setText(QStringLiteral("1\n2"));
+         PutCaret(5);
+         form->PasteMenuItem->trigger();
+       }, "a\rb\nc1\r\n2\n\rd\r\re\r\nf\u2028g\u2029h\uFDD0i\uFDD1j"},
+      {"bigger font, then type at the end", [this] {
+         form->BigFontMenuItem->trigger();
+         form->RichEdit->moveCursor(QTextCursor::End);
+         Type(QStringLiteral("Z"));
+       }, original + "Z"},
+  };
+  OpenOn({{0, "甲", original}, {0, "乙", "p\rq"}});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // Through another title first: nothing of its line ends may stay behind.
+    Select(1);
+    Select(0);
+    EXPECT_EQ(form->RichEdit->document()->blockCount(), 8) << "the four characters break no line";
+    EXPECT_EQ(ShownLength(), int64_t(text::EncodeStored(QString::fromStdString(original)).size()));
+    c.edit();
+    EXPECT_EQ(ShownLength(),
+              int64_t(text::EncodeStored(QString::fromStdString(c.expected)).size()));
+    form->SaveMenuItem->trigger();
+    EXPECT_EQ(text::DecodeStored(StoredText()), QString::fromStdString(c.expected));
+    // Back to the original for the next case.
+    form->RichEdit->document()->undo();
+    form->RichEdit->document()->setModified(false);
+    ASSERT_TRUE(form->Store().SaveTitleText(text::EncodeStored(QString::fromStdString(original))).IsOk());
+  }
+}
+
+// What leaves the editor is the text as stored: the characters, not their stand-ins.
+TEST_F(EditorControlTest, Copy_GivesStructuralCharactersAsThemselvesAndPasteTakesThemBack) {
+  OpenOn({{0, "甲", "h\uFDD0i\r\nj\u2028k"}});
+  form->SelAllMenuItem->trigger();
+  form->CopyMenuItem->trigger();
+  EXPECT_EQ(QApplication::clipboard()->text(), QString::fromUtf8("h\uFDD0i\nj\u2028k"));
+  form->RichEdit->moveCursor(QTextCursor::End);
+  form->PasteMenuItem->trigger();
+  form->SaveMenuItem->trigger();
+  EXPECT_EQ(text::DecodeStored(StoredText()), QString::fromUtf8("h\uFDD0i\r\nj\u2028kh\uFDD0i\r\nj\u2028k"));
+}
+
+}  // namespace
+}  // namespace veltrane::testing

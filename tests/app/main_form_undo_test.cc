@@ -1,0 +1,309 @@
+// Undo and redo of the Edit menu (outline or editor, by the focus) and the keyboard moves of the
+// selected title, driven through the main window's keys and entries.
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QPlainTextEdit>
+#include <QStringList>
+#include <QTest>
+
+#include "app/file_dialogs.h"
+#include "library/library_store.h"
+#include "outline/outline_undo.h"
+#include "outline/title_model.h"
+#include "outline/title_view.h"
+#include "tests/app/main_form_fixture.h"
+
+namespace veltrane::testing {
+namespace {
+
+QString U(const char* utf8) { return QString::fromUtf8(utf8); }
+
+class MainFormUndoTest : public MainFormTest {
+ protected:
+  TitleModel& Model() const { return *form->Model(); }
+  QString Name(const QModelIndex& index) const { return Model().data(index).toString(); }
+  // "A[A1 A2] B": titles in order, children in brackets.
+  QString Shape(const QModelIndex& parent = {}) const {
+    QStringList parts;
+    for (int row = 0; row < Model().rowCount(parent); ++row) {
+      const QModelIndex title = Model().index(row, 0, parent);
+      QString part = Name(title);
+      if (Model().rowCount(title) > 0) part += QLatin1Char('[') + Shape(title) + QLatin1Char(']');
+      parts << part;
+    }
+    return parts.join(QLatin1Char(' '));
+  }
+  QModelIndex Find(const char* name) const {
+    const Outline& outline = form->Store().GetOutline();
+    for (Outline::Node* node = outline.First(); node != nullptr; node = outline.Next(node)) {
+      if (Name(Model().IndexOf(node)) == U(name)) return Model().IndexOf(node);
+    }
+    ADD_FAILURE() << "no title " << name;
+    return {};
+  }
+  void Select(const char* name) { form->TreeView->SelectTitle(Find(name)); }
+  QString Selected() const { return Name(form->TreeView->CurrentTitle()); }
+  void KeyInOutline(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::ControlModifier) {
+    form->TreeView->setFocus();
+    QTest::keyClick(form->TreeView, key, modifiers);
+    QCoreApplication::processEvents();
+  }
+  // Opens the Edit menu and chooses the entry, as the user would.
+  void Choose(QAction* entry) {
+    form->EditMenuItemClick();
+    entry->trigger();
+    QCoreApplication::processEvents();
+  }
+  // The Undo and Redo entries as the Edit menu shows them when it opens.
+  QString UndoEntry() {
+    form->EditMenuItemClick();
+    return (form->UndoMenuItem->isEnabled() ? QString() : QStringLiteral("!")) +
+           form->UndoMenuItem->text();
+  }
+  QString RedoEntry() {
+    form->EditMenuItemClick();
+    return (form->RedoMenuItem->isEnabled() ? QString() : QStringLiteral("!")) +
+           form->RedoMenuItem->text();
+  }
+};
+
+TEST_F(MainFormUndoTest, KeyboardMoves_MoveTheSelectedTitleOrAtTheEndsDoNothing) {
+  const struct {
+    const char* selected;
+    Qt::Key key;
+    const char* shape;  // nullptr: nothing moves
+  } cases[] = {
+      {"B", Qt::Key_Up, "B A[A1 A2] C"},
+      {"B", Qt::Key_Down, "A[A1 A2] C B"},
+      {"A2", Qt::Key_Up, "A[A2 A1] B C"},
+      {"A1", Qt::Key_Left, "A[A2] A1 B C"},
+      {"B", Qt::Key_Right, "A[A1 A2 B] C"},
+      {"A2", Qt::Key_Right, "A[A1[A2]] B C"},
+      // The ends of a sibling list.
+      {"A", Qt::Key_Up, nullptr},
+      {"A1", Qt::Key_Up, nullptr},
+      {"C", Qt::Key_Down, nullptr},
+      {"A2", Qt::Key_Down, nullptr},
+      {"B", Qt::Key_Left, nullptr},
+      {"A1", Qt::Key_Right, nullptr},
+      {"A", Qt::Key_Right, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.selected) + " " + QKeySequence(c.key).toString().toStdString());
+    WriteLibrary({{0, "A", "甲"}, {1, "A1", "一"}, {1, "A2", "二"}, {0, "B", "乙"}, {0, "C", ""}});
+    Open();
+    Select(c.selected);
+    Outline::Node* current = form->Store().CurrentNode();
+    KeyInOutline(c.key);
+    EXPECT_EQ(Shape(), U(c.shape ? c.shape : "A[A1 A2] B C"));
+    EXPECT_EQ(form->Store().OutlineChanged(), c.shape != nullptr);
+    EXPECT_EQ(form->OutlineHistory().Count(), c.shape ? 1 : 0);
+    EXPECT_EQ(Selected(), U(c.selected));
+    EXPECT_EQ(form->Store().CurrentNode(), current) << "a move is no title switch";
+    EXPECT_TRUE(form->TreeView->isVisible() &&
+                form->TreeView->visualRect(form->TreeView->CurrentTitle()).isValid())
+        << "the moved title stays in sight";
+    ASSERT_TRUE(Close());
+  }
+}
+
+TEST_F(MainFormUndoTest, MovesFromTheMenus_AndUndoRedoKeysInTheOutline) {
+  WriteLibrary({{0, "A", ""}, {0, "B", ""}, {0, "C", ""}});
+  Open();
+  Select("C");
+  form->MoveUpMenuItem->trigger();
+  form->IndentPopupItem->trigger();
+  EXPECT_EQ(Shape(), U("A[C] B"));
+  EXPECT_EQ(UndoEntry(), U("撤消移动(&U)\tCtrl+Z"));
+  EXPECT_EQ(RedoEntry(), U("!重做(&R)\tCtrl+Y"));
+  KeyInOutline(Qt::Key_Z);
+  EXPECT_EQ(Shape(), U("A C B"));
+  EXPECT_EQ(Selected(), U("C"));
+  KeyInOutline(Qt::Key_Z);
+  EXPECT_EQ(Shape(), U("A B C"));
+  EXPECT_EQ(UndoEntry(), U("!撤消(&U)\tCtrl+Z"));
+  KeyInOutline(Qt::Key_Y);
+  EXPECT_EQ(Shape(), U("A C B"));
+  KeyInOutline(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+  EXPECT_EQ(Shape(), U("A[C] B"));
+  EXPECT_EQ(RedoEntry(), U("!重做(&R)\tCtrl+Y"));
+
+  // The next close stores the outline as the last undo or redo left it.
+  KeyInOutline(Qt::Key_Z);
+  Reopen();
+  EXPECT_EQ(Shape(), U("A C B"));
+  EXPECT_EQ(UndoEntry(), U("!撤消(&U)\tCtrl+Z")) << "the history ends with the program";
+}
+
+TEST_F(MainFormUndoTest, DeletedBookUndone_ComesBackSelectedWithItsTextsAndIsSaved) {
+  WriteLibrary({{0, "A", "甲"}, {0, "书", "序"}, {1, "第一章", "一"}, {1, "第二章", "二"},
+                {2, "第一节", "节"}, {1, "第三章", ""}, {2, "第二节", ""}, {0, "C", "丙"}});
+  Open();
+  messages->answer = MessageBoxes::Answer::kOk;
+  form->TreeView->expand(Find("书"));
+  form->TreeView->expand(Find("第二章"));
+  Select("书");
+  form->DelNodeMenuItem->trigger();
+  ASSERT_EQ(Shape(), U("A C"));
+  EXPECT_EQ(UndoEntry(), U("撤消删除标题(&U)\tCtrl+Z"));
+  AgeLibraryFiles();
+  form->CompressMenuItemClick();  // the deleted texts stay for the undo
+  ASSERT_FALSE(LibraryFilesUntouched()) << "no compaction ran";
+  form->TreeView->setFocus();
+  Choose(form->UndoMenuItem);
+  EXPECT_EQ(Shape(), U("A 书[第一章 第二章[第一节] 第三章[第二节]] C"));
+  EXPECT_EQ(Selected(), U("书"));
+  EXPECT_EQ(EditorText(), U("序"));
+  EXPECT_EQ(form->StatusPanelText(3), U("总记录数：8"));
+  // Shown as it was: the expanded titles expanded again, the others not.
+  EXPECT_TRUE(form->TreeView->isExpanded(Find("书")));
+  EXPECT_TRUE(form->TreeView->isExpanded(Find("第二章")));
+  EXPECT_FALSE(form->TreeView->isExpanded(Find("第三章")));
+  Choose(form->RedoMenuItem);
+  ASSERT_EQ(Shape(), U("A C"));
+  Choose(form->UndoMenuItem);
+  EXPECT_TRUE(form->TreeView->isExpanded(Find("第二章"))) << "kept through a redo and undo";
+  EXPECT_FALSE(form->TreeView->isExpanded(Find("第三章")));
+  EXPECT_EQ(RedoEntry(), U("重做删除标题(&R)\tCtrl+Y"));
+  Reopen();
+  EXPECT_EQ(Shape(), U("A 书[第一章 第二章[第一节] 第三章[第二节]] C"));
+  Select("第二章");
+  EXPECT_EQ(EditorText(), U("二"));
+  EXPECT_TRUE(messages->errors.empty());
+}
+
+TEST_F(MainFormUndoTest, EditorUndoAndOutlineUndo_AreIndependent) {
+  WriteLibrary({{0, "A", "甲"}, {0, "B", "乙"}, {0, "C", "丙"}});
+  Open();
+  Select("B");
+  form->DelNodeMenuItem->trigger();
+  ASSERT_EQ(Selected(), U("C"));
+  Type(U("添"));
+  ASSERT_EQ(EditorText(), U("添丙"));
+
+  // The editor has the focus: the entries and the keys act on the typing only.
+  EXPECT_EQ(UndoEntry(), U("撤消(&U)\tCtrl+Z"));
+  Choose(form->UndoMenuItem);
+  EXPECT_EQ(EditorText(), U("丙"));
+  EXPECT_EQ(Shape(), U("A C"));
+  QTest::keyClick(form->RichEdit, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+  EXPECT_EQ(EditorText(), U("添丙"));
+  QTest::keyClick(form->RichEdit, Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_EQ(EditorText(), U("丙"));
+  QTest::keyClick(form->RichEdit, Qt::Key_Y, Qt::ControlModifier);
+  EXPECT_EQ(EditorText(), U("添丙"));
+  EXPECT_EQ(Shape(), U("A C"));
+  EXPECT_EQ(form->OutlineHistory().Done(), 1);
+
+  // The outline has the focus: the delete is taken back; the typing is stored, not lost.
+  form->TreeView->setFocus();
+  EXPECT_EQ(UndoEntry(), U("撤消删除标题(&U)\tCtrl+Z"));
+  Choose(form->UndoMenuItem);
+  EXPECT_EQ(Shape(), U("A B C"));
+  EXPECT_EQ(Selected(), U("B"));
+  EXPECT_EQ(EditorText(), U("乙"));
+  Select("C");
+  EXPECT_EQ(EditorText(), U("添丙"));
+  // And editing text leaves the outline's history alone.
+  Type(U("又"));
+  form->RichEdit->undo();
+  EXPECT_EQ(form->OutlineHistory().Done(), 0);
+  EXPECT_EQ(form->OutlineHistory().Count(), 1);
+}
+
+TEST_F(MainFormUndoTest, RenameAndAdd_UndoneFromTheOutline) {
+  WriteLibrary({{0, "A", ""}, {0, "B", ""}});
+  Open();
+  Select("B");
+  form->AddSubNodeMenuItem->trigger();
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);  // keeps the default name
+  EXPECT_EQ(Shape(), U("A B[新建子标题]"));
+  EXPECT_EQ(UndoEntry(), U("撤消新增子标题(&U)\tCtrl+Z"));
+  Choose(form->UndoMenuItem);
+  EXPECT_EQ(Shape(), U("A B"));
+  Select("A");
+  form->TreeView->EditTitle(Find("A"));
+  QWidget* label = QApplication::focusWidget();
+  ASSERT_NE(label, form->TreeView);
+  QTest::keyClicks(label, QStringLiteral("X"));
+  QTest::keyClick(label, Qt::Key_Return);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(Shape(), U("X B"));
+  EXPECT_EQ(UndoEntry(), U("撤消编辑标题(&U)\tCtrl+Z"));
+  KeyInOutline(Qt::Key_Z);
+  EXPECT_EQ(Shape(), U("A B"));
+  EXPECT_TRUE(form->Store().OutlineChanged());
+}
+
+TEST_F(MainFormUndoTest, Drag_IsOneStepTakenBackWithCtrlZ) {
+  WriteLibrary({{0, "A", ""}, {0, "B", ""}, {0, "C", ""}});
+  Open();
+  Select("C");
+  QWidget* viewport = form->TreeView->viewport();
+  const QPoint start = form->TreeView->visualRect(Find("C")).center();
+  const QPoint end = form->TreeView->visualRect(Find("A")).center();
+  QTest::mousePress(viewport, Qt::LeftButton, {}, start);
+  QTest::mouseMove(viewport, start + QPoint(0, -(QApplication::startDragDistance() + 1)));
+  QTest::mouseMove(viewport, end);
+  QTest::mouseRelease(viewport, Qt::LeftButton, {}, end);
+  QCoreApplication::processEvents();
+  ASSERT_EQ(Shape(), U("C A B"));
+  EXPECT_EQ(UndoEntry(), U("撤消移动(&U)\tCtrl+Z"));
+  KeyInOutline(Qt::Key_Z);
+  EXPECT_EQ(Shape(), U("A B C"));
+  EXPECT_EQ(Selected(), U("C"));
+
+  // While a title is being dragged, undo and the move keys change nothing under it.
+  KeyInOutline(Qt::Key_Y);
+  ASSERT_EQ(Shape(), U("C A B"));
+  const QPoint from = form->TreeView->visualRect(Find("B")).center();
+  Select("B");
+  QTest::mousePress(viewport, Qt::LeftButton, {}, from);
+  QTest::mouseMove(viewport, from + QPoint(0, -(QApplication::startDragDistance() + 1)));
+  ASSERT_TRUE(form->TreeView->IsDragging());
+  QTest::keyClick(form->TreeView, Qt::Key_Z, Qt::ControlModifier);
+  QTest::keyClick(form->TreeView, Qt::Key_Up, Qt::ControlModifier);
+  EXPECT_EQ(Shape(), U("C A B"));
+  const QPoint onC = form->TreeView->visualRect(Find("C")).center();
+  QTest::mouseMove(viewport, onC);
+  QTest::mouseRelease(viewport, Qt::LeftButton, {}, onC);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(Shape(), U("B C A"));
+}
+
+class OneFileDialog : public FileDialogs {
+ public:
+  QStringList GetOpenFileNames() override { return open; }
+  QString GetSaveFileName() override { return {}; }
+  QStringList open;
+};
+
+TEST_F(MainFormUndoTest, AppendedTitles_AreOneStep) {
+  WriteLibrary({{0, "T", "t"}});
+  Open();
+  OneFileDialog dialogs;
+  form->SetFileDialogs(&dialogs);
+  for (const char* name : {"x.txt", "y.txt"}) {
+    QFile file(FDir.filePath(QString::fromUtf8(name)));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(name);
+    dialogs.open << file.fileName();
+  }
+  Select("T");
+  form->AppendMenuItemClick();
+  ASSERT_EQ(Shape(), U("y x T"));
+  form->TreeView->setFocus();
+  EXPECT_EQ(UndoEntry(), U("撤消添加(&U)\tCtrl+Z"));
+  Choose(form->UndoMenuItem);
+  EXPECT_EQ(Shape(), U("T"));
+  Choose(form->RedoMenuItem);
+  EXPECT_EQ(Shape(), U("y x T"));
+  Select("y");
+  EXPECT_EQ(EditorText(), U("y.txt")) << "the last file's text was stored before the undo";
+  form->SetFileDialogs(nullptr);
+}
+
+}  // namespace
+}  // namespace veltrane::testing

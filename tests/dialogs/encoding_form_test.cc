@@ -1,0 +1,101 @@
+#include "dialogs/encoding_form.h"
+
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QStringEncoder>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include "text/codepage.h"
+
+namespace veltrane {
+namespace {
+
+QString U(const char* utf8) { return QString::fromUtf8(utf8); }
+
+class EncodingFormTest : public ::testing::Test {
+ protected:
+  QString WriteFile(const char* name, const std::string& bytes) {
+    const QString path = FDir.filePath(U(name));
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes.data(), qint64(bytes.size()));
+    return path;
+  }
+  static std::string Big5(const char* utf8) {
+    QStringEncoder encoder("Big5", QStringConverter::Flag::Stateless);
+    return QByteArray(encoder.encode(U(utf8))).toStdString();
+  }
+
+  QTemporaryDir FDir;
+};
+
+TEST_F(EncodingFormTest, ShowsTheDetectedEncodingAndThePreviewOfABig5File) {
+  if (!QStringEncoder("Big5").isValid()) GTEST_SKIP() << "no Big5 converter to write the file";
+  const QString file = WriteFile("臺灣 詩選.txt", Big5("靜夜思\r\n床前明月光，疑是地上霜。\r\n舉頭望明月，低頭思故鄉。\r\n"));
+  TEncodingForm form(nullptr, {file});
+  EXPECT_TRUE(form.FileComboBox->isHidden());
+  EXPECT_EQ(form.Choice(), text::TextEncoding::kDetect);
+  EXPECT_EQ(form.EncodingComboBox->currentText(), U("自动检测"));
+  EXPECT_EQ(form.UsedLabel->text(), U("使用的编码：Big5"));
+  EXPECT_EQ(form.PreviewEdit->toPlainText(),
+            U("靜夜思\n床前明月光，疑是地上霜。\n舉頭望明月，低頭思故鄉。\n"));
+  EXPECT_TRUE(form.PreviewEdit->isReadOnly());
+  EXPECT_TRUE(form.OkButton->isDefault());
+
+  form.EncodingComboBox->setCurrentIndex(form.EncodingComboBox->findText(U("GB18030/GBK")));
+  EXPECT_EQ(form.Choice(), text::TextEncoding::kGb18030);
+  EXPECT_EQ(form.UsedLabel->text(), U("使用的编码：GB18030"));
+  EXPECT_NE(form.PreviewEdit->toPlainText().left(3), U("靜夜思"));
+}
+
+TEST_F(EncodingFormTest, NamesTheEncodingFoundPastALongAsciiStart) {
+  if (!QStringEncoder("Big5").isValid()) GTEST_SKIP() << "no Big5 converter to write the file";
+  std::string bytes;
+  while (bytes.size() < 70000) bytes += "an English preface line\n";
+  const QString file = WriteFile("preface.txt", bytes + Big5("臺灣的朋友們說這是真的"));
+  TEncodingForm form(nullptr, {file});
+  EXPECT_EQ(form.UsedLabel->text(), U("使用的编码：Big5"));
+  EXPECT_TRUE(form.PreviewEdit->toPlainText().startsWith(U("an English preface line\n")));
+}
+
+TEST_F(EncodingFormTest, SeveralFilesArePreviewedOneByOneAndLongFilesCut) {
+  std::string many;
+  for (int i = 0; i < 100; ++i) many += text::EncodeStored(U("第") + QString::number(i) + U("行\n"));
+  const QString a = WriteFile("a.txt", many);
+  const QString b = WriteFile("b.txt", "\xEF\xBB\xBF" "utf-8 文本");
+  TEncodingForm form(nullptr, {a, b, FDir.filePath("missing.txt")});
+  EXPECT_FALSE(form.FileComboBox->isHidden());
+  EXPECT_EQ(form.PreviewEdit->toPlainText().count(u'\n'), TEncodingForm::kPreviewLines - 1);
+  EXPECT_TRUE(form.PreviewEdit->toPlainText().startsWith(U("第0行\n第1行")));
+  EXPECT_EQ(form.UsedLabel->text(), U("使用的编码：GB18030"));
+  form.FileComboBox->setCurrentIndex(1);
+  EXPECT_EQ(form.UsedLabel->text(), U("使用的编码：UTF-8（带 BOM）"));
+  EXPECT_EQ(form.PreviewEdit->toPlainText(), U("utf-8 文本"));
+  form.FileComboBox->setCurrentIndex(2);
+  EXPECT_TRUE(form.PreviewEdit->toPlainText().startsWith(U("Cannot open file ")));
+}
+
+TEST_F(EncodingFormTest, EnterAcceptsAndEscapeCancels) {
+  const QString file = WriteFile("a.txt", "text");
+  for (const auto& [key, result] : {std::pair(Qt::Key_Return, QDialog::Accepted),
+                                    std::pair(Qt::Key_Escape, QDialog::Rejected)}) {
+    TEncodingForm form(nullptr, {file});
+    QTimer::singleShot(0, &form, [&form, key = key] {
+      QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &form, key);
+    });
+    EXPECT_EQ(form.exec(), result);
+  }
+}
+
+}  // namespace
+}  // namespace veltrane
