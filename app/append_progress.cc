@@ -1,6 +1,8 @@
 #include "app/append_progress.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QCursor>
 #include <QProgressDialog>
 
 #include "app/error_display.h"
@@ -18,7 +20,10 @@ AppendProgress::AppendProgress(QWidget* parent, int total) : FParent(parent), FT
   FClock.start();
 }
 
-AppendProgress::~AppendProgress() { delete FDialog; }
+AppendProgress::~AppendProgress() {
+  delete FDialog;
+  if (FCursorPushed) QApplication::restoreOverrideCursor();
+}
 
 void AppendProgress::SetTimingForTesting(int delayMs, int intervalMs) {
   gDelayForTesting = delayMs;
@@ -40,6 +45,10 @@ bool AppendProgress::Continue(int done) {
     FDialog->setAutoClose(false);
     FDialog->setAutoReset(false);
     FDialog->show();
+    // The run goes on, but Cancel can be clicked: the arrow with the busy sign, not the plain
+    // busy cursor of the command.
+    QApplication::setOverrideCursor(QCursor(Qt::BusyCursor));
+    FCursorPushed = true;
   } else if (now - FLastUpdate < interval) {
     return true;
   }

@@ -40,6 +40,7 @@ class AppendProgress {
   QElapsedTimer FClock;
   qint64 FLastUpdate = 0;
   bool FCancelled = false;
+  bool FCursorPushed = false;
 };
 
 }  // namespace veltrane

@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QLineEdit>
 
+#include "app/typed_file_names.h"
 #include "dialogs/encoding_form.h"
 
 namespace veltrane {
@@ -25,8 +26,15 @@ class OpenFileDialog : public QFileDialog {
  public:
   using QFileDialog::QFileDialog;
 
+  // The chosen files, with every typed name among them (see typed_file_names.h).
+  QStringList ChosenFiles() const {
+    const auto* name = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    return ChosenOrTypedFiles(selectedFiles(), name != nullptr ? name->text() : QString(),
+                              directory().absolutePath());
+  }
+
   void accept() override {
-    const QStringList files = selectedFiles();
+    const QStringList files = ChosenFiles();
     const bool anyMissing = std::any_of(files.begin(), files.end(),
                                         [](const QString& file) { return !QFileInfo::exists(file); });
     const bool anyFolder = std::any_of(files.begin(), files.end(),
@@ -78,7 +86,7 @@ QtFileDialogs::QtFileDialogs(QWidget* parent) : QObject(parent), FParent(parent)
 
 QStringList QtFileDialogs::GetOpenFileNames() {
   if (ExecAndCloseCompletion(FOpenDialog) != QDialog::Accepted) return {};
-  return FOpenDialog->selectedFiles();
+  return static_cast<OpenFileDialog*>(FOpenDialog)->ChosenFiles();
 }
 
 QString QtFileDialogs::GetSaveFileName() {

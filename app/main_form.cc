@@ -39,7 +39,9 @@ TMainForm::TMainForm(const std::filesystem::path& libraryBase, MessageBoxes* mes
   CreateToolBar();
   CreatePopupMenus();
   CreateLayout();
+  CreateTidyMenus();
   ConnectSignals();
+  CreateLibrarySearch();
   CreateUndo();
 }
 

@@ -49,6 +49,7 @@
 #include "library/status.h"
 
 class QAction;
+class QDockWidget;
 class QLabel;
 class QMenu;
 class QMouseEvent;
@@ -58,10 +59,17 @@ class QToolBar;
 
 namespace veltrane {
 
+namespace search {
+class PatternMatcher;
+class TitleSnapshot;
+}  // namespace search
+
 class BevelPanel;
 class Env;
 class FileDialogs;
 class HelpWindow;
+class LibrarySearchPanel;
+class LibrarySearchRunner;
 class LibraryStore;
 class MessageBoxes;
 class OutlineUndo;
@@ -70,6 +78,7 @@ class ShadowLabel;
 class StartupSplash;
 class StoredLengthCounter;
 class TAboutBox;
+class TChapterSplitDialog;
 class TFindDialog;
 class TitleModel;
 class TitleView;
@@ -192,6 +201,29 @@ class TMainForm : public QMainWindow {
   void CoalitionMenuItemClick();
   void SplitMenuItemClick();
 
+  // --- Clean-up transforms (main_form_cleanup.cc) ---------------------------------------------
+  // On the selection, or on the whole text when nothing is selected; one undo step.
+  void S2TMenuItemClick();
+  void T2SMenuItemClick();
+  void S2TWMenuItemClick();
+  void TW2SMenuItemClick();
+  void HalfWidthMenuItemClick();
+  void FullWidthMenuItemClick();
+  void DelBlankLinesMenuItemClick();
+  void CollapseBlankLinesMenuItemClick();
+  void ReflowMenuItemClick();
+  void IndentParagraphsMenuItemClick();
+  void UnindentParagraphsMenuItemClick();
+  // Enables the clean-up entries: they need an editable title with text.
+  void TidyMenuPopup();
+
+  // --- Splitting a title into chapters (main_form_chapters.cc) ---------------------------------
+  void ChapterSplitMenuItemClick();
+  // Runs on the split's preview dialog just before it is shown modally (tests answer it there).
+  void SetChapterSplitHook(std::function<void(TChapterSplitDialog&)> hook) {
+    FChapterSplitHook = std::move(hook);
+  }
+
   // --- Editor commands (main_form_editor.cc) ---------------------------------------------------
   void UpdateCaretStatus();
   void RichEditChange();
@@ -222,6 +254,9 @@ class TMainForm : public QMainWindow {
 
   // --- Settings (main_form_settings.cc) --------------------------------------------------------
   // Errors come back for FormShow / FormClose to show.
+  // LoadSettings reads every value it can: one that is missing or of the wrong type keeps its
+  // default, and the failure (all of them, a line each) neither stops the reading nor keeps the
+  // library closed. Settings that cannot be written are reported by SaveSettings only.
   Status LoadSettings();
   Status SaveSettings();
   void OptionsMenuItemClick();
@@ -284,6 +319,20 @@ class TMainForm : public QMainWindow {
   QAction* CoalitionMenuItem = nullptr;
   QAction* SplitMenuItem = nullptr;
 
+  // The clean-up submenu "文本整理" of the Edit menu and the editor's popup.
+  QMenu* TidyMenu = nullptr;
+  QAction* S2TMenuItem = nullptr;
+  QAction* T2SMenuItem = nullptr;
+  QAction* S2TWMenuItem = nullptr;
+  QAction* TW2SMenuItem = nullptr;
+  QAction* HalfWidthMenuItem = nullptr;
+  QAction* FullWidthMenuItem = nullptr;
+  QAction* DelBlankLinesMenuItem = nullptr;
+  QAction* CollapseBlankLinesMenuItem = nullptr;
+  QAction* ReflowMenuItem = nullptr;
+  QAction* IndentParagraphsMenuItem = nullptr;
+  QAction* UnindentParagraphsMenuItem = nullptr;
+
   QMenu* ViewMenu = nullptr;
   QAction* ToolsMenuItem = nullptr;
   QAction* StatusMenuItem = nullptr;
@@ -306,6 +355,9 @@ class TMainForm : public QMainWindow {
   QAction* MoveDownMenuItem = nullptr;
   QAction* OutdentMenuItem = nullptr;
   QAction* IndentMenuItem = nullptr;
+
+  QAction* ChapterSplitMenuItem = nullptr;  // "按章节拆分", also in the title popup
+  QAction* ChapterSplitPopupItem = nullptr;
 
   QMenu* DatabaseMenu = nullptr;
   QAction* OpenMenuItem = nullptr;  // hidden, runs nothing
@@ -356,6 +408,29 @@ class TMainForm : public QMainWindow {
   QAction* OutdentPopupItem = nullptr;
   QAction* IndentPopupItem = nullptr;
 
+  // --- Library search (main_form_search.cc) ---------------------------------------------------
+  // "在资料库中查找": shows the search panel with the caret in its field.
+  void LibrarySearchMenuItemClick();
+  // Runs the panel's search over every title as the window holds it; the current title's text
+  // is searched as it stands in the editor.
+  void StartLibrarySearch();
+  // Stops a running search; the results found so far stay.
+  void CancelLibrarySearch();
+  // From StartLibrarySearch until the panel shows the search ended (the titles are taken in
+  // slices first on a large outline, then the worker runs).
+  bool LibrarySearchRunning() const;
+  // Follows result row: selects its title (a normal title switch) and the match in the text.
+  // A title deleted since the search is not followed; the panel says so.
+  void SearchResultActivated(int row);
+  // "下一个查找结果" (Ctrl+F3): the row after the current one, followed.
+  void NextSearchResultMenuItemClick();
+  QAction* LibrarySearchMenuItem = nullptr;
+  QAction* NextSearchResultMenuItem = nullptr;
+  QAction* LibrarySearchToolButton = nullptr;
+  QDockWidget* SearchDock = nullptr;
+  LibrarySearchPanel* SearchPanel = nullptr;
+  LibrarySearchRunner* SearchRunner = nullptr;
+
  protected:
   void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
@@ -375,6 +450,8 @@ class TMainForm : public QMainWindow {
   void RunOutlineUndo(bool redo);
   void CreateReadingPlaces();
   void GoToTitle(Outline::Node* node);
+  // The clean-up submenu and the chapter split entries, with their keys (main_form_cleanup.cc).
+  void CreateTidyMenus();
 
   // The shortcut rule: key always belongs to entry; pressing it runs opening (the opening
   // handler of the entry's top-level menu, or nothing) and then the entry when it is enabled.
@@ -438,6 +515,8 @@ class TMainForm : public QMainWindow {
   // Another program holds the library: nothing was opened and the window closes.
   bool FLibraryBusy = false;
   bool FCloseFailed = false;
+  // The first run could not mark the settings key as the program's: the close writes it too.
+  bool FSettingsDefaultPending = false;
   // The store closed the library after a failed commit.
   bool FStoreLost = false;
   bool FClosed = false;
@@ -457,6 +536,21 @@ class TMainForm : public QMainWindow {
   std::unique_ptr<HelpWindow, HelpWindowDeleter> FHelpWindow;
   std::unique_ptr<StartupSplash, SplashDeleter> FSplash;
   std::function<void(TAboutBox&)> FAboutBoxHook;
+  std::function<void(TChapterSplitDialog&)> FChapterSplitHook;
+  QString FChapterPattern;  // the user's heading pattern, kept for the run
+
+  // Library search (main_form_search.cc): the titles and matcher of the last search.
+  void CreateLibrarySearch();
+  bool SelectSearchMatch(int32_t line, int64_t matchInLine);
+  void ContinueSearchSnapshot(int generation);
+  void RunSearchOnSnapshot();
+  std::shared_ptr<search::TitleSnapshot> FSnapshotTaking;  // while the titles are taken
+  uint64_t FSnapshotChanges = 0;
+  int32_t FSnapshotNext = 0;
+  int FSearchGeneration = 0;
+  std::shared_ptr<const search::TitleSnapshot> FSearchTitles;
+  std::shared_ptr<const search::PatternMatcher> FSearchMatcher;
+  qint64 FSearchStarted = 0;
 };
 
 }  // namespace veltrane

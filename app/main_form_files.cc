@@ -7,7 +7,6 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QCursor>
 #include <QPlainTextEdit>
 #include <QStringList>
 #include <QTextCursor>
@@ -16,6 +15,7 @@
 #include "app/error_display.h"
 #include "app/file_dialogs.h"
 #include "app/printing.h"
+#include "dialogs/busy_cursor.h"
 #include "dialogs/song_font.h"
 #include "library/library_store.h"
 #include "outline/outline_undo.h"
@@ -27,19 +27,6 @@
 #include "text/title_name.h"
 
 namespace veltrane {
-
-namespace {
-
-// The wait cursor while the printer job is built.
-class WaitCursor {
- public:
-  WaitCursor() { QApplication::setOverrideCursor(QCursor(Qt::WaitCursor)); }
-  ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-  WaitCursor(const WaitCursor&) = delete;
-  WaitCursor& operator=(const WaitCursor&) = delete;
-};
-
-}  // namespace
 
 void TMainForm::SetFileDialogs(FileDialogs* dialogs) { FFileDialogs = dialogs; }
 
@@ -54,6 +41,8 @@ void TMainForm::AppendMenuItemClick() {
   if (files.isEmpty()) return;
   const std::optional<text::TextEncoding> encoding = Dialogs().GetFileEncoding(files);
   if (!encoding) return;
+  // A large file takes a moment to read and to lay out; the progress shows for many files.
+  BusyCursor busy;
   AppendProgress progress(this, int(files.size()));
   // The new titles are one step of the outline's undo history.
   OutlineUndo::Group undoStep(*FOutlineUndo, QString::fromUtf8("添加"));
@@ -84,6 +73,7 @@ void TMainForm::ImportMenuItemClick() {
   if (files.isEmpty()) return;
   const std::optional<text::TextEncoding> encoding = Dialogs().GetFileEncoding({files.front()});
   if (!encoding) return;
+  BusyCursor busy;
   QString text;
   if (!ShowIfFailed(*FMessages, text::LoadTextFileForEditor(files.front(), &text, *encoding))) return;
   // With no title current the text is shown but goes nowhere: saving needs a title. The text it
@@ -96,6 +86,7 @@ void TMainForm::ExportMenuItemClick() {
   if (!EditorHasText()) return;
   const QString file = Dialogs().GetSaveFileName();
   if (file.isEmpty()) return;
+  BusyCursor busy;
   ShowIfFailed(*FMessages,
                text::SaveEditorTextFile(file, EditorText(), Dialogs().GetExportEncoding()));
 }
@@ -104,7 +95,7 @@ void TMainForm::PrintMenuItemClick() {
   if (!EditorHasText()) return;
   Status status;
   {
-    WaitCursor wait;
+    BusyCursor busy;
     status = PrintOnDefaultPrinter(EditorText(), SongPrintFont(RichEdit->font()),
                                    RichEdit->logicalDpiY(), PrintJobName(TitleCaption()));
   }

@@ -22,6 +22,7 @@
 #include <QPlainTextEdit>
 
 #include "app/message_boxes.h"
+#include "dialogs/busy_cursor.h"
 #include "library/library_store.h"
 #include "outline/title_model.h"
 #include "outline/title_view.h"
@@ -113,6 +114,7 @@ void TMainForm::ExtNodeMenuItemClick() {
 
 void TMainForm::ExtAllNodeMenuItemClick() {
   if (!LibraryOpen()) return;
+  BusyCursor busy;  // every title of a large outline is laid out
   TreeView->ExpandAllTitles();
 }
 
@@ -123,6 +125,7 @@ void TMainForm::CoalitionNodeMenuItemClick() {
 
 void TMainForm::CoalitionAllNodeMenuItemClick() {
   if (!LibraryOpen()) return;
+  BusyCursor busy;
   TreeView->CollapseAllTitles();
 }
 

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include <QAction>
 #include <QCheckBox>
@@ -96,6 +97,20 @@ void PlaceWindow(TMainForm& form, WindowSize size) {
   SetLeftPaneWidth(form, size.leftWidth);
 }
 
+// One status for the values that could not be read: each failure's own text on a line, the
+// settings file named once, at the end, as for a single failure.
+Status JoinFailures(const std::vector<Status>& failures) {
+  if (failures.empty()) return Status::Ok();
+  std::string message;
+  for (const Status& failure : failures) {
+    if (!message.empty()) message += '\n';
+    message += failure.Message();
+  }
+  const Status& first = failures.front();
+  return first.IsNotFound() ? Status::NotFound(message, first.Reason())
+                            : Status::Corruption(message, first.Reason());
+}
+
 }  // namespace
 
 Status TMainForm::LoadSettings() {
@@ -117,18 +132,27 @@ Status TMainForm::LoadSettings() {
          [&](int value) { SetFontPoints(TreeView, ClampTreeFont(value)); }},
         {setting::kFontSize, [&](int value) { SetFontPoints(RichEdit, ClampEditorFont(value)); }},
     };
+    // A value that cannot be read keeps its default and the others are read all the same: one
+    // bad line must neither keep the library closed nor cost the user the values around it,
+    // which the close writes back.
+    std::vector<Status> failures;
     for (const auto& [name, apply] : readers) {
       int value = 0;
-      status = settings.ReadInteger(name, &value);
-      if (!status.IsOk()) break;
-      apply(value);
+      const Status read = settings.ReadInteger(name, &value);
+      if (read.IsOk()) {
+        apply(value);
+      } else {
+        failures.push_back(read);
+      }
     }
+    status = JoinFailures(failures);
   } else {
-    // First run: the designed window, and the key marked as the program's.
+    // First run: the designed window, and the key marked as the program's. A key that cannot
+    // be written does not hold up the start: the close writes it again and reports a failure.
     FAutoSave = kFirstRunAutoSave;
     FLineCount = kFirstRunLineCount;
     settings.WriteString(setting::kDefault, QString::fromLatin1(kDefaultValue));
-    status = settings.Flush();
+    FSettingsDefaultPending = !settings.Flush().IsOk();
   }
   PlaceWindow(*this, size);
   return status;
@@ -145,7 +169,12 @@ Status TMainForm::SaveSettings() {
   settings.WriteInteger(setting::kLineCount, FLineCount);
   settings.WriteInteger(setting::kFontSize, FontPoints(RichEdit));
   settings.WriteInteger(setting::kTreeFontSize, FontPoints(TreeView));
-  return settings.Flush();
+  if (FSettingsDefaultPending) {
+    settings.WriteString(setting::kDefault, QString::fromLatin1(kDefaultValue));
+  }
+  const Status status = settings.Flush();
+  if (status.IsOk()) FSettingsDefaultPending = false;
+  return status;
 }
 
 void TMainForm::OptionsMenuItemClick() {

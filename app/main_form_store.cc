@@ -18,6 +18,7 @@
 #include "app/message_boxes.h"
 #include "app/reading_places.h"
 #include "app/stored_length_counter.h"
+#include "dialogs/busy_cursor.h"
 #include "dialogs/window_placement.h"
 #include "library/library_store.h"
 #include "outline/title_model.h"
@@ -31,13 +32,40 @@ namespace {
 // Compaction shows its progress once it has run this long.
 constexpr int kProgressDelayMs = 400;
 
+// While in scope, the form's boxes show no error: a close that failed before has shown why, and
+// the one after it asks its question without a second error box first.
+class ErrorsHeldBack : public MessageBoxes {
+ public:
+  ErrorsHeldBack(MessageBoxes*& boxes, bool hold) : FSlot(boxes), FShown(boxes) {
+    if (hold) FSlot = this;
+  }
+  ~ErrorsHeldBack() override { FSlot = FShown; }
+  ErrorsHeldBack(const ErrorsHeldBack&) = delete;
+  ErrorsHeldBack& operator=(const ErrorsHeldBack&) = delete;
+
+  void ShowError(const QString&) override {}
+  Answer Question(const QString& caption, const QString& text, Icon icon,
+                  Buttons buttons) override {
+    return FShown->Question(caption, text, icon, buttons);
+  }
+  void Information(const QString& caption, const QString& text, Icon icon) override {
+    FShown->Information(caption, text, icon);
+  }
+
+ private:
+  MessageBoxes*& FSlot;
+  MessageBoxes* FShown;
+};
+
 }  // namespace
 
 void TMainForm::FormShow() {
-  // The settings come first: they size the window and the panes.
-  Status status = LoadSettings();
+  // The settings come first: they size the window and the panes. A value that cannot be read
+  // has been given its default; it is reported, and the library opens all the same.
+  const Status settings = LoadSettings();
+  Status status;
   const bool newLibrary = !std::filesystem::exists(FStore->Paths().outline);
-  if (status.IsOk()) FModel->ResetFromStore([&] { status = FStore->Open(); });
+  FModel->ResetFromStore([&] { status = FStore->Open(); });
   // A library that cannot be written is still shown, read-only, when it can be read.
   const LibraryStore::OpenFailure failure = FStore->LastOpenFailure();
   if (!status.IsOk() && !status.IsBusy() && failure != LibraryStore::OpenFailure::kNone) {
@@ -46,6 +74,7 @@ void TMainForm::FormShow() {
     if (FStore->IsOpen()) {
       CenterOnScreen(this);
       RemoveSplash();
+      ShowIfFailed(*FMessages, settings);
       QStringList messages;
       for (const std::string& warning : FStore->Warnings()) {
         messages << ErrorDisplayText(MessageText(warning));
@@ -69,6 +98,7 @@ void TMainForm::FormShow() {
   // Loading is over, whether it worked or not: the splash goes, after its minimum time, before
   // any message that it would otherwise cover.
   RemoveSplash();
+  ShowIfFailed(*FMessages, settings);
   if (!status.IsOk()) {
     ShowIfFailed(*FMessages, status);
     if (status.IsBusy()) {
@@ -125,6 +155,8 @@ bool TMainForm::FormClose() {
   }
   bool saved = true;
   if (LibraryOpen()) {
+    BusyCursor busy;
+    ErrorsHeldBack held(FMessages, FCloseFailed);
     if (EditorModified()) saved = SaveEditorText();
     if (saved && FStore->OutlineChanged()) saved = StoreOk(FStore->SaveOutline());
   } else if (FStoreLost && EditorModified()) {
@@ -164,6 +196,8 @@ void TMainForm::TreeViewChange(const QModelIndex& current) {
   Outline::Node* node = FModel->NodeOf(current);
   SetTitleCaption(node != nullptr ? FModel->data(current).toString()
                                   : QString::fromUtf8(kTitleBarCaption));
+  // Storing the old text and loading the new one can each take a moment for a book-sized text.
+  BusyCursor busy;
   // Only a title that still exists receives pending text: the store forgets a removed one.
   if (FAutoSave && EditorModified() && FStore->CurrentNode() != nullptr && !SaveEditorText()) {
     ReturnToCurrentTitle();
@@ -241,12 +275,15 @@ bool TMainForm::SaveEditorText() {
 
 void TMainForm::SaveMenuItemClick() {
   if (!LibraryOpen()) return;
+  BusyCursor busy;
   if (EditorModified() && !SaveEditorText()) return;
   if (FStore->OutlineChanged()) StoreOk(FStore->SaveOutline());
 }
 
 void TMainForm::CompressMenuItemClick() {
   if (!LibraryOpen()) return;
+  // The data file is replaced: a search must not hold it open meanwhile.
+  CancelLibrarySearch();
   QProgressDialog progress(QString::fromUtf8("正在压缩数据文件……"), QString(), 0, 1, this);
   progress.setWindowTitle(ApplicationTitle());
   progress.setWindowModality(Qt::ApplicationModal);
@@ -258,6 +295,8 @@ void TMainForm::CompressMenuItemClick() {
   progress.hide();
   QElapsedTimer clock;
   clock.start();
+  // Until the progress shows, and under it: the window takes no input meanwhile.
+  BusyCursor busy;
   FCompacting = true;
   FReading->BeforeCompaction();
   const Status status = FStore->CompactLibrary([&](int32_t done, int32_t total) {

@@ -12,6 +12,7 @@
 #include <QPlainTextEdit>
 #include <QTextCursor>
 
+#include "dialogs/busy_cursor.h"
 #include "text/codepage.h"
 #include "text/transforms.h"
 
@@ -28,6 +29,8 @@ void TransformSelection(QPlainTextEdit* edit, Transform transform) {
   if (edit->isReadOnly()) return;  // no title is current, or the library is closed
   QTextCursor cursor = edit->textCursor();
   if (!cursor.hasSelection()) return;
+  // A chapter-sized selection takes a moment to encode, transform and lay out again.
+  BusyCursor busy;
   // selectedText() separates lines with U+2029, which EditorToStored writes as CR LF.
   const std::string stored = text::EditorToStored(cursor.selectedText());
   std::string result;

@@ -8,6 +8,7 @@
 #include <QSpacerItem>
 
 #include "app/error_display.h"
+#include "dialogs/busy_cursor.h"
 
 namespace veltrane {
 
@@ -51,6 +52,7 @@ void QtMessageBoxes::ShowError(const QString& message) {
   QMessageBox box(QMessageBox::Critical, ApplicationTitle(), ErrorDisplayText(message),
                   QMessageBox::Ok, Owner());
   FitCaption(box);
+  const NormalCursorWhileAsking asking;
   box.exec();
 }
 
@@ -61,8 +63,13 @@ MessageBoxes::Answer QtMessageBoxes::Question(const QString& caption, const QStr
   if (buttons == Buttons::kYesNo) qtButtons = QMessageBox::Yes | QMessageBox::No;
   QMessageBox box(ToQt(icon), caption, text, qtButtons, Owner());
   if (buttons == Buttons::kOkCancel) box.setEscapeButton(QMessageBox::Cancel);
-  if (buttons == Buttons::kYesNo) box.setEscapeButton(QMessageBox::No);
+  if (buttons == Buttons::kYesNo) {
+    box.setEscapeButton(QMessageBox::No);
+    // Yes is the answer that gives something up ("quit without saving"): Enter must not.
+    box.setDefaultButton(QMessageBox::No);
+  }
   FitCaption(box);
+  const NormalCursorWhileAsking asking;
   switch (box.exec()) {
     case QMessageBox::Ok: return Answer::kOk;
     case QMessageBox::Yes: return Answer::kYes;
@@ -75,6 +82,7 @@ MessageBoxes::Answer QtMessageBoxes::Question(const QString& caption, const QStr
 void QtMessageBoxes::Information(const QString& caption, const QString& text, Icon icon) {
   QMessageBox box(ToQt(icon), caption, text, QMessageBox::Ok, Owner());
   FitCaption(box);
+  const NormalCursorWhileAsking asking;
   box.exec();
 }
 

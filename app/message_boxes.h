@@ -22,6 +22,9 @@ class MessageBoxes {
   virtual void ShowError(const QString& message) = 0;
   // A question; the answer is one of the buttons given. Closing the box without a button counts
   // as Cancel (kOkCancel) or No (kYesNo).
+  // The default button (Enter) is OK for kOkCancel and No for kYesNo.
+  // Every box of QtMessageBoxes shows the normal cursor, also in the middle of work that shows
+  // the busy one (dialogs/busy_cursor.h).
   virtual Answer Question(const QString& caption, const QString& text, Icon icon,
                           Buttons buttons) = 0;
   // A message with an OK button only.

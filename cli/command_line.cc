@@ -51,6 +51,12 @@ constexpr CommandHelp kCommands[] = {
      "Writes the text of title N (a position as list prints it) to FILE, creating or replacing\n"
      "it, with CR LF line ends. E is gb18030 (the default: the stored bytes as they are),\n"
      "utf-8 or utf-8-bom."},
+    {"search", "LIBRARY PATTERN [--titles] [--ignore-case]", "titles and texts holding PATTERN",
+     "Prints one line per line of a title or text that holds PATTERN (UTF-8), fields separated\n"
+     "by TAB: the title's position, its path in the outline, the line number (0 for the title\n"
+     "itself) and the line around the match. Matches whole characters only. --titles searches\n"
+     "the titles alone, --ignore-case folds Latin letters. Reads only. Exit status 0 when\n"
+     "something was found, 1 when nothing was, 2 for wrong usage or an unreadable library."},
 };
 
 const CommandHelp* FindCommand(std::string_view name) {
@@ -191,6 +197,30 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
       PrintCommandHelp(*command, out);
       return kExitOk;
     }
+  }
+  if (command->name == "search") {
+    std::vector<std::string> operands;
+    bool titlesOnly = false;
+    bool ignoreCase = false;
+    bool optionsEnd = false;
+    for (const std::string& arg : rest) {
+      if (!optionsEnd && arg == "--") {
+        optionsEnd = true;
+      } else if (!optionsEnd && arg == "--titles") {
+        titlesOnly = true;
+      } else if (!optionsEnd && arg == "--ignore-case") {
+        ignoreCase = true;
+      } else if (!optionsEnd && arg.size() > 1 && arg[0] == '-') {
+        return UsageError(command, "unknown option '" + arg + "'", err);
+      } else {
+        operands.push_back(arg);
+      }
+    }
+    if (operands.size() != 2) {
+      return UsageError(command, operands.size() < 2 ? "missing arguments" : "too many arguments", err);
+    }
+    if (operands[1].empty()) return UsageError(command, "PATTERN must not be empty", err);
+    return SearchCommand(ArgumentPath(operands[0]), operands[1], titlesOnly, ignoreCase, out, err);
   }
   if (command->name == "import" || command->name == "export") {
     return RunFileCommand(command, rest, out, err);

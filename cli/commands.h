@@ -6,6 +6,8 @@
 //   veltrane-lib compact LIBRARY   rewrites the data file with only the current records
 //   veltrane-lib import LIBRARY FILE... [--encoding E]   appends each file as a new last title
 //   veltrane-lib export LIBRARY N FILE [--encoding E]    writes title N's text to FILE
+//   veltrane-lib search LIBRARY PATTERN [--titles] [--ignore-case]
+//                                  one line per matching line of a title or text
 //
 // LIBRARY is the path of the outline file (".tre"); the index and data files are found beside
 // it. Each command writes its result to `out` and errors to `err`, and returns the process exit
@@ -45,6 +47,13 @@ int ListCommand(const std::filesystem::path& library, std::ostream& out, std::os
 int CatCommand(const std::filesystem::path& library, int32_t position, std::ostream& out,
                std::ostream& err, bool raw = false);
 // showProgress: a percentage on err while the records are copied (for a terminal).
+// Prints one line per hit: position, title path (" › " between levels), line number (0 for
+// the title itself), the line around the match; UTF-8. Reads only (no lock), like check. Exit
+// like grep: kExitOk when something was found, kExitFailure when nothing was, kExitUsage for
+// wrong usage or a library that cannot be read. Damaged records are reported on err; the
+// search goes on.
+int SearchCommand(const std::filesystem::path& library, const std::string& pattern,
+                  bool titlesOnly, bool ignoreCase, std::ostream& out, std::ostream& err);
 int CompactCommand(const std::filesystem::path& library, std::ostream& out, std::ostream& err,
                    bool showProgress);
 // Appends each file as a new last top-level title (named after the file, as Append names it),

@@ -9,9 +9,8 @@
 #include "dialogs/chm_file.h"
 
 namespace veltrane {
-namespace {
 
-QString DecodeHtml(const QByteArray& bytes) {
+QString DecodeHelpText(const QByteArray& bytes) {
   // A charset named in the page wins; without one, UTF-8, and GB18030 (a superset of the GBK
   // older Chinese help files are written in) when the bytes are no valid UTF-8.
   QStringDecoder decoder = QStringDecoder::decoderForHtml(bytes);
@@ -23,8 +22,6 @@ QString DecodeHtml(const QByteArray& bytes) {
   }
   return text;
 }
-
-}  // namespace
 
 QUrl ChmBrowser::PageUrl(const std::string& page) {
   QUrl url;
@@ -69,7 +66,7 @@ QVariant ChmBrowser::loadResource(int type, const QUrl& name) {
     return QStringLiteral("<html><body><p>%1</p></body></html>").arg(missing.toHtmlEscaped());
   }
   const QByteArray data(bytes->data(), static_cast<qsizetype>(bytes->size()));
-  if (type == QTextDocument::HtmlResource) return DecodeHtml(data);
+  if (type == QTextDocument::HtmlResource) return DecodeHelpText(data);
   if (type == QTextDocument::StyleSheetResource) return QString::fromUtf8(data);
   return data;
 }

@@ -16,6 +16,10 @@ namespace veltrane {
 
 class ChmFile;
 
+// The text of a page, contents or index file of a help file: in the charset the file names,
+// else UTF-8, else GB18030 (a superset of the GBK older Chinese help files are written in).
+QString DecodeHelpText(const QByteArray& bytes);
+
 class ChmBrowser : public QTextBrowser {
   Q_OBJECT
 

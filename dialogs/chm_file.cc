@@ -6,6 +6,8 @@
 #include <cctype>
 #include <utility>
 
+#include "dialogs/help_sitemap.h"
+
 namespace veltrane {
 namespace {
 
@@ -35,28 +37,6 @@ int CollectPage(chmFile*, chmUnitInfo* unit, void* context) {
     static_cast<std::vector<std::string>*>(context)->push_back(std::move(path));
   }
   return CHM_ENUMERATOR_CONTINUE;
-}
-
-// The value of attribute `name` in one HTML tag, or none.
-std::optional<std::string> Attribute(std::string_view tag, std::string_view name) {
-  const std::string lower = Lower(tag);
-  const std::string key = std::string(name) + "=";
-  for (std::size_t at = lower.find(key); at != std::string::npos; at = lower.find(key, at + 1)) {
-    if (at > 0 && !std::isspace(static_cast<unsigned char>(lower[at - 1]))) continue;
-    std::size_t begin = at + key.size();
-    if (begin >= tag.size()) return std::nullopt;
-    const char quote = tag[begin];
-    std::size_t end;
-    if (quote == '"' || quote == '\'') {
-      ++begin;
-      end = tag.find(quote, begin);
-    } else {
-      end = tag.find_first_of(" \t\r\n>", begin);
-    }
-    if (end == std::string_view::npos) end = tag.size();
-    return std::string(tag.substr(begin, end - begin));
-  }
-  return std::nullopt;
 }
 
 // chmlib decompresses a cut-off file into pages of zero bytes without a word, so a file whose
@@ -141,34 +121,31 @@ std::optional<std::string> ChmFile::SystemString(int code) const {
   return std::nullopt;
 }
 
-std::optional<std::string> ChmFile::FirstContentsPage() const {
-  std::optional<std::string> contents = SystemString(0);
-  if (!contents || !Find(*contents)) {
-    contents.reset();
-    for (const std::string& page : FPages) {
-      if (Lower(page).ends_with(".hhc")) {
-        contents = page;
-        break;
-      }
-    }
+std::optional<std::string> ChmFile::NavigationFile(int code, std::string_view extension) const {
+  if (const auto named = SystemString(code)) {
+    if (const auto found = Find(*named)) return found;
   }
+  for (const std::string& page : FPages) {
+    if (Lower(page).ends_with(extension)) return page;
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> ChmFile::ContentsFile() const { return NavigationFile(0, ".hhc"); }
+
+std::optional<std::string> ChmFile::IndexFile() const { return NavigationFile(1, ".hhk"); }
+
+std::optional<std::string> ChmFile::FirstContentsPage() const {
+  const auto contents = ContentsFile();
   if (!contents) return std::nullopt;
   const auto text = Read(*contents);
   if (!text) return std::nullopt;
-  // Each entry is an <object> with <param name="Local" value="page.htm">.
-  const std::string lower = Lower(*text);
-  for (std::size_t at = lower.find("<param"); at != std::string::npos;
-       at = lower.find("<param", at + 1)) {
-    const std::size_t end = lower.find('>', at);
-    const std::string_view tag = std::string_view(*text).substr(at, end == std::string::npos ? std::string::npos : end - at);
-    const auto name = Attribute(tag, "name");
-    if (!name || Lower(*name) != "local") continue;
-    auto value = Attribute(tag, "value");
-    if (!value) continue;
-    value->erase(std::min(value->find('#'), value->size()));
-    if (Find(*value)) return Find(*value);
-  }
-  return std::nullopt;
+  // The names are not needed here, so the file's code page does not matter.
+  const std::string local = FirstSitemapLocal(ParseSitemap(*text), [this](const std::string& local) {
+    return Find(local.substr(0, local.find('#'))).has_value();
+  });
+  if (local.empty()) return std::nullopt;
+  return Find(local.substr(0, local.find('#')));
 }
 
 std::string ChmFile::DefaultTopic() const {

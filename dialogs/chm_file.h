@@ -46,12 +46,17 @@ class ChmFile {
   std::string DefaultTopic() const;
   // The title the help project gave; may be empty.
   std::string Title() const;
+  // The stored names of the contents file (.hhc) and the index file (.hhk): the ones the file's
+  // system stream names when they are in the file, else the first of their kind; none without.
+  std::optional<std::string> ContentsFile() const;
+  std::optional<std::string> IndexFile() const;
 
  private:
   ChmFile(std::filesystem::path path, chmFile* handle);
-  // One record of the file's system stream (#SYSTEM): 2 = default topic, 3 = title,
-  // 0 = contents file.
+  // One record of the file's system stream (#SYSTEM): 0 = contents file, 1 = index file,
+  // 2 = default topic, 3 = title.
   std::optional<std::string> SystemString(int code) const;
+  std::optional<std::string> NavigationFile(int code, std::string_view extension) const;
   std::optional<std::string> FirstContentsPage() const;
 
   std::filesystem::path FPath;

@@ -803,6 +803,30 @@ int32_t LibraryStore::RemoveTitle(Outline::Node* node) {
   return removed;
 }
 
+Status LibraryStore::AppendTexts(const std::vector<std::string_view>& texts,
+                                 std::vector<int32_t>* offsets) {
+  Impl& d = *FImpl;
+  Status s = d.RequireOpen();
+  if (!s.IsOk()) return s;
+  const uint64_t oldSize = d.dataSize;
+  std::vector<int32_t> made;
+  made.reserve(texts.size());
+  for (std::string_view text : texts) {
+    int32_t offset = Outline::kNoText;
+    if (!text.empty()) s = AppendRecord(d.dataFile.get(), d.paths.data, &d.dataSize, text, &offset);
+    if (!s.IsOk()) break;
+    made.push_back(offset);
+  }
+  // As in SaveTitleText, the records are on disk before any index names them; a failed sync is
+  // not repeated.
+  if (s.IsOk() && d.dataSize != oldSize) s = d.dataFile->Sync();
+  if (!s.IsOk()) {
+    if (d.dataFile->Truncate(oldSize).IsOk()) d.dataSize = oldSize;
+    return s;
+  }
+  *offsets = std::move(made);
+  return Status::Ok();
+}
 void LibraryStore::SetKeptRecords(KeptRecords kept) { FImpl->keptRecords = std::move(kept); }
 
 int64_t LibraryStore::DataFileSize() const {

@@ -174,6 +174,13 @@ class LibraryStore {
   // title is current afterwards. Marks the outline changed. Returns the number removed.
   int32_t RemoveTitle(Outline::Node* node);
 
+  // Appends each non-empty text as a new record (empty texts get Outline::kNoText) and syncs the
+  // data file once; no title names the records yet and nothing is committed: the caller points
+  // titles at them and commits the outline, so that several new texts and the titles that name
+  // them become one change. On failure the data file is cut back to its old end and *offsets is
+  // untouched. A record that would begin past 2^31-1 is refused (InvalidArgument).
+  Status AppendTexts(const std::vector<std::string_view>& texts, std::vector<int32_t>* offsets);
+
   // Size of the data file in bytes (-1 when not open).
   int64_t DataFileSize() const;
 

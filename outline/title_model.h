@@ -129,6 +129,14 @@ class TitleModel : public QAbstractItemModel {
   // outline, before control returns to the event loop.
   void ResetFromStore(const std::function<void()>& replace = {});
 
+  // Structure changes made outside the title commands (a title split into new titles):
+  // change() must insert (remove) exactly the rows first..last of parent, and views are told so
+  // around it (title_model_rows.cc).
+  void InsertRowsWith(const QModelIndex& parent, int first, int last,
+                      const std::function<void()>& change);
+  void RemoveRowsWith(const QModelIndex& parent, int first, int last,
+                      const std::function<void()>& change);
+
  private:
   LibraryStore* FStore;
   bool FReadOnly = false;

@@ -190,11 +190,19 @@ void TitleView::OnRowsRemoved(const QModelIndex& /*parent*/, int /*first*/, int 
 }
 
 void TitleView::focusInEvent(QFocusEvent* event) {
+  if (!currentIndex().isValid()) {
+    // Qt would make the first title current here, and the title switch would run for it, so
+    // the first Down key, which often brings the focus, would land on the second title. Nothing
+    // is chosen until the user chooses: the first Down, Up or Home selects the first title.
+    QAbstractScrollArea::focusInEvent(event);
+    setAttribute(Qt::WA_InputMethodEnabled, false);
+    viewport()->update();
+    return;
+  }
   QTreeView::focusInEvent(event);
-  // Qt makes the first title current without selecting it; the title switch has run for it, so
-  // it must look selected too.
+  // A title made current without being selected (by the program) must look selected too.
   const QModelIndex current = currentIndex();
-  if (current.isValid() && !selectionModel()->isSelected(current)) {
+  if (!selectionModel()->isSelected(current)) {
     selectionModel()->select(current, QItemSelectionModel::ClearAndSelect);
   }
 }

@@ -13,9 +13,9 @@
 //   a dragged title is being moved. When a removal takes the selected title away, it is emitted
 //   once after the titles are gone, with the title selected in its place (the title now in its
 //   row, else the one above, else its parent; invalid when the outline is empty). Not emitted
-//   when the model is reset (TitleModel::ResetFromStore): the view then has no selection. When
-//   the view gets the focus from the keyboard or the program with no title selected, the first
-//   title becomes selected (Qt makes it current; the view also highlights it).
+//   when the model is reset (TitleModel::ResetFromStore): the view then has no selection. The
+//   focus alone selects nothing; with no title selected, the first Down, Up or Home key selects
+//   the first title.
 // - TitleEdited(index, text): an in-place edit was confirmed (Enter or focus leaving the
 //   editor), after the model stored text. Not emitted when Escape cancels. The editor is still
 //   open: to remove the title, queue the removal with RunAfterEdit.

@@ -10,7 +10,7 @@ seconds=${VELTRANE_FUZZ_SECONDS:-60}
 
 CC=clang CXX=clang++ cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DVELTRANE_BUILD_FUZZ=ON -DVELTRANE_BUILD_TESTS=ON -DVELTRANE_BUILD_BENCH=OFF >/dev/null
-cmake --build "$build" --target library_open_fuzz codepage_fuzz
+cmake --build "$build" --target library_open_fuzz codepage_fuzz help_sitemap_fuzz
 
 # Seeds: outline length, index length, marker length (2 bytes each, little-endian), then the
 # outline, index and marker bytes, then the data file.
@@ -45,4 +45,14 @@ echo "fuzzing the code page layer for $((seconds / 4 + 1))s"
 "$build/tests/fuzz/codepage_fuzz" -max_total_time="$((seconds / 4 + 1))" -timeout=20 \
   -rss_limit_mb=2048 -max_len=4096 -artifact_prefix="$artifacts/" -print_final_stats=1 \
   "$build/fuzz-codepage-corpus" "$build/fuzz-codepage-seeds" 2>&1 | tail -n 20
+status=${PIPESTATUS[0]}
+[ "$status" -eq 0 ] || exit "$status"
+
+# The help window's reader of contents and index files, seeded with the program's own.
+mkdir -p "$build/fuzz-sitemap-corpus" "$build/fuzz-sitemap-seeds"
+cp "$here"/help/src/*.hhc "$here"/help/src/*.hhk "$build/fuzz-sitemap-seeds/"
+echo "fuzzing the help contents and index reader for $((seconds / 6 + 1))s"
+"$build/tests/fuzz/help_sitemap_fuzz" -max_total_time="$((seconds / 6 + 1))" -timeout=20 \
+  -rss_limit_mb=2048 -max_len=8192 -artifact_prefix="$artifacts/" -print_final_stats=1 \
+  "$build/fuzz-sitemap-corpus" "$build/fuzz-sitemap-seeds" 2>&1 | tail -n 20
 exit "${PIPESTATUS[0]}"

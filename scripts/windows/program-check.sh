@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Starts the packaged Windows program under Wine + Xvfb, as a new user would, on a library made
 # on Linux in a folder named in Chinese: types a line into the first title's text, leaves through
-# the tool bar's exit button, and checks that the library is sound and byte-identical apart from
+# 文件 > 退出, and checks that the library is sound and byte-identical apart from
 # that edit, and that the registry key holds the settings.
-#   program-check.sh ZIP [SCREENSHOT.png]     (the screenshot is taken before typing)
+#   program-check.sh ZIP [SCREENSHOT.png]     (the screenshot: the first title shown, before typing)
 set -euo pipefail
 here=$(cd "$(dirname "$0")/../.." && pwd)
 zip=$1
@@ -62,13 +62,17 @@ if [ -z "$window" ]; then
 fi
 sleep 8  # the splash goes and the first text is shown
 eval "$(xdotool getwindowgeometry --shell "$window")"
+xdotool mousemove $((X + 35)) $((Y + 62)) click 1  # the first title
+sleep 1
 if [ -n "$shot" ]; then import -window "$window" "$shot"; fi
-xdotool mousemove $((X + 318)) $((Y + 285)) click 1
+xdotool mousemove $((X + 318)) $((Y + 200)) click 1  # its text
 sleep 0.5
 xdotool key ctrl+Home
 xdotool type --delay 40 "Wine edit. "
 sleep 1
-xdotool mousemove $((X + 397)) $((Y + 32)) click 1  # the tool bar's exit button
+xdotool key alt+f  # 文件(F)
+sleep 1
+xdotool key x  # 退出(X)
 for _ in $(seq 60); do kill -0 "$program" 2>/dev/null || break; sleep 0.5; done
 kill -0 "$program" 2>/dev/null && fail "the program did not close"
 

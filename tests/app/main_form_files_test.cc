@@ -1,18 +1,23 @@
 // Text file commands of the main window: append, import, export; the file dialogs; the print
 // job's name. Printing itself is tested against a real print server (tests/print).
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QCompleter>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFileSystemModel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProgressDialog>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 
 #include "app/append_progress.h"
 #include "app/file_dialogs.h"
+#include "app/typed_file_names.h"
+#include "dialogs/encoding_form.h"
 #include "app/printing.h"
 #include "library/library_store.h"
 #include "outline/title_model.h"
@@ -442,6 +447,75 @@ void TypeIntoNextDialog(QFileDialog* dialog, const QString& typed) {
     name->setText(typed);
     QTest::keyClick(name, Qt::Key_Return);
   });
+}
+
+// Answers the next modal dialog as a user does who sees the folder listed and then types names:
+// the names of existing files are selected in the list as they are typed.
+void TypeIntoListedDialog(QFileDialog* dialog, const QString& typed, int filesInFolder) {
+  QTimer::singleShot(0, dialog, [dialog, typed, filesInFolder] {
+    auto* model = dialog->findChild<QFileSystemModel*>();
+    ASSERT_NE(model, nullptr);
+    const QModelIndex folder = model->index(dialog->directory().absolutePath());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model->rowCount(folder) == filesInFolder; }));
+    auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    ASSERT_NE(name, nullptr);
+    // Typed, so the name box has the focus as it does for a user: the dialog then leaves the
+    // text alone when it selects the files named in it.
+    dialog->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
+    name->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([name] { return name->hasFocus(); }));
+    QTest::keyClicks(name, typed);
+    QTest::keyClick(name, Qt::Key_Return);
+    // The encoding question that follows the chosen files: its default.
+    QTimer::singleShot(0, [] {
+      ASSERT_TRUE(QTest::qWaitFor([] {
+        return qobject_cast<TEncodingForm*>(QApplication::activeModalWidget()) != nullptr;
+      }));
+      auto* encoding = qobject_cast<TEncodingForm*>(QApplication::activeModalWidget());
+      encoding->OkButton->click();
+    });
+  });
+}
+
+TEST_F(MainFormFilesTest, Append_SeveralTypedNamesOneMissingStopsAtTheMissingOne) {
+  WriteLibrary({{0, "T", ""}});
+  Open();
+  form->SetFileDialogs(nullptr);  // the real dialogs
+  auto* real = dynamic_cast<QtFileDialogs*>(&form->Dialogs());
+  ASSERT_NE(real, nullptr);
+  const QString folder = FDir.filePath("in");
+  WriteTextFile("in/a.txt", "a text");
+  WriteTextFile("in/c.txt", "c text");
+  real->OpenDialog()->setDirectory(folder);
+  TypeIntoListedDialog(real->OpenDialog(), U("\"a.txt\" \"missing.txt\" \"c.txt\""), 2);
+  Select(0);
+  form->AppendMenuItemClick();
+
+  EXPECT_EQ(Titles(), (QStringList{"missing", "a", "T"})) << "as for one missing name: c is skipped";
+  ASSERT_EQ(messages->errors.size(), 1u);
+  EXPECT_TRUE(messages->errors[0].startsWith(U("Cannot open file ") + folder + U("/missing.txt")))
+      << messages->errors[0].toStdString();
+}
+
+TEST(TypedFileNamesTest, NamesAreTakenInTheOrderTypedAndRelativeToTheFolder) {
+  const QString home = QDir::homePath();
+  const struct {
+    const char* typed;
+    QStringList names;
+  } cases[] = {
+      {"", {}},
+      {"a.txt", {"/f/a.txt"}},
+      {"中 文.txt", {U("/f/中 文.txt")}},
+      {"\"b.txt\" \"a.txt\"", {"/f/b.txt", "/f/a.txt"}},
+      {"\"/abs/x.txt\" \"../y.txt\"", {"/abs/x.txt", "/y.txt"}},
+      {"~/n.txt", {home + "/n.txt"}},
+      {"\"a.txt\" \"unclosed", {"/f/a.txt", "/f/unclosed"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    EXPECT_EQ(TypedFileNames(U(c.typed), "/f"), c.names);
+  }
 }
 
 TEST(QtFileDialogsTest, DialogsAreSetUpForTextFiles) {

@@ -45,18 +45,24 @@ TEST_F(MainFormMenusTest, MenusHoldTheirEntriesInOrderWithKeys) {
       {form->FileMenu, "添加(&A)|引入(&I)...\tCtrl+I|导出(&E)...|-|打印(&P)|-|退出(&X)\tAlt+F4"},
       {form->EditMenu,
        "!撤消(&U)\tCtrl+Z|!重做(&R)\tCtrl+Y|-|剪切(&X)|拷贝(&C)|粘贴(&V)|清除(&D)|全选(&A)|-|查找(&F)...\tCtrl+F|查找下一个\tF3|-|"
-       "压缩空格\tF2|合并成段\tCtrl+P|分割段落\tCtrl+Q"},
+       "压缩空格\tF2|合并成段\tCtrl+P|分割段落\tCtrl+Q|-|文本整理(&T)"},
       {form->ViewMenu,
        "工具栏(&T)|状态栏(&S)|字体放大(&B)|字体缩小(&K)|-|后退\tAlt+Left|前进\tAlt+Right|-|选项(&O)..."},
       {form->OperateMenu,
        "新增标题\tF4|新增子标题\tF5|编辑当前标题\tF6|删除当前标题\tF7|-|上移标题\tCtrl+Up|"
        "下移标题\tCtrl+Down|左移标题\tCtrl+Left|右移标题\tCtrl+Right|-|展开当前标题|"
-       "展开所有标题|合并当前标题|合并所有标题"},
-      {form->DatabaseMenu, "![打开(&O)\tCtrl+O]|保存(&S)\tCtrl+S|压缩(&C)|!导出成HTML..."},
+       "展开所有标题|合并当前标题|合并所有标题|-|按章节拆分...\tCtrl+Shift+D"},
+      {form->DatabaseMenu, "![打开(&O)\tCtrl+O]|保存(&S)\tCtrl+S|压缩(&C)|!导出成HTML...|-|"
+                           "在资料库中查找\tCtrl+Shift+F|下一个查找结果\tCtrl+F3"},
       {form->HelpMenu, "使用说明...\tF1|-|关于...(&A)|关于Merrowby"},
-      {form->RichEditPopupMenu, "剪切|复制|粘贴|清除|全选|-|压缩空格|合并成段"},
-      {form->TreeViewPopupMenu, "新增标题|新增子标题|-|删除标题|编辑标题|-|上移标题\tCtrl+Up|"
-                                  "下移标题\tCtrl+Down|左移标题\tCtrl+Left|右移标题\tCtrl+Right"},
+      {form->RichEditPopupMenu, "剪切|复制|粘贴|清除|全选|-|压缩空格|合并成段|-|文本整理(&T)"},
+      {form->TreeViewPopupMenu, "新增标题|新增子标题|-|删除标题|编辑标题|-|按章节拆分...|-|"
+                                  "上移标题\tCtrl+Up|下移标题\tCtrl+Down|左移标题\tCtrl+Left|"
+                                  "右移标题\tCtrl+Right"},
+      {form->TidyMenu,
+       "简体 → 繁體\tCtrl+Shift+T|繁體 → 简体\tCtrl+Shift+J|简体 → 繁體（台湾用字）|"
+       "繁體（台湾用字）→ 简体|-|全角 → 半角\tCtrl+Shift+H|半角 → 全角|-|删除空行|合并连续空行|"
+       "重排段落\tCtrl+Shift+P|-|段首缩进两格|删除段首缩进"},
   };
   for (const auto& c : cases) EXPECT_EQ(Entries(c.menu), QString::fromUtf8(c.entries));
   EXPECT_TRUE(form->ToolsMenuItem->isChecked());
@@ -72,7 +78,7 @@ TEST_F(MainFormMenusTest, ToolbarButtonsHaveHintsIconsAndStartingStates) {
     buttons << (a->isEnabled() ? QString() : QStringLiteral("!")) + a->toolTip();
   }
   EXPECT_EQ(buttons.join(QLatin1Char('|')),
-            QString::fromUtf8("!保存数据库|!打印|!复制|!剪切|粘贴|查找|添加标题|添加子标题|"
+            QString::fromUtf8("!保存数据库|!打印|!复制|!剪切|粘贴|查找|在资料库中查找|添加标题|添加子标题|"
                               "编辑标题|删除标题|放大字体|缩小字体|全部展开|全部折叠|退出"));
 }
 

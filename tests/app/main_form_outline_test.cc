@@ -143,10 +143,22 @@ TEST_F(MainFormOutlineTest, AddTitle_GoesBeforeTheSelectedTitleAndStartsNamingIt
   EXPECT_EQ(RecordCount(), Count(5));
 }
 
+TEST_F(MainFormOutlineTest, NothingSelectedAtStart_TheFirstDownKeySelectsTheFirstTitle) {
+  WriteLibrary({{0, "甲", "甲的文字"}, {0, "乙", "乙的文字"}, {0, "丙", ""}});
+  Open();
+  ASSERT_EQ(QApplication::focusWidget(), form->TreeView);
+  EXPECT_FALSE(form->TreeView->CurrentTitle().isValid()) << "the program selects no title itself";
+  EXPECT_TRUE(EditorText().isEmpty());
+  QTest::keyClick(form->TreeView, Qt::Key_Down);
+  EXPECT_EQ(Selected(), QString::fromUtf8("甲"));
+  EXPECT_EQ(EditorText(), QString::fromUtf8("甲的文字"));
+  QTest::keyClick(form->TreeView, Qt::Key_Down);
+  EXPECT_EQ(Selected(), QString::fromUtf8("乙"));
+}
+
 TEST_F(MainFormOutlineTest, AddTitle_WithoutSelectionPutsItFirstAtTheTop) {
   WriteLibrary({{0, "A", ""}, {1, "A1", ""}, {0, "B", ""}});
   Open();
-  form->TreeView->SelectTitle({});  // the view selected the first title as it got the focus
   ASSERT_FALSE(form->TreeView->CurrentTitle().isValid());
   form->AddNodeMenuItem->trigger();
   EXPECT_EQ(Shape(), QString::fromUtf8("新建标题 A[A1] B"));

@@ -180,35 +180,59 @@ TEST_F(MainFormSettingsTest, SavedWindowLargerThanTheScreen_OpensClampedAtTheTop
   EXPECT_EQ(form->frameGeometry().center().y(), area.center().y());
 }
 
-TEST_F(MainFormSettingsTest, ValueOfTheWrongType_IsReportedAndTheLibraryStaysClosed) {
+TEST_F(MainFormSettingsTest, ValueOfTheWrongType_IsReportedAndOnlyThatValueTakesItsDefault) {
   for (const char* bad : {"true", "12px", "", "1.5", "+3", "0x10", "2147483648"}) {
     SCOPED_TRACE(bad);
     WriteSettings(StoredSettings("StatusBar=0", std::string("StatusBar=") + bad));
     Open();
     ASSERT_EQ(messages->errors.size(), 1u);
     EXPECT_EQ(messages->errors[0], "Invalid data type for 'StatusBar' (" + SettingsFile() + ")");
-    EXPECT_FALSE(form->LibraryOpen());
-    EXPECT_FALSE(std::filesystem::exists(Paths().outline)) << "start-up went on";
-    // The values before the bad one stay applied, those after it keep the designed ones.
-    EXPECT_EQ(form->size(), QSize(700, 500));
-    EXPECT_TRUE(form->ToolBar->isHidden());
-    EXPECT_FALSE(form->ToolsMenuItem->isChecked());
+    EXPECT_TRUE(form->LibraryOpen()) << "one bad value must not keep the library closed";
+    EXPECT_TRUE(std::filesystem::exists(Paths().outline));
+    // The bad value keeps the designed one; those before and after it are applied.
     EXPECT_FALSE(form->statusBar()->isHidden());
     EXPECT_TRUE(form->StatusMenuItem->isChecked());
-    EXPECT_TRUE(form->AutoSave());
-    EXPECT_EQ(form->LineCount(), 70);
+    EXPECT_EQ(form->size(), QSize(700, 500));
+    EXPECT_TRUE(form->ToolBar->isHidden());
+    EXPECT_FALSE(form->AutoSave());
+    EXPECT_EQ(form->LineCount(), 47);
+    EXPECT_EQ(FontPoints(form->RichEdit), 14);
+    EXPECT_EQ(FontPoints(form->TreeView), 11);
     ASSERT_TRUE(Close());
+    // Written back: the user's values as they were, the bad one replaced by its default.
+    EXPECT_EQ(SettingsText(), StoredSettings("StatusBar=0", "StatusBar=1"));
   }
 }
 
-TEST_F(MainFormSettingsTest, MissingValue_IsReportedAndTheLibraryStaysClosed) {
+TEST_F(MainFormSettingsTest, SeveralBadValues_AreReportedInOneMessageAndTheRestIsKept) {
+  std::string text = StoredSettings("Width=700", "Width=abc");
+  text.replace(text.find("LineCount=47"), 12, "LineCount=x");
+  WriteSettings(text);
+  Open();
+  ASSERT_EQ(messages->errors.size(), 1u);
+  EXPECT_EQ(messages->errors[0], "Invalid data type for 'Width'\nInvalid data type for 'LineCount' (" +
+                                     SettingsFile() + ")");
+  EXPECT_TRUE(form->LibraryOpen());
+  EXPECT_EQ(form->size(), QSize(540, 500));
+  EXPECT_EQ(form->LineCount(), 70);
+  EXPECT_EQ(FontPoints(form->RichEdit), 14);
+  ASSERT_TRUE(Close());
+  std::string expected = StoredSettings("Width=700", "Width=540");
+  expected.replace(expected.find("LineCount=47"), 12, "LineCount=70");
+  EXPECT_EQ(SettingsText(), expected);
+}
+
+TEST_F(MainFormSettingsTest, MissingValue_IsReportedAndTheLibraryOpensWithTheOthersApplied) {
   WriteSettings("[General]\nDefault=Veltrane\nWidth=640\nTreeFontSize=12\n");
   Open();
   ASSERT_EQ(messages->errors.size(), 1u);
-  EXPECT_EQ(messages->errors[0], "Failed to get data for 'Height' (" + SettingsFile() + ")");
-  EXPECT_FALSE(form->LibraryOpen());
+  EXPECT_TRUE(messages->errors[0].startsWith("Failed to get data for 'Height'\n"))
+      << messages->errors[0].toStdString();
+  EXPECT_TRUE(messages->errors[0].endsWith("Failed to get data for 'FontSize' (" + SettingsFile() + ")"))
+      << messages->errors[0].toStdString();
+  EXPECT_TRUE(form->LibraryOpen());
   EXPECT_EQ(form->width(), 640);
-  EXPECT_EQ(FontPoints(form->TreeView), 9) << "read after the missing value";
+  EXPECT_EQ(FontPoints(form->TreeView), 12) << "read after the missing value";
 }
 
 TEST_F(MainFormSettingsTest, SettingsThatCannotBeWritten_AreReportedAndTheProgramStillEnds) {
@@ -227,15 +251,42 @@ TEST_F(MainFormSettingsTest, SettingsThatCannotBeWritten_AreReportedAndTheProgra
   EXPECT_EQ(boxes->errors[0], "Failed to set data for 'Width' (" + SettingsFile() + ")");
 }
 
-TEST_F(MainFormSettingsTest, FirstRunThatCannotWriteTheDefaultValue_KeepsTheLibraryClosed) {
+TEST_F(MainFormSettingsTest, FolderWhereTheSettingsFileShouldBe_OpensAndReportsOnceAtClose) {
+  ASSERT_TRUE(QDir().mkpath(SettingsFile()));
+  Open();
+  EXPECT_TRUE(messages->errors.empty());
+  EXPECT_TRUE(form->LibraryOpen());
+  auto* boxes = messages.get();
+  ASSERT_TRUE(Close());
+  ASSERT_EQ(boxes->errors.size(), 1u);
+  EXPECT_TRUE(boxes->errors[0].startsWith("Failed to set data for 'Width'"))
+      << boxes->errors[0].toStdString();
+}
+
+TEST_F(MainFormSettingsTest, FirstRunThatCannotWriteTheSettings_OpensAndReportsOnceAtClose) {
+  // A file where the settings folder should be: nothing can be written below it.
   QDir().mkpath(FDir.path() + "/settings");
   QFile blocker(FDir.path() + "/settings/Tarnwick");
   ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
   blocker.close();
   Open();
-  ASSERT_EQ(messages->errors.size(), 1u);
-  EXPECT_EQ(messages->errors[0], "Failed to set data for '' (" + SettingsFile() + ")");
-  EXPECT_FALSE(form->LibraryOpen());
+  EXPECT_TRUE(messages->errors.empty());
+  EXPECT_TRUE(form->LibraryOpen());
+  auto* boxes = messages.get();
+  ASSERT_TRUE(Close());
+  ASSERT_EQ(boxes->errors.size(), 1u);
+  EXPECT_EQ(boxes->errors[0], "Failed to set data for 'Width' (" + SettingsFile() + ")");
+
+  // Once the folder can be written again, the close marks the key as the program's as well.
+  Open();
+  EXPECT_TRUE(messages->errors.empty());
+  ASSERT_TRUE(QFile::remove(FDir.path() + "/settings/Tarnwick"));
+  boxes = messages.get();
+  ASSERT_TRUE(Close());
+  EXPECT_TRUE(boxes->errors.empty());
+  EXPECT_EQ(SettingsText(),
+            "[General]\nDefault=Veltrane\nWidth=540\nHeight=400\nLeftWidth=100\nToolBar=1\n"
+            "StatusBar=1\nAutoSave=1\nLineCount=70\nFontSize=9\nTreeFontSize=9\n");
 }
 
 TEST_F(MainFormSettingsTest, OptionsDialog_ShowsTheCurrentValuesAndCancelChangesNothing) {

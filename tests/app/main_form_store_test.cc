@@ -379,6 +379,27 @@ TEST_F(MainFormStoreTest, FailedCloseStaysOpenAndASecondFailureOffersToQuit) {
   EXPECT_TRUE(form->close());
 }
 
+TEST_F(MainFormStoreTest, FurtherFailedCloses_OnlyAskWithNoErrorBoxBeforeTheQuestion) {
+  WriteLibrary({{0, "甲", "文字"}});
+  Open();
+  Select(0);
+  Type(QString::fromUtf8("新"));
+  std::filesystem::remove_all(Paths().outline.parent_path());
+  EXPECT_FALSE(form->close());
+  ASSERT_EQ(messages->errors.size(), 1u);
+
+  messages->answer = MessageBoxes::Answer::kNo;
+  for (int attempt = 2; attempt <= 3; ++attempt) {
+    SCOPED_TRACE(attempt);
+    EXPECT_FALSE(form->close());
+    EXPECT_EQ(messages->errors.size(), 1u) << "the failure was shown once already";
+    EXPECT_EQ(messages->questions.size(), size_t(attempt - 1));
+  }
+  EXPECT_TRUE(form->EditorModified()) << "answering No keeps the text";
+  messages->answer = MessageBoxes::Answer::kYes;
+  EXPECT_TRUE(form->close());
+}
+
 }  // namespace
 }  // namespace veltrane::testing
 

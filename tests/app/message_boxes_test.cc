@@ -11,6 +11,8 @@
 #include <QTimer>
 #include <QWidget>
 
+#include "dialogs/busy_cursor.h"
+
 namespace veltrane {
 namespace {
 
@@ -55,6 +57,44 @@ TEST(QtMessageBoxesTest, AShortBoxLeavesRoomForItsCaptionAndTitleBarButtons) {
   QWidget main;
   const int caption = QFontMetrics(main.font()).horizontalAdvance(QString::fromUtf8("查找失败"));
   EXPECT_GE(ShowInformation(&main).width, caption + 100);
+}
+
+TEST(QtMessageBoxesTest, EnterAnswersTheSafeButton) {
+  // "保存失败，是否不保存就退出？": Enter must not throw the text away.
+  const struct {
+    MessageBoxes::Buttons buttons;
+    MessageBoxes::Answer onEnter;
+  } cases[] = {
+      {MessageBoxes::Buttons::kYesNo, MessageBoxes::Answer::kNo},
+      {MessageBoxes::Buttons::kOkCancel, MessageBoxes::Answer::kOk},
+  };
+  QWidget main;
+  main.show();
+  for (const auto& c : cases) {
+    QTimer::singleShot(0, [] {
+      QWidget* box = QApplication::activeModalWidget();
+      ASSERT_NE(qobject_cast<QMessageBox*>(box), nullptr);
+      QTest::keyClick(box, Qt::Key_Return);
+    });
+    EXPECT_EQ(QtMessageBoxes(&main).Question(QString::fromUtf8("Veltrane"),
+                                             QString::fromUtf8("保存失败，是否不保存就退出？"),
+                                             MessageBoxes::Icon::kQuestion, c.buttons),
+              c.onEnter);
+  }
+}
+
+TEST(QtMessageBoxesTest, BoxesShowTheNormalCursorInTheMiddleOfBusyWork) {
+  QWidget main;
+  main.show();
+  BusyCursor busy;
+  Qt::CursorShape shownOverBox = Qt::WaitCursor;
+  QTimer::singleShot(0, [&shownOverBox] {
+    shownOverBox = QApplication::overrideCursor()->shape();
+    QApplication::activeModalWidget()->close();
+  });
+  QtMessageBoxes(&main).ShowError(QString::fromUtf8("Cannot open file x"));
+  EXPECT_EQ(shownOverBox, Qt::ArrowCursor);
+  EXPECT_TRUE(BusyCursor::Shown()) << "busy again after the box";
 }
 
 }  // namespace

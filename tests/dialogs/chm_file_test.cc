@@ -42,6 +42,20 @@ TEST(ChmFileTest, ReadsThePagesOfTheProgramsHelpFile) {
   }
 }
 
+TEST(ChmFileTest, ContentsAndIndexFilesAreFoundWhereTheFileHasThem) {
+  auto program = OpenOrFail(kHelpFile);
+  ASSERT_NE(program, nullptr);
+  EXPECT_EQ(program->ContentsFile(), "/veltrane.hhc");
+  EXPECT_EQ(program->IndexFile(), "/veltrane.hhk");
+  ASSERT_TRUE(program->Read(*program->IndexFile()).has_value());
+  EXPECT_NE(program->Read(*program->IndexFile())->find("text/sitemap"), std::string::npos);
+
+  auto fixture = OpenOrFail(kFixtures / "contents_first.chm");
+  ASSERT_NE(fixture, nullptr);
+  EXPECT_EQ(fixture->ContentsFile(), "/toc.hhc");
+  EXPECT_EQ(fixture->IndexFile(), std::nullopt);
+}
+
 TEST(ChmFileTest, PageNamesIgnoreCaseAndMissingPagesGiveNothing) {
   auto file = OpenOrFail(kHelpFile);
   ASSERT_NE(file, nullptr);

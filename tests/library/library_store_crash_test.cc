@@ -17,6 +17,7 @@
 #include "library/env.h"
 #include "library/library_check.h"
 #include "library/outline_file.h"
+#include "library/title_split.h"
 #include "tests/library/fault_env.h"
 #include "tests/library/store_fixture.h"
 
@@ -61,6 +62,14 @@ const Scenario kScenarios[] = {
      }},
     {"compact",
      [](LibraryStore& store) { return store.CompactLibrary(); }, true},
+    {"split a title into parts",
+     [](LibraryStore& store) {
+       TitleSplit split;
+       Status s = StoreSplitTexts(store, store.GetOutline().AtPosition(3), "b head",
+                                  {{"B1", "b one"}, {"B2", "b two"}}, SplitPlacement::kChildren,
+                                  &split);
+       return s.IsOk() ? SplitTitle(store, split) : s;
+     }},
 };
 
 class StoreFaults : public StoreTest, public ::testing::WithParamInterface<Scenario> {

@@ -213,6 +213,7 @@ TEST_F(TitleViewTest, ARemovalQueuedFromTheEditSignalRunsAfterTheEditorClosed) {
                        FTitles.Model().RemoveTitle(title);
                      });
                    });
+  FView.SelectTitle(Find("A"));
   FView.EditTitle(Find("A"));
   ASSERT_NE(Editor(), nullptr);
   Editor()->clear();
@@ -282,15 +283,22 @@ TEST_F(TitleViewTest, RemovingTheSelectedTitleReportsItsReplacementOnceItIsGone)
   }
 }
 
-TEST_F(TitleViewTest, FocusWithoutASelectionSelectsTheFirstTitleVisibly) {
-  Open("A B");
-  FView.selectionModel()->clear();
-  QSignalSpy switches(&FView, &TitleView::CurrentTitleChanged);
-  QFocusEvent focus(QEvent::FocusIn, Qt::TabFocusReason);
-  QApplication::sendEvent(&FView, &focus);
-  EXPECT_EQ(Selected(), "A");
-  EXPECT_EQ(switches.count(), 1);
-  EXPECT_TRUE(FView.selectionModel()->isSelected(FView.currentIndex()));
+TEST_F(TitleViewTest, FocusSelectsNothingAndTheFirstKeyReachesTheFirstTitle) {
+  for (const Qt::Key key : {Qt::Key_Down, Qt::Key_Up, Qt::Key_Home}) {
+    SCOPED_TRACE(key);
+    Open("A B C");  // a new model: nothing is current
+    QSignalSpy switches(&FView, &TitleView::CurrentTitleChanged);
+    for (const Qt::FocusReason reason : {Qt::ActiveWindowFocusReason, Qt::TabFocusReason}) {
+      QFocusEvent focus(QEvent::FocusIn, reason);
+      QApplication::sendEvent(&FView, &focus);
+    }
+    EXPECT_EQ(switches.count(), 0) << "the focus alone chose a title";
+    EXPECT_FALSE(FView.currentIndex().isValid());
+    QTest::keyClick(&FView, key);
+    EXPECT_EQ(Selected(), "A");
+    EXPECT_EQ(switches.count(), 1);
+    EXPECT_TRUE(FView.selectionModel()->isSelected(FView.currentIndex()));
+  }
 }
 
 TEST_F(TitleViewTest, TitlesShowInFullAndRowsSpanTheView) {

@@ -1,0 +1,183 @@
+// The clean-up transforms of the "文本整理" submenu (Edit menu and the editor's popup): simplified
+// and traditional Chinese, full-width and half-width forms, blank lines, re-flow and indentation.
+//
+// They share the frame of the selection transforms (main_form_transforms.cc) with one
+// difference: with nothing selected they work on the whole text, since cleaning up a downloaded
+// book is done on all of it. The stored bytes are transformed (text/cleanup_transforms.h,
+// text/chinese_convert.h) and the result replaces the text as one undo step; a transform that
+// changes nothing leaves the editor unmodified.
+#include "app/main_form.h"
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include <QAction>
+#include <QApplication>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QProgressDialog>
+#include <QTextCursor>
+
+#include "app/message_boxes.h"
+#include "dialogs/busy_cursor.h"
+#include "text/chinese_convert.h"
+#include "text/cleanup_transforms.h"
+#include "text/codepage.h"
+
+namespace veltrane {
+
+namespace {
+
+// transform(in, out, error) returns false with *error when it cannot run, with *error empty
+// when the user stopped it; the text is then left as it was.
+template <typename Transform>
+bool TransformSelectionOrAll(QPlainTextEdit* edit, Transform transform, std::string* error) {
+  if (edit->isReadOnly()) return true;  // no title is current, or the library is closed
+  QTextCursor cursor = edit->textCursor();
+  const bool whole = !cursor.hasSelection();
+  const int caret = cursor.position();
+  if (whole) cursor.select(QTextCursor::Document);
+  // selectedText() separates lines with U+2029, which EditorToStored writes as CR LF.
+  const std::string stored = text::EditorToStored(cursor.selectedText());
+  if (stored.empty()) return true;
+  BusyCursor busy;
+  std::string result;
+  if (!transform(std::string_view(stored), result, error)) return false;
+  if (result == stored) return true;
+  cursor.beginEditBlock();
+  cursor.insertText(text::StoredToEditor(result));
+  cursor.endEditBlock();
+  if (whole) {
+    // The caret stays about where it was rather than jumping to the end of the book.
+    cursor.setPosition(std::min(caret, edit->document()->characterCount() - 1));
+  }
+  edit->setTextCursor(cursor);
+  return true;
+}
+
+template <void (*Transform)(std::string_view, std::string&)>
+bool Plain(std::string_view in, std::string& out, std::string*) {
+  Transform(in, out);
+  return true;
+}
+
+}  // namespace
+
+void TMainForm::CreateTidyMenus() {
+  auto entry = [this](const char* caption, void (TMainForm::*handler)()) {
+    auto* action = new QAction(QString::fromUtf8(caption), this);
+    connect(action, &QAction::triggered, this, handler);
+    return action;
+  };
+  S2TMenuItem = entry("简体 → 繁體", &TMainForm::S2TMenuItemClick);
+  T2SMenuItem = entry("繁體 → 简体", &TMainForm::T2SMenuItemClick);
+  S2TWMenuItem = entry("简体 → 繁體（台湾用字）", &TMainForm::S2TWMenuItemClick);
+  TW2SMenuItem = entry("繁體（台湾用字）→ 简体", &TMainForm::TW2SMenuItemClick);
+  HalfWidthMenuItem = entry("全角 → 半角", &TMainForm::HalfWidthMenuItemClick);
+  FullWidthMenuItem = entry("半角 → 全角", &TMainForm::FullWidthMenuItemClick);
+  DelBlankLinesMenuItem = entry("删除空行", &TMainForm::DelBlankLinesMenuItemClick);
+  CollapseBlankLinesMenuItem = entry("合并连续空行", &TMainForm::CollapseBlankLinesMenuItemClick);
+  ReflowMenuItem = entry("重排段落", &TMainForm::ReflowMenuItemClick);
+  IndentParagraphsMenuItem = entry("段首缩进两格", &TMainForm::IndentParagraphsMenuItemClick);
+  UnindentParagraphsMenuItem = entry("删除段首缩进", &TMainForm::UnindentParagraphsMenuItemClick);
+
+  TidyMenu = new QMenu(QString::fromUtf8("文本整理(&T)"), this);
+  TidyMenu->addActions({S2TMenuItem, T2SMenuItem, S2TWMenuItem, TW2SMenuItem});
+  TidyMenu->addSeparator();
+  TidyMenu->addActions({HalfWidthMenuItem, FullWidthMenuItem});
+  TidyMenu->addSeparator();
+  TidyMenu->addActions({DelBlankLinesMenuItem, CollapseBlankLinesMenuItem, ReflowMenuItem});
+  TidyMenu->addSeparator();
+  TidyMenu->addActions({IndentParagraphsMenuItem, UnindentParagraphsMenuItem});
+  connect(TidyMenu, &QMenu::aboutToShow, this, &TMainForm::TidyMenuPopup);
+  EditMenu->addSeparator();
+  EditMenu->addMenu(TidyMenu);
+  RichEditPopupMenu->addSeparator();
+  RichEditPopupMenu->addMenu(TidyMenu);
+
+  ChapterSplitMenuItem = entry("按章节拆分...", &TMainForm::ChapterSplitMenuItemClick);
+  ChapterSplitPopupItem = entry("按章节拆分...", &TMainForm::ChapterSplitMenuItemClick);
+  OperateMenu->addSeparator();
+  OperateMenu->addAction(ChapterSplitMenuItem);
+  TreeViewPopupMenu->addSeparator();
+  TreeViewPopupMenu->addAction(ChapterSplitPopupItem);
+
+  // The shortcut rule: a key runs its entry as if the Edit menu (and the submenu) had been
+  // opened; the split is a title command and needs no opening.
+  using Key = QKeySequence;
+  const auto tidy = &TMainForm::TidyMenuPopup;
+  BindShortcut(S2TMenuItem, Key(Qt::CTRL | Qt::SHIFT | Qt::Key_T), tidy);
+  BindShortcut(T2SMenuItem, Key(Qt::CTRL | Qt::SHIFT | Qt::Key_J), tidy);
+  BindShortcut(HalfWidthMenuItem, Key(Qt::CTRL | Qt::SHIFT | Qt::Key_H), tidy);
+  BindShortcut(ReflowMenuItem, Key(Qt::CTRL | Qt::SHIFT | Qt::Key_P), tidy);
+  BindShortcut(ChapterSplitMenuItem, Key(Qt::CTRL | Qt::SHIFT | Qt::Key_D), nullptr);
+}
+
+void TMainForm::TidyMenuPopup() {
+  EditMenuItemClick();
+  const bool on = !RichEdit->isReadOnly() && EditorHasText();
+  for (QAction* action : TidyMenu->actions()) action->setEnabled(on);
+}
+
+namespace {
+
+// OpenCC takes seconds for a whole book: progress is shown, and the conversion can be stopped.
+constexpr size_t kConvertProgressBytes = 256 * 1024;
+
+template <text::ChineseConversion Conversion>
+bool Convert(std::string_view in, std::string& out, std::string* error) {
+  std::unique_ptr<QProgressDialog> dialog;
+  std::unique_ptr<NormalCursorWhileAsking> normal;  // the dialog's Cancel button wants a pointer
+  if (in.size() > kConvertProgressBytes) {
+    normal = std::make_unique<NormalCursorWhileAsking>();
+    dialog = std::make_unique<QProgressDialog>(QString::fromUtf8("正在转换……"),
+                                               QString::fromUtf8("取消"), 0, 1000,
+                                               QApplication::activeWindow());
+    dialog->setWindowTitle(QString::fromUtf8("文本整理"));
+    dialog->setWindowModality(Qt::WindowModal);
+    dialog->setMinimumDuration(300);
+  }
+  return text::ConvertChinese(Conversion, in, out, error, [&](int64_t done, int64_t total) {
+    if (dialog == nullptr) return true;
+    dialog->setValue(int(done * 1000 / std::max<int64_t>(total, 1)));
+    QCoreApplication::processEvents();
+    return !dialog->wasCanceled();
+  });
+}
+
+// A transform that cannot run (OpenCC's data missing) is shown as an error.
+template <typename Transform>
+void RunTidy(TMainForm& form, Transform transform) {
+  std::string error;
+  if (!TransformSelectionOrAll(form.RichEdit, transform, &error) && !error.empty()) {
+    form.Messages().ShowError(QString::fromStdString(error));
+  }
+}
+
+}  // namespace
+
+void TMainForm::S2TMenuItemClick() {
+  RunTidy(*this, Convert<text::ChineseConversion::kSimplifiedToTraditional>);
+}
+void TMainForm::T2SMenuItemClick() {
+  RunTidy(*this, Convert<text::ChineseConversion::kTraditionalToSimplified>);
+}
+void TMainForm::S2TWMenuItemClick() {
+  RunTidy(*this, Convert<text::ChineseConversion::kSimplifiedToTaiwan>);
+}
+void TMainForm::TW2SMenuItemClick() {
+  RunTidy(*this, Convert<text::ChineseConversion::kTaiwanToSimplified>);
+}
+void TMainForm::HalfWidthMenuItemClick() { RunTidy(*this, Plain<text::ToHalfWidth>); }
+void TMainForm::FullWidthMenuItemClick() { RunTidy(*this, Plain<text::ToFullWidth>); }
+void TMainForm::DelBlankLinesMenuItemClick() { RunTidy(*this, Plain<text::RemoveBlankLines>); }
+void TMainForm::CollapseBlankLinesMenuItemClick() {
+  RunTidy(*this, Plain<text::CollapseBlankLines>);
+}
+void TMainForm::ReflowMenuItemClick() { RunTidy(*this, Plain<text::ReflowParagraphs>); }
+void TMainForm::IndentParagraphsMenuItemClick() { RunTidy(*this, Plain<text::IndentParagraphs>); }
+void TMainForm::UnindentParagraphsMenuItemClick() { RunTidy(*this, Plain<text::RemoveIndentation>); }
+
+}  // namespace veltrane

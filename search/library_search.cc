@@ -1,0 +1,281 @@
+#include "search/library_search.h"
+
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <numeric>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "library/data_file.h"
+#include "library/little_endian.h"
+#include "search/gb18030_chars.h"
+#include "search/pattern_matcher.h"
+#include "search/title_snapshot.h"
+
+namespace veltrane::search {
+
+SearchSink::~SearchSink() = default;
+
+namespace {
+
+bool Cancelled(const std::atomic<bool>* cancel) {
+  return cancel != nullptr && cancel->load(std::memory_order_relaxed);
+}
+
+bool IsLineBreak(char c) { return c == '\r' || c == '\n'; }
+
+// Line breaks in text[from, to): CR LF, a lone CR and a lone LF each count one. A CR at to-1
+// followed by LF at to counts here; the LF is then skipped by the caller's next range, which
+// always starts after a whole break.
+int64_t CountLineBreaks(std::string_view text, size_t from, size_t to) {
+  const char* p = text.data();
+  int64_t lf = std::count(p + from, p + to, '\n');
+  // Every CR not followed by LF is a break of its own.
+  for (const char* cr = p + from; (cr = static_cast<const char*>(
+                                       std::memchr(cr, '\r', size_t(p + to - cr)))) != nullptr;
+       ++cr) {
+    if (size_t(cr - p) + 1 >= text.size() || cr[1] != '\n') ++lf;
+  }
+  return lf;
+}
+
+// Skips spaces, tabs and ideographic spaces at the start of [at, limit).
+size_t SkipBlanks(std::string_view text, size_t at, size_t limit) {
+  while (at < limit) {
+    if (text[at] == ' ' || text[at] == '\t') {
+      ++at;
+    } else if (at + 1 < limit && static_cast<unsigned char>(text[at]) == 0xA1 &&
+               static_cast<unsigned char>(text[at + 1]) == 0xA1) {
+      at += 2;
+    } else {
+      break;
+    }
+  }
+  return at;
+}
+
+// Makes the hit for a match on the line [lineStart, lineEnd).
+SearchHit MakeHit(std::string_view text, size_t title, int32_t line, size_t lineStart,
+                  size_t lineEnd, const Match& match) {
+  SearchHit hit;
+  hit.title = title;
+  hit.line = line;
+  hit.lineStart = int64_t(lineStart);
+  hit.matchStart = int64_t(match.start);
+  hit.matchLength = int64_t(match.length);
+  const size_t matchEnd = match.start + match.length;
+  size_t begin = SkipBlanks(text, lineStart, match.start);
+  if (match.start - begin > kContextBefore) {
+    const size_t want = match.start - kContextBefore;
+    // The line's start is a boundary; the quick test looks back only over lead bytes.
+    size_t start = 0;
+    begin = IsCharBoundary(text, want, lineStart, &start) ? want : start + CharLength(text, start);
+    hit.cutBefore = true;
+  }
+  size_t end = lineEnd;
+  if (end - matchEnd > kContextAfter) {
+    end = CharStartAtOrBefore(text, matchEnd + kContextAfter, matchEnd);
+    hit.cutAfter = true;
+  }
+  hit.context.assign(text.substr(begin, end - begin));
+  hit.contextMatch = match.start - begin;
+  return hit;
+}
+
+// A view of records of the data file through one block buffer: records that lie in the block
+// are searched where they are; one is read on its own only when it is longer than a block.
+class RecordReader {
+ public:
+  static constexpr size_t kBlock = size_t{4} << 20;
+
+  RecordReader(std::filesystem::path name) : FName(std::move(name)) {}
+
+  Status Open() {
+    FFile.rdbuf()->pubsetbuf(nullptr, 0);
+    FFile.open(FName, std::ios::binary);
+    if (!FFile) return Status::IOError("Cannot open file " + FName.string());
+    FFile.seekg(0, std::ios::end);
+    const auto end = FFile.tellg();
+    if (end < 0) return Status::IOError("Cannot read file " + FName.string());
+    FSize = uint64_t(end);
+    return Status::Ok();
+  }
+
+  // The text of the record at offset (the bytes before its first NUL).
+  Status Text(int64_t offset, std::string_view* text) {
+    if (!RecordCanStartAt(offset, FSize)) {
+      return DamagedRecord(offset, FName, "no record can start there (the file has " +
+                                              std::to_string(FSize) + " bytes)");
+    }
+    std::string_view header;
+    Status s = Bytes(uint64_t(offset), kRecordHeaderSize, &header);
+    if (!s.IsOk()) return s;
+    const int32_t length = DecodeInt32LE(header.data());
+    s = CheckRecordLength(length, offset, FSize, FName);
+    if (!s.IsOk()) return s;
+    std::string_view record;
+    s = Bytes(uint64_t(offset) + kRecordHeaderSize, size_t(length), &record);
+    if (!s.IsOk()) return s;
+    if (record.back() != '\0') {
+      return DamagedRecord(offset, FName, "the record does not end with NUL");
+    }
+    const void* nul = std::memchr(record.data(), '\0', record.size());
+    *text = record.substr(0, size_t(static_cast<const char*>(nul) - record.data()));
+    return Status::Ok();
+  }
+
+ private:
+  Status Bytes(uint64_t at, size_t n, std::string_view* out) {
+    if (at >= FBlockStart && at + n <= FBlockStart + FBlockLength) {
+      *out = std::string_view(FBlock.data() + (at - FBlockStart), n);
+      return Status::Ok();
+    }
+    if (n <= kBlock) {
+      if (FBlock.size() < kBlock) FBlock.resize(kBlock);
+      FBlockLength = 0;
+      Status s = ReadAt(at, std::min<uint64_t>(kBlock, FSize - at), FBlock.data());
+      if (!s.IsOk()) return s;
+      FBlockStart = at;
+      FBlockLength = std::min<uint64_t>(kBlock, FSize - at);
+      *out = std::string_view(FBlock.data(), n);
+      return Status::Ok();
+    }
+    FLarge.resize(n);
+    FLarge.shrink_to_fit();
+    Status s = ReadAt(at, n, FLarge.data());
+    if (!s.IsOk()) return s;
+    *out = FLarge;
+    return Status::Ok();
+  }
+
+  Status ReadAt(uint64_t at, size_t n, char* out) {
+    FFile.clear();
+    FFile.seekg(std::streamoff(at));
+    FFile.read(out, std::streamsize(n));
+    if (size_t(FFile.gcount()) != n) {
+      return DamagedRecord(int64_t(at), FName, "the file could not be read there");
+    }
+    return Status::Ok();
+  }
+
+  std::filesystem::path FName;
+  std::ifstream FFile;
+  uint64_t FSize = 0;
+  std::string FBlock;
+  uint64_t FBlockStart = 0;
+  uint64_t FBlockLength = 0;
+  std::string FLarge;
+};
+
+}  // namespace
+
+bool SearchText(std::string_view text, size_t title, const PatternMatcher& matcher,
+                SearchSink& sink, const std::atomic<bool>* cancel, SearchSummary* summary) {
+  size_t from = 0;
+  size_t counted = 0;  // line breaks are counted up to here
+  int64_t line = 1;
+  int found = 0;
+  while (auto match = matcher.Find(text, from)) {
+    size_t lineStart = match->start;
+    while (lineStart > from && !IsLineBreak(text[lineStart - 1])) --lineStart;
+    const char* brk = std::find_if(text.data() + match->start + match->length,
+                                   text.data() + text.size(), IsLineBreak);
+    const size_t lineEnd = size_t(brk - text.data());
+    line += CountLineBreaks(text, counted, lineStart);
+    counted = lineStart;
+    sink.Hit(MakeHit(text, title, int32_t(line), lineStart, lineEnd, *match));
+    if (summary != nullptr) ++summary->hits;
+    // The next line starts after this one's break (CR LF is one break).
+    from = lineEnd;
+    if (from < text.size() && text[from] == '\r' && from + 1 < text.size() && text[from + 1] == '\n') {
+      from += 2;
+    } else if (from < text.size()) {
+      from += 1;
+    }
+    line += 1;
+    counted = from;
+    if ((++found & 63) == 0 && Cancelled(cancel)) return false;
+  }
+  if (summary != nullptr) summary->bytesSearched += int64_t(text.size());
+  return true;
+}
+
+Status SearchLibrary(const TitleSnapshot& titles, const PatternMatcher& matcher,
+                     SearchScope scope, const std::filesystem::path& dataFile, SearchSink& sink,
+                     const std::atomic<bool>* cancel, SearchSummary* summary) {
+  SearchSummary local;
+  if (summary == nullptr) summary = &local;
+  *summary = {};
+  if (matcher.Empty()) return Status::Ok();
+
+  if (scope != SearchScope::kTexts) {
+    for (size_t i = 0; i < titles.Count(); ++i) {
+      const std::string_view title = titles.Title(i);
+      if (auto match = matcher.Find(title)) {
+        sink.Hit(MakeHit(title, i, 0, 0, title.size(), *match));
+        ++summary->hits;
+      }
+      if ((i & 4095) == 0 && Cancelled(cancel)) {
+        summary->cancelled = true;
+        return Status::Ok();
+      }
+    }
+  }
+  if (scope == SearchScope::kTitles) return Status::Ok();
+
+  // The texts in the data file's order, so the file is read front to back.
+  std::vector<size_t> order;
+  order.reserve(titles.Count());
+  for (size_t i = 0; i < titles.Count(); ++i) {
+    if (titles.Offset(i) >= 0 && titles.Text(i) == nullptr) order.push_back(i);
+  }
+  const auto byOffset = [&titles](size_t a, size_t b) { return titles.Offset(a) < titles.Offset(b); };
+  // A compacted or freshly made library has its records in title order already.
+  if (!std::is_sorted(order.begin(), order.end(), byOffset)) {
+    std::stable_sort(order.begin(), order.end(), byOffset);
+  }
+  const size_t total = order.size() + (titles.TextTitle() ? 1 : 0);
+  size_t done = 0;
+
+  if (const auto current = titles.TextTitle()) {
+    if (!SearchText(*titles.Text(*current), *current, matcher, sink, cancel, summary)) {
+      summary->cancelled = true;
+      return Status::Ok();
+    }
+    sink.Progress(++done, total);
+  }
+  if (order.empty()) {
+    sink.Progress(done, total);
+    return Status::Ok();
+  }
+
+  RecordReader reader(dataFile);
+  Status s = reader.Open();
+  if (!s.IsOk()) return s;
+  size_t reported = 0;
+  for (const size_t i : order) {
+    if (Cancelled(cancel)) {
+      summary->cancelled = true;
+      return Status::Ok();
+    }
+    std::string_view text;
+    s = reader.Text(titles.Offset(i), &text);
+    if (!s.IsOk()) {
+      ++summary->damaged;
+      sink.Damaged(i, s);
+    } else if (!SearchText(text, i, matcher, sink, cancel, summary)) {
+      summary->cancelled = true;
+      return Status::Ok();
+    }
+    ++done;
+    if (done - reported >= 256 || done == total) {
+      sink.Progress(done, total);
+      reported = done;
+    }
+  }
+  return Status::Ok();
+}
+
+}  // namespace veltrane::search

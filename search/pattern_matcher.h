@@ -1,0 +1,72 @@
+// Finds a pattern in GB18030 text, character by character.
+//
+// Both pattern and text are bytes in the stored code page. A match starts and ends on character
+// boundaries (gb18030_chars.h): a pattern never matches the trail byte of one character and the
+// lead byte of the next, and a four-byte character only matches whole.
+//
+// Options:
+//   matchCase    off: Latin letters fold (A-Z as a-z, and the full-width Ａ-Ｚ as ａ-ｚ); no other
+//                character has case.
+//   wholeWord    a match that begins (ends) with a word character (ASCII or full-width letter,
+//                digit, underscore) must not have one just before (after) it. Chinese characters
+//                are no word characters, so a Chinese pattern is always a whole word.
+//   ignoreWidth  full-width ASCII forms (Ａ, １, ！, the ideographic space) match their half-width
+//                forms; off, they are different characters.
+//
+// Speed: unless letters fold or widths are ignored, candidates come from a plain byte search
+// (memmem) and only they are checked for boundaries, so a search costs about what grep's does.
+// Thread-safe for concurrent Find calls on one matcher.
+#ifndef VELTRANE_SEARCH_PATTERN_MATCHER_H_
+#define VELTRANE_SEARCH_PATTERN_MATCHER_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace veltrane::search {
+
+struct MatchOptions {
+  bool matchCase = true;
+  bool wholeWord = false;
+  bool ignoreWidth = false;
+};
+
+struct Match {
+  size_t start = 0;   // byte offset in the text
+  size_t length = 0;  // bytes of the matched text (may differ from the pattern's when folding)
+};
+
+class PatternMatcher {
+ public:
+  PatternMatcher(std::string pattern, MatchOptions options);
+
+  bool Empty() const { return FPattern.empty(); }
+  const std::string& Pattern() const { return FPattern; }
+  const MatchOptions& Options() const { return FOptions; }
+
+  // The first match in text that starts at `from` or later; from must be a character boundary
+  // (0, or the end of an earlier match or line). Nothing for an empty pattern.
+  std::optional<Match> Find(std::string_view text, size_t from = 0) const;
+
+ private:
+  std::optional<Match> FindBytes(std::string_view text, size_t from) const;
+  std::optional<Match> FindChars(std::string_view text, size_t from) const;
+  bool WholeWordAt(std::string_view text, size_t start, size_t end, size_t floor) const;
+
+  std::string FPattern;
+  MatchOptions FOptions;
+  bool FByteSearch = true;
+  std::vector<uint64_t> FKeys;  // the pattern's characters as compared (folded, widths mapped)
+  bool FWordFirst = false;      // the pattern begins / ends with a word character
+  bool FWordLast = false;
+};
+
+// True for an ASCII or full-width letter, digit or underscore starting at text[at].
+bool IsWordChar(std::string_view text, size_t at);
+
+}  // namespace veltrane::search
+
+#endif  // VELTRANE_SEARCH_PATTERN_MATCHER_H_

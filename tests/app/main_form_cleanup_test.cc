@@ -1,0 +1,252 @@
+// The clean-up submenu and the chapter split in the window: routes, whole text or selection,
+// one undo step, stored bytes kept, and the split's preview, commit and undo.
+#include <QAction>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <QTextCursor>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include "dialogs/chapter_split_dialog.h"
+#include "library/library_store.h"
+#include "outline/title_model.h"
+#include "outline/title_view.h"
+#include "tests/app/main_form_fixture.h"
+#include "text/codepage.h"
+
+namespace veltrane::testing {
+namespace {
+
+using MainFormCleanupTest = MainFormTest;
+
+void SetSelection(QPlainTextEdit* edit, int anchor, int position) {
+  QTextCursor cursor = edit->textCursor();
+  cursor.setPosition(anchor);
+  cursor.setPosition(position, QTextCursor::KeepAnchor);
+  edit->setTextCursor(cursor);
+}
+
+TEST_F(MainFormCleanupTest, EachCommand_OnTheSelectionOrTheWholeTextAsOneUndoStep) {
+  const struct {
+    const char* name;
+    const char* text;
+    int anchor, position;  // equal: nothing selected
+    QAction* TMainForm::*entry;
+    QKeyCombination key;  // Qt::Key_unknown: chosen from the submenu
+    const char* expected;
+  } cases[] = {
+      {"s2t by key, whole text", "头发\r\n发展", 1, 1, &TMainForm::S2TMenuItem,
+       QKeyCombination(Qt::CTRL | Qt::SHIFT, Qt::Key_T), "頭髮\n發展"},
+      {"t2s by key, selection only", "頭髮頭髮", 2, 4, &TMainForm::T2SMenuItem,
+       QKeyCombination(Qt::CTRL | Qt::SHIFT, Qt::Key_J), "頭髮头发"},
+      {"s2tw from the menu", "里", 0, 0, &TMainForm::S2TWMenuItem, QKeyCombination(Qt::Key_unknown),
+       "裡"},
+      {"tw2s from the menu", "裡", 0, 0, &TMainForm::TW2SMenuItem, QKeyCombination(Qt::Key_unknown),
+       "里"},
+      {"half width by key", "ＡＢ１！，", 0, 0, &TMainForm::HalfWidthMenuItem,
+       QKeyCombination(Qt::CTRL | Qt::SHIFT, Qt::Key_H), "AB1!，"},
+      {"full width from the menu", "A1", 0, 0, &TMainForm::FullWidthMenuItem,
+       QKeyCombination(Qt::Key_unknown), "Ａ１"},
+      {"remove blank lines", "a\r\n　\r\n\r\nb", 0, 0, &TMainForm::DelBlankLinesMenuItem,
+       QKeyCombination(Qt::Key_unknown), "a\nb"},
+      {"collapse blank lines", "a\r\n\r\n\r\nb", 0, 0, &TMainForm::CollapseBlankLinesMenuItem,
+       QKeyCombination(Qt::Key_unknown), "a\n\nb"},
+      {"reflow by key", "风吹\r\n过。\r\n　　下", 0, 0, &TMainForm::ReflowMenuItem,
+       QKeyCombination(Qt::CTRL | Qt::SHIFT, Qt::Key_P), "风吹过。\n　　下"},
+      {"indent", " 一\r\n二", 0, 0, &TMainForm::IndentParagraphsMenuItem, QKeyCombination(Qt::Key_unknown),
+       "　　一\n　　二"},
+      {"remove indentation, selection", "　　一\r\n　　二", 4, 6, &TMainForm::UnindentParagraphsMenuItem,
+       QKeyCombination(Qt::Key_unknown), "　　一\n二"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteLibrary({{0, "书", c.text}});
+    Open();
+    Select(0);
+    const QString before = EditorText();
+    form->RichEdit->setFocus();
+    SetSelection(form->RichEdit, c.anchor, c.position);
+    if (c.key.key() == Qt::Key_unknown) {
+      form->TidyMenu->popup(QPoint(0, 0));  // opening the submenu runs its enabling
+      ASSERT_TRUE((form.get()->*c.entry)->isEnabled());
+      form->TidyMenu->hide();
+      (form.get()->*c.entry)->trigger();
+    } else {
+      QTest::keyClick(form->RichEdit, c.key.key(), c.key.keyboardModifiers());
+    }
+    EXPECT_EQ(EditorText(), QString::fromUtf8(c.expected));
+    EXPECT_TRUE(form->EditorModified());
+    QTest::keyClick(form->RichEdit, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(EditorText(), before) << "one undo takes the command back";
+    form->RichEdit->document()->setModified(false);
+    ASSERT_TRUE(Close());
+  }
+}
+
+TEST_F(MainFormCleanupTest, InvalidBytesSurviveAConversionAndNoChangeLeavesTheTextUnmodified) {
+  WriteLibrary({{0, "书", "x"}});
+  {
+    LibraryStore store(nullptr, Paths());
+    ASSERT_TRUE(store.Open().IsOk());
+    store.SetCurrentNode(store.GetOutline().First());
+    ASSERT_TRUE(store.SaveTitleText("\xFF" "\xCD\xB7\xB7\xA2\r\n\x80").IsOk());  // ÿ头发 CR LF 0x80
+  }
+  Open();
+  Select(0);
+  QTest::keyClick(form->RichEdit, Qt::Key_H, Qt::ControlModifier | Qt::ShiftModifier);
+  EXPECT_FALSE(form->EditorModified()) << "nothing to change: no edit made";
+  QTest::keyClick(form->RichEdit, Qt::Key_T, Qt::ControlModifier | Qt::ShiftModifier);
+  ASSERT_TRUE(form->EditorModified());
+  form->SaveMenuItemClick();
+  std::string stored;
+  ASSERT_TRUE(form->Store().LoadTitleText(form->Store().GetOutline().First(), &stored).IsOk());
+  EXPECT_EQ(stored, "\xFF" + text::EncodeStored(QString::fromUtf8("頭髮")) + "\r\n\x80");
+}
+
+TEST_F(MainFormCleanupTest, TidyKeysDoNothingWithoutAnEditableText) {
+  WriteLibrary({{0, "空", ""}});
+  Open();
+  Select(0);
+  QTest::keyClick(form->RichEdit, Qt::Key_T, Qt::ControlModifier | Qt::ShiftModifier);
+  EXPECT_EQ(EditorText(), QString());
+  EXPECT_FALSE(form->EditorModified());
+  EXPECT_TRUE(messages->errors.empty());
+}
+
+// The book of the split tests: a preface, three chapters (one false hit among them) and an
+// epilogue.
+const char kBook[] =
+    "书名：测试\r\n作者\r\n\r\n"
+    "第一章 开始\r\n正文一。\r\n"
+    "第二章\r\n正文二，第三章在行中不算。\r\n"
+    "第三回合就输了\r\n"
+    "第12章 终\r\n正文三。\r\n"
+    "尾声\r\n完";
+
+TEST_F(MainFormCleanupTest, ChapterSplit_PreviewUntickCommitAndUndo) {
+  WriteLibrary({{0, "书", kBook}, {0, "别的书", "另一本"}});
+  Open();
+  Select(0);
+  int shown = 0;
+  form->SetChapterSplitHook([&](TChapterSplitDialog& dialog) {
+    QTimer::singleShot(0, &dialog, [&] {
+      ++shown;
+      const QTreeWidget* list = dialog.HeadingList;
+      ASSERT_EQ(list->topLevelItemCount(), 5);
+      EXPECT_EQ(list->topLevelItem(0)->text(1), QString::fromUtf8("第一章 开始"));
+      EXPECT_EQ(list->topLevelItem(0)->text(0), QStringLiteral("4"));
+      EXPECT_EQ(list->topLevelItem(2)->text(1), QString::fromUtf8("第三回合就输了"));
+      EXPECT_TRUE(dialog.ChildrenRadio->isChecked());
+      EXPECT_TRUE(dialog.PreambleView->toPlainText().startsWith(QString::fromUtf8("书名：测试")));
+      dialog.HeadingList->topLevelItem(2)->setCheckState(1, Qt::Unchecked);  // the false hit
+      QTest::keyClick(&dialog, Qt::Key_Return);  // Enter accepts: children
+    });
+  });
+  QTest::keyClick(form->TreeView, Qt::Key_D, Qt::ControlModifier | Qt::ShiftModifier);
+  ASSERT_EQ(shown, 1);
+
+  LibraryStore& store = form->Store();
+  Outline& outline = store.GetOutline();
+  Outline::Node* book = outline.First();
+  ASSERT_EQ(outline.ChildCount(book), 4);
+  const char* titles[] = {"第一章 开始", "第二章", "第12章 终", "尾声"};
+  const char* texts[] = {"第一章 开始\r\n正文一。\r\n",
+                         "第二章\r\n正文二，第三章在行中不算。\r\n第三回合就输了\r\n",
+                         "第12章 终\r\n正文三。\r\n", "尾声\r\n完"};
+  for (int i = 0; i < 4; ++i) {
+    Outline::Node* part = outline.ChildAt(book, i);
+    EXPECT_EQ(outline.Title(part), text::EncodeStored(QString::fromUtf8(titles[i])));
+    std::string text;
+    ASSERT_TRUE(store.LoadTitleText(part, &text).IsOk());
+    EXPECT_EQ(text, text::EncodeStored(QString::fromUtf8(texts[i])));
+  }
+  EXPECT_EQ(EditorText(), QString::fromUtf8("书名：测试\n作者\n\n"));
+  EXPECT_FALSE(store.OutlineChanged()) << "committed at once";
+  EXPECT_EQ(form->StatusPanelText(3), QString::fromUtf8("总记录数：6"));
+
+  // Taken back in one step of the outline's undo, on disk too.
+  form->TreeView->setFocus();
+  form->UndoMenuItemClick();
+  form->SaveMenuItemClick();
+  Reopen();
+  Select(0);
+  EXPECT_EQ(form->Store().GetOutline().Count(), 2);
+  EXPECT_EQ(EditorText(), text::StoredToEditor(text::EncodeStored(QString::fromUtf8(kBook))));
+}
+
+TEST_F(MainFormCleanupTest, ChapterSplit_AsSiblingsAndWithTheUsersPattern) {
+  WriteLibrary({{0, "书", "前\r\n一、甲\r\n文\r\n二、乙\r\n文"}, {0, "后", ""}});
+  Open();
+  Select(0);
+  form->SetChapterSplitHook([&](TChapterSplitDialog& dialog) {
+    QTimer::singleShot(0, &dialog, [&] {
+      EXPECT_EQ(dialog.HeadingList->topLevelItemCount(), 0);
+      EXPECT_TRUE(dialog.SummaryLabel->text().contains(QString::fromUtf8("没有找到章节标题")));
+      EXPECT_FALSE(dialog.OkButton->isEnabled());
+      dialog.PatternEdit->setText(QStringLiteral("^[一二三]、"));
+      QTest::keyClick(dialog.PatternEdit, Qt::Key_Return);  // searches, does not accept
+      ASSERT_TRUE(dialog.isVisible());
+      EXPECT_EQ(dialog.HeadingList->topLevelItemCount(), 2);
+      dialog.SiblingsRadio->setChecked(true);
+      dialog.OkButton->click();
+    });
+  });
+  form->ChapterSplitMenuItem->trigger();
+  const Outline& outline = form->Store().GetOutline();
+  ASSERT_EQ(outline.Count(), 4);
+  EXPECT_EQ(outline.ChildCount(nullptr), 4);
+  EXPECT_EQ(outline.Title(outline.AtPosition(1)), text::EncodeStored(QString::fromUtf8("一、甲")));
+  EXPECT_EQ(outline.Title(outline.AtPosition(3)), text::EncodeStored(QString::fromUtf8("后")));
+  EXPECT_EQ(EditorText(), QString::fromUtf8("前\n"));
+  // The history keeps the title's old record through a compaction.
+  form->CompressMenuItemClick();
+  form->TreeView->setFocus();
+  form->UndoMenuItemClick();
+  EXPECT_EQ(outline.Count(), 2);
+  Select(0);
+  EXPECT_EQ(EditorText(), QString::fromUtf8("前\n一、甲\n文\n二、乙\n文"));
+}
+
+TEST_F(MainFormCleanupTest, ChapterSplit_CancelChangesNothing) {
+  WriteLibrary({{0, "书", kBook}});
+  Open();
+  Select(0);
+  AgeLibraryFiles();
+  form->SetChapterSplitHook([&](TChapterSplitDialog& dialog) {
+    QTimer::singleShot(0, &dialog, [&] { dialog.reject(); });
+  });
+  form->ChapterSplitMenuItem->trigger();
+  EXPECT_EQ(form->Store().GetOutline().Count(), 1);
+  EXPECT_TRUE(LibraryFilesUntouched());
+}
+
+TEST_F(MainFormCleanupTest, ChapterSplit_IsOneStepOfTheOutlineUndo) {
+  WriteLibrary({{0, "书", kBook}});
+  Open();
+  Select(0);
+  form->SetChapterSplitHook([&](TChapterSplitDialog& dialog) {
+    QTimer::singleShot(0, &dialog, [&] { dialog.accept(); });
+  });
+  form->ChapterSplitMenuItem->trigger();
+  ASSERT_EQ(form->Store().GetOutline().Count(), 6);
+  form->TreeView->setFocus();
+  form->UndoMenuItemClick();
+  EXPECT_EQ(form->Store().GetOutline().Count(), 1);
+  EXPECT_EQ(EditorText(), text::StoredToEditor(text::EncodeStored(QString::fromUtf8(kBook))));
+  form->RedoMenuItemClick();
+  EXPECT_EQ(form->Store().GetOutline().Count(), 6);
+  EXPECT_EQ(EditorText(), QString::fromUtf8("书名：测试\n作者\n\n"));
+  form->TreeView->setFocus();
+  form->UndoMenuItemClick();
+  form->SaveMenuItemClick();
+  Reopen();
+  EXPECT_EQ(form->Store().GetOutline().Count(), 1);
+}
+
+}  // namespace
+}  // namespace veltrane::testing

@@ -1,0 +1,293 @@
+// The library search through the window: the command, the panel, following results.
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+#include <gmock/gmock.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDockWidget>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QListView>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QTest>
+#include <QTextBlock>
+#include <QThread>
+#include <QToolBar>
+
+#include "app/library_search_panel.h"
+#include "app/library_search_runner.h"
+#include "app/search_results_model.h"
+#include "bench/library_generator.h"
+#include "dialogs/find_dialog.h"
+#include "library/library_store.h"
+#include "library/outline.h"
+#include "outline/title_model.h"
+#include "outline/title_view.h"
+#include "tests/app/main_form_fixture.h"
+
+namespace veltrane::testing {
+namespace {
+
+class MainFormSearchTest : public MainFormTest {
+ protected:
+  // 0 三国演义 (text: 诸葛亮 on line 3, twice), 1 第一回 (text: none of it), 2 第二回 诸葛亮
+  // (text: 诸葛亮 on line 1), 3 水浒传 (no text).
+  void OpenSample() {
+    WriteLibrary({{0, "三国演义", "天下大势\r\n分久必合\r\n诸葛亮出山，诸葛亮借箭"},
+                  {1, "第一回", "桃园结义"},
+                  {1, "第二回 诸葛亮", "诸葛亮"},
+                  {0, "水浒传", ""}});
+    Open();
+  }
+
+  SearchResultsModel& Results() { return *form->SearchPanel->Results(); }
+
+  // Runs a search from the panel, as Enter in its field does, and waits for its end.
+  void Search(const char* pattern) {
+    form->LibrarySearchMenuItem->trigger();
+    form->SearchPanel->SearchEdit->setText(QString::fromUtf8(pattern));
+    QTest::keyClick(form->SearchPanel->SearchEdit, Qt::Key_Return);
+    QElapsedTimer timer;
+    timer.start();
+    while (form->LibrarySearchRunning() && timer.elapsed() < 10000) {
+      QApplication::processEvents(QEventLoop::AllEvents, 20);
+      QThread::msleep(1);
+    }
+    ASSERT_FALSE(form->LibrarySearchRunning());
+  }
+
+  QString Selected() const { return form->RichEdit->textCursor().selectedText(); }
+  int CaretLine() const { return form->RichEdit->textCursor().blockNumber() + 1; }
+  const Outline::Node* Current() const { return form->Store().CurrentNode(); }
+  const Outline::Node* Title(int position) const {
+    return form->Store().GetOutline().AtPosition(position);
+  }
+};
+
+TEST_F(MainFormSearchTest, CommandShowsThePanelFromMenuKeyAndToolbar) {
+  OpenSample();
+  EXPECT_TRUE(form->DatabaseMenu->actions().contains(form->LibrarySearchMenuItem));
+  EXPECT_TRUE(form->LibrarySearchMenuItem->text().startsWith(QString::fromUtf8("在资料库中查找")));
+  EXPECT_EQ(form->LibrarySearchToolButton->toolTip(), QString::fromUtf8("在资料库中查找"));
+  EXPECT_FALSE(form->LibrarySearchToolButton->icon().pixmap(16, 16).isNull());
+  EXPECT_TRUE(form->ToolBar->actions().contains(form->LibrarySearchToolButton));
+  EXPECT_FALSE(form->SearchDock->isVisible());
+
+  form->RichEdit->setFocus();
+  QTest::keyClick(form->RichEdit, Qt::Key_F, Qt::ControlModifier | Qt::ShiftModifier);
+  EXPECT_TRUE(form->SearchDock->isVisible());
+  EXPECT_EQ(QApplication::focusWidget(), form->SearchPanel->SearchEdit);
+  // Escape with no search running hides it again.
+  QTest::keyClick(form->SearchPanel->SearchEdit, Qt::Key_Escape);
+  EXPECT_FALSE(form->SearchDock->isVisible());
+  form->LibrarySearchToolButton->trigger();
+  EXPECT_TRUE(form->SearchDock->isVisible());
+}
+
+TEST_F(MainFormSearchTest, ResultsListTitlesAndLinesInOutlineOrder) {
+  OpenSample();
+  Search("诸葛亮");
+  ASSERT_EQ(Results().rowCount(), 3);
+  const auto row = [this](int i) { return *Results().Row(i); };
+  const auto shown = [this](int i) { return Results().Text(i); };
+  EXPECT_EQ(row(0).title, 0u);
+  EXPECT_EQ(row(0).line, 3);
+  EXPECT_EQ(shown(0).context, QString::fromUtf8("诸葛亮出山，诸葛亮借箭"));
+  EXPECT_EQ(shown(0).path, QString::fromUtf8("三国演义"));
+  EXPECT_EQ(row(1).line, 0);  // the title 第二回 诸葛亮 itself
+  EXPECT_EQ(shown(1).path, QString::fromUtf8("三国演义 \u203A 第二回 诸葛亮"));
+  EXPECT_EQ(shown(1).context.mid(shown(1).matchStart, shown(1).matchLength), QString::fromUtf8("诸葛亮"));
+  EXPECT_EQ(row(2).line, 1);
+  EXPECT_THAT(form->SearchPanel->CountText().toStdString(),
+              ::testing::HasSubstr("找到 3 处，2 个标题"));
+
+  form->SearchPanel->ScopeComboBox->setCurrentIndex(1);  // 仅标题
+  Search("诸葛亮");
+  ASSERT_EQ(Results().rowCount(), 1);
+  EXPECT_EQ(Results().Row(0)->line, 0);
+}
+
+TEST_F(MainFormSearchTest, ActivatingSelectsTitleAndMatchThenF3AndCtrlF3GoOn) {
+  OpenSample();
+  Select(3);
+  Search("诸葛亮");
+  // Enter on the first row: a title switch to 三国演义 and its first 诸葛亮 on line 3.
+  QTest::keyClick(form->SearchPanel->SearchEdit, Qt::Key_Down);  // on to the first row
+  ASSERT_EQ(form->SearchPanel->CurrentRow(), 0);
+  QTest::keyClick(form->SearchPanel->ResultList, Qt::Key_Return);
+  EXPECT_EQ(Current(), Title(0));
+  EXPECT_EQ(Selected(), QString::fromUtf8("诸葛亮"));
+  EXPECT_EQ(CaretLine(), 3);
+  EXPECT_EQ(form->RichEdit->textCursor().selectionStart(),
+            form->RichEdit->document()->findBlockByNumber(2).position());
+  // F3 goes on in the text to the second one on that line.
+  QTest::keyClick(form->RichEdit, Qt::Key_F3);
+  EXPECT_EQ(Selected(), QString::fromUtf8("诸葛亮"));
+  EXPECT_EQ(form->RichEdit->textCursor().selectionStart(),
+            form->RichEdit->document()->findBlockByNumber(2).position() + 6);
+  // Ctrl+F3: the next result, the title hit of 第二回 诸葛亮, then its text.
+  QTest::keyClick(form->RichEdit, Qt::Key_F3, Qt::ControlModifier);
+  EXPECT_EQ(Current(), Title(2));
+  EXPECT_EQ(form->SearchPanel->CurrentRow(), 1);
+  QTest::keyClick(form->TreeView, Qt::Key_F3, Qt::ControlModifier);
+  EXPECT_EQ(Current(), Title(2));
+  EXPECT_EQ(Selected(), QString::fromUtf8("诸葛亮"));
+  // Past the last row nothing moves; the panel says why.
+  QTest::keyClick(form->RichEdit, Qt::Key_F3, Qt::ControlModifier);
+  EXPECT_EQ(form->SearchPanel->CurrentRow(), 2);
+  EXPECT_EQ(form->SearchPanel->Note(), QString::fromUtf8("已是最后一个查找结果。"));
+  EXPECT_TRUE(messages->errors.empty());
+}
+
+TEST_F(MainFormSearchTest, UnsavedEditorTextIsSearchedAsItStands) {
+  OpenSample();
+  Select(1);
+  form->RichEdit->moveCursor(QTextCursor::End);
+  QTest::keyClick(form->RichEdit, Qt::Key_Return);
+  Type(QString::fromUtf8("夜访诸葛亮"));
+  ASSERT_TRUE(form->EditorModified());
+  Search("诸葛亮");
+  // The editor's text is searched first; the rows end up in outline order all the same.
+  ASSERT_EQ(Results().rowCount(), 4);
+  const SearchResultRow& row = *Results().Row(1);
+  EXPECT_EQ(row.title, 1u);
+  EXPECT_EQ(row.line, 2);
+  form->SearchResultActivated(1);
+  EXPECT_EQ(Current(), Title(1));
+  EXPECT_TRUE(form->EditorModified()) << "no switch, nothing stored";
+  EXPECT_EQ(Selected(), QString::fromUtf8("诸葛亮"));
+  EXPECT_EQ(CaretLine(), 2);
+}
+
+TEST_F(MainFormSearchTest, RenamedOrDeletedTitleAfterTheSearchIsHandledSafely) {
+  OpenSample();
+  Select(3);
+  Search("诸葛亮");
+  ASSERT_EQ(Results().rowCount(), 3);
+  // Rename 三国演义 and delete 第二回 诸葛亮 (row 1 and 2 name it).
+  TitleModel* model = form->Model();
+  ASSERT_TRUE(model->setData(model->IndexOf(Title(0)), QString::fromUtf8("新名字")));
+  model->RemoveTitle(model->IndexOf(Title(2)));
+  ASSERT_EQ(form->Store().GetOutline().Count(), 3);
+
+  form->SearchResultActivated(2);
+  EXPECT_EQ(Current(), Title(2)) << "still 水浒传, now at position 2";
+  EXPECT_EQ(form->SearchPanel->Note(), QString::fromUtf8("该标题已不存在。"));
+
+  form->SearchResultActivated(0);  // the renamed title is still that title
+  EXPECT_EQ(Current(), Title(0));
+  EXPECT_EQ(Selected(), QString::fromUtf8("诸葛亮"));
+  EXPECT_TRUE(messages->errors.empty());
+}
+
+TEST_F(MainFormSearchTest, DamagedRecordIsListedAndTheSearchGoesOn) {
+  OpenSample();
+  ASSERT_TRUE(Close());
+  // 三国演义's record (the first) claims far more bytes than the file holds.
+  {
+    std::string data = ReadFile(Paths().data);
+    data[3] = 0x7F;
+    std::ofstream(Paths().data, std::ios::binary | std::ios::trunc) << data;
+  }
+  Open();
+  Select(3);
+  Search("诸葛亮");
+  ASSERT_EQ(Results().rowCount(), 3);
+  EXPECT_EQ(Results().Row(0)->line, -1);
+  EXPECT_TRUE(Results().Text(0).context.startsWith(QString::fromUtf8("记录损坏")));
+  EXPECT_EQ(Results().DamagedCount(), 1);
+  EXPECT_EQ(Results().HitCount(), 2);
+  EXPECT_THAT(form->SearchPanel->CountText().toStdString(), ::testing::HasSubstr("1 个记录损坏"));
+}
+
+TEST_F(MainFormSearchTest, NewSearchReplacesTheResultsOfTheLastOne) {
+  OpenSample();
+  Search("诸葛亮");
+  ASSERT_EQ(Results().rowCount(), 3);
+  Search("桃园");
+  ASSERT_EQ(Results().rowCount(), 1);
+  EXPECT_EQ(Results().Row(0)->title, 1u);
+  Search("曹操");
+  EXPECT_EQ(Results().rowCount(), 0);
+  EXPECT_THAT(form->SearchPanel->CountText().toStdString(), ::testing::HasSubstr("找到 0 处"));
+}
+
+TEST_F(MainFormSearchTest, LibraryOpenForReadingOnlyIsSearchedToo) {
+  WriteLibrary({{0, "三国演义", "天下大势\r\n诸葛亮出山"}, {0, "水浒传", ""}});
+  {
+    // A line two levels too deep at the end: the window shows the titles before it read-only.
+    std::ofstream(Paths().outline, std::ios::binary | std::ios::app) << "\t\tbad\r\n";
+  }
+  Open();
+  ASSERT_TRUE(form->LibraryReadOnly());
+  messages->errors.clear();
+  Select(1);
+  Search("诸葛亮");
+  ASSERT_EQ(Results().rowCount(), 1);
+  form->SearchResultActivated(0);
+  EXPECT_EQ(Current(), Title(0));
+  EXPECT_EQ(Selected(), QString::fromUtf8("诸葛亮"));
+}
+
+// An outline too large to copy in one go: the copy runs in slices between events.
+class MainFormSearchLargeTest : public MainFormSearchTest {
+ protected:
+  void OpenLarge() {
+    bench::GeneratorOptions options;
+    options.titles = 150000;
+    options.textBytes = 40;
+    bench::GeneratedLibrary library;
+    ASSERT_TRUE(bench::GenerateLibrary(options, Base(), &library).IsOk());
+    Open();
+  }
+  void StartSearch(const char* pattern) {
+    form->LibrarySearchMenuItem->trigger();
+    form->SearchPanel->SearchEdit->setText(QString::fromUtf8(pattern));
+    QTest::keyClick(form->SearchPanel->SearchEdit, Qt::Key_Return);
+  }
+  void WaitForEnd() {
+    QElapsedTimer timer;
+    timer.start();
+    while (form->LibrarySearchRunning() && timer.elapsed() < 20000) {
+      QApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    ASSERT_FALSE(form->LibrarySearchRunning());
+  }
+};
+
+TEST_F(MainFormSearchLargeTest, EscapeWhileTheTitlesAreCopiedCancels) {
+  OpenLarge();
+  StartSearch("的");
+  ASSERT_TRUE(form->LibrarySearchRunning());
+  QTest::keyClick(form->SearchPanel->SearchEdit, Qt::Key_Escape);
+  EXPECT_FALSE(form->LibrarySearchRunning());
+  for (int i = 0; i < 20; ++i) QApplication::processEvents();
+  EXPECT_EQ(Results().rowCount(), 0);
+  EXPECT_THAT(form->SearchPanel->CountText().toStdString(), ::testing::HasSubstr("已取消"));
+  EXPECT_TRUE(form->SearchDock->isVisible()) << "Escape during a search only stops it";
+}
+
+TEST_F(MainFormSearchLargeTest, TitleRenamedWhileTheTitlesAreCopiedIsFoundByItsNewName) {
+  OpenLarge();
+  StartSearch("新的书名");
+  ASSERT_TRUE(form->LibrarySearchRunning());
+  // After the first slice: rename the last title, which the copy has not reached yet, and the
+  // first, which it has.
+  TitleModel* model = form->Model();
+  const int last = form->Store().GetOutline().Count() - 1;
+  ASSERT_TRUE(model->setData(model->IndexOf(Title(last)), QString::fromUtf8("新的书名 乙")));
+  ASSERT_TRUE(model->setData(model->IndexOf(Title(0)), QString::fromUtf8("新的书名 甲")));
+  WaitForEnd();
+  ASSERT_EQ(Results().HitCount(), 2);
+  EXPECT_EQ(Results().Row(0)->title, 0u);
+  EXPECT_EQ(Results().Row(1)->title, size_t(last));
+}
+
+}  // namespace
+}  // namespace veltrane::testing
