@@ -1,5 +1,6 @@
 // The program veltrane: opens the library beside the executable (or the one named on the command
 // line) in the main window.
+#include <cstdio>
 #include <exception>
 #include <filesystem>
 #include <memory>
@@ -16,6 +17,9 @@
 #include "app/message_boxes.h"
 #include "app/qt_texts.h"
 #include "app/startup_splash.h"
+#include "app/termination_close.h"
+#include "app/termination_signals.h"
+#include "app/unattended_messages.h"
 #include "dialogs/program_images.h"
 #include "library/library_paths.h"
 #include "text/local_path.h"
@@ -43,18 +47,34 @@ int main(int argc, char** argv) {
   app.installEventFilter(new veltrane::ContextMenuKey(&app));
   // Every window of the program, the help window too, carries the program's icon.
   QApplication::setWindowIcon(veltrane::ProgramIcon());
+  // Installed before the library opens: a signal that comes meanwhile waits for the window.
+  veltrane::TerminationSignals terminationSignals;
+  QString signalError;
+  if (!terminationSignals.Install(&signalError)) {
+    std::fprintf(stderr, "%s\n", qPrintable(signalError));
+  }
   try {
     // The splash is up while the main window is created and opens its library; the window
     // takes it down at the end of its first show.
     std::unique_ptr<veltrane::StartupSplash> splash = veltrane::StartupSplash::Show();
     const std::filesystem::path base = LibraryBase(QCoreApplication::arguments());
-    veltrane::TMainForm form(base);
+    veltrane::UnattendedMessages messages;
+    veltrane::TMainForm form(base, &messages);
+    veltrane::QtMessageBoxes boxes(&form);
+    messages.SetAttended(&boxes);
     form.SetLibraryFallbackNotice(
         QCoreApplication::arguments().size() <= 1 &&
         base.parent_path() != LocalPath(QCoreApplication::applicationFilePath()).parent_path());
+    // SIGTERM, SIGHUP, SIGINT and the end of the session close the window as the user would.
+    veltrane::TerminationClose termination(&form, &messages,
+                                           [](int code) { QCoreApplication::exit(code); });
+    QObject::connect(&terminationSignals, &veltrane::TerminationSignals::Requested, &termination,
+                     &veltrane::TerminationClose::Request);
+    termination.FollowSession();
     form.SetSplash(std::move(splash));
     form.show();
-    return QApplication::exec();
+    termination.Arm();
+    return termination.Result(QApplication::exec());
   } catch (const std::exception& error) {
     veltrane::QtMessageBoxes(nullptr).ShowError(QString::fromLocal8Bit(error.what()));
   }

@@ -1,12 +1,11 @@
 #include "library/reading_positions.h"
 
 #include <algorithm>
-#include <bit>
-#include <cstring>
 #include <string>
 #include <string_view>
 #include <utility>
 
+#include "library/crc32c.h"
 #include "library/env.h"
 #include "library/library_paths.h"
 #include "library/little_endian.h"
@@ -17,27 +16,7 @@ namespace {
 
 constexpr std::string_view kMagic = "VELTRANE POS 1\n";
 
-// FNV-1a style mixing over 8-byte words in four independent lanes (so the multiplications
-// overlap), the last bytes one by one, folded to 32 bits: a million entries check in about a
-// millisecond.
-uint32_t Checksum(std::string_view bytes) {
-  constexpr uint64_t kPrime = 1099511628211ull;
-  uint64_t lane[4] = {14695981039346656037ull, 1, 2, 3};
-  // Words read as little-endian, so the file checks the same on every machine.
-  const auto word = [&](size_t at) {
-    uint64_t w;
-    std::memcpy(&w, bytes.data() + at, 8);
-    if constexpr (std::endian::native == std::endian::big) w = __builtin_bswap64(w);
-    return w;
-  };
-  size_t i = 0;
-  for (; i + 32 <= bytes.size(); i += 32) {
-    for (int l = 0; l < 4; ++l) lane[l] = (lane[l] ^ word(i + 8 * l)) * kPrime;
-  }
-  uint64_t hash = lane[0] ^ (lane[1] * 3) ^ (lane[2] * 5) ^ (lane[3] * 7);
-  for (; i < bytes.size(); ++i) hash = (hash ^ static_cast<unsigned char>(bytes[i])) * kPrime;
-  return static_cast<uint32_t>(hash ^ (hash >> 32));
-}
+uint32_t Checksum(std::string_view bytes) { return ExtendCrc32c(0, bytes); }
 
 void EncodeEntry(const ReadingPosition& entry, char* p) {
   EncodeInt32LE(entry.offset, p);

@@ -11,7 +11,7 @@
 //   "VELTRANE POS 1\n"                      15 bytes
 //   count                                   entries that follow
 //   count x (offset, length, caret, top)    by offset, ascending, each offset once
-//   checksum                                of every byte before it (reading_positions.cc)
+//   checksum                                CRC-32C of every byte before it
 // A missing, short, damaged or otherwise unexpected file reads as no entries: losing the places
 // must never keep a library from opening. Saving writes X.pos.new, syncs it and renames it over
 // X.pos, so a crash leaves the old file or the new one.
