@@ -321,21 +321,27 @@ TEST_F(MainFormOutlineTest, DeleteTitle_WithChildrenAsksAndCancelKeepsEverything
   EXPECT_EQ(Selected(), QStringLiteral("B"));
 }
 
-TEST_F(MainFormOutlineTest, DeletingTheModifiedCurrentTitle_StoresNothingForIt) {
+TEST_F(MainFormOutlineTest, DeletingTheModifiedCurrentTitle_KeepsItsTypingForUndo) {
   WriteLibrary({{0, "A", "一"}, {0, "B", "二"}, {0, "C", "三"}});
   Open();
   ASSERT_TRUE(form->AutoSave());
   Select("B");
+  form->RichEdit->moveCursor(QTextCursor::End);
   Type(QString::fromUtf8("未存"));
-  const int64_t dataBefore = FileSize(Paths().data);
   form->DelNodeMenuItem->trigger();
-  EXPECT_EQ(FileSize(Paths().data), dataBefore) << "the deleted title's text was appended";
   EXPECT_EQ(Selected(), QStringLiteral("C"));
   EXPECT_EQ(EditorText(), QString::fromUtf8("三"));
   EXPECT_FALSE(form->EditorModified());
+  // The delete is undone: B comes back with what was typed into it, not its older text.
+  form->TreeView->setFocus();
+  QTest::keyClick(form->TreeView, Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_EQ(Shape(), QStringLiteral("A B C"));
+  Select("B");
+  EXPECT_EQ(EditorText(), QString::fromUtf8("二未存"));
 
+  // Deleted for good, the other titles keep their texts after a restart.
+  form->DelNodeMenuItem->trigger();
   form->SaveMenuItem->trigger();
-  EXPECT_EQ(FileSize(Paths().data), dataBefore);
   Reopen();
   EXPECT_EQ(Shape(), QStringLiteral("A C"));
   for (const char* name : {"A", "C"}) {

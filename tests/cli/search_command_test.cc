@@ -1,6 +1,4 @@
 // veltrane-lib search: output lines and grep's exit codes.
-#include <sys/wait.h>
-
 #include <cstdlib>
 #include <sstream>
 #include <string>
@@ -11,6 +9,7 @@
 
 #include "cli/commands.h"
 #include "tests/cli/command_fixture.h"
+#include "tests/cli/run_program.h"
 
 namespace veltrane::testing {
 namespace {
@@ -92,10 +91,8 @@ TEST_F(SearchCommandTest, TextsCutOffTheDataFileAreReportedNotSearched) {
 TEST_F(SearchCommandTest, ProgramExitStatusIsTheCommandsCode) {
   WriteSample();
   const auto status = [this](const std::string& pattern) {
-    const std::string command = std::string(VELTRANE_LIB_EXECUTABLE) + " search '" + Lib() + "' " +
-                                pattern + " >/dev/null 2>&1";
-    const int raw = std::system(command.c_str());
-    return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    std::string out;
+    return RunProgram(VELTRANE_LIB_EXECUTABLE, {"search", Lib(), pattern}, &out);
   };
   EXPECT_EQ(status("Zhuge"), 0);
   EXPECT_EQ(status("Liu"), 1);
