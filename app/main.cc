@@ -22,12 +22,11 @@
 #include "app/unattended_messages.h"
 #include "dialogs/program_images.h"
 #include "library/library_paths.h"
+#include "text/local_path.h"
 
 namespace {
 
-std::filesystem::path LocalPath(const QString& path) {
-  return std::filesystem::path(QFile::encodeName(path).toStdString());
-}
+using veltrane::LocalPath;
 
 // The optional argument names another library by its outline file; otherwise the library lives
 // beside the executable, or in the user's data folder when that folder cannot take one.

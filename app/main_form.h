@@ -494,6 +494,9 @@ class TMainForm : public QMainWindow {
   std::unique_ptr<LibraryStore> FStore;
   // Declared after the store: goes before it, while the titles it holds still exist.
   std::unique_ptr<OutlineUndo> FOutlineUndo;
+  // The side Undo and Redo act on, as of the Edit menu's opening (the menu bar may hold the
+  // focus while its menu is open).
+  bool FUndoOnEditor = false;
   TitleModel* FModel = nullptr;
   std::unique_ptr<MessageBoxes> FOwnMessages;
   MessageBoxes* FMessages = nullptr;

@@ -10,6 +10,8 @@
 #include <QToolBar>
 #include <QToolButton>
 
+#include "dialogs/program_images.h"
+
 namespace veltrane {
 
 namespace {
@@ -20,7 +22,7 @@ constexpr int kToolButtonSize = 23;
 constexpr int kToolBarIndent = 4;
 
 QIcon ToolIcon(const char* name) {
-  return QIcon(QStringLiteral(":/icons/") + QLatin1String(name) + QStringLiteral(".svg"));
+  return SvgIcon(QStringLiteral(":/icons/") + QLatin1String(name) + QStringLiteral(".svg"));
 }
 
 }  // namespace

@@ -14,7 +14,9 @@
 #include "app/startup_splash.h"
 #include "dialogs/about_box.h"
 #include "dialogs/help_window.h"
+#include "dialogs/platform_help.h"
 #include "library/library_paths.h"
+#include "text/local_path.h"
 
 namespace veltrane {
 
@@ -30,7 +32,7 @@ void TMainForm::SplashDeleter::operator()(StartupSplash* splash) const { delete 
 
 std::filesystem::path TMainForm::HelpBase() const {
   if (!FHelpBase.empty()) return FHelpBase;
-  const std::filesystem::path exe(QFile::encodeName(QCoreApplication::applicationFilePath()).toStdString());
+  const std::filesystem::path exe = LocalPath(QCoreApplication::applicationFilePath());
   // An installed program keeps its help file in PREFIX/share/veltrane, not beside itself.
   const std::filesystem::path shared = InstalledDataFolder(exe);
   return shared.empty() ? exe : shared / exe.filename();
@@ -42,6 +44,9 @@ void TMainForm::OrtherMenuItemClick() { ShowHelpTopic(kUnionPage); }
 
 void TMainForm::ShowHelpTopic(const char* page) {
   const std::filesystem::path base = HelpBase();
+  // The platform's help viewer where there is one (Windows), the program's own window otherwise
+  // and whenever the viewer cannot show the file.
+  if (ShowPlatformHelp(DerivePath(base, "chm"), page)) return;
   QString name = QString::fromStdString(DerivePath(base, "chm").string());
   if (page != nullptr) name += QStringLiteral("::") + QString::fromUtf8(page);
   // Like a help viewer, the window has no owner: it does not stay above the main window.

@@ -102,6 +102,14 @@ void TMainForm::DelNodeMenuItemClick() {
                           MessageBoxes::Buttons::kOkCancel) != MessageBoxes::Answer::kOk) {
     return;
   }
+  // Text typed into a title being deleted is stored first (as a title switch would store it),
+  // so that undoing the delete brings back what the user saw, not an older text. A store that
+  // fails keeps the title: nothing typed is lost.
+  Outline::Node* current = FStore->CurrentNode();
+  if (FAutoSave && EditorModified() && current != nullptr &&
+      FStore->GetOutline().Contains(FModel->NodeOf(title), current) && !SaveEditorText()) {
+    return;
+  }
   // Removes the subtree and marks the outline changed; the view then selects another title.
   FModel->RemoveTitle(title);
   ShowRecordCount();

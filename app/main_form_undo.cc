@@ -14,6 +14,7 @@
 
 #include <QAction>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QShortcut>
 #include <QTextDocument>
@@ -110,12 +111,16 @@ void TMainForm::CreateUndo() {
 
 bool TMainForm::UndoActsOnEditor() const {
   QWidget* focus = focusWidget();
+  // A menu opened from the keyboard (Alt+E) gives the menu bar the focus until it closes; the
+  // entry then acts on the side that had the focus before, as its caption said.
+  if (qobject_cast<QMenuBar*>(focus) != nullptr) return FUndoOnEditor;
   return focus != nullptr && (focus == RichEdit || RichEdit->isAncestorOf(focus));
 }
 
 void TMainForm::EnableUndoEntries() {
   if (UndoMenuItem == nullptr) return;
-  if (UndoActsOnEditor()) {
+  FUndoOnEditor = UndoActsOnEditor();
+  if (FUndoOnEditor) {
     const bool editable = !RichEdit->isReadOnly();
     UndoMenuItem->setEnabled(editable && RichEdit->document()->isUndoAvailable());
     RedoMenuItem->setEnabled(editable && RichEdit->document()->isRedoAvailable());

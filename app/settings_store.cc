@@ -18,6 +18,14 @@ namespace {
 #ifdef Q_OS_WIN
 
 constexpr char kRegistryKey[] = "HKEY_USERS\\.DEFAULT\\SOFTWARE\\Tarnwick\\Brindlex";
+// Where the settings go when the system's key cannot be written (an ordinary user on current
+// Windows): refusing them would leave the program unable to keep any. The user's key exists
+// only once that happened, and from then on it is the one read.
+constexpr char kUserRegistryKey[] = "HKEY_CURRENT_USER\\SOFTWARE\\Tarnwick\\Brindlex";
+
+std::unique_ptr<QSettings> OpenKey(const char* key) {
+  return std::make_unique<QSettings>(QString::fromLatin1(key), QSettings::NativeFormat);
+}
 
 // Only a REG_DWORD comes back from the registry as a number; a REG_SZ is a string.
 std::optional<int> IntegerOf(const QVariant& value) {
@@ -129,7 +137,8 @@ std::string DisplayName(const char* name) {
 
 SettingsStore::SettingsStore() {
 #ifdef Q_OS_WIN
-  FSettings = std::make_unique<QSettings>(QString::fromLatin1(kRegistryKey), QSettings::NativeFormat);
+  FSettings = OpenKey(OpenKey(kUserRegistryKey)->childKeys().isEmpty() ? kRegistryKey
+                                                                         : kUserRegistryKey);
 #else
   FSettings = std::make_unique<QSettings>(OrderedIniFormat(), QSettings::UserScope,
                                           QString::fromLatin1(kOrganisation),
@@ -182,6 +191,14 @@ Status SettingsStore::Flush() {
   const char* first = FFirstPending;
   FFirstPending = nullptr;
   FSettings->sync();
+#ifdef Q_OS_WIN
+  std::unique_ptr<QSettings> user = OpenKey(kUserRegistryKey);
+  if (FSettings->status() != QSettings::NoError && FSettings->fileName() != user->fileName()) {
+    for (const QString& name : FSettings->allKeys()) user->setValue(name, FSettings->value(name));
+    user->sync();
+    if (user->status() == QSettings::NoError) FSettings = std::move(user);
+  }
+#endif
   if (FSettings->status() != QSettings::NoError) {
     return Failure(&Status::IOError, "Failed to set data for", first);
   }

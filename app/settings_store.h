@@ -2,7 +2,8 @@
 // once at shutdown.
 //
 // Where it lives:
-// - Windows: the registry key HKEY_USERS\.DEFAULT\SOFTWARE\Tarnwick\Brindlex. Integers and
+// - Windows: the registry key HKEY_USERS\.DEFAULT\SOFTWARE\Tarnwick\Brindlex, or, once that
+//   key refused a write, HKEY_CURRENT_USER\SOFTWARE\Tarnwick\Brindlex (read from then on). Integers and
 //   booleans are REG_DWORD values, the key's default value is a REG_SZ string.
 // - Elsewhere: the INI file Tarnwick/Brindlex.ini in the user's config folder
 //   ($XDG_CONFIG_HOME, by default ~/.config), where QSettings puts the file of organisation

@@ -2,17 +2,15 @@
 // their throughput as a share of memcpy's), and OpenCC's conversion speed on its own.
 #include <benchmark/benchmark.h>
 
-#include <cstring>
 #include <string>
 
+#include "bench/against_memcpy.h"
 #include "bench/novel.h"
 #include "bench/ratio_timer.h"
 #include "text/chinese_convert.h"
 #include "text/cleanup_transforms.h"
 
 namespace {
-
-using veltrane::bench::RatioTimer;
 
 constexpr int64_t kBytes = 10 << 20;
 
@@ -60,25 +58,7 @@ const std::string& DenseBook() {
 
 template <typename Transform>
 void RunAgainstMemcpy(benchmark::State& state, Transform transform, bool dense = false) {
-  const std::string& input = dense ? DenseBook() : Book();
-  std::string out;
-  std::string copy(input.size(), '\0');
-  transform(input, out);
-  RatioTimer timer;
-  timer.Run(
-      state,
-      [&] {
-        std::memcpy(copy.data(), input.data(), input.size());
-        benchmark::DoNotOptimize(copy.data());
-        benchmark::ClobberMemory();
-      },
-      [&] {
-        transform(input, out);
-        benchmark::DoNotOptimize(out.data());
-        benchmark::ClobberMemory();
-      });
-  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(input.size()));
-  state.counters["speed_vs_memcpy"] = 1 / timer.Ratio();
+  veltrane::bench::RunAgainstMemcpy(state, dense ? DenseBook() : Book(), transform);
 }
 
 #define VELTRANE_CLEANUP_CASE(Name)                                                      \

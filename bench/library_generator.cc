@@ -5,9 +5,11 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <limits>
 #include <system_error>
 
+#include "library/env.h"
 #include "library/outline.h"
 #include "library/outline_file.h"
 
@@ -105,38 +107,31 @@ void BuildOutline(const GeneratorOptions& options, Outline* outline) {
   }
 }
 
+// Written through the library's own file layer (wide paths on Windows), closed without a sync:
+// a generated library needs no durability.
 class OutputFile {
  public:
-  explicit OutputFile(const std::filesystem::path& path) : FPath(path) {
-    FFile = std::fopen(path.c_str(), "wb");
-    if (FFile == nullptr) FStatus = Status::IOError("Cannot create file " + path.string(),
-                                                   std::strerror(errno));
-  }
-  ~OutputFile() {
-    if (FFile != nullptr) std::fclose(FFile);
+  explicit OutputFile(const std::filesystem::path& path) {
+    FStatus = Env::Default()->NewWritableFile(path, &FFile);
   }
   OutputFile(const OutputFile&) = delete;
   OutputFile& operator=(const OutputFile&) = delete;
 
   void Write(std::string_view bytes) {
     if (!FStatus.IsOk() || bytes.empty()) return;
-    if (std::fwrite(bytes.data(), 1, bytes.size(), FFile) != bytes.size()) {
-      FStatus = Status::IOError("Cannot write file " + FPath.string(), std::strerror(errno));
-    }
+    FStatus = FFile->Append(bytes);
   }
   Status Close() {
     if (FFile != nullptr) {
-      if (std::fclose(FFile) != 0 && FStatus.IsOk()) {
-        FStatus = Status::IOError("Cannot write file " + FPath.string(), std::strerror(errno));
-      }
-      FFile = nullptr;
+      const Status closed = FFile->Close();
+      if (FStatus.IsOk()) FStatus = closed;
+      FFile.reset();
     }
     return FStatus;
   }
 
  private:
-  std::filesystem::path FPath;
-  std::FILE* FFile = nullptr;
+  std::unique_ptr<WritableFile> FFile;
   Status FStatus;
 };
 

@@ -22,7 +22,7 @@
 
 #include <QApplication>
 
-#include "bench/library_generator.h"
+#include "bench/outline_bench_setup.h"
 #include "bench/ratio_timer.h"
 #include "library/library_paths.h"
 #include "library/library_store.h"
@@ -37,46 +37,19 @@ namespace {
 using Node = Outline::Node;
 constexpr int32_t kTitles = 1000000;
 
-// A store that is never opened: only its in-memory outline is used.
-std::unique_ptr<LibraryStore> OutlineStore(int32_t titles) {
-  auto store = std::make_unique<LibraryStore>(
-      nullptr, LibraryPaths::FromBase("/nonexistent/veltrane-bench/library"));
-  bench::GeneratorOptions options;
-  options.titles = titles;
-  options.textBytes = 0;
-  bench::GenerateOutline(options, &store->GetOutline());
-  return store;
-}
-
 // The 1M-title outline, shared by the command cases; each leaves it unchanged. Each case makes
 // its own model: Qt's table of persistent indexes keeps the size it once had (after a view with
 // every title expanded), and later cases must not pay for an earlier case's view.
-struct Shared {
-  std::unique_ptr<LibraryStore> store = OutlineStore(kTitles);
-  Node* widestParent = nullptr;  // nullptr: the top level
+struct Shared : bench::OutlineLandmarks {
+  std::unique_ptr<LibraryStore> store = bench::OutlineStore(kTitles);
   Node* widestFirst = nullptr;
-  int32_t widest = 0;
-  Node* biggestBook = nullptr;  // never the last top-level title, so it can be moved back
   Node* firstBook = nullptr;
 
   Shared() {
     Outline& outline = store->GetOutline();
-    widest = outline.ChildCount(nullptr);
-    for (Node* n = outline.First(); n; n = outline.Next(n)) {
-      if (outline.ChildCount(n) > widest) {
-        widest = outline.ChildCount(n);
-        widestParent = n;
-      }
-    }
+    Find(outline);
     widestFirst = outline.ChildAt(widestParent, 0);
-    const int32_t books = outline.ChildCount(nullptr);
     firstBook = outline.ChildAt(nullptr, 0);
-    for (int32_t row = 1; row + 1 < books; ++row) {
-      Node* book = outline.ChildAt(nullptr, row);
-      if (!biggestBook || outline.SubtreeSize(book) > outline.SubtreeSize(biggestBook)) {
-        biggestBook = book;
-      }
-    }
   }
 };
 
@@ -108,18 +81,6 @@ void Settle(const std::unique_ptr<TitleView>& view) {
   if (view) QCoreApplication::processEvents();
 }
 
-class MaxTime {
- public:
-  double Add(double seconds) {
-    FMax = std::max(FMax, seconds);
-    return seconds;
-  }
-  void Report(benchmark::State& state) const { state.counters["max_ms"] = FMax * 1000; }
-
- private:
-  double FMax = 0;
-};
-
 // Adds a title and deletes it again, in the model and on the bare outline; times the add or the
 // delete.
 void BM_Title(benchmark::State& state, bool timeDelete) {
@@ -130,7 +91,7 @@ void BM_Title(benchmark::State& state, bool timeDelete) {
   const QString text = QStringLiteral("新建标题");
   const std::string bytes = text::EncodeStored(text);
   bench::RatioTimer timer;
-  MaxTime max;
+  bench::MaxTime max;
   for (auto _ : state) {
     Node* plain = nullptr;
     const auto plainAdd = [&] { plain = outline.InsertBefore(s.widestFirst, bytes); };
@@ -169,7 +130,7 @@ void BM_MoveSubtree(benchmark::State& state) {
   Node* book = s.biggestBook;
   Node* after = outline.ChildAt(nullptr, outline.Row(book) + 1);
   bench::RatioTimer timer;
-  MaxTime max;
+  bench::MaxTime max;
   for (auto _ : state) {
     timer.Baseline([&] { outline.MoveBefore(book, s.firstBook); });
     outline.MoveBefore(book, after);
@@ -186,7 +147,8 @@ void BM_MoveSubtree(benchmark::State& state) {
 }
 
 void BM_ExpandAll(benchmark::State& state) {
-  const std::unique_ptr<LibraryStore> store = OutlineStore(static_cast<int32_t>(state.range(0)));
+  const std::unique_ptr<LibraryStore> store =
+      bench::OutlineStore(static_cast<int32_t>(state.range(0)));
   bench::RatioTimer timer;
   for (auto _ : state) {
     std::unique_ptr<TitleModel> model;
@@ -218,12 +180,4 @@ BENCHMARK(BM_ExpandAll)->ArgName("titles")->Arg(100000)->Arg(1000000)->UseManual
 }  // namespace
 }  // namespace veltrane
 
-int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return veltrane::bench::RunQtBenchmarks(argc, argv); }

@@ -20,7 +20,7 @@
 
 #include <QApplication>
 
-#include "bench/library_generator.h"
+#include "bench/outline_bench_setup.h"
 #include "bench/ratio_timer.h"
 #include "library/library_paths.h"
 #include "library/library_store.h"
@@ -36,34 +36,10 @@ using Node = Outline::Node;
 constexpr int32_t kTitles = 1000000;
 constexpr int32_t kDeletedTitles = 10000;
 
-struct Shared {
-  std::unique_ptr<LibraryStore> store;
-  Node* widestParent = nullptr;  // nullptr: the top level
-  int32_t widest = 0;
-  Node* biggestBook = nullptr;
+struct Shared : bench::OutlineLandmarks {
+  std::unique_ptr<LibraryStore> store = bench::OutlineStore(kTitles);
 
-  Shared()
-      : store(std::make_unique<LibraryStore>(
-            nullptr, LibraryPaths::FromBase("/nonexistent/veltrane-bench/library"))) {
-    bench::GeneratorOptions options;
-    options.titles = kTitles;
-    options.textBytes = 0;
-    bench::GenerateOutline(options, &store->GetOutline());
-    Outline& outline = store->GetOutline();
-    widest = outline.ChildCount(nullptr);
-    for (Node* n = outline.First(); n; n = outline.Next(n)) {
-      if (outline.ChildCount(n) > widest) {
-        widest = outline.ChildCount(n);
-        widestParent = n;
-      }
-    }
-    for (int32_t row = 1; row + 1 < outline.ChildCount(nullptr); ++row) {
-      Node* book = outline.ChildAt(nullptr, row);
-      if (!biggestBook || outline.SubtreeSize(book) > outline.SubtreeSize(biggestBook)) {
-        biggestBook = book;
-      }
-    }
-  }
+  Shared() { Find(store->GetOutline()); }
 };
 
 Shared& Get() {
@@ -92,18 +68,6 @@ struct Window {
   TitleView view;
 };
 
-class MaxTime {
- public:
-  double Add(double seconds) {
-    FMax = std::max(FMax, seconds);
-    return seconds;
-  }
-  void Report(benchmark::State& state) const { state.counters["max_ms"] = FMax * 1000; }
-
- private:
-  double FMax = 0;
-};
-
 // Each iteration makes the move and its opposite; the move of the case is timed.
 void BM_Move(benchmark::State& state, TitleView::Move move, TitleView::Move back) {
   Shared& s = Get();
@@ -113,7 +77,7 @@ void BM_Move(benchmark::State& state, TitleView::Move move, TitleView::Move back
   Node* node = outline.ChildAt(s.widestParent, second ? 1 : 0);
   Node* other = outline.ChildAt(s.widestParent, second ? 0 : 1);
   bench::RatioTimer timer;
-  MaxTime max;
+  bench::MaxTime max;
   for (auto _ : state) {
     // The same change on the bare outline, and back.
     timer.Baseline([&] {
@@ -145,7 +109,7 @@ void BM_UndoRedo(benchmark::State& state) {
   Node* book = s.biggestBook;
   const int32_t row = outline.Row(book);
   bench::RatioTimer timer;
-  MaxTime max;
+  bench::MaxTime max;
   for (auto _ : state) {
     // The bare outline's move there and back: one baseline for the undo, one for the redo.
     timer.Baseline([&] { outline.MoveTo(book, nullptr, 0); });
@@ -185,7 +149,7 @@ void BM_UndoDelete(benchmark::State& state) {
   Outline& outline = s.store->GetOutline();
   bench::RatioTimer timer;
   bench::RatioTimer plain("plain_delete_");
-  MaxTime max;
+  bench::MaxTime max;
   int32_t titles = 0;
   for (auto _ : state) {
     Window w(s);
@@ -239,12 +203,4 @@ BENCHMARK(BM_UndoDelete)->ArgName("expanded")->DenseRange(0, 1)->UseManualTime()
 }  // namespace
 }  // namespace veltrane
 
-int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return veltrane::bench::RunQtBenchmarks(argc, argv); }

@@ -6,12 +6,12 @@
 // memcpy's (1.0 = as fast as memcpy).
 #include <benchmark/benchmark.h>
 
-#include <cstring>
 #include <string>
 
 #include <QStringDecoder>
 #include <QStringEncoder>
 
+#include "bench/against_memcpy.h"
 #include "bench/library_generator.h"
 #include "bench/ratio_timer.h"
 #include "text/codepage.h"
@@ -51,29 +51,9 @@ const std::string& TransformInput() {
   return text;
 }
 
-// Runs transform on the input each iteration and, beside it, a memcpy of the same bytes into a
-// buffer of the same size; both write into buffers reused across iterations.
 template <typename Transform>
 void RunAgainstMemcpy(benchmark::State& state, Transform transform) {
-  const std::string& input = TransformInput();
-  std::string out;
-  std::string copy(input.size(), '\0');
-  transform(input, out);  // sizes the buffer once, as repeated use in the editor would
-  RatioTimer timer;
-  timer.Run(
-      state,
-      [&] {
-        std::memcpy(copy.data(), input.data(), input.size());
-        benchmark::DoNotOptimize(copy.data());
-        benchmark::ClobberMemory();
-      },
-      [&] {
-        transform(input, out);
-        benchmark::DoNotOptimize(out.data());
-        benchmark::ClobberMemory();
-      });
-  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(input.size()));
-  state.counters["speed_vs_memcpy"] = 1 / timer.Ratio();
+  veltrane::bench::RunAgainstMemcpy(state, TransformInput(), transform);
 }
 
 void BM_CompressSpaces(benchmark::State& state) {

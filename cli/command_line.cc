@@ -13,6 +13,12 @@
 namespace veltrane::cli {
 namespace {
 
+// Arguments are UTF-8 (main_windows.cc makes them so on Windows, where a narrow path would be
+// read in the ANSI code page); elsewhere they are the name's own bytes, kept as they are.
+std::filesystem::path ArgumentPath(const std::string& arg) {
+  return std::filesystem::path(std::u8string(arg.begin(), arg.end()));
+}
+
 struct CommandHelp {
   std::string_view name;
   std::string_view arguments;
@@ -130,7 +136,8 @@ int RunFileCommand(const CommandHelp* command, std::vector<std::string> rest, st
       if (!parsed) return UsageError(command, "unknown encoding '" + encoding + "'", err);
       chosen = *parsed;
     }
-    return ImportCommand(rest[0], std::vector<std::string>(rest.begin() + 1, rest.end()), chosen,
+    return ImportCommand(ArgumentPath(rest[0]),
+                         std::vector<std::string>(rest.begin() + 1, rest.end()), chosen,
                          out, err);
   }
   if (rest.size() != 3) {
@@ -152,7 +159,7 @@ int RunFileCommand(const CommandHelp* command, std::vector<std::string> rest, st
   } else if (!folded.empty() && folded != "gb18030" && folded != "gbk") {
     return UsageError(command, "unknown export encoding '" + encoding + "'", err);
   }
-  return ExportCommand(rest[0], position, rest[2], chosen, out, err);
+  return ExportCommand(ArgumentPath(rest[0]), position, rest[2], chosen, out, err);
 }
 
 }  // namespace
@@ -213,7 +220,7 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
       return UsageError(command, operands.size() < 2 ? "missing arguments" : "too many arguments", err);
     }
     if (operands[1].empty()) return UsageError(command, "PATTERN must not be empty", err);
-    return SearchCommand(operands[0], operands[1], titlesOnly, ignoreCase, out, err);
+    return SearchCommand(ArgumentPath(operands[0]), operands[1], titlesOnly, ignoreCase, out, err);
   }
   if (command->name == "import" || command->name == "export") {
     return RunFileCommand(command, rest, out, err);
@@ -223,7 +230,7 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
     return UsageError(command, rest.size() < expected ? "missing arguments" : "too many arguments",
                       err);
   }
-  const std::filesystem::path library = rest[0];
+  const std::filesystem::path library = ArgumentPath(rest[0]);
   if (command->name == "check") return CheckCommand(library, out, err);
   if (command->name == "list") return ListCommand(library, out, err);
   if (command->name == "compact") return CompactCommand(library, out, err, showProgress);

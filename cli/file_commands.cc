@@ -22,8 +22,10 @@ namespace {
 // Reads the file by its bytes, so that a name that is no valid UTF-8 opens too.
 bool ReadWholeFile(const std::string& file, std::string* bytes, std::ostream& err) {
   std::error_code ec;
-  std::ifstream in(std::filesystem::path(file), std::ios::binary);
-  if (std::filesystem::is_directory(file, ec) || !in) {
+  // The argument's bytes are UTF-8 on Windows (main_windows.cc), the name's own bytes elsewhere.
+  const std::filesystem::path path(std::u8string(file.begin(), file.end()));
+  std::ifstream in(path, std::ios::binary);
+  if (std::filesystem::is_directory(path, ec) || !in) {
     err << "veltrane-lib: Cannot open file " << file << '\n';
     return false;
   }
@@ -69,7 +71,7 @@ int ExportCommand(const std::filesystem::path& library, int32_t position, const 
   if (!OpenStoreForCommand(&store, err, /*readOnly=*/true)) return kExitFailure;
   std::string text;
   if (!LoadTitleForCommand(store, position, &text, err)) return kExitFailure;
-  const Status status = text::SaveTextFile(QFile::decodeName(QByteArray::fromStdString(file)),
+  const Status status = text::SaveTextFile(QString::fromUtf8(file),
                                            text::StoredToExport(text, encoding));
   if (!status.IsOk()) {
     PrintStoreError(err, status);

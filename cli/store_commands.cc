@@ -3,22 +3,16 @@
 #include <ostream>
 #include <string>
 
-#include <QByteArray>
-#include <QString>
-
 #include "cli/commands.h"
 #include "cli/store_open.h"
 #include "library/library_paths.h"
 #include "library/library_store.h"
 #include "library/outline.h"
-#include "text/codepage.h"
+#include "text/gb18030.h"
 
 namespace veltrane::cli {
 
-std::string StoredToUtf8(std::string_view stored) {
-  const QByteArray utf8 = text::DecodeStored(stored).toUtf8();
-  return std::string(utf8.constData(), size_t(utf8.size()));
-}
+std::string StoredToUtf8(std::string_view stored) { return text::gb18030::StoredToUtf8(stored); }
 
 namespace {
 

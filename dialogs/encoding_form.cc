@@ -42,6 +42,9 @@ TEncodingForm::TEncodingForm(QWidget* parent, const QStringList& files)
   FileComboBox = new QComboBox(this);
   FileComboBox->setObjectName(QStringLiteral("FileComboBox"));
   for (const QString& file : files) FileComboBox->addItem(QFileInfo(file).fileName());
+  // A very long file name must not widen the form past the screen (the buttons would go).
+  FileComboBox->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+  FileComboBox->setMinimumContentsLength(kNameChars);
   EncodingComboBox = new QComboBox(this);
   EncodingComboBox->setObjectName(QStringLiteral("EncodingComboBox"));
   for (const EncodingChoice& c : kChoices) {
@@ -69,7 +72,11 @@ TEncodingForm::TEncodingForm(QWidget* parent, const QStringList& files)
     form->addRow(QString::fromUtf8("文件(&F)："), FileComboBox);
   } else {
     FileComboBox->hide();
-    auto* name = new QLabel(QDir::toNativeSeparators(files.value(0)), this);
+    const QString path = QDir::toNativeSeparators(files.value(0));
+    auto* name = new QLabel(this);
+    name->setText(name->fontMetrics().elidedText(path, Qt::ElideMiddle,
+                                                 PreviewEdit->minimumWidth() - 20));
+    name->setToolTip(path);
     name->setTextInteractionFlags(Qt::TextSelectableByMouse);
     form->addRow(QString::fromUtf8("文件："), name);
   }

@@ -37,6 +37,8 @@ class TEncodingForm : public QDialog {
 
   // Lines of the preview.
   static constexpr int kPreviewLines = 20;
+  // How many characters of a file name the form is made wide enough for; longer names are cut.
+  static constexpr int kNameChars = 48;
 
   // Components, owned by the form.
   QComboBox* FileComboBox = nullptr;      // hidden for one file

@@ -1,8 +1,5 @@
 #include "dialogs/program_images.h"
 
-#include <QPainter>
-#include <QSvgRenderer>
-
 // Q_INIT_RESOURCE names a function at global scope, so it cannot be used inside a namespace.
 static void InitResourcesOnce() {
   static const bool done = [] {
@@ -17,18 +14,6 @@ static void InitResourcesOnce() {
 namespace veltrane {
 
 void InitDialogsResources() { InitResourcesOnce(); }
-
-QPixmap RenderSvg(const QString& resource, const QSize& size) {
-  InitDialogsResources();
-  QSvgRenderer renderer(resource);
-  if (!renderer.isValid() || size.isEmpty()) return {};
-  QPixmap pixmap(size);
-  pixmap.fill(Qt::transparent);
-  QPainter painter(&pixmap);
-  renderer.setAspectRatioMode(Qt::IgnoreAspectRatio);
-  renderer.render(&painter, QRectF(QPointF(0, 0), QSizeF(size)));
-  return pixmap;
-}
 
 QIcon ProgramIcon() {
   QIcon icon;

@@ -1,5 +1,6 @@
 // PosixEnv: the real file system through POSIX calls.
 #include "library/env.h"
+#include "library/env_internal.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -16,52 +17,10 @@
 
 namespace veltrane {
 
-SequentialFile::~SequentialFile() = default;
-WritableFile::~WritableFile() = default;
-RandomRWFile::~RandomRWFile() = default;
-Status RandomRWFile::LockExclusive() { return Status::Ok(); }
-FileLock::~FileLock() = default;
-Env::~Env() = default;
-
-Status Env::GetFileIdentity(const std::filesystem::path& file, FileIdentity* identity) {
-  std::error_code ec;
-  const uint64_t size = std::filesystem::file_size(file, ec);
-  if (ec) return Status::IOError("Cannot open file " + file.string(), ec.message());
-  const auto modified = std::filesystem::last_write_time(file, ec);
-  if (ec) return Status::IOError("Cannot open file " + file.string(), ec.message());
-  *identity = FileIdentity{
-      size, std::chrono::duration_cast<std::chrono::nanoseconds>(modified.time_since_epoch()).count(),
-      0, 0};
-  return Status::Ok();
-}
-
-Status Env::NewReadOnlyRandomFile(const std::filesystem::path& file,
-                                  std::unique_ptr<RandomRWFile>* result) {
-  return NewRandomRWFile(file, result);
-}
-
 namespace {
 
-// Replaces each %s of pattern, in turn, with the next argument.
-std::string Fill(std::string_view pattern, std::initializer_list<std::string_view> args) {
-  std::string out;
-  auto arg = args.begin();
-  for (size_t i = 0; i < pattern.size(); ++i) {
-    if (pattern[i] == '%' && i + 1 < pattern.size() && pattern[i + 1] == 's' && arg != args.end()) {
-      out += *arg++;
-      ++i;
-    } else {
-      out += pattern[i];
-    }
-  }
-  return out;
-}
-
-Status ErrnoStatus(std::string message, int errno_value) {
-  std::string reason = std::strerror(errno_value);
-  if (errno_value == ENOENT) return Status::NotFound(std::move(message), std::move(reason));
-  return Status::IOError(std::move(message), std::move(reason));
-}
+using env_internal::ErrnoStatus;
+using env_internal::Fill;
 
 int SyncFd(int fd) {
 #if defined(__linux__)
@@ -71,53 +30,15 @@ int SyncFd(int fd) {
 #endif
 }
 
-class PosixWritableFile final : public WritableFile {
+class PosixWritableFile final : public env_internal::BufferedWritableFile {
  public:
   PosixWritableFile(std::filesystem::path file, int fd) : FFile(std::move(file)), FFd(fd) {}
   ~PosixWritableFile() override {
     if (FFd >= 0) ::close(FFd);
   }
 
-  Status Append(std::string_view data) override {
-    if (data.size() < kDirectWrite && data.size() <= kBufferSize - FBuffer.size()) {
-      FBuffer.append(data);
-      return Status::Ok();
-    }
-    Status s = Flush();
-    if (!s.IsOk()) return s;
-    if (data.size() < kDirectWrite) {
-      FBuffer.append(data);
-      return Status::Ok();
-    }
-    return WriteRaw(data);  // large pieces skip the buffer: no copy
-  }
-
-  Status Sync() override {
-    Status s = Flush();
-    if (!s.IsOk()) return s;
-    if (SyncFd(FFd) != 0) return PosixError("Cannot sync file %s", FFile, errno);
-    return Status::Ok();
-  }
-
-  Status Close() override {
-    Status s = Flush();
-    const int fd = FFd;
-    FFd = -1;
-    if (::close(fd) != 0 && s.IsOk()) s = PosixError("Cannot close file %s", FFile, errno);
-    return s;
-  }
-
  private:
-  static constexpr size_t kBufferSize = 1 << 20;
-  static constexpr size_t kDirectWrite = 64 << 10;
-
-  Status Flush() {
-    Status s = WriteRaw(FBuffer);
-    FBuffer.clear();
-    return s;
-  }
-
-  Status WriteRaw(std::string_view data) {
+  Status WriteRaw(std::string_view data) override {
     if (FFd < 0) return Status::IOError(Fill("Cannot write file %s", {FFile.string()}), "closed");
     while (!data.empty()) {
       const ssize_t n = ::write(FFd, data.data(), data.size());
@@ -130,9 +51,20 @@ class PosixWritableFile final : public WritableFile {
     return Status::Ok();
   }
 
+  Status SyncRaw() override {
+    if (SyncFd(FFd) != 0) return PosixError("Cannot sync file %s", FFile, errno);
+    return Status::Ok();
+  }
+
+  Status CloseRaw() override {
+    const int fd = FFd;
+    FFd = -1;
+    if (::close(fd) != 0) return PosixError("Cannot close file %s", FFile, errno);
+    return Status::Ok();
+  }
+
   std::filesystem::path FFile;
   int FFd;
-  std::string FBuffer;
 };
 
 // flock, not fcntl locks: a second open in the same process conflicts too, and the system drops
@@ -403,24 +335,6 @@ class PosixEnv final : public Env {
 Env* Env::Default() {
   static PosixEnv* env = new PosixEnv();  // never destroyed: usable from static destructors
   return env;
-}
-
-std::filesystem::path FolderOf(const std::filesystem::path& file) {
-  std::filesystem::path folder = file.parent_path();
-  return folder.empty() ? std::filesystem::path(".") : folder;
-}
-
-Status PosixError(std::string_view what, const std::filesystem::path& file, int errno_value) {
-  return ErrnoStatus(Fill(what, {file.string()}), errno_value);
-}
-
-Status WriteWholeFile(Env* env, const std::filesystem::path& file, std::string_view bytes) {
-  std::unique_ptr<WritableFile> out;
-  Status s = env->NewWritableFile(file, &out);
-  if (s.IsOk()) s = out->Append(bytes);
-  if (s.IsOk()) s = out->Sync();
-  if (s.IsOk()) s = out->Close();
-  return s;
 }
 
 }  // namespace veltrane

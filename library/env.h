@@ -84,7 +84,7 @@ class Env {
  public:
   virtual ~Env();
 
-  // The real file system (POSIX). Never destroyed.
+  // The real file system (POSIX; the Windows API on Windows). Never destroyed.
   static Env* Default();
 
   virtual bool FileExists(const std::filesystem::path& file) = 0;
@@ -116,6 +116,9 @@ class Env {
   // Creates the lock file where it is missing and takes an exclusive lock on it without waiting:
   // Busy when another open file (this process or another) holds it.
   virtual Status LockFile(const std::filesystem::path& file, std::unique_ptr<FileLock>* lock) = 0;
+  // Whether RenameFile may replace a file that is still open (POSIX: yes; Windows: no, so a
+  // caller closes it first).
+  virtual bool CanReplaceOpenFiles() const { return true; }
 };
 
 // Forwards every call to another Env; tests and benchmarks override the calls they change.
@@ -158,6 +161,7 @@ class EnvWrapper : public Env {
   Status LockFile(const std::filesystem::path& file, std::unique_ptr<FileLock>* lock) override {
     return FTarget->LockFile(file, lock);
   }
+  bool CanReplaceOpenFiles() const override { return FTarget->CanReplaceOpenFiles(); }
 
  private:
   Env* FTarget;

@@ -1,15 +1,18 @@
 #include "library/library_paths.h"
 
-#include <unistd.h>
-
 #include <string>
 #include <system_error>
+
+#include "library/writable_folder.h"
 
 namespace veltrane {
 
 namespace {
 
-bool IsWritable(const std::filesystem::path& path) { return ::access(path.c_str(), W_OK) == 0; }
+bool IsWritable(const std::filesystem::path& path) {
+  std::error_code ec;
+  return std::filesystem::is_directory(path, ec) ? IsWritableFolder(path) : IsWritableFile(path);
+}
 
 bool Exists(const std::filesystem::path& path) {
   std::error_code ec;
@@ -32,16 +35,18 @@ bool CanWriteLibraryAt(const std::filesystem::path& base) {
 }  // namespace
 
 std::filesystem::path DerivePath(const std::filesystem::path& base, std::string_view extension) {
-  std::string name = base.filename().string();
-  const size_t dot = name.rfind('.');
+  // UTF-8 both ways, so a name in Chinese survives on Windows too (a narrow string there is in
+  // the ANSI code page).
+  std::u8string name = base.filename().u8string();
+  const size_t dot = name.rfind(u8'.');
   // "X.EXE": the three characters after the final dot give way to the extension. A name that is
   // only a dot and three characters (".abc") has no stem, so it keeps them and gets one appended.
-  if (dot != std::string::npos && dot > 0 && dot + 4 == name.size()) {
+  if (dot != std::u8string::npos && dot > 0 && dot + 4 == name.size()) {
     name.resize(dot + 1);
   } else {
-    name += '.';
+    name += u8'.';
   }
-  name += extension;
+  name.append(extension.begin(), extension.end());
   std::filesystem::path derived = base;
   derived.replace_filename(name);
   return derived;

@@ -572,9 +572,20 @@ struct LibraryStore::Impl {
     CommitFile files[] = {{paths.compaction, paths.data, {}, true, outSize, outCrc},
                           {paths.newIndex, paths.index, index},
                           {paths.newOutline, paths.outline, tree}};
+    // Where an open file cannot be renamed over, the data file is closed for the commit and
+    // opened again, old or new, afterwards.
+    const bool closeData = !env->CanReplaceOpenFiles();
+    if (closeData) dataFile.reset();
     Committer::Outcome outcome;
     s = committer.Commit(files, &outcome);
-    if (outcome == Committer::Outcome::kUnchanged) return s;  // old data file and offsets intact
+    if (outcome == Committer::Outcome::kUnchanged) {  // old data file and offsets intact
+      if (closeData) {
+        const Status reopened = OpenDataFile();
+        if (!reopened.IsOk()) CloseAfterFailure();
+        if (s.IsOk()) s = reopened;
+      }
+      return s;
+    }
     if (!s.IsOk()) {
       CloseAfterFailure();
       return s;

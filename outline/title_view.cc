@@ -171,6 +171,17 @@ void TitleView::rowsAboutToBeRemoved(const QModelIndex& parent, int start, int e
   QTreeView::rowsAboutToBeRemoved(parent, start, end);
 }
 
+void TitleView::rowsInserted(const QModelIndex& parent, int start, int end) {
+  QTreeView::rowsInserted(parent, start, end);
+  // A title whose last child went keeps counting as expanded while it is laid out as a title
+  // without children. When children come back into it (an undone delete), QTreeView only redraws
+  // the title's mark: the children are never laid out, and expand() sees nothing to do, so the
+  // selected child stays hidden. A fresh layout shows them.
+  if (parent.isValid() && isExpanded(parent) && model()->rowCount(parent) == end - start + 1) {
+    scheduleDelayedItemsLayout();
+  }
+}
+
 void TitleView::OnRowsRemoved(const QModelIndex& /*parent*/, int /*first*/, int /*last*/) {
   if (!FRemoving) return;
   // The title now in the removed row, else the one above it, else their parent.

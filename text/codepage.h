@@ -6,15 +6,15 @@
 // another code page survive load -> edit -> save unchanged.
 //
 // "Valid" means: a one-byte character 00-7F, a two-byte character (lead 81-FE, trail 40-7E or
-// 80-FE) or a four-byte character (81-FE 30-39 81-FE 30-39) that the GB18030 converter maps to a
+// 80-FE) or a four-byte character (81-FE 30-39 81-FE 30-39) that the GB18030 mapping gives a
 // character which it encodes back to the very same bytes. Anything else (0x80, 0xFF, a lead byte
 // cut off at the end, an unassigned four-byte code) is escaped byte by byte.
 //
 // Encoding writes every character in GB18030. A lone surrogate U+DC80..U+DCFF becomes its byte
 // again; any other lone surrogate (which no decoder here produces) is stored as '?'.
 //
-// The mapping comes from Qt's "GB18030" converter; it is read once into lookup tables, so the
-// conversions below are plain table loops, safe to call from any thread.
+// The mapping is the project's own (text/gb18030.h, tables generated from ICU's), the same on
+// every platform; the conversions are plain table loops, safe to call from any thread.
 #ifndef VELTRANE_TEXT_CODEPAGE_H_
 #define VELTRANE_TEXT_CODEPAGE_H_
 
@@ -26,6 +26,8 @@
 
 #include <QString>
 #include <QStringView>
+
+#include "text/line_ends.h"
 
 namespace veltrane::text {
 
@@ -54,16 +56,6 @@ QStringView StoredPrefix(QStringView text, int64_t maxBytes);
 QString StoredToEditor(std::string_view bytes);
 std::string EditorToStored(QStringView text);
 int64_t EditorStoredLength(QStringView text);
-
-// A line's own line end, for texts whose lines do not all end in CR LF.
-enum class LineEnd : int8_t { kCrLf, kCr, kLf };
-// The end of line number `line` (from 0), where it is not CR LF.
-struct LineEndAt {
-  int64_t line;
-  LineEnd end;
-  bool operator==(const LineEndAt&) const = default;
-};
-using LineEnds = std::vector<LineEndAt>;
 
 // StoredToEditor that also lists, in ends, each line end that is not CR LF (a lone CR, a lone
 // LF), so that EditorToStored with that list writes each line's end back as it was: the lines

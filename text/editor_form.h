@@ -14,12 +14,10 @@
 #include <QString>
 #include <QStringView>
 
+#include "text/stand_ins.h"
+
 namespace veltrane::text {
 
-// The stand-in of c, or 0 when c is held as itself.
-char16_t StandInFor(char16_t c);
-// The character a stand-in stands for, or 0 when c is no stand-in.
-char16_t StandInOriginal(char16_t c);
 
 // Text that enters the editor from outside (paste, drop, an input method's commit): NULs
 // removed (a stored text ends at a NUL, so one inside would cut it short on the next load),

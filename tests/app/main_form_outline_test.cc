@@ -15,7 +15,7 @@
 #include "library/library_store.h"
 #include "outline/title_model.h"
 #include "outline/title_view.h"
-#include "tests/app/main_form_fixture.h"
+#include "tests/app/main_form_outline_fixture.h"
 
 namespace veltrane::testing {
 namespace {
@@ -35,7 +35,7 @@ class QuestionLog : public RecordingMessages {
   std::vector<Buttons> buttonSets;
 };
 
-class MainFormOutlineTest : public MainFormTest {
+class MainFormOutlineTest : public MainFormOutlineFixture {
  protected:
   // Opens the form with a QuestionLog for its message boxes.
   TMainForm& OpenLogged() {
@@ -48,32 +48,6 @@ class MainFormOutlineTest : public MainFormTest {
     return *form;
   }
 
-  TitleModel& Model() const { return *form->Model(); }
-  QString Name(const QModelIndex& index) const { return Model().data(index).toString(); }
-
-  // The outline as "A[A1 A2] B": titles in order, children in brackets.
-  QString Shape(const QModelIndex& parent = {}) const {
-    QStringList parts;
-    for (int row = 0; row < Model().rowCount(parent); ++row) {
-      const QModelIndex title = Model().index(row, 0, parent);
-      QString part = Name(title);
-      if (Model().rowCount(title) > 0) part += QLatin1Char('[') + Shape(title) + QLatin1Char(']');
-      parts << part;
-    }
-    return parts.join(QLatin1Char(' '));
-  }
-  // The first title with this name in outline order.
-  QModelIndex Find(const char* name) const {
-    const Outline& outline = form->Store().GetOutline();
-    for (Outline::Node* node = outline.First(); node != nullptr; node = outline.Next(node)) {
-      const QModelIndex index = Model().IndexOf(node);
-      if (Name(index) == QString::fromUtf8(name)) return index;
-    }
-    ADD_FAILURE() << "no title " << name;
-    return {};
-  }
-  void Select(const char* name) { form->TreeView->SelectTitle(Find(name)); }
-  QString Selected() const { return Name(form->TreeView->CurrentTitle()); }
   QString RecordCount() const { return form->StatusPanelText(3); }
 
   static void Settle() {
@@ -347,21 +321,27 @@ TEST_F(MainFormOutlineTest, DeleteTitle_WithChildrenAsksAndCancelKeepsEverything
   EXPECT_EQ(Selected(), QStringLiteral("B"));
 }
 
-TEST_F(MainFormOutlineTest, DeletingTheModifiedCurrentTitle_StoresNothingForIt) {
+TEST_F(MainFormOutlineTest, DeletingTheModifiedCurrentTitle_KeepsItsTypingForUndo) {
   WriteLibrary({{0, "A", "一"}, {0, "B", "二"}, {0, "C", "三"}});
   Open();
   ASSERT_TRUE(form->AutoSave());
   Select("B");
+  form->RichEdit->moveCursor(QTextCursor::End);
   Type(QString::fromUtf8("未存"));
-  const int64_t dataBefore = FileSize(Paths().data);
   form->DelNodeMenuItem->trigger();
-  EXPECT_EQ(FileSize(Paths().data), dataBefore) << "the deleted title's text was appended";
   EXPECT_EQ(Selected(), QStringLiteral("C"));
   EXPECT_EQ(EditorText(), QString::fromUtf8("三"));
   EXPECT_FALSE(form->EditorModified());
+  // The delete is undone: B comes back with what was typed into it, not its older text.
+  form->TreeView->setFocus();
+  QTest::keyClick(form->TreeView, Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_EQ(Shape(), QStringLiteral("A B C"));
+  Select("B");
+  EXPECT_EQ(EditorText(), QString::fromUtf8("二未存"));
 
+  // Deleted for good, the other titles keep their texts after a restart.
+  form->DelNodeMenuItem->trigger();
   form->SaveMenuItem->trigger();
-  EXPECT_EQ(FileSize(Paths().data), dataBefore);
   Reopen();
   EXPECT_EQ(Shape(), QStringLiteral("A C"));
   for (const char* name : {"A", "C"}) {

@@ -1,5 +1,6 @@
 // The library search through the window: the command, the panel, following results.
 #include <cstdio>
+#include <fstream>
 #include <string>
 
 #include <gmock/gmock.h>
@@ -192,9 +193,7 @@ TEST_F(MainFormSearchTest, DamagedRecordIsListedAndTheSearchGoesOn) {
   {
     std::string data = ReadFile(Paths().data);
     data[3] = 0x7F;
-    std::FILE* f = std::fopen(Paths().data.c_str(), "wb");
-    std::fwrite(data.data(), 1, data.size(), f);
-    std::fclose(f);
+    std::ofstream(Paths().data, std::ios::binary | std::ios::trunc) << data;
   }
   Open();
   Select(3);
@@ -223,9 +222,7 @@ TEST_F(MainFormSearchTest, LibraryOpenForReadingOnlyIsSearchedToo) {
   WriteLibrary({{0, "三国演义", "天下大势\r\n诸葛亮出山"}, {0, "水浒传", ""}});
   {
     // A line two levels too deep at the end: the window shows the titles before it read-only.
-    std::FILE* f = std::fopen(Paths().outline.c_str(), "ab");
-    std::fputs("\t\tbad\r\n", f);
-    std::fclose(f);
+    std::ofstream(Paths().outline, std::ios::binary | std::ios::app) << "\t\tbad\r\n";
   }
   Open();
   ASSERT_TRUE(form->LibraryReadOnly());

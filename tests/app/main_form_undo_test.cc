@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QStringList>
 #include <QTest>
@@ -13,38 +14,15 @@
 #include "outline/outline_undo.h"
 #include "outline/title_model.h"
 #include "outline/title_view.h"
-#include "tests/app/main_form_fixture.h"
+#include "tests/app/main_form_outline_fixture.h"
 
 namespace veltrane::testing {
 namespace {
 
 QString U(const char* utf8) { return QString::fromUtf8(utf8); }
 
-class MainFormUndoTest : public MainFormTest {
+class MainFormUndoTest : public MainFormOutlineFixture {
  protected:
-  TitleModel& Model() const { return *form->Model(); }
-  QString Name(const QModelIndex& index) const { return Model().data(index).toString(); }
-  // "A[A1 A2] B": titles in order, children in brackets.
-  QString Shape(const QModelIndex& parent = {}) const {
-    QStringList parts;
-    for (int row = 0; row < Model().rowCount(parent); ++row) {
-      const QModelIndex title = Model().index(row, 0, parent);
-      QString part = Name(title);
-      if (Model().rowCount(title) > 0) part += QLatin1Char('[') + Shape(title) + QLatin1Char(']');
-      parts << part;
-    }
-    return parts.join(QLatin1Char(' '));
-  }
-  QModelIndex Find(const char* name) const {
-    const Outline& outline = form->Store().GetOutline();
-    for (Outline::Node* node = outline.First(); node != nullptr; node = outline.Next(node)) {
-      if (Name(Model().IndexOf(node)) == U(name)) return Model().IndexOf(node);
-    }
-    ADD_FAILURE() << "no title " << name;
-    return {};
-  }
-  void Select(const char* name) { form->TreeView->SelectTitle(Find(name)); }
-  QString Selected() const { return Name(form->TreeView->CurrentTitle()); }
   void KeyInOutline(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::ControlModifier) {
     form->TreeView->setFocus();
     QTest::keyClick(form->TreeView, key, modifiers);
@@ -303,6 +281,79 @@ TEST_F(MainFormUndoTest, AppendedTitles_AreOneStep) {
   Select("y");
   EXPECT_EQ(EditorText(), U("y.txt")) << "the last file's text was stored before the undo";
   form->SetFileDialogs(nullptr);
+}
+
+// Alt+E opens the menu from the keyboard, which gives the menu bar the focus while the menu is
+// open: the entry must still act on the side that had the focus, as its caption says.
+TEST_F(MainFormUndoTest, EditMenuOpenedFromTheKeyboard_UndoesTheSideThatHadTheFocus) {
+  WriteLibrary({{0, "A", "甲"}, {0, "B", "乙"}});
+  Open();
+  Select("B");
+  form->DelNodeMenuItem->trigger();
+  ASSERT_EQ(Shape(), U("A"));
+  Select("A");
+  form->RichEdit->setFocus();
+  Type(U("添"));
+  ASSERT_EQ(EditorText(), U("添甲"));
+  // The entry runs while the open menu still holds the focus (as on X11, where the menu bar
+  // gives it back only later).
+  const auto chooseFromTheKeyboard = [&](QAction* entry) {
+    QTest::keyClick(form.get(), Qt::Key_E, Qt::AltModifier);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(form->EditMenu->isVisible()) << "Alt+E did not open the Edit menu";
+    ASSERT_FALSE(form->RichEdit->hasFocus());
+    entry->trigger();
+    form->EditMenu->hide();
+    QCoreApplication::processEvents();
+  };
+  chooseFromTheKeyboard(form->UndoMenuItem);
+  EXPECT_EQ(EditorText(), U("甲"));
+  EXPECT_EQ(Shape(), U("A")) << "the outline's delete was taken back instead of the typing";
+  chooseFromTheKeyboard(form->RedoMenuItem);
+  EXPECT_EQ(EditorText(), U("添甲"));
+  EXPECT_EQ(Shape(), U("A"));
+
+  form->TreeView->setFocus();
+  chooseFromTheKeyboard(form->UndoMenuItem);
+  EXPECT_EQ(Shape(), U("A B"));
+  Select("A");
+  EXPECT_EQ(EditorText(), U("添甲"));
+}
+
+// A child title brought back by an undo is selected, so it must be in sight inside its parent,
+// which was laid out as a title without children once its last child went.
+TEST_F(MainFormUndoTest, UndoneDeleteOfALastChild_ShowsItInsideItsParent) {
+  for (const bool withTexts : {true, false}) {
+    SCOPED_TRACE(withTexts ? "with texts" : "without texts");
+    WriteLibrary({{0, "P", withTexts ? "甲" : ""}, {0, "C", withTexts ? "一" : ""}});
+    Open();
+    Select("C");
+    KeyInOutline(Qt::Key_Right);
+    ASSERT_EQ(Shape(), U("P[C]"));
+    ASSERT_TRUE(form->TreeView->isExpanded(Find("P")));
+    form->TreeView->setFocus();
+    QTest::keyClick(form->TreeView, Qt::Key_F7);
+    QTest::qWait(50);  // the view lays itself out again, as between two keys of a user
+    ASSERT_EQ(Shape(), U("P"));
+    KeyInOutline(Qt::Key_Z);
+    ASSERT_EQ(Shape(), U("P[C]"));
+    EXPECT_EQ(Selected(), U("C"));
+    EXPECT_TRUE(form->TreeView->isExpanded(Find("P")));
+    EXPECT_FALSE(form->TreeView->visualRect(Find("C")).isEmpty()) << "the selected title is hidden";
+    // The same parent emptied again, then a title moved into it from the keyboard.
+    QTest::keyClick(form->TreeView, Qt::Key_F7);
+    QTest::qWait(50);
+    form->TreeView->setFocus();
+    Select("P");
+    KeyInOutline(Qt::Key_F4, Qt::NoModifier);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);  // keeps the default name
+    KeyInOutline(Qt::Key_Down, Qt::ControlModifier);
+    KeyInOutline(Qt::Key_Right, Qt::ControlModifier);
+    ASSERT_EQ(Model().rowCount(Find("P")), 1);
+    EXPECT_FALSE(form->TreeView->visualRect(Model().index(0, 0, Find("P"))).isEmpty())
+        << "the title moved in is hidden";
+    ASSERT_TRUE(Close());
+  }
 }
 
 }  // namespace

@@ -1,7 +1,5 @@
 #include "cli/commands.h"
 
-#include <sys/wait.h>
-
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -10,12 +8,14 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "library/library_store.h"
-#include "tests/cli/library_fixture.h"
+#include "tests/cli/command_fixture.h"
+#include "tests/cli/run_program.h"
 
 namespace veltrane::testing {
 namespace {
@@ -31,28 +31,14 @@ const std::string kTitleChild = "\xD7\xD3";
 const std::string kStoredText = "\xC4\xE3\xBA\xC3\r\n\xCA\xC0\xBD\xE7";
 const std::string kUtf8Text = "\xE4\xBD\xA0\xE5\xA5\xBD\r\n\xE4\xB8\x96\xE7\x95\x8C";
 
-class CommandsTest : public LibraryFixture {
+class CommandsTest : public CommandFixture {
  protected:
-  struct Run {
-    int code;
-    std::string out;
-    std::string err;
-  };
-
-  Run Command(const std::vector<std::string>& args) {
-    std::ostringstream out, err;
-    const int code = cli::RunCommandLine(args, out, err);
-    return {code, out.str(), err.str()};
-  }
-
   // The two-title library above; the book's text is its second record, an old version first.
   void WriteChineseLibrary() {
     const std::string old = Record("old");
     WriteLibrary(kTitleBook + "\r\n\t" + kTitleChild + "\r\n",
                  Int32Bytes(int32_t(old.size())) + Int32Bytes(-1), old + Record(kStoredText));
   }
-
-  std::string Lib() const { return FPaths.outline.string(); }
 };
 
 TEST_F(CommandsTest, List_PrintsOneUtf8LinePerTitle) {
@@ -269,10 +255,15 @@ TEST_F(CommandsTest, ImportAndExport_GbkFileComesBackByteForByte) {
   // no valid UTF-8.
   const std::string gbk = "\xC2\xBD\xC2\xB7 \xC4\xBE\xC4\xBF\xC5\xA3\r\n\xC3\xA9\xCC\xA8";  // 陆路 木目牛 / 茅台
   const std::string big5 = "\xA4\xA4\xA4\xE5\xAE\xD1\xA5\xBB";                                // 中文書本
-  const std::string gbk_name = (folder / "\xCA\xE9.txt").string();                                   // 书.txt
+  // Names are bytes only on POSIX; on Windows the name is 书.txt in Unicode.
+  const std::filesystem::path odd_name =
+      std::is_same_v<std::filesystem::path::value_type, char>
+          ? folder / "\xCA\xE9.txt"                                                      // 书.txt
+          : folder / std::filesystem::path(u8"\u4E66.txt");
+  const std::string gbk_name = odd_name.string();
   WriteBytes(folder / "poem.txt", gbk);
   WriteBytes(folder / "big5.txt", big5);
-  WriteBytes(gbk_name, "text");
+  WriteBytes(odd_name, "text");
   Run run = Command({"import", Lib(), (folder / "poem.txt").string(), (folder / "big5.txt").string(),
                      gbk_name});
   ASSERT_EQ(run.code, kExitOk) << run.err;
@@ -283,11 +274,12 @@ TEST_F(CommandsTest, ImportAndExport_GbkFileComesBackByteForByte) {
   EXPECT_NE(run.out.find("4\t0\t\xE4\xB9\xA6\t"), std::string::npos) << run.out;  // 书
   EXPECT_EQ(Command({"cat", Lib(), "3"}).out, "\xE4\xB8\xAD\xE6\x96\x87\xE6\x9B\xB8\xE6\x9C\xAC");
 
-  const std::string out = (folder / "out.txt").string();
+  const std::filesystem::path out_path = folder / "out.txt";
+  const std::string out = out_path.string();
   ASSERT_EQ(Command({"export", Lib(), "2", out}).code, kExitOk);
-  EXPECT_EQ(ReadBytes(out), gbk);
+  EXPECT_EQ(ReadBytes(out_path), gbk);
   ASSERT_EQ(Command({"export", Lib(), "3", out, "--encoding", "utf-8-bom"}).code, kExitOk);
-  EXPECT_EQ(ReadBytes(out), "\xEF\xBB\xBF\xE4\xB8\xAD\xE6\x96\x87\xE6\x9B\xB8\xE6\x9C\xAC");
+  EXPECT_EQ(ReadBytes(out_path), "\xEF\xBB\xBF\xE4\xB8\xAD\xE6\x96\x87\xE6\x9B\xB8\xE6\x9C\xAC");
   // The chosen encoding applies to every file.
   run = Command({"import", Lib(), "--encoding=utf-8", (folder / "poem.txt").string()});
   EXPECT_EQ(run.out, "5\tUTF-8\t" + (folder / "poem.txt").string() + "\n");
@@ -310,29 +302,21 @@ TEST_F(CommandsTest, ImportAndExport_Errors) {
   EXPECT_NE(run.err.find("has no title 9"), std::string::npos);
   run = Command({"export", Lib(), "0", "/no/such/folder/out.txt"});
   EXPECT_EQ(run.code, kExitFailure);
-  EXPECT_NE(run.err.find("Cannot create file /no/such/folder/out.txt"), std::string::npos);
+  EXPECT_NE(run.err.find("Cannot create file " +
+                         std::filesystem::path("/no/such/folder/out.txt").make_preferred().string()),
+            std::string::npos);
 }
 
 // The real executable: exit status and bytes on standard output.
 TEST_F(CommandsTest, Executable_ExitStatusAndUtf8Output) {
   WriteChineseLibrary();
-  const auto run = [&](const std::string& args, std::string* out) {
-    const std::string command = std::string(VELTRANE_LIB_EXECUTABLE) + " " + args + " 2>/dev/null";
-    FILE* pipe = ::popen(command.c_str(), "r");
-    out->clear();
-    char buffer[4096];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out->append(buffer, n);
-    const int status = ::pclose(pipe);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  };
   std::string out;
-  EXPECT_EQ(run("cat '" + Lib() + "' 0", &out), kExitOk);
+  EXPECT_EQ(RunProgram(VELTRANE_LIB_EXECUTABLE, {"cat", Lib(), "0"}, &out), kExitOk);
   EXPECT_EQ(out, kUtf8Text);
-  EXPECT_EQ(run("check '" + Lib() + "'", &out), kExitOk);
+  EXPECT_EQ(RunProgram(VELTRANE_LIB_EXECUTABLE, {"check", Lib()}, &out), kExitOk);
   Truncate(FPaths.index, 4);
-  EXPECT_EQ(run("check '" + Lib() + "'", &out), kExitFailure);
-  EXPECT_EQ(run("bogus", &out), kExitUsage);
+  EXPECT_EQ(RunProgram(VELTRANE_LIB_EXECUTABLE, {"check", Lib()}, &out), kExitFailure);
+  EXPECT_EQ(RunProgram(VELTRANE_LIB_EXECUTABLE, {"bogus"}, &out), kExitUsage);
 }
 
 }  // namespace

@@ -15,8 +15,9 @@ void LibraryFixture::SetUp() {
   for (char& c : name) {
     if (c == '/') c = '_';
   }
+  // A folder named partly in Chinese: paths go through the tool as UTF-8 on every platform.
   FFolder = std::filesystem::temp_directory_path() /
-            ("cli_" + std::to_string(::getpid()) + "_" + name);
+            (std::filesystem::path(u8"书库_") += "cli_" + std::to_string(::getpid()) + "_" + name);
   std::filesystem::remove_all(FFolder);
   std::filesystem::create_directories(FFolder);
   FPaths = LibraryPaths::FromBase(FFolder / "lib.tre");

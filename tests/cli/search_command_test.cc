@@ -1,6 +1,4 @@
 // veltrane-lib search: output lines and grep's exit codes.
-#include <sys/wait.h>
-
 #include <cstdlib>
 #include <sstream>
 #include <string>
@@ -10,7 +8,8 @@
 #include <gtest/gtest.h>
 
 #include "cli/commands.h"
-#include "tests/cli/library_fixture.h"
+#include "tests/cli/command_fixture.h"
+#include "tests/cli/run_program.h"
 
 namespace veltrane::testing {
 namespace {
@@ -27,27 +26,13 @@ const std::string kNameUtf8 = "\xE8\xAF\xB8\xE8\x91\x9B\xE4\xBA\xAE";
 const std::string kCrossUtf8 = "\xE5\xBD\xA2";
 const std::string kMiddle = "\xD6\xD0\xCE\xC4";
 
-class SearchCommandTest : public LibraryFixture {
+class SearchCommandTest : public CommandFixture {
  protected:
-  struct Run {
-    int code;
-    std::string out;
-    std::string err;
-  };
-
-  Run Command(const std::vector<std::string>& args) {
-    std::ostringstream out, err;
-    const int code = cli::RunCommandLine(args, out, err);
-    return {code, out.str(), err.str()};
-  }
-
   void WriteSample() {
     const std::string r0 = Record("x\r\n" + kName + kMiddle);
     WriteLibrary(kBook + "\r\n\t" + kVolume + "\r\n", Int32Bytes(0) + Int32Bytes(int32_t(r0.size())),
                  r0 + Record("Zhuge"));
   }
-
-  std::string Lib() const { return FPaths.outline.string(); }
 };
 
 TEST_F(SearchCommandTest, HitPrintsPositionPathLineAndTextAndExitsZero) {
@@ -106,10 +91,8 @@ TEST_F(SearchCommandTest, TextsCutOffTheDataFileAreReportedNotSearched) {
 TEST_F(SearchCommandTest, ProgramExitStatusIsTheCommandsCode) {
   WriteSample();
   const auto status = [this](const std::string& pattern) {
-    const std::string command = std::string(VELTRANE_LIB_EXECUTABLE) + " search '" + Lib() + "' " +
-                                pattern + " >/dev/null 2>&1";
-    const int raw = std::system(command.c_str());
-    return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    std::string out;
+    return RunProgram(VELTRANE_LIB_EXECUTABLE, {"search", Lib(), pattern}, &out);
   };
   EXPECT_EQ(status("Zhuge"), 0);
   EXPECT_EQ(status("Liu"), 1);

@@ -104,11 +104,13 @@ TEST(ChmFileTest, MissingOrForeignFileIsReportedByName) {
 }
 
 TEST(ChmFileTest, TruncatedFileGivesWholePagesOrNoneAndNeverGarbage) {
-  auto full = OpenOrFail(kHelpFile);
-  ASSERT_NE(full, nullptr);
+  // Read before the reader opens it: on Windows chmlib opens its file without sharing.
   std::ifstream in(kHelpFile, std::ios::binary);
   const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   ASSERT_GT(bytes.size(), 1000u);
+  in.close();
+  auto full = OpenOrFail(kHelpFile);
+  ASSERT_NE(full, nullptr);
 
   const std::filesystem::path cut = kFixtures / "truncated.chm";
   for (std::size_t length : {std::size_t{100}, std::size_t{1000}, bytes.size() / 3,

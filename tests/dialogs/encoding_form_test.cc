@@ -85,6 +85,20 @@ TEST_F(EncodingFormTest, SeveralFilesArePreviewedOneByOneAndLongFilesCut) {
   EXPECT_TRUE(form.PreviewEdit->toPlainText().startsWith(U("Cannot open file ")));
 }
 
+// A file name of 200 characters must not push the buttons off the screen.
+TEST_F(EncodingFormTest, LongFileNames_KeepTheFormNarrowerThanTheScreen) {
+  const std::string name = std::string(200, 'a') + ".txt";
+  const QString longFile = WriteFile(name.c_str(), "text");
+  const QString other = WriteFile("b.txt", "b");
+  for (const QStringList& files : {QStringList{longFile}, QStringList{longFile, other}}) {
+    SCOPED_TRACE(files.size());
+    TEncodingForm form(nullptr, files);
+    // The preview's own width and a margin: the name does not widen the form.
+    EXPECT_LE(form.sizeHint().width(), form.PreviewEdit->minimumWidth() + 200);
+    EXPECT_LE(form.minimumSizeHint().width(), form.PreviewEdit->minimumWidth() + 200);
+  }
+}
+
 TEST_F(EncodingFormTest, EnterAcceptsAndEscapeCancels) {
   const QString file = WriteFile("a.txt", "text");
   for (const auto& [key, result] : {std::pair(Qt::Key_Return, QDialog::Accepted),

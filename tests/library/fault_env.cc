@@ -227,8 +227,9 @@ std::string FaultEnv::KeepLink(const std::string& file) {
   std::error_code ec;
   std::filesystem::create_directory(folder, ec);
   const std::string backup = (folder / std::to_string(FBackups++)).string();
-  ::unlink(backup.c_str());  // from an earlier FaultEnv
-  if (::link(file.c_str(), backup.c_str()) != 0) return {};
+  std::filesystem::remove(backup, ec);  // from an earlier FaultEnv
+  std::filesystem::create_hard_link(file, backup, ec);
+  if (ec) return {};
   return backup;
 }
 

@@ -9,6 +9,8 @@
 #include <functional>
 #include <string>
 
+#include "tests/library/unprivileged_child.h"
+
 namespace veltrane {
 namespace {
 
@@ -70,26 +72,6 @@ class ChooseLibraryBaseTest : public ::testing::Test {
     fs::remove_all(FRoot);
   }
   void Touch(const fs::path& file) { std::ofstream(file).put('a'); }
-  // Runs body as a user who may write only what permissions allow (nobody, when run as root).
-  static std::string AsUnprivilegedUser(const std::function<std::string()>& body) {
-    if (::geteuid() != 0) return body();
-    int out[2];
-    if (::pipe(out) != 0) return "pipe failed";
-    const pid_t child = ::fork();
-    if (child == 0) {
-      std::string report = (::setgid(65534) == 0 && ::setuid(65534) == 0) ? body() : "no setuid";
-      (void)!::write(out[1], report.data(), report.size());
-      ::_exit(0);
-    }
-    ::close(out[1]);
-    std::string report;
-    char buffer[256];
-    ssize_t n;
-    while ((n = ::read(out[0], buffer, sizeof buffer)) > 0) report.append(buffer, size_t(n));
-    ::close(out[0]);
-    ::waitpid(child, nullptr, 0);
-    return report;
-  }
   fs::path FRoot;
 };
 
@@ -117,15 +99,15 @@ TEST_F(ChooseLibraryBaseTest, ReadOnlyExeFolder_UsesUserFolderUnlessOnlyTheExeFo
                                        fs::perms::others_read | fs::perms::others_exec);
   };
   lock();
-  EXPECT_EQ(AsUnprivilegedUser(choose), (user / "veltrane").string());
+  EXPECT_EQ(RunUnprivileged(FRoot, choose), (user / "veltrane").string());
   // A library on a read-only medium is still shown (read-only) when the user has none elsewhere.
   fs::permissions(FRoot / "bin", fs::perms::owner_all);
   Touch(FRoot / "bin" / "veltrane.tre");
   lock();
-  EXPECT_EQ(AsUnprivilegedUser(choose), exe.string());
+  EXPECT_EQ(RunUnprivileged(FRoot, choose), exe.string());
   // Once the user keeps a library of their own, that one is theirs.
   Touch(user / "veltrane.tre");
-  EXPECT_EQ(AsUnprivilegedUser(choose), (user / "veltrane").string());
+  EXPECT_EQ(RunUnprivileged(FRoot, choose), (user / "veltrane").string());
 }
 
 TEST_F(ChooseLibraryBaseTest, LibraryOfAnotherUserBesideWritableExe_DoesNotReplaceTheUsersOwn) {
@@ -143,7 +125,7 @@ TEST_F(ChooseLibraryBaseTest, LibraryOfAnotherUserBesideWritableExe_DoesNotRepla
   }
   if (::geteuid() != 0) GTEST_SKIP() << "needs root to make files of another user";
   Touch(user / "veltrane.tre");
-  EXPECT_EQ(AsUnprivilegedUser([&] { return ChooseLibraryBase(exe, user).string(); }),
+  EXPECT_EQ(RunUnprivileged(FRoot, [&] { return ChooseLibraryBase(exe, user).string(); }),
             (user / "veltrane").string());
 }
 

@@ -124,8 +124,12 @@ TEST_F(StoreInput, MalformedFiles_GiveTheirErrorOrASafeDefault) {
       // Nothing was created, changed or locked.
       EXPECT_EQ(std::filesystem::exists(Paths().index), c.index.has_value());
       EXPECT_EQ(std::filesystem::exists(Paths().data), c.data.has_value());
-      if (c.data) EXPECT_EQ(ReadBytes(Paths().data), *c.data);
-      if (c.index) EXPECT_EQ(ReadBytes(Paths().index), *c.index);
+      if (c.data) {
+        EXPECT_EQ(ReadBytes(Paths().data), *c.data);
+      }
+      if (c.index) {
+        EXPECT_EQ(ReadBytes(Paths().index), *c.index);
+      }
       EXPECT_EQ(ReadBytes(Paths().outline), *c.outline);
       EXPECT_FALSE(std::filesystem::exists(Paths().lock));
       continue;

@@ -13,6 +13,7 @@
 #include <functional>
 
 #include "tests/library/store_fixture.h"
+#include "tests/library/unprivileged_child.h"
 
 namespace veltrane {
 namespace {
@@ -79,38 +80,6 @@ class UnprivilegedStoreTest : public StoreTest {
     return root;
   }
 };
-
-// Runs body in a child process without the power to write where permissions forbid it (as
-// nobody when the tests run as root) and returns what body reported. A child that cannot even
-// reach folder says so, so that a test cannot pass or fail for that reason.
-std::string RunUnprivileged(const std::filesystem::path& folder,
-                            const std::function<std::string()>& body) {
-  int out[2];
-  if (::pipe(out) != 0) return "pipe failed";
-  const pid_t child = ::fork();
-  if (child < 0) return "fork failed";
-  if (child == 0) {
-    std::string report;
-    if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) {
-      report = "cannot drop privileges";
-    } else if (::access(folder.c_str(), X_OK) != 0) {
-      report = "cannot reach " + folder.string();
-    } else {
-      report = body();
-    }
-    (void)!::write(out[1], report.data(), report.size());
-    ::_exit(0);
-  }
-  ::close(out[1]);
-  std::string report;
-  char buffer[512];
-  ssize_t n;
-  while ((n = ::read(out[0], buffer, sizeof buffer)) > 0) report.append(buffer, size_t(n));
-  ::close(out[0]);
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  return report;
-}
 
 TEST_F(UnprivilegedStoreTest, NewLibraryInReadOnlyFolder_IsCannotCreateFile) {
   ASSERT_EQ(::chmod(Folder().c_str(), 0555), 0);

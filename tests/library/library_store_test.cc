@@ -6,6 +6,7 @@
 
 #include <functional>
 
+#include "library/env.h"
 #include "library/outline_file.h"
 #include "tests/library/fault_env.h"
 #include "tests/library/store_fixture.h"
@@ -231,7 +232,11 @@ TEST_F(StoreFiles, RecordPast2GiB_IsRefusedAndNothingChanges) {
   // A sparse data file that ends exactly at the last offset a record may start at: one record
   // no title names fills the hole (its last byte is a hole's zero, its NUL).
   WriteBytes(Paths().data, ReadBytes(Paths().data) + Int32LE(INT32_MAX - 10));
-  ASSERT_EQ(::truncate(Paths().data.c_str(), INT32_MAX), 0);
+  {
+    std::unique_ptr<RandomRWFile> data;
+    ASSERT_TRUE(Env::Default()->NewRandomRWFile(Paths().data, &data).IsOk());
+    ASSERT_TRUE(data->Truncate(INT32_MAX).IsOk());  // extends the file: sparse where it can be
+  }
   LibraryStore store(nullptr, Paths());
   ASSERT_TRUE(store.Open().IsOk());
   Outline& outline = store.GetOutline();

@@ -1,9 +1,8 @@
 #include "tests/library/store_fixture.h"
 
-#include <unistd.h>
-
 #include <fstream>
 #include <iterator>
+#include <random>
 
 #include "library/data_file.h"
 #include "library/index_file.h"
@@ -21,9 +20,16 @@ std::ostream& operator<<(std::ostream& out, const LibraryState& state) {
 std::filesystem::path StoreTest::TempRoot() const { return std::filesystem::temp_directory_path(); }
 
 void StoreTest::SetUp() {
-  std::string pattern = (TempRoot() / "store_test_XXXXXX").string();
-  ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-  FFolder = pattern;
+  // A new folder of our own (mkdtemp's job, which Windows lacks).
+  std::random_device seed;
+  std::mt19937_64 rng(seed());
+  std::error_code ec;
+  for (int attempt = 0; attempt < 100 && FFolder.empty(); ++attempt) {
+    const std::filesystem::path folder =
+        TempRoot() / ("store_test_" + std::to_string(rng() % 1000000000));
+    if (std::filesystem::create_directory(folder, ec)) FFolder = folder;
+  }
+  ASSERT_FALSE(FFolder.empty()) << "cannot create a temporary folder: " << ec.message();
   FPaths = LibraryPaths::FromBase(FFolder / "lib.exe");
 }
 

@@ -11,7 +11,14 @@ namespace {
 
 std::string Stored(const char* utf8) { return EncodeStored(QString::fromUtf8(utf8)); }
 
+// A build without OpenCC (the Windows one) reports that instead of converting.
+bool HaveOpenCc() {
+  std::string out, error;
+  return ConvertChinese(ChineseConversion::kSimplifiedToTraditional, "a", out, &error);
+}
+
 TEST(ChineseConvertTest, ConversionsKeepWhatTheyCannotMap) {
+  if (!HaveOpenCc()) GTEST_SKIP() << "this build has no OpenCC";
   const struct {
     const char* name;
     ChineseConversion conversion;
@@ -45,6 +52,7 @@ TEST(ChineseConvertTest, ConversionsKeepWhatTheyCannotMap) {
 }
 
 TEST(ChineseConvertTest, LongTextGoesInPiecesWithProgressAndCanBeStopped) {
+  if (!HaveOpenCc()) GTEST_SKIP() << "this build has no OpenCC";
   std::string text, expected;
   for (int i = 0; i < 40000; ++i) {
     text += Stored("头发\r\n");

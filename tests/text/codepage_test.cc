@@ -81,7 +81,12 @@ TEST(CodepageTest, RandomBytesRoundTrip) {
   }
 }
 
+// The two tests below compare with Qt's own converter, which exists only where Qt uses ICU
+// (Linux); gb18030_icu_test checks the same against ICU directly.
+bool QtHasGb18030() { return QStringDecoder("GB18030").isValid(); }
+
 TEST(CodepageTest, EveryTwoByteCodeIsOneCharacterThatRoundTrips) {
+  if (!QtHasGb18030()) GTEST_SKIP() << "this Qt has no GB18030 converter";
   QStringDecoder qt_decoder("GB18030", QStringConverter::Flag::Stateless);
   int checked = 0;
   for (int lead = 0x81; lead <= 0xFE; ++lead) {
@@ -100,6 +105,7 @@ TEST(CodepageTest, EveryTwoByteCodeIsOneCharacterThatRoundTrips) {
 }
 
 TEST(CodepageTest, AgreesWithQtOnEveryUnicodeCharacter) {
+  if (!QtHasGb18030()) GTEST_SKIP() << "this Qt has no GB18030 converter";
   QString all;
   for (char32_t c = 0; c <= 0x10FFFF; ++c) {
     if (c >= 0xD800 && c <= 0xDFFF) continue;

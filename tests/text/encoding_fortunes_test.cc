@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "text/codepage.h"
 #include "text/encoding_detect.h"
 
 namespace veltrane::text {
@@ -41,10 +42,12 @@ TEST(EncodingFortunesTest, NearlyEveryLineIsDetectedInEachEncoding) {
       if (IsAscii(line)) continue;
       for (Tally& t : tallies) {
         std::string bytes = line;
-        if (t.encoding != TextEncoding::kUtf8) {
-          if (t.encoding == TextEncoding::kBig5 && !big5) continue;
-          QStringEncoder encoder(t.encoding == TextEncoding::kBig5 ? "Big5" : "GB18030",
-                                 QStringConverter::Flag::Stateless);
+        if (t.encoding == TextEncoding::kGb18030) {
+          // The program's own conversion: Qt has no GB18030 converter where it lacks ICU.
+          bytes = EncodeStored(QString::fromUtf8(line));
+        } else if (t.encoding != TextEncoding::kUtf8) {
+          if (!big5) continue;
+          QStringEncoder encoder("Big5", QStringConverter::Flag::Stateless);
           const QByteArray b = encoder.encode(QString::fromUtf8(line));
           if (encoder.hasError()) continue;  // a character the code page lacks
           bytes = b.toStdString();

@@ -101,20 +101,20 @@ TEST_F(TextFileTest, FilesThatCannotBeOpenedOrCreatedNameTheFile) {
   std::string stored = "unchanged";
   Status status = LoadTextFile(missing, &stored);
   EXPECT_TRUE(status.IsNotFound());
-  EXPECT_EQ(status.Message(), "Cannot open file " + missing.toStdString());
+  EXPECT_EQ(status.Message(), "Cannot open file " + QDir::toNativeSeparators(missing).toStdString());
   EXPECT_EQ(stored, "unchanged");
 
   QString text = "unchanged";
   status = LoadTextFileForEditor(FDir.path(), &text);
-  EXPECT_EQ(status.Message(), "Cannot open file " + FDir.path().toStdString());
+  EXPECT_EQ(status.Message(), "Cannot open file " + QDir::toNativeSeparators(FDir.path()).toStdString());
   EXPECT_EQ(text, "unchanged");
 
   const QString nowhere = PathOf("no such folder/out.txt");
   status = SaveEditorTextFile(nowhere, u"text");
   EXPECT_FALSE(status.IsOk());
-  EXPECT_EQ(status.Message(), "Cannot create file " + nowhere.toStdString());
+  EXPECT_EQ(status.Message(), "Cannot create file " + QDir::toNativeSeparators(nowhere).toStdString());
   status = SaveTextFile(FDir.path(), "text");
-  EXPECT_EQ(status.Message(), "Cannot create file " + FDir.path().toStdString());
+  EXPECT_EQ(status.Message(), "Cannot create file " + QDir::toNativeSeparators(FDir.path()).toStdString());
 }
 
 TEST_F(TextFileTest, ExportWritesGb18030WithCrLfAndImportGivesTheSameText) {

@@ -1,0 +1,17 @@
+# GoogleTest: Debian's packaged one on the host; for a cross build, built from Debian's sources
+# of it (the googletest package) with the cross compiler.
+if(CMAKE_CROSSCOMPILING)
+  if(NOT TARGET gtest)
+    set(VELTRANE_GTEST_SOURCE /usr/src/googletest CACHE PATH "GoogleTest sources for cross builds")
+    set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+    set(gtest_disable_pthreads OFF CACHE BOOL "" FORCE)
+    add_subdirectory(${VELTRANE_GTEST_SOURCE} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+  endif()
+  foreach(t gtest gtest_main gmock gmock_main)
+    if(NOT TARGET GTest::${t})
+      add_library(GTest::${t} ALIAS ${t})
+    endif()
+  endforeach()
+else()
+  find_package(GTest REQUIRED)
+endif()

@@ -1,0 +1,19 @@
+#include "text/local_path.h"
+
+#include <string>
+#include <type_traits>
+
+#include <QByteArray>
+#include <QFile>
+
+namespace veltrane {
+
+std::filesystem::path LocalPath(const QString& path) {
+  if constexpr (std::is_same_v<std::filesystem::path::value_type, wchar_t>) {
+    return std::filesystem::path(path.toStdWString());
+  } else {
+    return std::filesystem::path(QFile::encodeName(path).toStdString());
+  }
+}
+
+}  // namespace veltrane
