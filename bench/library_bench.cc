@@ -3,12 +3,6 @@
 // temporary folder that is removed at the end (and on Ctrl-C).
 //
 // Environment: VELTRANE_BENCH_DIR picks the folder (default: $TMPDIR/veltrane-bench-PID).
-#include <fcntl.h>
-#include <malloc.h>
-#include <sys/mman.h>
-#include <sys/statvfs.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <chrono>
 #include <csignal>
@@ -16,12 +10,14 @@
 #include <cstdlib>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include <benchmark/benchmark.h>
 
+#include "bench/bench_platform.h"
 #include "bench/library_generator.h"
 #include "bench/ratio_timer.h"
 #include "library/data_file.h"
@@ -51,7 +47,7 @@ const std::filesystem::path& Folder() {
     folder = chosen != nullptr && *chosen != '\0'
                  ? std::filesystem::path(chosen)
                  : std::filesystem::temp_directory_path() /
-                       ("veltrane-bench-" + std::to_string(::getpid()));
+                       ("veltrane-bench-" + std::to_string(ProcessId()));
     std::filesystem::create_directories(folder);
   }
   return folder;
@@ -60,12 +56,6 @@ const std::filesystem::path& Folder() {
 void RemoveFolder() {
   std::error_code ignored;
   if (!FolderPath().empty()) std::filesystem::remove_all(FolderPath(), ignored);
-}
-
-int64_t FreeBytes(const std::filesystem::path& folder) {
-  struct statvfs fs;
-  if (::statvfs(folder.c_str(), &fs) != 0) return 0;
-  return int64_t(fs.f_bavail) * int64_t(fs.f_frsize);
 }
 
 // One generated library per (titles, text bytes), made on first use and kept for the run.
@@ -94,63 +84,6 @@ bool Check(benchmark::State& state, const Status& s) {
 }
 
 // --- Plain file operations: the baselines ----------------------------------------------------
-
-void ReadRaw(const std::filesystem::path& file, std::string* bytes) {
-  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) std::abort();
-  const off_t size = ::lseek(fd, 0, SEEK_END);
-  bytes->resize(size_t(size));
-  size_t done = 0;
-  while (done < bytes->size()) {
-    const ssize_t n = ::pread(fd, bytes->data() + done, bytes->size() - done, off_t(done));
-    if (n <= 0) std::abort();
-    done += size_t(n);
-  }
-  ::close(fd);
-}
-
-void WriteAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n <= 0) std::abort();
-    bytes.remove_prefix(size_t(n));
-  }
-}
-
-// Creates or truncates file and writes bytes in one write, synced when asked.
-void WriteRaw(const std::filesystem::path& file, std::string_view bytes, bool sync) {
-  const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) std::abort();
-  WriteAll(fd, bytes);
-  if (sync && ::fdatasync(fd) != 0) std::abort();
-  ::close(fd);
-}
-
-// Appends bytes at the end of file in one write, then fdatasync, as a raw append would.
-void AppendRaw(const std::filesystem::path& file, std::string_view bytes) {
-  const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-  if (fd < 0) std::abort();
-  WriteAll(fd, bytes);
-  if (::fdatasync(fd) != 0) std::abort();
-  ::close(fd);
-}
-
-// A plain copy through a 1 MiB buffer (read, write), synced when asked.
-void CopyRaw(const std::filesystem::path& from, const std::filesystem::path& to, bool sync) {
-  const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
-  const int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (in < 0 || out < 0) std::abort();
-  std::vector<char> buffer(1 << 20);
-  for (;;) {
-    const ssize_t n = ::read(in, buffer.data(), buffer.size());
-    if (n < 0) std::abort();
-    if (n == 0) break;
-    WriteAll(out, std::string_view(buffer.data(), size_t(n)));
-  }
-  if (sync && ::fdatasync(out) != 0) std::abort();
-  ::close(in);
-  ::close(out);
-}
 
 std::string RecordBytes(std::string_view text) {
   std::string record(4, '\0');
@@ -215,12 +148,6 @@ Env* EnvFor(bool sync) {
   return sync ? Env::Default() : &noSync;
 }
 
-// Bytes the allocator has handed out and not got back.
-int64_t HeapInUse() {
-  const struct mallinfo2 info = ::mallinfo2();
-  return int64_t(info.uordblks) + int64_t(info.hblkhd);
-}
-
 // --- The benchmarks -------------------------------------------------------------------------
 
 constexpr int32_t kMillion = 1000000;
@@ -252,29 +179,18 @@ void BM_LoadOutline(benchmark::State& state) {
   timer.Report(state);
 
   store.GetOutline().Clear();
-  ::malloc_trim(0);
-  const int64_t before = HeapInUse();
+  ReleaseFreeMemory();
+  const std::optional<int64_t> before = HeapInUse();
   if (!Check(state, store.LoadOutline())) return;
-  const int64_t after = HeapInUse();
+  const std::optional<int64_t> after = HeapInUse();
   state.counters["titles"] = double(store.GetOutline().Count());
-  state.counters["heap_bytes_per_title"] =
-      double(after - before - library->titleBytes) / double(library->titles);
+  // Left out where the allocator cannot tell (Windows).
+  if (before && after) {
+    state.counters["heap_bytes_per_title"] =
+        double(*after - *before - library->titleBytes) / double(library->titles);
+  }
 }
 BENCHMARK(BM_LoadOutline)->Arg(kMillion)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
-
-// Milliseconds to write `bytes` of memory the process has never touched (fresh from the system),
-// offered for huge pages as the outline's pools are.
-double FirstTouchMs(size_t bytes) {
-  void* p = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (p == MAP_FAILED) std::abort();
-  AdviseHugePages(p, bytes);
-  const auto start = std::chrono::steady_clock::now();
-  std::memset(p, 1, bytes);
-  benchmark::ClobberMemory();
-  const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
-  ::munmap(p, bytes);
-  return took.count();
-}
 
 // LoadOutline as on opening a library: into memory the process has not touched before (the
 // outline is cleared and the freed memory given back to the system first), against reading the
@@ -286,26 +202,28 @@ void BM_LoadOutline_FreshMemory(benchmark::State& state) {
   LibraryStore store(nullptr, library->paths);
   if (!Check(state, store.Open())) return;
   RatioTimer timer;
-  int64_t kept = 0;
+  std::optional<int64_t> kept;
   for (auto _ : state) {
     {
       std::string outline, index;
-      ::malloc_trim(0);
+      ReleaseFreeMemory();
       timer.Baseline([&] { ReadOutlineAndIndex(*library, &outline, &index); });
       benchmark::DoNotOptimize(outline.data());
     }
     store.GetOutline().Clear();
-    ::malloc_trim(0);
-    const int64_t before = HeapInUse();
+    ReleaseFreeMemory();
+    const std::optional<int64_t> before = HeapInUse();
     Status s;
     state.SetIterationTime(timer.Measured([&] { s = store.LoadOutline(); }));
     if (!Check(state, s)) return;
-    kept = HeapInUse() - before;
+    const std::optional<int64_t> after = HeapInUse();
+    if (before && after) kept = *after - *before;
   }
   timer.Report(state);
+  if (!kept) return;  // the allocator cannot tell what the outline keeps (Windows)
   double touch = 0;
-  for (int i = 0; i < 3; ++i) touch += FirstTouchMs(size_t(kept)) / 3;
-  state.counters["kept_MB"] = double(kept) / 1e6;
+  for (int i = 0; i < 3; ++i) touch += FirstTouchMs(size_t(*kept)) / 3;
+  state.counters["kept_MB"] = double(*kept) / 1e6;
   state.counters["first_touch_ms"] = touch;
 }
 BENCHMARK(BM_LoadOutline_FreshMemory)
@@ -328,12 +246,12 @@ void BM_SaveOutline(benchmark::State& state) {
   const std::filesystem::path plainIndex = Folder() / "plain.idx";
   RatioTimer timer;
   for (auto _ : state) {
-    ::sync();  // as in BM_CompactLibrary: no write-back of the run before inside a timing
+    WriteBackAll();  // as in BM_CompactLibrary: no write-back of the run before inside a timing
     timer.Baseline([&] {
       WriteRaw(plainOutline, outline, sync);
       WriteRaw(plainIndex, index, sync);
     });
-    ::sync();
+    WriteBackAll();
     Status s;
     state.SetIterationTime(timer.Measured([&] { s = store.SaveOutline(); }));
     if (!Check(state, s)) return;
@@ -373,10 +291,10 @@ void BM_CompactLibrary(benchmark::State& state) {
   for (auto _ : state) {
     // Dirty pages of the run before would be written back during the next one: flush them
     // first, untimed, so that each side starts alike.
-    ::sync();
+    WriteBackAll();
     timer.Baseline([&] { CopyRaw(library->paths.data, copy, sync); });
     std::filesystem::remove(copy);
-    ::sync();
+    WriteBackAll();
     Status s;
     state.SetIterationTime(timer.Measured([&] { s = store.CompactLibrary(); }));
     if (!Check(state, s)) return;

@@ -17,3 +17,9 @@ if(VELTRANE_BUILD_TESTS)
     add_subdirectory(tests/${dir})
   endforeach()
 endif()
+
+# The library store's benchmarks (Windows: scripts/windows/bench.sh runs them under Wine).
+if(VELTRANE_BUILD_BENCH)
+  include(cmake/benchmark.cmake)
+  include(bench/library_bench.cmake)
+endif()

@@ -1,0 +1,16 @@
+# The library store's benchmarks (Qt-free), with their platform seam. Included from bench/ and,
+# for the Windows core build, from cmake/core_only.cmake.
+include(${PROJECT_SOURCE_DIR}/bench/library_generator.cmake)
+if(NOT TARGET library_bench)
+  if(WIN32)
+    set(veltrane_bench_platform ${PROJECT_SOURCE_DIR}/bench/bench_platform_windows.cc)
+  else()
+    set(veltrane_bench_platform ${PROJECT_SOURCE_DIR}/bench/bench_platform_posix.cc)
+  endif()
+  add_executable(library_bench ${PROJECT_SOURCE_DIR}/bench/library_bench.cc ${veltrane_bench_platform})
+  target_link_libraries(library_bench PRIVATE veltrane_bench_gen benchmark::benchmark)
+  veltrane_warnings(library_bench)
+  add_executable(veltrane-gen ${PROJECT_SOURCE_DIR}/bench/veltrane_gen_main.cc)
+  target_link_libraries(veltrane-gen PRIVATE veltrane_bench_gen)
+  veltrane_warnings(veltrane-gen)
+endif()
