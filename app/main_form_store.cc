@@ -81,6 +81,9 @@ void TMainForm::FormShow() {
       }
       FLibraryOpen = true;
       ShowLibraryReadOnly(ReadOnlyReason(failure));
+      // Reading places live in a file of their own, so a library that can only be read still
+      // opens each title where it was left (where its folder takes no file, they stay in memory).
+      FReading->Open();
       ShowRecordCount();
       // One box: why it cannot be written, then what reading it found. A folder that cannot be
       // written needs no error box: the caption says it.

@@ -223,5 +223,24 @@ TEST_F(MainFormReadingTest, BackAndForwardWalkTheTitlesShownAndSkipDeletedOnes) 
   EXPECT_EQ(ShownPosition(), 2);
 }
 
+TEST_F(MainFormReadingTest, LibraryShownReadOnly_StillOpensTitlesWhereTheyWereLeftAfterARestart) {
+  // A damaged outline: the two books before the bad line are shown, read-only.
+  WriteLibrary({{0, "甲", LongText("甲")}, {0, "乙", LongText("乙")}, {2, "坏", "x"}});
+  AgeLibraryFiles();
+  Open();
+  ASSERT_EQ(form->Model()->rowCount(), 2);
+  Select(0);
+  ReadOn();
+  const int caret = Caret();
+  const int first = FirstLine();
+  Select(1);
+  ASSERT_TRUE(Close());
+  EXPECT_TRUE(LibraryFilesUntouched()) << "places go to their own file only";
+  Open();
+  Select(0);
+  EXPECT_EQ(Caret(), caret);
+  EXPECT_EQ(FirstLine(), first);
+}
+
 }  // namespace
 }  // namespace veltrane::testing
