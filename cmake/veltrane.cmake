@@ -46,3 +46,16 @@ function(veltrane_test name)
   endif()
   set_tests_properties(${name} PROPERTIES ENVIRONMENT "${env}" TIMEOUT ${ARG_TIMEOUT})
 endfunction()
+
+# veltrane_render_svg(<svg> <png> <width> <height>)
+# A build step that draws the SVG file as a PNG of that size with rsvg-convert (librsvg2-bin), for
+# the places that need pictures without Qt SVG: the installed icons and the Windows build.
+function(veltrane_render_svg svg png width height)
+  find_program(VELTRANE_RSVG_CONVERT rsvg-convert REQUIRED)
+  get_filename_component(folder ${png} DIRECTORY)
+  add_custom_command(OUTPUT ${png}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${folder}
+    COMMAND ${VELTRANE_RSVG_CONVERT} -w ${width} -h ${height} -o ${png} ${svg}
+    DEPENDS ${svg}
+    VERBATIM)
+endfunction()

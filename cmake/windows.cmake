@@ -21,12 +21,11 @@ if(WIN32 AND MINGW)
 endif()
 
 # veltrane_svg_to_png(<target> <resource folder> SVGS <file.svg>... SIZES <WxH>...)
-# Renders each SVG (a path from the current source folder) with rsvg-convert on the host at every size,
+# Renders each SVG (a path from the current source folder) on the host (veltrane_render_svg) at every size,
 # twice every size and 256x256, and adds them to <target>'s resources as
 # ":/png/<resource folder>/<file name>/<w>x<h>.png" (dialogs/program_images_png.cc loads them).
 function(veltrane_svg_to_png target folder)
   cmake_parse_arguments(ARG "" "" "SVGS;SIZES" ${ARGN})
-  find_program(VELTRANE_RSVG_CONVERT rsvg-convert REQUIRED)
   set(sizes 256x256)
   foreach(size ${ARG_SIZES})
     string(REPLACE "x" ";" wh ${size})
@@ -45,11 +44,7 @@ function(veltrane_svg_to_png target folder)
       list(GET wh 0 w)
       list(GET wh 1 h)
       set(png ${CMAKE_CURRENT_BINARY_DIR}/png/${folder}/${svg_name}/${size}.png)
-      add_custom_command(OUTPUT ${png}
-        COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_CURRENT_BINARY_DIR}/png/${folder}/${svg_name}
-        COMMAND ${VELTRANE_RSVG_CONVERT} -w ${w} -h ${h} -o ${png} ${CMAKE_CURRENT_SOURCE_DIR}/${svg}
-        DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${svg}
-        VERBATIM)
+      veltrane_render_svg(${CMAKE_CURRENT_SOURCE_DIR}/${svg} ${png} ${w} ${h})
       set_source_files_properties(${png} PROPERTIES QT_RESOURCE_ALIAS ${folder}/${svg_name}/${size}.png)
       list(APPEND pngs ${png})
     endforeach()
