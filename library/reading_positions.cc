@@ -83,7 +83,7 @@ void ReadingPositions::Load(Env* env, const std::filesystem::path& file) {
   FChanged = false;
   FBegin = 0;
   std::string& bytes = FEntries;
-  if (!env->FileExists(file) || !env->ReadFile(file, &bytes).IsOk()) {
+  if (!env->ReadFile(file, &bytes).IsOk()) {  // a missing file is NotFound
     bytes.clear();
     return;
   }
