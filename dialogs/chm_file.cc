@@ -55,7 +55,15 @@ bool CompressedStreamComplete(chmFile* handle) {
 }  // namespace
 
 std::unique_ptr<ChmFile> ChmFile::Open(const std::filesystem::path& path, std::string* error) {
+#ifdef PPC_BSTR
+  // The Windows build's reader opens the file by its wide-character path: a narrow one would
+  // be read in the system's code page, which cannot name every folder (我的书库 under a
+  // Western one; any name beyond GBK under 936).
+  std::wstring wide = path.wstring();
+  chmFile* handle = chm_open(wide.data());
+#else
   chmFile* handle = chm_open(path.string().c_str());
+#endif
   if (handle != nullptr && !CompressedStreamComplete(handle)) {
     chm_close(handle);
     handle = nullptr;

@@ -95,6 +95,19 @@ TEST(ChmFileTest, PageNamesIgnoreCaseAndMissingPagesGiveNothing) {
   }
 }
 
+TEST(ChmFileTest, HelpFileInAFolderNamedInChinese_Opens) {
+  const std::filesystem::path folder =
+      std::filesystem::temp_directory_path() / (u8"中文书库-" + std::u8string(u8"帮助"));
+  std::filesystem::create_directories(folder);
+  const std::filesystem::path copy = folder / u8"使用说明.chm";
+  std::filesystem::copy_file(kHelpFile, copy, std::filesystem::copy_options::overwrite_existing);
+  std::string error;
+  auto file = ChmFile::Open(copy, &error);
+  std::filesystem::remove_all(folder);
+  ASSERT_NE(file, nullptr) << error;
+  EXPECT_EQ(file->DefaultTopic(), "/index.htm");
+}
+
 TEST(ChmFileTest, DefaultTopicFallsBackWhenTheFileNamesNoneThatExists) {
   struct Case {
     const char* file;
