@@ -109,6 +109,10 @@ void TMainForm::CreateActions() {
   for (QAction* off : {SaveToolButton, PrintToolButton, CopyToolButton, CutToolButton}) {
     off->setEnabled(false);
   }
+  // The Database menu's Save entry, and Ctrl+S with it, is the Save button's twin at all times:
+  // an entry left off by an earlier menu opening would keep the key from storing new work.
+  SaveMenuItem->setEnabled(SaveToolButton->isEnabled());
+  connect(SaveToolButton, &QAction::enabledChanged, SaveMenuItem, &QAction::setEnabled);
 
   CutPopupItem = entry("剪切", &TMainForm::CutMenuItemClick);
   CopyPopupItem = entry("复制", &TMainForm::CopyMenuItemClick);

@@ -27,7 +27,6 @@ bool CanSelectAll(const QPlainTextEdit* edit) {
 }  // namespace
 
 void TMainForm::FileMenuItemClick() {
-  SaveMenuItem->setEnabled(SaveToolButton->isEnabled());
   PrintMenuItem->setEnabled(PrintToolButton->isEnabled());
   ExportMenuItem->setEnabled(EditorHasText());
   DisableEditingEntries();
