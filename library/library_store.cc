@@ -45,7 +45,7 @@ struct LibraryStore::Impl {
         committer(this->env, paths.commit,
                   {{paths.newOutline, paths.outline, {}},
                    {paths.newIndex, paths.index, {}},
-                   {paths.compaction, paths.data, {}, false, 0, 0, true}}) {}
+                   {paths.compaction, paths.data, {}, false, 0, 0, false, true}}) {}
 
   Env* env;
   LibraryPaths paths;
@@ -577,7 +577,7 @@ struct LibraryStore::Impl {
     rawOut.reset();
 
     const std::string tree = FormatOutline(outline);
-    CommitFile files[] = {{paths.compaction, paths.data, {}, true, outSize, outCrc},
+    CommitFile files[] = {{paths.compaction, paths.data, {}, true, outSize, outCrc, false},
                           {paths.newIndex, paths.index, index},
                           {paths.newOutline, paths.outline, tree}};
     // Where an open file cannot be renamed over, the data file is closed for the commit and
