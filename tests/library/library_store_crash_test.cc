@@ -141,6 +141,16 @@ class StoreFaults : public StoreTest, public ::testing::WithParamInterface<Scena
     EXPECT_TRUE(Leftovers().empty());
   }
 
+  // The old files back, then the operation run through env with the process gone at step k.
+  void RunCrashingAt(FaultEnv& env, int k) {
+    RestoreOld();
+    LibraryStore store(&env, Paths());
+    ASSERT_TRUE(store.Open().IsOk());
+    env.StartCounting();
+    env.CrashAt(k);
+    EXPECT_FALSE(GetParam().run(store).IsOk());
+  }
+
   static std::string Trace(const FaultEnv& env, const std::string& what) {
     std::string trace = what + ", steps:";
     for (const std::string& step : env.Log()) trace += "\n  " + step;
@@ -201,31 +211,16 @@ TEST_P(StoreFaults, CrashAtAnyStep_ReopensAsOldOrNewState) {
   for (int k = 0; k < FSteps; ++k) {
     // The process dies: what it wrote stays, nothing else happens.
     {
-      RestoreOld();
       FaultEnv env;
-      {
-        LibraryStore store(&env, Paths());
-        ASSERT_TRUE(store.Open().IsOk());
-        env.StartCounting();
-        env.CrashAt(k);
-        EXPECT_FALSE(GetParam().run(store).IsOk());
-      }
+      RunCrashingAt(env, k);
       ExpectOldOrNew(Trace(env, "process crash at step " + std::to_string(k)));
     }
     // The power fails: unsynced bytes are lost, and of the unsynced folder changes those in the
     // set `kept` reach the disk; every set is tried.
     for (uint64_t kept = 0;; ++kept) {
-      RestoreOld();
       FaultEnv env;
-      int unsynced = 0;
-      {
-        LibraryStore store(&env, Paths());
-        ASSERT_TRUE(store.Open().IsOk());
-        env.StartCounting();
-        env.CrashAt(k);
-        EXPECT_FALSE(GetParam().run(store).IsOk());
-      }
-      unsynced = env.UnsyncedFolderChanges();
+      RunCrashingAt(env, k);
+      const int unsynced = env.UnsyncedFolderChanges();
       env.DropUnsynced(kept);
       ExpectOldOrNew(Trace(env, "power cut at step " + std::to_string(k) +
                                     " keeping the folder changes of bit set " +
@@ -454,15 +449,8 @@ TEST_P(StoreFaults, CrashAtAnyStepThenCopiedFolder_RecoversAsTheOriginalWould) {
 #else
   const std::filesystem::path copy = Folder().parent_path() / (Folder().filename().string() + "-copy");
   for (int k = 0; k < FSteps; ++k) {
-    RestoreOld();
     FaultEnv env;
-    {
-      LibraryStore store(&env, Paths());
-      ASSERT_TRUE(store.Open().IsOk());
-      env.StartCounting();
-      env.CrashAt(k);
-      EXPECT_FALSE(GetParam().run(store).IsOk());
-    }
+    RunCrashingAt(env, k);
     const std::string trace = Trace(env, "crash at step " + std::to_string(k) + ", then cp -r");
     SCOPED_TRACE(trace);
     std::filesystem::remove_all(copy);
