@@ -261,6 +261,36 @@ TEST_F(StoreInput, TornTail_IsCutOffAtOpenAndNewTextsFollowTheLastRecord) {
   }
 }
 
+// The outline lost its last lines: the records the index still names past them may be the only
+// copy of those texts. They come back as titles, so that no later save or compaction drops them.
+TEST_F(StoreInput, IndexLongerThanOutline_GivesItsRecordsTitlesThatLaterRunsKeep) {
+  const std::string recovered = "\xA3\xA8\xBB\xD6\xB8\xB4\xB5\xC4\xCE\xC4\xB1\xBE\xA3\xA9";
+  // Entries past the outline: a record of its own, one a title holds already, none, garbage.
+  WriteLibraryFiles("A\r\n", Int32LE(0) + Int32LE(6) + Int32LE(0) + Int32LE(-1) + Int32LE(9999),
+                    Record("a") + Record("lost"));
+  {
+    LibraryStore reader(nullptr, Paths());
+    ASSERT_TRUE(reader.OpenReadOnly().IsOk());
+    EXPECT_EQ(StateOf(reader).texts, (std::vector<std::string>{"a", "lost"}));
+  }
+  EXPECT_EQ(ReadBytes(Paths().outline), "A\r\n") << "reading writes nothing";
+  {
+    LibraryStore store(nullptr, Paths());
+    ASSERT_TRUE(store.Open().IsOk());
+    ASSERT_EQ(store.Warnings().size(), 1u);
+    EXPECT_NE(store.Warnings()[0].find("1 records"), std::string::npos) << store.Warnings()[0];
+    EXPECT_TRUE(store.OutlineChanged());
+    store.SetCurrentNode(store.GetOutline().First());
+    ASSERT_TRUE(store.SaveTitleText("a2").IsOk());  // the first save commits the new title too
+  }
+  EXPECT_EQ(ReadBytes(Paths().outline), "A\r\n" + recovered + "\r\n");
+  LibraryStore store(nullptr, Paths());
+  ASSERT_TRUE(store.Open().IsOk());
+  EXPECT_TRUE(store.Warnings().empty());
+  ASSERT_TRUE(store.CompactLibrary().IsOk());
+  EXPECT_EQ(StateOf(store), (LibraryState{"A\r\n" + recovered + "\r\n", {"a2", "lost"}}));
+}
+
 TEST_F(StoreInput, LibraryWithTornTail_PassesTheCheckAfterOpenAndSave) {
   MakeLibrary("A\r\n\tB\r\nC\r\n", {"a", "b", ""});
   WriteBytes(Paths().data, ReadBytes(Paths().data) + Int32LE(50) + "torn");
