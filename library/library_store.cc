@@ -447,6 +447,18 @@ struct LibraryStore::Impl {
       s = CompleteRecordEnd(*it, &end, &complete);
       if (complete && end > stop) torn = false;
     }
+    // The walk began at a record an index entry names, and an entry may be damaged (point into
+    // the middle of a record, where the bytes can happen to read as a record). Only a walk from
+    // the start of the file proves where the records end; when it reaches the end, the file is
+    // sound and nothing is wrong with it. And only bytes that cannot hold any complete record
+    // are a torn append.
+    if (s.IsOk() && torn) {
+      uint64_t fromStart = dataSize;
+      s = WalkCompleteRecords(*dataFile, paths.data, dataSize, 0, &fromStart);
+      if (s.IsOk() && fromStart == dataSize) return;
+      if (s.IsOk() && fromStart != stop) torn = false;
+      if (s.IsOk() && torn) s = HoldsNoCompleteRecord(stop, &torn);
+    }
     if (!s.IsOk() || !torn) {
       warnings.push_back("The data file " + paths.data.string() + " holds bytes at offset " +
                          std::to_string(stop) +
@@ -470,6 +482,29 @@ struct LibraryStore::Impl {
       warnings.push_back("The end of the data file " + paths.data.string() +
                          " could not be checked for an incomplete record: " + s.ToString());
     }
+  }
+
+  // *none: no complete record (a length >= 1 followed, where it ends, by a NUL inside the file)
+  // starts anywhere in the bytes from `from` to the end of the data file. A tail too long to
+  // look at whole counts as holding one.
+  Status HoldsNoCompleteRecord(uint64_t from, bool* none) {
+    *none = false;
+    constexpr uint64_t kLongestTail = uint64_t{64} << 20;
+    if (dataSize - from > kLongestTail) return Status::Ok();
+    std::string tail(size_t(dataSize - from), '\0');
+    size_t got = 0;
+    Status s = dataFile->Read(from, tail.size(), tail.data(), &got);
+    if (!s.IsOk()) return s;
+    if (got != tail.size()) return Status::Ok();
+    for (size_t p = 0; p + kRecordHeaderSize < tail.size(); ++p) {
+      const int64_t length = DecodeInt32LE(tail.data() + p);
+      if (length >= 1 && uint64_t(length) <= tail.size() - p - kRecordHeaderSize &&
+          tail[p + kRecordHeaderSize + size_t(length) - 1] == '\0') {
+        return Status::Ok();
+      }
+    }
+    *none = true;
+    return Status::Ok();
   }
 
   // Whether a complete record starts at offset (a length >= 1 inside the file, NUL where it

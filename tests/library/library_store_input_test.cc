@@ -193,6 +193,9 @@ TEST_F(StoreInput, TornTail_IsCutOffAtOpenAndNewTextsFollowTheLastRecord) {
   // naming offset 4 must not make the walk cut the record at offset 0.
   const std::string nested = Record("\x02\0\0\0yzw"s);
   const std::string oldRecord = Record("old text"), last = Record("the last text");  // 13 bytes each
+  std::string manyOld = a + Record("text1") + Record("text2xyzw");  // 30 bytes
+  for (int i = 0; i < 400; ++i) manyOld += Record("old");          // 8 bytes each
+  manyOld += Record("last real text");
   const TailCase cases[] = {
       {"torn after named records", Int32LE(0) + Int32LE(6), a + b + torn, 13,
        "at offset 13; its 11 bytes were removed"},
@@ -219,6 +222,10 @@ TEST_F(StoreInput, TornTail_IsCutOffAtOpenAndNewTextsFollowTheLastRecord) {
        oldRecord + oldRecord + last, 26 + last.size(), ""},
       {"damaged entry at the last record's NUL", Int32LE(26) + Int32LE(26 + last.size() - 1),
        oldRecord + oldRecord + last, 26 + last.size(), "1 titles have a text offset that names no record"},
+      // An entry at the NUL of an old record, where the bytes read as a length that ends, at a
+      // NUL, inside the old records: a walk from there stops in the middle of them.
+      {"damaged entry among many old records", Int32LE(0) + Int32LE(117), manyOld, manyOld.size(),
+       ""},
       {"furthest named record damaged", Int32LE(0) + Int32LE(6), a + Int32LE(-3) + "xyz", 13,
        "bytes at offset 6 that are no complete record; nothing was removed"},
       // Without an entry per title, records no title names may be the only copy of a text.
