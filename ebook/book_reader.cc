@@ -426,7 +426,15 @@ Status EpubReader::Read(std::string_view bytes, BookTitle* book) {
     for (TextLine& line : lines) target.push_back(std::move(line));
   };
   for (const std::string& file : FSpine) {
-    if (FCovers.count(file) != 0) continue;
+    if (FCovers.count(file) != 0) {
+      // The cover's text is left out, but an entry that points at it still begins there.
+      auto entry = entryAt.find(std::make_pair(file, std::u16string()));
+      if (entry != entryAt.end()) {
+        currentEntry = entry->second;
+        started[entry->second] = true;
+      }
+      continue;
+    }
     std::string bytes;
     const Status read = FZip.Read(file, &bytes);
     if (!read.IsOk()) {
