@@ -307,6 +307,32 @@ TEST_F(CommandsTest, ImportAndExport_Errors) {
             std::string::npos);
 }
 
+// An export over one of the library's own files, by any name of it, would destroy the library.
+TEST_F(CommandsTest, Export_RefusesTheLibrarysOwnFilesByAnyName) {
+  WriteChineseLibrary();
+  const std::filesystem::path folder = FPaths.outline.parent_path();
+  const std::string data = ReadBytes(FPaths.data);
+  const std::string index = ReadBytes(FPaths.index);
+  std::vector<std::filesystem::path> targets = {FPaths.data, folder / "." / FPaths.outline.filename(),
+                                                FPaths.commit, FPaths.compaction, FPaths.lock};
+  std::error_code ec;
+  std::filesystem::create_hard_link(FPaths.index, folder / "hard.txt", ec);
+  if (!ec) targets.push_back(folder / "hard.txt");
+  std::filesystem::create_symlink(FPaths.data, folder / "link.txt", ec);
+  if (!ec) targets.push_back(folder / "link.txt");
+  for (const std::filesystem::path& target : targets) {
+    SCOPED_TRACE(target.string());
+    const Run run = Command({"export", Lib(), "0", target.string()});
+    EXPECT_EQ(run.code, kExitFailure);
+    EXPECT_NE(run.err.find("one of the files of the library"), std::string::npos) << run.err;
+  }
+  EXPECT_EQ(ReadBytes(FPaths.data), data);
+  EXPECT_EQ(ReadBytes(FPaths.index), index);
+  EXPECT_FALSE(std::filesystem::exists(FPaths.commit));
+  EXPECT_FALSE(std::filesystem::exists(FPaths.compaction));
+  EXPECT_EQ(Command({"export", Lib(), "0", (folder / "lib.txt").string()}).code, kExitOk);
+}
+
 // The real executable: exit status and bytes on standard output.
 TEST_F(CommandsTest, Executable_ExitStatusAndUtf8Output) {
   WriteChineseLibrary();
