@@ -25,8 +25,8 @@ class FileDialogs {
   // absolute paths; empty when the user cancelled. A typed name of a file that does not exist is
   // returned as well: loading it reports the error.
   virtual QStringList GetOpenFileNames() = 0;
-  // The save dialog (Export): the chosen file; empty when the user cancelled. An existing file
-  // is to be replaced without asking.
+  // The save dialog (Export): the chosen file; empty when the user cancelled. The dialog does not
+  // ask about an existing file: Export asks before it replaces one.
   virtual QString GetSaveFileName() = 0;
 
   // The step after the open dialog: the encoding the chosen files are read in (kDetect: each as
@@ -43,7 +43,7 @@ class FileDialogs {
 //   open: title "Veltrane", filters "文本文件 (*.txt)" and "所有文件 (*)", several files at once (Qt's
 //         dialog has no read-only box to hide);
 //   save: title "导出到文件", filter "文本文件 (*.txt)", default suffix "txt", initial name
-//         "Default.txt", no question before replacing a file. Two more file types choose the
+//         "Default.txt", no question of its own before replacing a file (Export asks, in Chinese). Two more file types choose the
 //         export encoding: "文本文件 UTF-8 (*.txt)" and "文本文件 UTF-8 带 BOM (*.txt)"; the
 //         first (GB18030, the stored bytes as they are) is the default.
 //   encoding: TEncodingForm (dialogs/encoding_form.h).

@@ -128,6 +128,8 @@ class TMainForm : public QMainWindow {
   // kept; blocks separated by U+2029). Everything that stores, exports or prints the text
   // reads it here: QPlainTextEdit::toPlainText() silently turns U+00A0 into a space.
   QString EditorText() const;
+  // The editor's text in the stored form, each line ending as it was stored (what a save stores).
+  std::string EditorStoredText() const;
   bool AutoSave() const { return FAutoSave; }
   void SetAutoSave(bool on) { FAutoSave = on; }
   int LineCount() const { return FLineCount; }

@@ -11,6 +11,10 @@
 #include <QStringList>
 #include <QVariant>
 
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
+
 namespace veltrane {
 
 namespace {
@@ -25,6 +29,25 @@ constexpr char kUserRegistryKey[] = "HKEY_CURRENT_USER\\SOFTWARE\\Tarnwick\\Brin
 
 std::unique_ptr<QSettings> OpenKey(const char* key) {
   return std::make_unique<QSettings>(QString::fromLatin1(key), QSettings::NativeFormat);
+}
+
+// Asked of the registry itself: QSettings creates the key it opens.
+bool UserKeyHoldsValues() {
+  HKEY key = nullptr;
+  if (::RegOpenKeyExW(HKEY_CURRENT_USER, L"SOFTWARE\\Tarnwick\\Brindlex", 0, KEY_READ, &key) !=
+      ERROR_SUCCESS) {
+    return false;
+  }
+  DWORD values = 0;
+  const bool ok = ::RegQueryInfoKeyW(key, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                     &values, nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
+  ::RegCloseKey(key);
+  return ok && values > 0;
+}
+
+SettingsPlaces ProgramPlaces() {
+  return {[] { return OpenKey(kRegistryKey); }, [] { return OpenKey(kUserRegistryKey); },
+          UserKeyHoldsValues};
 }
 
 // Only a REG_DWORD comes back from the registry as a number; a REG_SZ is a string.
@@ -126,6 +149,15 @@ QSettings::Format OrderedIniFormat() {
   return format;
 }
 
+SettingsPlaces ProgramPlaces() {
+  return {[] {
+            return std::make_unique<QSettings>(OrderedIniFormat(), QSettings::UserScope,
+                                               QString::fromLatin1(kOrganisation),
+                                               QString::fromLatin1(kApplication));
+          },
+          nullptr, nullptr};
+}
+
 #endif
 
 // The registry names the default value with an empty name.
@@ -135,15 +167,11 @@ std::string DisplayName(const char* name) {
 
 }  // namespace
 
-SettingsStore::SettingsStore() {
-#ifdef Q_OS_WIN
-  FSettings = OpenKey(OpenKey(kUserRegistryKey)->childKeys().isEmpty() ? kRegistryKey
-                                                                         : kUserRegistryKey);
-#else
-  FSettings = std::make_unique<QSettings>(OrderedIniFormat(), QSettings::UserScope,
-                                          QString::fromLatin1(kOrganisation),
-                                          QString::fromLatin1(kApplication));
-#endif
+SettingsStore::SettingsStore() : SettingsStore(ProgramPlaces()) {}
+
+SettingsStore::SettingsStore(SettingsPlaces places) : FPlaces(std::move(places)) {
+  FOnFallback = FPlaces.fallback && FPlaces.fallbackHoldsValues && FPlaces.fallbackHoldsValues();
+  FSettings = FOnFallback ? FPlaces.fallback() : FPlaces.primary();
   // One key: a value missing here is missing, whatever a system-wide file holds.
   FSettings->setFallbacksEnabled(false);
 }
@@ -176,6 +204,7 @@ void SettingsStore::NoteWrite(const char* name) {
 
 void SettingsStore::WriteInteger(const char* name, int value) {
   NoteWrite(name);
+  FPending.emplace_back(QLatin1String(name), value);
   FSettings->setValue(QLatin1String(name), value);
 }
 
@@ -183,7 +212,23 @@ void SettingsStore::WriteBoolean(const char* name, bool value) { WriteInteger(na
 
 void SettingsStore::WriteString(const char* name, const QString& value) {
   NoteWrite(name);
+  FPending.emplace_back(QLatin1String(name), value);
   FSettings->setValue(QLatin1String(name), value);
+}
+
+bool SettingsStore::MoveToFallback() {
+  if (FOnFallback || !FPlaces.fallback) return false;
+  std::unique_ptr<QSettings> fallback = FPlaces.fallback();
+  fallback->setFallbacksEnabled(false);
+  // What the refusing place still holds (values of other versions and of the user), then the
+  // writes it refused, which it may not hold at all (the registry writes at once or not at all).
+  for (const QString& name : FSettings->allKeys()) fallback->setValue(name, FSettings->value(name));
+  for (const auto& [name, value] : FPending) fallback->setValue(name, value);
+  fallback->sync();
+  if (fallback->status() != QSettings::NoError) return false;
+  FSettings = std::move(fallback);
+  FOnFallback = true;
+  return true;
 }
 
 Status SettingsStore::Flush() {
@@ -191,17 +236,9 @@ Status SettingsStore::Flush() {
   const char* first = FFirstPending;
   FFirstPending = nullptr;
   FSettings->sync();
-#ifdef Q_OS_WIN
-  std::unique_ptr<QSettings> user = OpenKey(kUserRegistryKey);
-  if (FSettings->status() != QSettings::NoError && FSettings->fileName() != user->fileName()) {
-    for (const QString& name : FSettings->allKeys()) user->setValue(name, FSettings->value(name));
-    user->sync();
-    if (user->status() == QSettings::NoError) FSettings = std::move(user);
-  }
-#endif
-  if (FSettings->status() != QSettings::NoError) {
-    return Failure(&Status::IOError, "Failed to set data for", first);
-  }
+  const bool refused = FSettings->status() != QSettings::NoError && !MoveToFallback();
+  FPending.clear();
+  if (refused) return Failure(&Status::IOError, "Failed to set data for", first);
   return Status::Ok();
 }
 

@@ -3,7 +3,9 @@
 //
 // Where it lives:
 // - Windows: the registry key HKEY_USERS\.DEFAULT\SOFTWARE\Tarnwick\Brindlex, or, once that
-//   key refused a write, HKEY_CURRENT_USER\SOFTWARE\Tarnwick\Brindlex (read from then on). Integers and
+//   key refused a write, HKEY_CURRENT_USER\SOFTWARE\Tarnwick\Brindlex: the values are then
+//   written there, with the ones read from the system's key, and that key is read first from
+//   then on whenever it holds values. It is created only when it is written. Integers and
 //   booleans are REG_DWORD values, the key's default value is a REG_SZ string.
 // - Elsewhere: the INI file Tarnwick/Brindlex.ini in the user's config folder
 //   ($XDG_CONFIG_HOME, by default ~/.config), where QSettings puts the file of organisation
@@ -37,10 +39,14 @@
 #ifndef VELTRANE_APP_SETTINGS_STORE_H_
 #define VELTRANE_APP_SETTINGS_STORE_H_
 
+#include <functional>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <QString>
+#include <QVariant>
 
 #include "library/status.h"
 
@@ -62,11 +68,22 @@ inline constexpr char kTreeFontSize[] = "TreeFontSize";
 inline constexpr char kDefault[] = "Default";
 }  // namespace setting
 
+// The two places settings can live: the program's own (the registry key of the system, or the
+// INI file), and the one taken when that refuses a write (the user's key; none off Windows).
+// Tests give their own.
+struct SettingsPlaces {
+  std::function<std::unique_ptr<QSettings>()> primary;
+  std::function<std::unique_ptr<QSettings>()> fallback;  // may be empty
+  // Whether the fallback holds any value, asked without creating it.
+  std::function<bool()> fallbackHoldsValues;
+};
+
 class SettingsStore {
  public:
   // Opens the program's settings key; creating it waits for the first Flush. Opening reports
   // nothing: a key that cannot be read looks empty, one that cannot be written fails at Flush.
   SettingsStore();
+  explicit SettingsStore(SettingsPlaces places);
   ~SettingsStore();
   SettingsStore(const SettingsStore&) = delete;
   SettingsStore& operator=(const SettingsStore&) = delete;
@@ -92,7 +109,15 @@ class SettingsStore {
                  const char* name) const;
   void NoteWrite(const char* name);
 
+  // Copies every value the current place holds and every write since the last Flush to the
+  // fallback; true when the fallback took them (it is then the current place).
+  bool MoveToFallback();
+
+  SettingsPlaces FPlaces;
   std::unique_ptr<QSettings> FSettings;
+  bool FOnFallback = false;
+  // The writes since the last Flush, in order: a place that refuses them may not keep them.
+  std::vector<std::pair<QString, QVariant>> FPending;
   // The first value written since the last Flush, or null.
   const char* FFirstPending = nullptr;
 };

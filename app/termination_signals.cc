@@ -12,6 +12,10 @@
 #include <iterator>
 
 #include <QSocketNotifier>
+#else
+#include <windows.h>
+
+#include <QMetaObject>
 #endif
 
 namespace veltrane {
@@ -106,13 +110,57 @@ void TerminationSignals::ReadSignals() {
   }
 }
 
-#else  // _WIN32: a GUI program there is ended through the session, not through signals.
+#else  // _WIN32
+
+// A window program is ended through the session (commitDataRequest, see TerminationClose). When
+// it runs with a console (started with one attached), closing that console, Ctrl+C, logoff and
+// shutdown reach it as console control events instead: the system calls the handler on a thread
+// of its own and ends the process as soon as the handler returns (for a close, within about five
+// seconds anyway). So the handler passes the request to the event loop and waits until the
+// program is done with it.
+namespace {
+
+TerminationSignals* gInstance = nullptr;
+HANDLE gDone = nullptr;  // set once the program no longer needs the process kept alive
+
+BOOL WINAPI OnConsoleControl(DWORD event) {
+  TerminationSignals* instance = gInstance;
+  if (instance == nullptr) return FALSE;
+  QMetaObject::invokeMethod(
+      instance, [instance, event] { emit instance->Requested(int(event)); }, Qt::QueuedConnection);
+  if (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT) return TRUE;  // the process goes on
+  ::WaitForSingleObject(gDone, INFINITE);
+  return TRUE;
+}
+
+}  // namespace
 
 TerminationSignals::TerminationSignals(QObject* parent) : QObject(parent) {}
 
-TerminationSignals::~TerminationSignals() = default;
+TerminationSignals::~TerminationSignals() {
+  if (!FInstalled) return;
+  ::SetConsoleCtrlHandler(OnConsoleControl, FALSE);
+  gInstance = nullptr;
+  ::SetEvent(gDone);  // a handler still waiting lets the system end the process now
+}
 
-bool TerminationSignals::Install(QString*) { return true; }
+bool TerminationSignals::Install(QString* error) {
+  if (FInstalled) return true;
+  if (gInstance != nullptr) {
+    *error = QStringLiteral("The termination signals are already handled");
+    return false;
+  }
+  if (gDone == nullptr) gDone = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  ::ResetEvent(gDone);
+  gInstance = this;
+  if (!::SetConsoleCtrlHandler(OnConsoleControl, TRUE)) {
+    gInstance = nullptr;
+    *error = QStringLiteral("Cannot install the console control handler");
+    return false;
+  }
+  FInstalled = true;
+  return true;
+}
 
 void TerminationSignals::ReadSignals() {}
 

@@ -3,8 +3,9 @@
 //
 // The handler itself only writes the signal's number into a socket pair; a QSocketNotifier on
 // the other end turns it into Requested in the event loop, where the program may do real work.
-// One instance at a time; the destructor puts the previous handlers back. On Windows there are
-// no such signals: Install does nothing and reports success.
+// One instance at a time; the destructor puts the previous handlers back. On Windows the same
+// requests come as console control events (closing the console the program runs with, Ctrl+C,
+// logoff, shutdown), when it has a console; Requested then carries the event's number.
 #ifndef VELTRANE_APP_TERMINATION_SIGNALS_H_
 #define VELTRANE_APP_TERMINATION_SIGNALS_H_
 

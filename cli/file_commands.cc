@@ -71,6 +71,13 @@ int ExportCommand(const std::filesystem::path& library, int32_t position, const 
   if (!OpenStoreForCommand(&store, err, /*readOnly=*/true)) return kExitFailure;
   std::string text;
   if (!LoadTitleForCommand(store, position, &text, err)) return kExitFailure;
+  // Writing over one of the library's own files would destroy the library.
+  if (IsLibraryFile(store.Paths(), std::filesystem::path(std::u8string(file.begin(), file.end())))) {
+    err << "veltrane-lib: Cannot write file " << file
+        << ": it is one of the files of the library " << store.Paths().outline.string()
+        << "; nothing was written\n";
+    return kExitFailure;
+  }
   const Status status = text::SaveTextFile(QString::fromUtf8(file),
                                            text::StoredToExport(text, encoding));
   if (!status.IsOk()) {

@@ -16,7 +16,9 @@ if(WIN32 AND MINGW)
   if(NOT VELTRANE_CORE_ONLY AND NOT TARGET chm)
     add_library(chm STATIC ${VELTRANE_CHMLIB_SOURCE}/src/chm_lib.c ${VELTRANE_CHMLIB_SOURCE}/src/lzx.c)
     target_include_directories(chm SYSTEM PUBLIC ${VELTRANE_CHMLIB_SOURCE}/src)
-    target_compile_definitions(chm PRIVATE WIN32)
+    # PPC_BSTR with UNICODE: chm_open takes the path in wide characters and opens it with
+    # CreateFileW, so that a help file in a folder named in Chinese opens.
+    target_compile_definitions(chm PRIVATE WIN32 UNICODE _UNICODE PUBLIC PPC_BSTR)
   endif()
 endif()
 

@@ -7,20 +7,24 @@
 #include <QTextDocument>
 
 #include "dialogs/chm_file.h"
+#include "text/codepage.h"
 
 namespace veltrane {
 
 QString DecodeHelpText(const QByteArray& bytes) {
-  // A charset named in the page wins; without one, UTF-8, and GB18030 (a superset of the GBK
-  // older Chinese help files are written in) when the bytes are no valid UTF-8.
-  QStringDecoder decoder = QStringDecoder::decoderForHtml(bytes);
-  if (!decoder.isValid()) decoder = QStringDecoder(QStringDecoder::Utf8);
-  QString text = decoder.decode(bytes);
-  if (decoder.hasError()) {
-    QStringDecoder gb("GB18030");
-    if (gb.isValid()) text = gb.decode(bytes);
+  // A charset named in the page wins where this build can decode it; else UTF-8, and GB18030 (a
+  // superset of the GBK that Chinese help files' contents and index are written in) when the
+  // bytes are no valid UTF-8. GB18030 comes from the program's own tables: Qt for Windows has
+  // no converter for it.
+  QStringDecoder named = QStringDecoder::decoderForHtml(bytes);
+  if (named.isValid()) {
+    QString text = named.decode(bytes);
+    if (!named.hasError()) return text;
   }
-  return text;
+  QStringDecoder utf8(QStringDecoder::Utf8);
+  QString decoded = utf8.decode(bytes);
+  if (!utf8.hasError()) return decoded;
+  return text::DecodeStored(std::string_view(bytes.constData(), size_t(bytes.size())));
 }
 
 QUrl ChmBrowser::PageUrl(const std::string& page) {

@@ -55,7 +55,15 @@ bool CompressedStreamComplete(chmFile* handle) {
 }  // namespace
 
 std::unique_ptr<ChmFile> ChmFile::Open(const std::filesystem::path& path, std::string* error) {
+#ifdef PPC_BSTR
+  // The Windows build's reader opens the file by its wide-character path: a narrow one would
+  // be read in the system's code page, which cannot name every folder (我的书库 under a
+  // Western one; any name beyond GBK under 936).
+  std::wstring wide = path.wstring();
+  chmFile* handle = chm_open(wide.data());
+#else
   chmFile* handle = chm_open(path.string().c_str());
+#endif
   if (handle != nullptr && !CompressedStreamComplete(handle)) {
     chm_close(handle);
     handle = nullptr;
@@ -100,6 +108,21 @@ std::optional<std::string> ChmFile::Read(std::string_view page) const {
 std::vector<std::string> ChmFile::Pages() const { return FPages; }
 
 std::optional<std::string> ChmFile::SystemString(int code) const {
+  auto value = SystemRecord(code);
+  if (value) value->erase(std::find(value->begin(), value->end(), '\0'), value->end());
+  return value;
+}
+
+std::uint32_t ChmFile::Language() const {
+  // Record 4 starts with the language id, a 4-byte little-endian number.
+  const auto record = SystemRecord(4);
+  if (!record || record->size() < 4) return 0;
+  std::uint32_t id = 0;
+  for (int i = 3; i >= 0; --i) id = id << 8 | static_cast<unsigned char>((*record)[size_t(i)]);
+  return id;
+}
+
+std::optional<std::string> ChmFile::SystemRecord(int code) const {
   const auto system = Read("/#SYSTEM");
   if (!system) return std::nullopt;
   const std::string& s = *system;
@@ -111,11 +134,7 @@ std::optional<std::string> ChmFile::SystemString(int code) const {
         static_cast<unsigned char>(s[at + 2]) | static_cast<unsigned char>(s[at + 3]) << 8;
     at += 4;
     if (length > s.size() - at) return std::nullopt;
-    if (recordCode == code) {
-      std::string value = s.substr(at, length);
-      value.erase(std::find(value.begin(), value.end(), '\0'), value.end());
-      return value;
-    }
+    if (recordCode == code) return s.substr(at, length);
     at += length;
   }
   return std::nullopt;

@@ -44,8 +44,11 @@ class ChmFile {
   // the first page of the contents, else "/index.htm" or "/default.htm", else the first HTML
   // page. Empty only when the file holds no HTML page at all.
   std::string DefaultTopic() const;
-  // The title the help project gave; may be empty.
+  // The title the help project gave, in the code page of Language(); may be empty.
   std::string Title() const;
+  // The file's language id (0x804 for Chinese (PRC)); the viewers read the title, the contents
+  // and the index in that language's code page. 0 when the file names none.
+  std::uint32_t Language() const;
   // The stored names of the contents file (.hhc) and the index file (.hhk): the ones the file's
   // system stream names when they are in the file, else the first of their kind; none without.
   std::optional<std::string> ContentsFile() const;
@@ -55,7 +58,8 @@ class ChmFile {
   ChmFile(std::filesystem::path path, chmFile* handle);
   // One record of the file's system stream (#SYSTEM): 0 = contents file, 1 = index file,
   // 2 = default topic, 3 = title.
-  std::optional<std::string> SystemString(int code) const;
+  std::optional<std::string> SystemString(int code) const;  // up to its first NUL
+  std::optional<std::string> SystemRecord(int code) const;
   std::optional<std::string> NavigationFile(int code, std::string_view extension) const;
   std::optional<std::string> FirstContentsPage() const;
 

@@ -172,7 +172,8 @@ bool HelpWindow::Open(const std::filesystem::path& chmPath, const std::string& p
     FFile = std::move(opened);
     FHomePage = FFile->DefaultTopic();
     const std::string title = FFile->Title();
-    if (!title.empty()) setWindowTitle(QString::fromStdString(title));
+    // In the code page of the file's language (GBK for ours), or UTF-8 in files made so.
+    if (!title.empty()) setWindowTitle(DecodeHelpText(QByteArray::fromStdString(title)));
     LoadNavigation();
   }
   Browser->setSource(ChmBrowser::PageUrl(shown), QTextDocument::HtmlResource);

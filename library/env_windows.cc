@@ -6,6 +6,11 @@
 // MoveFileExW(MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH): it replaces the target in one
 // step and returns only once the change is on disk, which is what SyncDir gives on POSIX; Windows
 // has no way to flush a folder's entries, so SyncDir only checks that the folder is there.
+//
+// On Windows a virus scanner, the search indexer or a sync client routinely opens a file just
+// written, for a moment and without sharing it; an open, rename or delete then fails with a
+// sharing or access error that goes away by itself. Those calls are retried for about a second
+// (the delays SQLite's Windows layer uses) before the error is reported.
 #include "library/env.h"
 #include "library/env_internal.h"
 
@@ -60,10 +65,44 @@ Status WindowsError(std::string_view what, const std::filesystem::path& file, DW
 }
 
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+constexpr int kRetries = 10;
+constexpr DWORD kRetryDelayMs = 25;  // times the attempt: 1.4 s in all
+
+// Whether a failure may be another program holding the file for a moment. Access denied is
+// also what a read-only folder or file gives for good, so it counts only for a file that is
+// there and is neither a folder nor marked read-only.
+bool MayPass(DWORD code, const std::filesystem::path& file) {
+  if (code == ERROR_SHARING_VIOLATION || code == ERROR_LOCK_VIOLATION) return true;
+  if (code != ERROR_ACCESS_DENIED) return false;
+  const DWORD attributes = ::GetFileAttributesW(file.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES &&
+         !(attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY));
+}
+
+// Runs call until it succeeds, fails for good, or the retries are spent; the last error is
+// left in GetLastError() for the caller.
+template <typename Call>
+bool Retrying(const std::filesystem::path& file, Call call) {
+  for (int attempt = 1;; ++attempt) {
+    if (call()) return true;
+    const DWORD err = ::GetLastError();
+    if (attempt > kRetries || !MayPass(err, file)) {
+      ::SetLastError(err);
+      return false;
+    }
+    ::Sleep(kRetryDelayMs * DWORD(attempt));
+    ::SetLastError(err);
+  }
+}
 
 HANDLE Open(const std::filesystem::path& file, DWORD access, DWORD disposition) {
-  return ::CreateFileW(file.c_str(), access, kShareAll, nullptr, disposition,
-                       FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE h = INVALID_HANDLE_VALUE;
+  Retrying(file, [&] {
+    h = ::CreateFileW(file.c_str(), access, kShareAll, nullptr, disposition,
+                      FILE_ATTRIBUTE_NORMAL, nullptr);
+    return h != INVALID_HANDLE_VALUE;
+  });
+  return h;
 }
 
 // Reads up to n bytes at offset (or at the file position when offset is null); *got < n only
@@ -343,8 +382,13 @@ class WindowsEnv final : public Env {
   }
 
   Status RenameFile(const std::filesystem::path& from, const std::filesystem::path& to) override {
-    if (!::MoveFileExW(from.c_str(), to.c_str(),
-                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    // Either side may be the one held; the target, when there, is the likelier (written last time).
+    const bool targetThere = ::GetFileAttributesW(to.c_str()) != INVALID_FILE_ATTRIBUTES;
+    const bool moved = Retrying(targetThere ? to : from, [&] {
+      return ::MoveFileExW(from.c_str(), to.c_str(),
+                           MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+    });
+    if (!moved) {
       return WinStatus(Fill("Cannot rename file %s to %s", {from.string(), to.string()}),
                        ::GetLastError());
     }
@@ -352,7 +396,9 @@ class WindowsEnv final : public Env {
   }
 
   Status RemoveFile(const std::filesystem::path& file) override {
-    if (!::DeleteFileW(file.c_str())) return WindowsError("Cannot remove file %s", file, ::GetLastError());
+    if (!Retrying(file, [&] { return ::DeleteFileW(file.c_str()) != 0; })) {
+      return WindowsError("Cannot remove file %s", file, ::GetLastError());
+    }
     return Status::Ok();
   }
 

@@ -29,6 +29,15 @@ cp /usr/share/qt6/translations/qtbase_zh_CN.qm "$stage/translations/"
 # Qt finds its plugins and translations beside the executable, wherever the folder is.
 printf '[Paths]\nPrefix=.\nPlugins=plugins\nTranslations=translations\n' > "$stage/qt.conf"
 
+# The window program opens no console beside it; the command-line tool is a console program.
+subsystem() { x86_64-w64-mingw32-objdump -p "$1" | sed -n 's/^Subsystem\s*[0-9a-f]*\s*//p'; }
+if [ "$(subsystem "$stage/veltrane.exe")" != "(Windows GUI)" ] ||
+   [ "$(subsystem "$stage/veltrane-lib.exe")" != "(Windows CUI)" ]; then
+  echo "package.sh: veltrane.exe must be a Windows GUI program and veltrane-lib.exe a console one" \
+    "(they are $(subsystem "$stage/veltrane.exe") and $(subsystem "$stage/veltrane-lib.exe"))" >&2
+  exit 1
+fi
+
 # Every DLL the executables name must be in the folder or be part of Windows.
 missing=$(for f in "$stage"/*.exe "$stage"/*.dll "$stage"/plugins/*/*.dll; do
   x86_64-w64-mingw32-objdump -p "$f" | sed -n 's/^\s*DLL Name: //p'

@@ -360,9 +360,10 @@ TEST_F(MainFormFilesTest, Export_WritesStoredFormAndImportGivesItBack) {
   const QString shown = EditorText();
   const QString out = WriteTextFile("out.txt", "old content that is longer than the new one....");
   dialogs.save = out;
+  messages->answer = MessageBoxes::Answer::kYes;
   form->ExportMenuItemClick();
   EXPECT_TRUE(messages->errors.empty());
-  EXPECT_EQ(ReadFile(out.toStdString()), stored) << "GB18030, CR LF, replaced without asking";
+  EXPECT_EQ(ReadFile(out.toStdString()), stored) << "GB18030, CR LF, replaced after asking";
 
   Select(1);
   dialogs.open = {out};
@@ -421,9 +422,69 @@ TEST_F(MainFormFilesTest, Export_Utf8WithBomWhenChosen) {
   dialogs.exportEncoding = text::ExportEncoding::kUtf8Bom;
   form->ExportMenuItemClick();
   EXPECT_EQ(ReadFile(dialogs.save.toStdString()), "\xEF\xBB\xBF第一行\r\n二");
+  messages->answer = MessageBoxes::Answer::kYes;  // replaces the file just written
   dialogs.exportEncoding = text::ExportEncoding::kUtf8;
   form->ExportMenuItemClick();
   EXPECT_EQ(ReadFile(dialogs.save.toStdString()), "第一行\r\n二");
+}
+
+// Export to one of the library's own files would destroy the library; any other existing file is
+// replaced only when the user says so.
+TEST_F(MainFormFilesTest, Export_RefusesLibraryFilesAndAsksBeforeReplacingAFile) {
+  WriteLibrary({{0, "A", "text a"}, {0, "B", "text b"}});
+  OpenWithDialogs();
+  Select(0);
+  const std::string data = ReadFile(Paths().data);
+  std::vector<QString> targets = {QString::fromStdString(Paths().data.string()),
+                                  QString::fromStdString(Paths().commit.string())};
+  std::error_code ec;
+  std::filesystem::create_symlink(Paths().data, FDir.filePath("link.txt").toStdString(), ec);
+  if (!ec) targets.push_back(FDir.filePath("link.txt"));
+  for (const QString& target : targets) {
+    SCOPED_TRACE(target.toStdString());
+    messages->errors.clear();
+    messages->answer = MessageBoxes::Answer::kYes;
+    dialogs.save = target;
+    form->ExportMenuItemClick();
+    ASSERT_EQ(messages->errors.size(), 1u);
+    EXPECT_TRUE(messages->errors[0].contains(U("资料库自己的文件"))) << messages->errors[0].toStdString();
+    EXPECT_TRUE(messages->questions.empty()) << "nothing to ask: it is refused";
+  }
+  EXPECT_EQ(ReadFile(Paths().data), data);
+  EXPECT_FALSE(std::filesystem::exists(Paths().commit));
+  // The library goes on working: a new text is stored and read back after a restart.
+  Select(1);
+  Type(U("new "));
+  form->SaveMenuItemClick();
+  ReopenWithDialogs();
+  EXPECT_EQ(TextOf(0), U("text a"));
+  EXPECT_EQ(TextOf(1), U("new text b"));
+
+  const QString mine = WriteTextFile("mine.txt", "my own file");
+  Select(0);
+  dialogs.save = mine;
+  messages->answer = MessageBoxes::Answer::kNo;
+  form->ExportMenuItemClick();
+  ASSERT_EQ(messages->questions.size(), 1u);
+  EXPECT_TRUE(messages->questions[0].contains(U("已存在"))) << messages->questions[0].toStdString();
+  EXPECT_EQ(ReadFile(mine.toStdString()), "my own file");
+  messages->answer = MessageBoxes::Answer::kYes;
+  form->ExportMenuItemClick();
+  EXPECT_EQ(ReadFile(mine.toStdString()), "text a");
+}
+
+// An untouched text is exported with the line ends it was stored with, in every encoding.
+TEST_F(MainFormFilesTest, Export_KeepsStoredLineEnds) {
+  const std::string stored = "a\rb\nc\n\rd\r\re\r\nf";
+  WriteLibrary({{0, "A", stored}});
+  OpenWithDialogs();
+  Select(0);
+  for (const auto encoding : {text::ExportEncoding::kGb18030, text::ExportEncoding::kUtf8}) {
+    dialogs.save = FDir.filePath(QString("out%1.txt").arg(int(encoding)));
+    dialogs.exportEncoding = encoding;
+    form->ExportMenuItemClick();
+    EXPECT_EQ(ReadFile(dialogs.save.toStdString()), stored) << int(encoding);
+  }
 }
 
 TEST_F(MainFormFilesTest, Export_FileThatCannotBeCreatedShowsError) {

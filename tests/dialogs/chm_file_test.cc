@@ -5,7 +5,9 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
+#include <string_view>
 
 namespace veltrane {
 namespace {
@@ -24,7 +26,9 @@ TEST(ChmFileTest, ReadsThePagesOfTheProgramsHelpFile) {
   auto file = OpenOrFail(kHelpFile);
   ASSERT_NE(file, nullptr);
   EXPECT_EQ(file->DefaultTopic(), "/index.htm");
-  EXPECT_EQ(file->Title(), "Veltrane 使用说明");
+  // 使用说明 in GBK, the code page of the file's language: HTML Help reads the title so.
+  EXPECT_EQ(file->Language(), 0x804u);
+  EXPECT_EQ(file->Title(), "Veltrane \xCA\xB9\xD3\xC3\xCB\xB5\xC3\xF7");
 
   const auto union_page = file->Read("book6.htm");
   ASSERT_TRUE(union_page.has_value());
@@ -39,6 +43,27 @@ TEST(ChmFileTest, ReadsThePagesOfTheProgramsHelpFile) {
                            "/files.htm", "/options.htm", "/book6.htm"}) {
     SCOPED_TRACE(page);
     EXPECT_TRUE(file->Find(page).has_value());
+  }
+}
+
+TEST(ChmFileTest, ContentsAndIndexOfTheProgramsHelpFileAreInTheCodePageOfItsLanguage) {
+  auto file = OpenOrFail(kHelpFile);
+  ASSERT_NE(file, nullptr);
+  struct Navigation {
+    std::optional<std::string> name;
+    std::string_view gbk;  // a caption of the file, in GBK
+  };
+  const Navigation files[] = {
+      {file->ContentsFile(), "\xB1\xEA\xCC\xE2\xB4\xF3\xB8\xD9"},  // 标题大纲
+      {file->IndexFile(), "\xB1\xEA\xCC\xE2"},                        // 标题
+  };
+  for (const Navigation& n : files) {
+    ASSERT_TRUE(n.name.has_value());
+    SCOPED_TRACE(*n.name);
+    const auto bytes = file->Read(*n.name);
+    ASSERT_TRUE(bytes.has_value());
+    EXPECT_NE(bytes->find(n.gbk), std::string::npos);
+    EXPECT_EQ(bytes->find("\xE6\xA0\x87\xE9\xA2\x98"), std::string::npos);  // 标题 in UTF-8
   }
 }
 
@@ -68,6 +93,19 @@ TEST(ChmFileTest, PageNamesIgnoreCaseAndMissingPagesGiveNothing) {
     EXPECT_NE(page.substr(0, 2), "/#");
     EXPECT_NE(page.back(), '/');
   }
+}
+
+TEST(ChmFileTest, HelpFileInAFolderNamedInChinese_Opens) {
+  const std::filesystem::path folder =
+      std::filesystem::temp_directory_path() / (u8"中文书库-" + std::u8string(u8"帮助"));
+  std::filesystem::create_directories(folder);
+  const std::filesystem::path copy = folder / u8"使用说明.chm";
+  std::filesystem::copy_file(kHelpFile, copy, std::filesystem::copy_options::overwrite_existing);
+  std::string error;
+  auto file = ChmFile::Open(copy, &error);
+  std::filesystem::remove_all(folder);
+  ASSERT_NE(file, nullptr) << error;
+  EXPECT_EQ(file->DefaultTopic(), "/index.htm");
 }
 
 TEST(ChmFileTest, DefaultTopicFallsBackWhenTheFileNamesNoneThatExists) {

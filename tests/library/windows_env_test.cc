@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -22,6 +23,35 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr const char* kHoldLockVariable = "VELTRANE_TEST_HOLD_LOCK";
+constexpr const char* kHoldFileVariable = "VELTRANE_TEST_HOLD_FILE";
+
+// Starts this test program again running only the named test, with variable set to file's
+// UTF-8 path, and waits until the child has written file + ".ready".
+PROCESS_INFORMATION StartChild(const wchar_t* test, const char* variable, const fs::path& file) {
+  wchar_t exe[MAX_PATH];
+  EXPECT_GT(::GetModuleFileNameW(nullptr, exe, MAX_PATH), 0u);
+  std::wstring command = L"\"" + std::wstring(exe) + L"\" --gtest_filter=" + test;
+  const std::u8string utf8 = file.u8string();
+  EXPECT_TRUE(::SetEnvironmentVariableA(variable, reinterpret_cast<const char*>(utf8.c_str())));
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION child{};
+  const bool started = ::CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0,
+                                        nullptr, nullptr, &startup, &child);
+  ::SetEnvironmentVariableA(variable, nullptr);
+  EXPECT_TRUE(started);
+  const fs::path ready = fs::path(file) += ".ready";
+  for (int i = 0; i < 600 && started && !fs::exists(ready); ++i) ::Sleep(50);
+  EXPECT_TRUE(fs::exists(ready)) << "the child never got the file";
+  return child;
+}
+
+void EndChild(PROCESS_INFORMATION child, bool kill) {
+  if (kill) ::TerminateProcess(child.hProcess, 9);
+  ::WaitForSingleObject(child.hProcess, INFINITE);
+  ::CloseHandle(child.hProcess);
+  ::CloseHandle(child.hThread);
+}
 
 using WindowsEnvTest = StoreTest;
 
@@ -100,32 +130,60 @@ TEST_F(WindowsEnvTest, Lock_IsBusyWhileHeld_AndFreedWhenTheHoldingProcessDies) {
     EXPECT_TRUE(env->LockFile(lock_file, &second).IsOk());
   }
 
-  wchar_t exe[MAX_PATH];
-  ASSERT_GT(::GetModuleFileNameW(nullptr, exe, MAX_PATH), 0u);
-  std::wstring command = L"\"" + std::wstring(exe) + L"\" --gtest_filter=WindowsEnvChild.HoldLock";
-  const std::u8string utf8 = lock_file.u8string();
-  ASSERT_TRUE(::SetEnvironmentVariableA(kHoldLockVariable,
-                                        reinterpret_cast<const char*>(utf8.c_str())));
-  STARTUPINFOW startup{};
-  startup.cb = sizeof startup;
-  PROCESS_INFORMATION child{};
-  const bool started = ::CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0,
-                                        nullptr, nullptr, &startup, &child);
-  ::SetEnvironmentVariableA(kHoldLockVariable, nullptr);
-  ASSERT_TRUE(started);
-  const fs::path ready = fs::path(lock_file) += ".ready";
-  for (int i = 0; i < 600 && !fs::exists(ready); ++i) ::Sleep(50);
-  ASSERT_TRUE(fs::exists(ready)) << "the child never took the lock";
+  const PROCESS_INFORMATION child =
+      StartChild(L"WindowsEnvChild.HoldLock", kHoldLockVariable, lock_file);
+  ASSERT_FALSE(HasFailure());
 
   std::unique_ptr<FileLock> lock;
   const Status busy = env->LockFile(lock_file, &lock);
   EXPECT_TRUE(busy.IsBusy());
   EXPECT_EQ(busy.Message(), "File " + lock_file.string() + " is locked by another program");
-  ::TerminateProcess(child.hProcess, 9);
-  ::WaitForSingleObject(child.hProcess, INFINITE);
-  ::CloseHandle(child.hProcess);
-  ::CloseHandle(child.hThread);
+  EndChild(child, true);
   EXPECT_TRUE(env->LockFile(lock_file, &lock).IsOk());
+}
+
+// The child's half of the next test: holds the file open without sharing it, as a virus
+// scanner or an indexer does for a moment, then lets go.
+TEST(WindowsEnvChild, HoldFileBriefly) {
+  const char* held = std::getenv(kHoldFileVariable);
+  if (held == nullptr) GTEST_SKIP() << "only run as the child of FileHeldBriefly";
+  const fs::path file(reinterpret_cast<const char8_t*>(held));
+  const HANDLE h = ::CreateFileW(file.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                                 FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  ASSERT_TRUE(WriteWholeFile(Env::Default(), fs::path(file) += ".ready", "").IsOk());
+  ::Sleep(400);
+  ::CloseHandle(h);
+}
+
+TEST_F(WindowsEnvTest, FileHeldBrieflyByAnotherProgram_RenameOpenAndRemoveWaitForIt) {
+  Env* env = Env::Default();
+  const fs::path target = Folder() / u8"书.idx", source = Folder() / u8"书.idx.new";
+  struct Step {
+    const char* name;
+    std::function<Status()> run;
+  };
+  const Step steps[] = {
+      {"rename over it", [&] { return env->RenameFile(source, target); }},
+      {"open it", [&] {
+         std::unique_ptr<RandomRWFile> file;
+         return env->NewRandomRWFile(target, &file);
+       }},
+      {"remove it", [&] { return env->RemoveFile(target); }},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    ASSERT_TRUE(WriteWholeFile(env, target, "old").IsOk());
+    ASSERT_TRUE(WriteWholeFile(env, source, "new").IsOk());
+    fs::remove(fs::path(target) += ".ready");
+    const PROCESS_INFORMATION child = StartChild(L"WindowsEnvChild.HoldFileBriefly",
+                                                 kHoldFileVariable, target);
+    ASSERT_NE(child.hProcess, nullptr);
+    const Status s = step.run();
+    EndChild(child, false);
+    EXPECT_TRUE(s.IsOk()) << s.Message() << ": " << s.Reason();
+  }
+  EXPECT_FALSE(fs::exists(target));
 }
 
 }  // namespace
