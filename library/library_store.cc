@@ -45,7 +45,7 @@ struct LibraryStore::Impl {
         committer(this->env, paths.commit,
                   {{paths.newOutline, paths.outline, {}},
                    {paths.newIndex, paths.index, {}},
-                   {paths.compaction, paths.data, {}, false, 0, 0, true}}) {}
+                   {paths.compaction, paths.data, {}, false, 0, 0, false, true}}) {}
 
   Env* env;
   LibraryPaths paths;
@@ -166,18 +166,29 @@ struct LibraryStore::Impl {
   // title could need is created empty, with a warning.
   Status CheckCompanions() {
     const bool haveIndex = env->FileExists(paths.index);
+    const bool haveData = env->FileExists(paths.data);
+    uint64_t dataBytes = 0;
+    if (haveData) {
+      Status s = env->GetFileSize(paths.data, &dataBytes);
+      if (!s.IsOk()) return s;
+    }
     if (!env->FileExists(paths.outline)) {
       // A new library would start with an empty outline, and its first save would commit an
-      // empty index over the one that still knows where the texts are.
+      // empty index over the one that still knows where the texts are; its first compaction
+      // would drop every record of a data file that came without its outline.
       bool namesRecords = false;
       Status s = haveIndex ? IndexNamesRecords(&namesRecords) : Status::Ok();
       if (s.IsOk() && namesRecords) {
         return Incomplete("The outline file " + paths.outline.string() +
                           " is missing, though the index names records");
       }
+      if (s.IsOk() && dataBytes > 0) {
+        return Incomplete("The outline file " + paths.outline.string() +
+                          " is missing, though the data file " + paths.data.string() +
+                          " holds records");
+      }
       return s;
     }
-    const bool haveData = env->FileExists(paths.data);
     if (!haveData && haveIndex) {
       bool namesRecords = false;
       Status s = IndexNamesRecords(&namesRecords);
@@ -188,10 +199,7 @@ struct LibraryStore::Impl {
       }
     }
     if (!haveIndex && haveData) {
-      uint64_t size = 0;
-      Status s = env->GetFileSize(paths.data, &size);
-      if (!s.IsOk()) return s;
-      if (size > 0) {
+      if (dataBytes > 0) {
         return Incomplete("The index file " + paths.index.string() +
                           " is missing, though the data file holds records");
       }
@@ -569,7 +577,7 @@ struct LibraryStore::Impl {
     rawOut.reset();
 
     const std::string tree = FormatOutline(outline);
-    CommitFile files[] = {{paths.compaction, paths.data, {}, true, outSize, outCrc},
+    CommitFile files[] = {{paths.compaction, paths.data, {}, true, outSize, outCrc, false},
                           {paths.newIndex, paths.index, index},
                           {paths.newOutline, paths.outline, tree}};
     // Where an open file cannot be renamed over, the data file is closed for the commit and

@@ -61,7 +61,8 @@ class LibraryStore {
   //
   // Opening for writing also refuses (creating and changing nothing) a library it cannot write
   // without losing texts: the outline and index there but the data file missing, or shorter than
-  // the records the index names; the index missing beside a data file that holds records. A
+  // the records the index names; the outline or the index missing beside a data file that holds
+  // records (a file copied alone, or one a sync tool has not delivered yet). A
   // folder where the lock file cannot be made, or an interrupted save cannot be finished, fails
   // too. LastOpenFailure() then tells why, so that the caller can OpenReadOnly() instead.
   //
