@@ -10,7 +10,6 @@
 #include <QCheckBox>
 #include <QDateTime>
 #include <QDockWidget>
-#include <QIcon>
 #include <QLineEdit>
 #include <QListView>
 #include <QMenu>
@@ -27,6 +26,7 @@
 #include "app/main_form.h"
 #include "app/search_results_model.h"
 #include "dialogs/find_dialog.h"
+#include "dialogs/program_images.h"
 #include "library/library_store.h"
 #include "library/outline.h"
 #include "outline/title_model.h"
@@ -90,7 +90,7 @@ void TMainForm::CreateLibrarySearch() {
 
   // The toolbar button sits beside the editor's find button.
   const QString hint = QString::fromUtf8("在资料库中查找");
-  LibrarySearchToolButton = new QAction(QIcon(QStringLiteral(":/icons/library_search.svg")), hint, this);
+  LibrarySearchToolButton = new QAction(SvgIcon(QStringLiteral(":/icons/library_search.svg")), hint, this);
   LibrarySearchToolButton->setToolTip(hint);
   connect(LibrarySearchToolButton, &QAction::triggered, this, &TMainForm::LibrarySearchMenuItemClick);
   const QList<QAction*> buttons = ToolBar->actions();
