@@ -194,6 +194,27 @@ TEST_F(CommandsTest, Check_PrintsALevelProblemsTitleInUtf8) {
   EXPECT_NE(run.out.find("\"\xE5\xAD\x90\""), std::string::npos) << run.out;  // "子"
 }
 
+// An outline with a bad level: the titles before it are shown (read-only, as the window shows
+// them), the error quotes the title in UTF-8, and list fails because it could not list them all.
+TEST_F(CommandsTest, LevelError_TitlesBeforeItAreListedAndCatInUtf8) {
+  WriteLibrary(kTitleBook + "\r\n\t\t" + kTitleChild + "\r\n", Int32Bytes(0) + Int32Bytes(-1),
+               Record(kStoredText));
+  const Run list = Command({"list", Lib()});
+  EXPECT_EQ(list.code, kExitFailure);
+  EXPECT_EQ(list.out, "0\t0\t\xE4\xB8\xAD\xE6\x96\x87\t0\t10\n");
+  EXPECT_NE(list.err.find("\"\xE5\xAD\x90\""), std::string::npos) << list.err;  // "子"
+  EXPECT_EQ(list.err.find(kTitleChild), std::string::npos) << list.err;
+
+  const Run cat = Command({"cat", Lib(), "0"});
+  EXPECT_EQ(cat.code, kExitOk) << cat.err;
+  EXPECT_EQ(cat.out, kUtf8Text);
+  EXPECT_NE(cat.err.find("\"\xE5\xAD\x90\""), std::string::npos) << cat.err;
+
+  const Run past = Command({"cat", Lib(), "1"});  // the bad line itself is no title
+  EXPECT_EQ(past.code, kExitFailure);
+  EXPECT_EQ(past.out, "");
+}
+
 TEST_F(CommandsTest, CatRaw_WritesTheStoredBytes) {
   WriteChineseLibrary();
   const Run run = Command({"cat", "--raw", Lib(), "0"});
