@@ -34,12 +34,12 @@ TMainForm::TMainForm(const std::filesystem::path& libraryBase, MessageBoxes* mes
   FMessages = messages;
   FModel = new TitleModel(FStore.get(), this);
 
+  CreateLayout();
   CreateActions();
   CreateMenus();
   CreateToolBar();
   CreatePopupMenus();
-  CreateLayout();
-  CreateTidyMenus();
+  NameEntries();
   ConnectSignals();
   CreateLibrarySearch();
   CreateUndo();
@@ -62,10 +62,6 @@ void TMainForm::ConnectSignals() {
   RichEdit->installEventFilter(this);
   RichEdit->viewport()->installEventFilter(this);
 
-  connect(FileMenu, &QMenu::aboutToShow, this, &TMainForm::FileMenuItemClick);
-  connect(EditMenu, &QMenu::aboutToShow, this, &TMainForm::EditMenuItemClick);
-  connect(RichEditPopupMenu, &QMenu::aboutToShow, this, &TMainForm::RichEditPopupMenuPopup);
-  CreateShortcuts();
   CreateReadingPlaces();
 }
 
