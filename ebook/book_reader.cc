@@ -355,9 +355,12 @@ void DropRepeatedHeading(std::vector<TextLine>* lines, std::u16string_view name)
   }
 }
 
+// A title is one line without NUL: line ends and NULs in a name become spaces.
 std::string NameToStored(std::u16string_view name) {
   std::u16string one(name);
-  std::replace(one.begin(), one.end(), u'\n', u' ');
+  for (char16_t& c : one) {
+    if (c == u'\n' || c == u'\r' || c == 0) c = u' ';
+  }
   return text::gb18030::Encode(one);
 }
 
