@@ -42,10 +42,7 @@ struct LibraryStore::Impl {
   Impl(Env* env, const LibraryPaths& paths)
       : env(env != nullptr ? env : Env::Default()),
         paths(paths),
-        committer(this->env, paths.commit,
-                  {{paths.newOutline, paths.outline, {}},
-                   {paths.newIndex, paths.index, {}},
-                   {paths.compaction, paths.data, {}, false, 0, 0, false, true}}) {}
+        committer(LibraryCommitter(this->env, paths)) {}
 
   Env* env;
   LibraryPaths paths;
