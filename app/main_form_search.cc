@@ -10,7 +10,6 @@
 #include <QCheckBox>
 #include <QDateTime>
 #include <QDockWidget>
-#include <QIcon>
 #include <QLineEdit>
 #include <QListView>
 #include <QMenu>

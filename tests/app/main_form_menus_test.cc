@@ -9,6 +9,7 @@
 #include <QStatusBar>
 #include <QTest>
 #include <QToolBar>
+#include <QWidgetAction>
 
 #include "library/library_store.h"
 #include "outline/title_model.h"
@@ -75,7 +76,9 @@ TEST_F(MainFormMenusTest, ToolbarButtonsHaveHintsIconsAndStartingStates) {
   Open();
   QStringList buttons;
   for (QAction* a : form->ToolBar->actions()) {
-    if (a->toolTip().isEmpty() || a->icon().isNull()) continue;  // the fixed-width gaps
+    if (qobject_cast<QWidgetAction*>(a) != nullptr) continue;  // the fixed-width gaps
+    // Every button draws its picture, on a build without SVG support too.
+    EXPECT_FALSE(a->icon().isNull()) << a->toolTip().toStdString();
     EXPECT_FALSE(a->icon().pixmap(16, 16).isNull()) << a->toolTip().toStdString();
     buttons << (a->isEnabled() ? QString() : QStringLiteral("!")) + a->toolTip();
   }
