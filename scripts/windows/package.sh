@@ -17,6 +17,8 @@ mkdir -p "$stage/plugins/platforms" "$stage/plugins/styles" "$stage/plugins/imag
   "$stage/translations"
 cp "$build/app/veltrane.exe" "$build/app/veltrane.chm" "$build/cli/veltrane-lib.exe" "$stage/"
 cp "$here/packaging/windows/说明.txt" "$stage/"
+# Simplified <-> traditional conversion reads OpenCC's dictionaries in text form from here.
+cp -r "$build/app/opencc" "$stage/opencc"
 for dll in Qt6Core Qt6Gui Qt6Widgets Qt6PrintSupport; do cp "$qt/bin/$dll.dll" "$stage/"; done
 cp "$qt/plugins/platforms/qwindows.dll" "$stage/plugins/platforms/"
 cp "$qt/plugins/styles/qwindowsvistastyle.dll" "$stage/plugins/styles/"

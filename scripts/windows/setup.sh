@@ -21,6 +21,7 @@ PACKAGES=(
   wine wine64
   cmake ninja-build dpkg-dev zip
   librsvg2-bin icoutils
+  opencc libopencc-data
   googletest
 )
 missing=()
