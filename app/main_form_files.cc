@@ -7,6 +7,8 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QPlainTextEdit>
 #include <QStringList>
 #include <QTextCursor>
@@ -14,15 +16,18 @@
 #include "app/append_progress.h"
 #include "app/error_display.h"
 #include "app/file_dialogs.h"
+#include "app/message_boxes.h"
 #include "app/printing.h"
 #include "dialogs/busy_cursor.h"
 #include "dialogs/song_font.h"
+#include "library/library_paths.h"
 #include "library/library_store.h"
 #include "outline/outline_undo.h"
 #include "outline/title_model.h"
 #include "outline/title_view.h"
 #include "text/codepage.h"
 #include "text/editor_form.h"
+#include "text/local_path.h"
 #include "text/text_file.h"
 #include "text/title_name.h"
 
@@ -37,7 +42,7 @@ FileDialogs& TMainForm::Dialogs() {
 
 void TMainForm::AppendMenuItemClick() {
   if (!LibraryOpen()) return;
-  const QStringList files = Dialogs().GetOpenFileNames();
+  const QStringList files = Dialogs().GetOpenFileNames(QString::fromUtf8("添加文件"));
   if (files.isEmpty()) return;
   const std::optional<text::TextEncoding> encoding = Dialogs().GetFileEncoding(files);
   if (!encoding) return;
@@ -69,7 +74,7 @@ void TMainForm::AppendMenuItemClick() {
 void TMainForm::ImportMenuItemClick() {
   // The editor is read-only without a library: nothing could keep the text.
   if (!LibraryOpen()) return;
-  const QStringList files = Dialogs().GetOpenFileNames();
+  const QStringList files = Dialogs().GetOpenFileNames(QString::fromUtf8("引入文件"));
   if (files.isEmpty()) return;
   const std::optional<text::TextEncoding> encoding = Dialogs().GetFileEncoding({files.front()});
   if (!encoding) return;
@@ -84,11 +89,33 @@ void TMainForm::ImportMenuItemClick() {
 void TMainForm::ExportMenuItemClick() {
   // Export only reads the editor, so it also rescues text the library could not take.
   if (!EditorHasText()) return;
-  const QString file = Dialogs().GetSaveFileName();
+  // The dialog proposes the title's name (text shown without a title: "未命名").
+  Outline::Node* node = FStore->CurrentNode();
+  const QString file = Dialogs().GetSaveFileName(text::ExportFileName(
+      node != nullptr ? FModel->data(FModel->IndexOf(node)).toString() : QString()));
   if (file.isEmpty()) return;
+  const QString shown = QDir::toNativeSeparators(file);
+  // Written over one of the library's own files (by any name of it), the export would destroy
+  // the library while the program goes on writing into the file it has open.
+  if (IsLibraryFile(FStore->Paths(), LocalPath(file))) {
+    FMessages->ShowError(
+        QString::fromUtf8("不能导出到文件“%1”：它是资料库自己的文件，写入会毁掉资料库。"
+                          "没有写入任何内容，请另选一个文件名。")
+            .arg(shown));
+    return;
+  }
+  if (QFileInfo::exists(file) &&
+      FMessages->Question(QString::fromUtf8("导出到文件"),
+                          QString::fromUtf8("文件“%1”已存在。是否替换它？").arg(shown),
+                          MessageBoxes::Icon::kQuestion,
+                          MessageBoxes::Buttons::kYesNo) != MessageBoxes::Answer::kYes) {
+    return;
+  }
   BusyCursor busy;
-  ShowIfFailed(*FMessages,
-               text::SaveEditorTextFile(file, EditorText(), Dialogs().GetExportEncoding()));
+  // The stored form with each line's own end, as a save would store it.
+  ShowIfFailed(*FMessages, text::SaveTextFile(file, text::StoredToExport(
+                                                        EditorStoredText(),
+                                                        Dialogs().GetExportEncoding())));
 }
 
 void TMainForm::PrintMenuItemClick() {

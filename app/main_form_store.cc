@@ -267,9 +267,13 @@ void TMainForm::DetachRichEditChange() {
   FRichEditChangeConnection = {};
 }
 
+std::string TMainForm::EditorStoredText() const {
+  return text::EditorToStored(EditorText(), FTextLength->LineEnds());
+}
+
 bool TMainForm::SaveEditorText() {
   if (!LibraryOpen() || FStore->CurrentNode() == nullptr) return true;
-  if (!StoreOk(FStore->SaveTitleText(text::EditorToStored(EditorText(), FTextLength->LineEnds())))) {
+  if (!StoreOk(FStore->SaveTitleText(EditorStoredText()))) {
     return false;
   }
   RichEdit->document()->setModified(false);

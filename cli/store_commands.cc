@@ -16,13 +16,29 @@ std::string StoredToUtf8(std::string_view stored) { return text::gb18030::Stored
 
 namespace {
 
+// A failed Status as the terminal shows it: the outline's level error quotes the title as it is
+// stored (GB18030), which is turned into UTF-8 like every title the commands print; the rest of
+// a message (file names) is left as it is.
+std::string Readable(const Status& status) {
+  std::string text = status.ToString();
+  const size_t open = text.find('"');
+  const size_t close = text.rfind('"');
+  if (status.IsCorruption() && text.rfind("Invalid level (", 0) == 0 && open < close) {
+    text = text.substr(0, open + 1) + StoredToUtf8(std::string_view(text).substr(open + 1, close - open - 1)) +
+           text.substr(close);
+  }
+  return text;
+}
+
 void PrintError(std::ostream& err, const Status& status) {
-  err << "veltrane-lib: " << status.ToString() << '\n';
+  err << "veltrane-lib: " << Readable(status) << '\n';
 }
 
 // Opens the library the way the program does (for writing), or only to read it; never creates
-// one: a mistyped path must not leave three new files behind.
-bool OpenLibrary(LibraryStore* store, std::ostream& err, bool readOnly) {
+// one: a mistyped path must not leave three new files behind. A read-only open of an outline
+// damaged part way keeps the titles before the damage, as the window shows them read-only: the
+// error is printed, true is returned and *partial set.
+bool OpenLibrary(LibraryStore* store, std::ostream& err, bool readOnly, bool* partial = nullptr) {
   std::error_code ec;
   const LibraryPaths& paths = store->Paths();
   if (!std::filesystem::exists(paths.outline, ec)) {
@@ -31,8 +47,13 @@ bool OpenLibrary(LibraryStore* store, std::ostream& err, bool readOnly) {
   }
   const Status status = readOnly ? store->OpenReadOnly() : store->Open();
   for (const std::string& warning : store->Warnings()) err << "veltrane-lib: warning: " << warning << '\n';
+  if (partial != nullptr) *partial = false;
   if (!status.IsOk()) {
     PrintError(err, status);
+    if (readOnly && store->IsOpen()) {
+      if (partial != nullptr) *partial = true;
+      return true;
+    }
     return false;
   }
   return true;
@@ -42,10 +63,11 @@ bool OpenLibrary(LibraryStore* store, std::ostream& err, bool readOnly) {
 
 int ListCommand(const std::filesystem::path& library, std::ostream& out, std::ostream& err) {
   LibraryStore store(nullptr, LibraryPaths::FromBase(library));
-  if (!OpenLibrary(&store, err, true)) return kExitFailure;
+  bool partial = false;
+  if (!OpenLibrary(&store, err, true, &partial)) return kExitFailure;
   const Outline& outline = store.GetOutline();
   int32_t position = 0;
-  int exitCode = kExitOk;
+  int exitCode = partial ? kExitFailure : kExitOk;  // the titles past the damage are missing
   std::string text;
   for (const Outline::Node* node = outline.First(); node != nullptr;
        node = outline.Next(node), ++position) {

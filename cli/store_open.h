@@ -17,7 +17,9 @@ namespace veltrane::cli {
 
 // Opens store's library; on failure (no such library, a lock held elsewhere, damage) prints why
 // on err and returns false. Warnings of the open go to err as well. readOnly: for a command that
-// only reads (LibraryStore::OpenReadOnly: no lock, nothing repaired or changed).
+// only reads (LibraryStore::OpenReadOnly: no lock, nothing repaired or changed); an outline
+// damaged part way then gives the titles before the damage (the error printed on err), as the
+// window shows them read-only.
 bool OpenStoreForCommand(LibraryStore* store, std::ostream& err, bool readOnly = false);
 
 void PrintStoreError(std::ostream& err, const Status& status);

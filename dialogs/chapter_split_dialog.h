@@ -11,6 +11,7 @@
 #define VELTRANE_DIALOGS_CHAPTER_SPLIT_DIALOG_H_
 
 #include <functional>
+#include <set>
 #include <vector>
 
 #include <QDialog>
@@ -22,6 +23,7 @@ class QPlainTextEdit;
 class QPushButton;
 class QRadioButton;
 class QTreeWidget;
+class QTreeWidgetItem;
 
 namespace veltrane {
 
@@ -66,13 +68,22 @@ class TChapterSplitDialog : public QDialog {
 
  private:
   void ShowHeadings();
-  // Sizes of the parts and the preamble follow the ticks.
-  void UpdateParts();
+  // Widths of the line and size columns, for the whole list (they never depend on the ticks).
+  void FitNumberColumns();
+  // The sizes of the parts a tick or untick changed, then the summary; costs the same whatever
+  // the number of headings.
+  void HeadingToggled(QTreeWidgetItem* item);
+  // Where the part ends whose next ticked heading is next (the text's end when there is none).
+  qint64 PartEnd(std::set<int>::const_iterator next) const;
+  // The count of ticked headings, the OK button and the preamble follow the ticks.
+  void UpdateSummary();
 
   Finder FFind;
   Preamble FPreamble;
   qint64 FTextBytes = 0;
   std::vector<Heading> FHeadings;
+  std::set<int> FTicked;      // indices into FHeadings of the ticked headings
+  qint64 FPreambleEnd = -1;   // where the preamble shown ends
   bool FFilling = false;
 };
 

@@ -60,6 +60,8 @@ struct Committer::Entry {
   uint32_t crc = 0;
   bool targetExisted = false;
   FileIdentity target;
+  bool targetCrcKnown = false;
+  uint32_t targetCrc = 0;
 };
 
 namespace {
@@ -97,9 +99,13 @@ bool ParseMarker(std::string_view bytes, const Find& find, std::vector<Committer
     const char* rest = line.c_str() + used;
     if (std::sscanf(rest, "%1s", target) == 1 && target[0] == '-' && rest[1] == '\0') {
       e.targetExisted = false;
-    } else if (std::sscanf(rest, "%" SCNu64 " %" SCNd64 " %" SCNu64 " %" SCNu64, &e.target.size,
-                           &e.target.modifiedNs, &e.target.device, &e.target.inode) == 4) {
+    } else if (const int got = std::sscanf(rest, "%" SCNu64 " %" SCNd64 " %" SCNu64 " %" SCNu64 " %8x",
+                                           &e.target.size, &e.target.modifiedNs, &e.target.device,
+                                           &e.target.inode, &crc);
+               got >= 4) {
       e.targetExisted = true;
+      e.targetCrcKnown = got == 5;
+      e.targetCrc = crc;
     } else {
       ok = false;
     }
@@ -148,6 +154,14 @@ Status Committer::WriteMarker(std::span<const CommitFile> files) {
     Status s = FEnv->GetFileIdentity(file.target, &target);
     if (s.IsOk()) {
       text += FormatIdentity(target);
+      if (file.hashTarget) {
+        uint64_t targetSize = 0;
+        uint32_t targetCrc = 0;
+        s = Checksum(FEnv, file.target, &targetSize, &targetCrc);
+        if (!s.IsOk()) return s;
+        std::snprintf(head, sizeof head, " %08x", unsigned(targetCrc));
+        text += head;
+      }
     } else if (s.IsNotFound()) {
       text += '-';
     } else {
@@ -232,26 +246,51 @@ Status Committer::Commit(std::span<const CommitFile> files, Outcome* outcome) {
   return s;
 }
 
-bool Committer::StillFits(const std::vector<Entry>& entries) {
+Committer::Fit Committer::FitOf(const std::vector<Entry>& entries, bool* damagedTemp) {
+  *damagedTemp = false;
+  bool allNewOrWaiting = true;  // each file renamed already or intact under its temporary name
+  bool anyRenamed = false;
+  // Each target is the file the marker was written over: the same file (identity), or, in a
+  // copy of the folder, the same bytes (size and the checksums the marker has).
+  bool sameFiles = true;
+  bool sameBytes = true;
+  bool anyChecksum = false;
   for (const Entry& e : entries) {
     uint64_t size = 0;
     uint32_t crc = 0;
-    if (FEnv->FileExists(e.known->temp)) {
-      // Not renamed yet: the temporary file is the one written, its target the one replaced.
-      if (!Checksum(FEnv, e.known->temp, &size, &crc).IsOk() || size != e.size || crc != e.crc) {
-        return false;
-      }
-      FileIdentity now;
-      Status s = FEnv->GetFileIdentity(e.known->target, &now);
-      if (e.targetExisted ? !(s.IsOk() && now == e.target) : !s.IsNotFound()) return false;
+    FileIdentity now;
+    const Status target = FEnv->GetFileIdentity(e.known->target, &now);
+    if (!e.targetExisted) {
+      if (!target.IsNotFound()) sameFiles = sameBytes = false;
+    } else if (!target.IsOk()) {
+      sameFiles = sameBytes = false;
     } else {
-      // Renamed before the interruption: the target is the new file.
-      if (!Checksum(FEnv, e.known->target, &size, &crc).IsOk() || size != e.size || crc != e.crc) {
-        return false;
+      if (!(now == e.target)) sameFiles = false;
+      if (now.size != e.target.size) {
+        sameBytes = false;
+      } else if (e.targetCrcKnown && FEnv->FileExists(e.known->temp)) {
+        anyChecksum = true;
+        if (!Checksum(FEnv, e.known->target, &size, &crc).IsOk() || crc != e.targetCrc) {
+          sameBytes = false;
+        }
       }
     }
+    if (FEnv->FileExists(e.known->temp)) {
+      if (!Checksum(FEnv, e.known->temp, &size, &crc).IsOk() || size != e.size || crc != e.crc) {
+        allNewOrWaiting = false;
+        *damagedTemp = true;
+      }
+    } else if (Checksum(FEnv, e.known->target, &size, &crc).IsOk() && size == e.size &&
+               crc == e.crc) {
+      anyRenamed = true;  // renamed before the interruption: the target is the new file
+    } else {
+      allNewOrWaiting = false;
+    }
   }
-  return true;
+  const bool targetsOld = sameFiles || (sameBytes && anyChecksum);
+  if (allNewOrWaiting && (anyRenamed || targetsOld)) return Fit::kNew;
+  if (!anyRenamed && targetsOld) return Fit::kOld;
+  return Fit::kNeither;
 }
 
 Status Committer::MoveAside(const std::vector<Entry>& entries, std::vector<std::string>* warnings) {
@@ -304,6 +343,29 @@ bool Committer::LooksLikeCompactionLeftover(const CommitFile& file) {
   return in->Read(uint64_t(length) + 3, 1, &last, &got).IsOk() && got == 1 && last == '\0';
 }
 
+Committer::MarkerState Committer::InspectMarker() const {
+  std::string bytes;
+  if (!FEnv->FileExists(FMarker) || !FEnv->ReadFile(FMarker, &bytes).IsOk()) {
+    return MarkerState::kNone;
+  }
+  std::vector<Entry> entries;
+  std::vector<std::string> named;
+  if (ParseMarker(
+          bytes, [this](std::string_view name) { return FindKnown(name); }, &entries, &named)) {
+    return MarkerState::kComplete;
+  }
+  // As Recover reads it: a marker that ends as a complete one does but cannot be read is set
+  // aside; anything else was cut off while it was written.
+  return bytes.ends_with(kMarkerEnd) ? MarkerState::kNotUnderstood : MarkerState::kTorn;
+}
+
+Committer LibraryCommitter(Env* env, const LibraryPaths& paths) {
+  return Committer(env, paths.commit,
+                   {{paths.newOutline, paths.outline, {}},
+                    {paths.newIndex, paths.index, {}},
+                    {paths.compaction, paths.data, {}, false, 0, 0, false, true}});
+}
+
 Status Committer::Recover(bool* rolledForward, std::vector<std::string>* warnings) {
   if (rolledForward != nullptr) *rolledForward = false;
   bool changed = false;
@@ -315,7 +377,9 @@ Status Committer::Recover(bool* rolledForward, std::vector<std::string>* warning
     std::vector<Entry> entries;
     const bool complete = ParseMarker(
         bytes, [this](std::string_view name) { return FindKnown(name); }, &entries, &named);
-    if (complete && !StillFits(entries)) {
+    bool damagedTemp = false;
+    const Fit fit = complete ? FitOf(entries, &damagedTemp) : Fit::kOld;
+    if (fit == Fit::kNeither || (fit == Fit::kOld && complete && damagedTemp)) {
       s = MoveAside(entries, warnings);
       if (!s.IsOk()) return s;
       FNeedsRecovery = false;
@@ -329,7 +393,7 @@ Status Committer::Recover(bool* rolledForward, std::vector<std::string>* warning
       FNeedsRecovery = false;
       return Status::Ok();
     }
-    if (complete) {
+    if (fit == Fit::kNew) {
       for (const Entry& e : entries) {
         if (!FEnv->FileExists(e.known->temp)) continue;  // renamed before the interruption
         s = FEnv->RenameFile(e.known->temp, e.known->target);

@@ -12,13 +12,20 @@
 // One file: written and synced under its temporary name, renamed over its target (the rename is
 // the commit point), the folder synced. No marker is needed.
 //
-// Recovery, before anything else touches the library: a complete marker is rolled forward only
-// when it still describes the files: each temporary file it lists is there with the size and
-// checksum the marker gives, and its target is still the file the marker was written over (same
-// identity, or absent when it was absent), or the temporary file is gone and its target is the
-// new file (a rename done before the interruption). Then the remaining renames are made. A
-// marker that no longer fits (a library copied in later, files removed by hand) changes nothing:
-// the marker and its temporary files are moved aside (renamed, never deleted) with a warning.
+// Recovery, before anything else touches the library: a complete marker is rolled forward when
+// every file it lists is either renamed already (the temporary file gone, its target with the
+// new file's size and checksum) or still waiting intact under its temporary name (size and
+// checksum as the marker gives them), and either some rename was made already or every target
+// is still the file the marker was written over (same identity, or absent when it was absent).
+// Then the remaining renames are made. Once a rename was made, the old library is gone in part,
+// so identities no longer matter: a copy of the folder (cp, rsync, a backup restore, another
+// machine) gives every file a new identity and must still be completed as the original would.
+// Before any rename, the identity check keeps a library copied in later over a stale marker
+// from being rolled over. A marker whose renames never began and whose targets are the files
+// it would replace (a failed save whose clean-up was cut short) is rolled back: its temporary
+// files go. One that fits neither the old files nor the new ones (a library copied in later,
+// files removed by hand) changes nothing: the marker and its temporary files are moved aside
+// (renamed, never deleted) with a warning.
 // Without a complete marker (absent, or torn while it was written) the change never reached its
 // commit point: the new outline and index are removed, and the compaction file only when it is
 // one (named in the torn marker, or it begins like a data file and is newer than the data file),
@@ -28,7 +35,9 @@
 //   NAME SIZE CRC TARGET
 // NAME the temporary file's name (no folder; only the known names are accepted), SIZE its size
 // in bytes, CRC its CRC-32C (8 hex digits), TARGET "-" when the target did not exist, else
-// "SIZE MTIME DEVICE INODE" of the target being replaced; then "end\n".
+// "SIZE MTIME DEVICE INODE" of the target being replaced, followed by " CRC" (the target's
+// CRC-32C, 8 hex digits) unless the file asks not to have its target read; then "end\n". A
+// marker without target checksums (an earlier build's) is read as well.
 #ifndef VELTRANE_LIBRARY_COMMIT_H_
 #define VELTRANE_LIBRARY_COMMIT_H_
 
@@ -38,6 +47,7 @@
 #include <string_view>
 #include <vector>
 
+#include "library/library_paths.h"
 #include "library/status.h"
 
 namespace veltrane {
@@ -54,6 +64,11 @@ struct CommitFile {
   // With written: the size and CRC-32C of what the caller wrote.
   uint64_t size = 0;
   uint32_t crc = 0;
+  // Whether the marker records the target's checksum (read whole when the marker is written), so
+  // that a copy of the folder, whose files all have new identities, is still known as the files
+  // the commit replaces. Off for the data file, whose size is enough beside the outline and
+  // index (which a compaction replaces with it) and which is too large to read for it.
+  bool hashTarget = true;
   // In the known list: a name a user's own file may have (the compaction file "X.tmp"); without
   // a marker naming it, it is removed only when it begins like a data file and is newer than
   // its target.
@@ -81,6 +96,16 @@ class Committer {
   // warnings (may be null) receives one line when a marker was moved aside.
   Status Recover(bool* rolledForward = nullptr, std::vector<std::string>* warnings = nullptr);
 
+  // What Recover will make of the marker, judged from the marker alone (the files it names are
+  // not looked at): for a check that only reads and must say what opening will do.
+  enum class MarkerState {
+    kNone,           // no marker
+    kTorn,           // torn while written: the change never reached its commit point; rolled back
+    kNotUnderstood,  // complete but of another layout or naming unknown files: set aside
+    kComplete,       // decided: completed, rolled back or set aside as its files stand
+  };
+  MarkerState InspectMarker() const;
+
   // The name a leftover is moved to instead of being deleted (first free of NAME.stale,
   // NAME.stale2, ...).
   static std::filesystem::path AsideName(Env* env, const std::filesystem::path& file);
@@ -93,8 +118,13 @@ class Committer {
   const CommitFile* FindKnown(std::string_view tempName) const;
   // After a failure before the commit point: removes the marker, then the temporary files.
   Outcome CleanUp(std::span<const CommitFile> files, bool markerCreated);
-  // Whether a complete marker's entries still describe the files.
-  bool StillFits(const std::vector<Entry>& entries);
+  // How a complete marker's entries stand against the files as they lie now.
+  enum class Fit {
+    kNew,      // roll forward: the remaining temporary files are intact (see Recover)
+    kOld,      // no rename was made and the targets are the files it would replace
+    kNeither,  // set aside
+  };
+  Fit FitOf(const std::vector<Entry>& entries, bool* damagedTemp);
   Status MoveAside(const std::vector<Entry>& entries, std::vector<std::string>* warnings);
   // A compaction file left without a marker that names it: removed only when it is one.
   bool LooksLikeCompactionLeftover(const CommitFile& file);
@@ -105,6 +135,9 @@ class Committer {
   std::vector<CommitFile> FKnown;
   bool FNeedsRecovery = true;
 };
+
+// The committer of one library: its outline, index and compaction files with their targets.
+Committer LibraryCommitter(Env* env, const LibraryPaths& paths);
 
 }  // namespace veltrane
 

@@ -3,6 +3,7 @@
 #include <string>
 #include <system_error>
 
+#include "library/reading_positions.h"
 #include "library/writable_folder.h"
 
 namespace veltrane {
@@ -63,6 +64,31 @@ LibraryPaths LibraryPaths::FromBase(const std::filesystem::path& base) {
   paths.commit = DerivePath(base, "commit");
   paths.lock = DerivePath(base, "lck");
   return paths;
+}
+
+bool IsLibraryFile(const LibraryPaths& paths, const std::filesystem::path& target) {
+  std::filesystem::path positions = ReadingPositions::FileFor(paths.outline);
+  std::filesystem::path positionsNew = positions;
+  positionsNew += ".new";
+  const std::filesystem::path* files[] = {&paths.outline,    &paths.index,      &paths.data,
+                                          &paths.compaction, &paths.newOutline, &paths.newIndex,
+                                          &paths.commit,     &paths.lock,       &positions,
+                                          &positionsNew};
+  std::error_code ec;
+  const bool targetExists = std::filesystem::exists(target, ec);
+  const std::filesystem::path resolved = std::filesystem::weakly_canonical(target, ec);
+  for (const std::filesystem::path* file : files) {
+    if (targetExists) {
+      std::error_code same;
+      if (std::filesystem::equivalent(target, *file, same) && !same) return true;
+    } else {
+      std::error_code other;
+      const std::filesystem::path name = std::filesystem::weakly_canonical(*file, other);
+      if (!ec && !other && name == resolved) return true;
+      if (target.lexically_normal() == file->lexically_normal()) return true;
+    }
+  }
+  return false;
 }
 
 std::filesystem::path InstalledDataFolder(const std::filesystem::path& exePath) {

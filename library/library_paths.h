@@ -29,6 +29,13 @@ struct LibraryPaths {
   static LibraryPaths FromBase(const std::filesystem::path& base);
 };
 
+// Whether writing the file target would write over one of the library's own files or their
+// companions: outline, index and data file, the compaction file, the new outline and index, the
+// commit marker, the lock and the reading places with its temporary file. An existing target is
+// compared by file identity (device and file number), so another path, a hard link or a symbolic
+// link to one of them is caught; a target that does not exist, by its resolved name.
+bool IsLibraryFile(const LibraryPaths& paths, const std::filesystem::path& target);
+
 // The folder of an installed program's shared files (PREFIX/share/veltrane) when exePath lies in
 // the bin folder of such a prefix (PREFIX/bin/veltrane beside PREFIX/share/veltrane); empty for
 // a build-tree or portable copy. Found from the executable's place, so a moved prefix still works.

@@ -1,10 +1,11 @@
 // Character boundaries in GB18030 bytes, without decoding.
 //
 // A character is one byte (00-80, FF, and any byte that starts no longer character), two bytes
-// (lead 81-FE, trail 40-7E or 80-FE) or four bytes (81-FE 30-39 81-FE 30-39). This is the
-// structure the code-page layer decodes (an invalid byte stands alone there too); a four-byte
-// code that no character is assigned to counts as one character here, which only matters for
-// bytes that are no text anyway.
+// (lead 81-FE, trail 40-7E or 80-FE) or four bytes (81-FE 30-39 81-FE 30-39) whose code is
+// assigned to a character. These are exactly the characters the code-page layer decodes
+// (text/gb18030.h): every two-byte code of that form is a character there, and a four-byte code
+// that no character is assigned to decodes as its bytes, each on its own, so the search takes
+// it apart too. A match then never covers less or more than the characters the window shows.
 //
 // Searching needs boundaries because a byte search can match across them: in GBK the trail byte
 // of one character and the lead byte of the next can spell a third character. Walking forward
@@ -15,7 +16,10 @@
 #define VELTRANE_SEARCH_GB18030_CHARS_H_
 
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
+
+#include "text/gb18030_layout.h"
 
 namespace veltrane::search {
 
@@ -29,7 +33,13 @@ inline size_t CharLength(std::string_view text, size_t at) {
   if ((b1 >= 0x40 && b1 <= 0x7E) || (b1 >= 0x80 && b1 <= 0xFE)) return 2;
   if (b1 >= 0x30 && b1 <= 0x39 && left >= 4 && p[2] >= 0x81 && p[2] <= 0xFE && p[3] >= 0x30 &&
       p[3] <= 0x39) {
-    return 4;
+    namespace gb = text::gb18030;
+    const uint32_t number = gb::FourByteNumber(p);
+    if (number < gb::kFourByteBmpCount ||
+        (number >= gb::kFourByteSupplementaryFirst &&
+         number < gb::kFourByteSupplementaryFirst + gb::kFourByteSupplementaryCount)) {
+      return 4;
+    }
   }
   return 1;
 }

@@ -28,14 +28,17 @@ uint64_t CharKey(std::string_view text, size_t at, size_t length, const MatchOpt
   }
   if (length == 2) {
     unsigned b1 = Byte(text, at + 1);
-    if (b0 == 0xA3 && b1 >= 0xA1 && b1 <= 0xFE) {  // the full-width forms of ! to ~
+    // Row A3 holds the full-width forms of ! to } in ASCII order, but A3 A4 is ￥ and A3 FE is
+    // ￣; ＄ and ～ are A1 E7 and A1 AB.
+    if (b0 == 0xA3 && b1 >= 0xA1 && b1 <= 0xFD && b1 != 0xA4) {
       if (!options.matchCase && b1 >= 0xC1 && b1 <= 0xDA) b1 += 0x20;
-      if (options.ignoreWidth) {
-        const unsigned ascii = b1 - 0x80;
-        return (!options.matchCase && ascii >= 'A' && ascii <= 'Z') ? (ascii | 0x20) : ascii;
-      }
+      if (options.ignoreWidth) return b1 - 0x80;
     }
-    if (options.ignoreWidth && b0 == 0xA1 && b1 == 0xA1) return ' ';  // ideographic space
+    if (options.ignoreWidth && b0 == 0xA1) {
+      if (b1 == 0xA1) return ' ';  // ideographic space
+      if (b1 == 0xE7) return '$';
+      if (b1 == 0xAB) return '~';
+    }
     return (uint64_t{2} << 32) | (b0 << 8) | b1;
   }
   uint64_t bytes = 0;

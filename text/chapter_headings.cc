@@ -2,6 +2,10 @@
 
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace veltrane::text {
 namespace {
 
@@ -104,7 +108,7 @@ size_t IndentLength(std::string_view line) {
 
 std::string_view TrimEnd(std::string_view line) {
   for (;;) {
-    if (!line.empty() && (line.back() == ' ' || line.back() == '\t' || line.back() == '\r')) {
+    if (!line.empty() && (line.back() == ' ' || line.back() == '\t')) {
       line.remove_suffix(1);
     } else if (line.size() > 1 && line.ends_with("\xA1\xA1")) {
       line.remove_suffix(2);
@@ -112,6 +116,25 @@ std::string_view TrimEnd(std::string_view line) {
       return line;
     }
   }
+}
+
+// The first CR or LF at or after from, or the text's size; 16 bytes at a time.
+size_t FindLineEnd(std::string_view text, size_t from) {
+  const char* const d = text.data();
+  const size_t n = text.size();
+  size_t i = from;
+#if defined(__SSE2__)
+  const __m128i cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n');
+  for (; i + 16 <= n; i += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i));
+    const int mask = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf)));
+    if (mask != 0) return i + size_t(__builtin_ctz(unsigned(mask)));
+  }
+#endif
+  for (; i < n; ++i) {
+    if (d[i] == '\r' || d[i] == '\n') return i;
+  }
+  return n;
 }
 
 }  // namespace
@@ -137,16 +160,16 @@ std::string CutTitle(std::string_view line, size_t maxBytes) {
 
 std::vector<ChapterHeading> FindChapterHeadings(std::string_view text, const HeadingRule& extra) {
   std::vector<ChapterHeading> headings;
+  // Lines end where the editor ends them: at CR LF, a lone LF or a lone CR.
   int32_t lineNumber = 1;
   for (size_t at = 0; at < text.size(); ++lineNumber) {
-    const void* lf = std::memchr(text.data() + at, '\n', text.size() - at);
-    const size_t end = lf != nullptr ? size_t(static_cast<const char*>(lf) - text.data()) : text.size();
+    const size_t end = FindLineEnd(text, at);
     std::string_view line = text.substr(at, end - at);
     line = TrimEnd(line.substr(IndentLength(line)));
     if (!line.empty() && (IsBuiltInHeading(line) || (extra && extra(line)))) {
       headings.push_back({at, lineNumber, CutTitle(line)});
     }
-    at = end + 1;
+    at = end + (end + 1 < text.size() && text[end] == '\r' && text[end + 1] == '\n' ? 2 : 1);
   }
   return headings;
 }

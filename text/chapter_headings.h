@@ -1,7 +1,8 @@
 // Chapter headings of a book's text, for splitting it into one title per chapter.
 //
-// Works on the stored bytes (GB18030/GBK, CR LF between lines) and knows characters as the
-// selection transforms do (text/transforms.h). A heading is a whole line; the indentation before
+// Works on the stored bytes (GB18030/GBK) and knows characters as the selection transforms do
+// (text/transforms.h). Lines end where the editor ends them: at CR LF, a lone LF or a lone CR
+// (so LF CR is two line ends), and no title holds a line end. A heading is a whole line; the indentation before
 // it (spaces, tabs, 　) and the spaces after it are not part of it. The built-in kinds:
 //   - 第 + a number + one of 章 回 节 節 卷 集 部 篇, with anything after it as the chapter's
 //     name: 第12章, 第一百二十三回 秋夜, 第 3 卷：归来. The number is Chinese numerals

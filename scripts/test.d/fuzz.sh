@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Builds the library-open fuzz target with clang (libFuzzer, AddressSanitizer, UBSan) in its own
-# build folder and runs it for a bounded time on a small seed corpus. Exits non-zero when the
-# fuzzer finds a crash, leak or broken invariant; the input that did it is kept in
-# $build/fuzz-artifacts/.
+# Builds the fuzz targets with clang (libFuzzer, AddressSanitizer, UBSan) in their own build
+# folder and runs each for a bounded time on a small seed corpus, printing the coverage it
+# started from and reached. The library targets run on in-memory files: nothing is written to
+# disk but the corpus. Exits non-zero when a fuzzer finds a crash, leak or broken invariant; the
+# input that did it is kept in $build/fuzz-artifacts/ (replay: the target with that file).
 set -euo pipefail
 here=$(cd "$(dirname "$0")/../.." && pwd)
 build=${VELTRANE_FUZZ_BUILD_DIR:-$here/build-fuzz}
@@ -31,28 +32,40 @@ printf '\x03\x00\x04\x00\x48\x00T\r\n\x00\x00\x00\x00veltrane commit 2\nlib.tre.
 printf '\x08\x00\x00\x00\x00\x00A\r\n\t\tB\r\n' >"$seeds/level-jump"
 printf '\x03\x00\x04\x00\x00\x00A\r\n\x00\x00\x00\x00\xfb\xff\xff\xff' >"$seeds/negative-length"
 
-echo "fuzzing the library open path for ${seconds}s"
-"$build/tests/fuzz/library_open_fuzz" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=2048 \
-  -max_len=8192 -artifact_prefix="$artifacts/" -print_final_stats=1 "$corpus" "$seeds" 2>&1 |
-  tail -n 40
-status=${PIPESTATUS[0]}
-[ "$status" -eq 0 ] || exit "$status"
+# Runs one target for $2 seconds on its corpus and seeds; prints the coverage it started from
+# (the seeds and the corpus of earlier runs) and the coverage it reached, and the fuzzer's final
+# figures. Fails when the fuzzer did.
+run_target() {
+  local target=$1 time=$2 max_len=$3 corpus=$4 seeds=$5 log
+  log=$build/fuzz-$target.log
+  echo "fuzzing $target for ${time}s"
+  set +e
+  "$build/tests/fuzz/$target" -max_total_time="$time" -timeout=20 -rss_limit_mb=2048 \
+    -max_len="$max_len" -artifact_prefix="$artifacts/" -print_final_stats=1 "$corpus" "$seeds" \
+    >"$log" 2>&1
+  local status=$?
+  set -e
+  local start end
+  start=$(grep -m1 -oE 'INITED cov: [0-9]+' "$log" | grep -oE '[0-9]+$' || true)
+  end=$(grep -oE '(DONE|pulse|NEW|REDUCE) +cov: [0-9]+' "$log" | tail -n 1 | grep -oE '[0-9]+$' || true)
+  grep -E '^stat::(number_of_executed_units|average_exec_per_sec)' "$log" || true
+  echo "$target: coverage ${start:-?} edges at the start, ${end:-?} at the end"
+  if [ "$status" -ne 0 ]; then
+    tail -n 60 "$log"
+    return "$status"
+  fi
+}
+
+run_target library_open_fuzz "$seconds" 8192 "$corpus" "$seeds"
 
 # The code page layer: any bytes decoded and encoded again come back unchanged.
 mkdir -p "$build/fuzz-codepage-corpus" "$build/fuzz-codepage-seeds"
 printf '\xc4\xe3\xba\xc3\r\n\x80\xff\x81\x30\x81\x30ab' >"$build/fuzz-codepage-seeds/mixed"
-echo "fuzzing the code page layer for $((seconds / 4 + 1))s"
-"$build/tests/fuzz/codepage_fuzz" -max_total_time="$((seconds / 4 + 1))" -timeout=20 \
-  -rss_limit_mb=2048 -max_len=4096 -artifact_prefix="$artifacts/" -print_final_stats=1 \
-  "$build/fuzz-codepage-corpus" "$build/fuzz-codepage-seeds" 2>&1 | tail -n 20
-status=${PIPESTATUS[0]}
-[ "$status" -eq 0 ] || exit "$status"
+run_target codepage_fuzz "$((seconds / 4 + 1))" 4096 "$build/fuzz-codepage-corpus" \
+  "$build/fuzz-codepage-seeds"
 
 # The help window's reader of contents and index files, seeded with the program's own.
 mkdir -p "$build/fuzz-sitemap-corpus" "$build/fuzz-sitemap-seeds"
 cp "$here"/help/src/*.hhc "$here"/help/src/*.hhk "$build/fuzz-sitemap-seeds/"
-echo "fuzzing the help contents and index reader for $((seconds / 6 + 1))s"
-"$build/tests/fuzz/help_sitemap_fuzz" -max_total_time="$((seconds / 6 + 1))" -timeout=20 \
-  -rss_limit_mb=2048 -max_len=8192 -artifact_prefix="$artifacts/" -print_final_stats=1 \
-  "$build/fuzz-sitemap-corpus" "$build/fuzz-sitemap-seeds" 2>&1 | tail -n 20
-exit "${PIPESTATUS[0]}"
+run_target help_sitemap_fuzz "$((seconds / 6 + 1))" 8192 "$build/fuzz-sitemap-corpus" \
+  "$build/fuzz-sitemap-seeds"

@@ -194,6 +194,27 @@ TEST_F(CommandsTest, Check_PrintsALevelProblemsTitleInUtf8) {
   EXPECT_NE(run.out.find("\"\xE5\xAD\x90\""), std::string::npos) << run.out;  // "子"
 }
 
+// An outline with a bad level: the titles before it are shown (read-only, as the window shows
+// them), the error quotes the title in UTF-8, and list fails because it could not list them all.
+TEST_F(CommandsTest, LevelError_TitlesBeforeItAreListedAndCatInUtf8) {
+  WriteLibrary(kTitleBook + "\r\n\t\t" + kTitleChild + "\r\n", Int32Bytes(0) + Int32Bytes(-1),
+               Record(kStoredText));
+  const Run list = Command({"list", Lib()});
+  EXPECT_EQ(list.code, kExitFailure);
+  EXPECT_EQ(list.out, "0\t0\t\xE4\xB8\xAD\xE6\x96\x87\t0\t10\n");
+  EXPECT_NE(list.err.find("\"\xE5\xAD\x90\""), std::string::npos) << list.err;  // "子"
+  EXPECT_EQ(list.err.find(kTitleChild), std::string::npos) << list.err;
+
+  const Run cat = Command({"cat", Lib(), "0"});
+  EXPECT_EQ(cat.code, kExitOk) << cat.err;
+  EXPECT_EQ(cat.out, kUtf8Text);
+  EXPECT_NE(cat.err.find("\"\xE5\xAD\x90\""), std::string::npos) << cat.err;
+
+  const Run past = Command({"cat", Lib(), "1"});  // the bad line itself is no title
+  EXPECT_EQ(past.code, kExitFailure);
+  EXPECT_EQ(past.out, "");
+}
+
 TEST_F(CommandsTest, CatRaw_WritesTheStoredBytes) {
   WriteChineseLibrary();
   const Run run = Command({"cat", "--raw", Lib(), "0"});
@@ -305,6 +326,32 @@ TEST_F(CommandsTest, ImportAndExport_Errors) {
   EXPECT_NE(run.err.find("Cannot create file " +
                          std::filesystem::path("/no/such/folder/out.txt").make_preferred().string()),
             std::string::npos);
+}
+
+// An export over one of the library's own files, by any name of it, would destroy the library.
+TEST_F(CommandsTest, Export_RefusesTheLibrarysOwnFilesByAnyName) {
+  WriteChineseLibrary();
+  const std::filesystem::path folder = FPaths.outline.parent_path();
+  const std::string data = ReadBytes(FPaths.data);
+  const std::string index = ReadBytes(FPaths.index);
+  std::vector<std::filesystem::path> targets = {FPaths.data, folder / "." / FPaths.outline.filename(),
+                                                FPaths.commit, FPaths.compaction, FPaths.lock};
+  std::error_code ec;
+  std::filesystem::create_hard_link(FPaths.index, folder / "hard.txt", ec);
+  if (!ec) targets.push_back(folder / "hard.txt");
+  std::filesystem::create_symlink(FPaths.data, folder / "link.txt", ec);
+  if (!ec) targets.push_back(folder / "link.txt");
+  for (const std::filesystem::path& target : targets) {
+    SCOPED_TRACE(target.string());
+    const Run run = Command({"export", Lib(), "0", target.string()});
+    EXPECT_EQ(run.code, kExitFailure);
+    EXPECT_NE(run.err.find("one of the files of the library"), std::string::npos) << run.err;
+  }
+  EXPECT_EQ(ReadBytes(FPaths.data), data);
+  EXPECT_EQ(ReadBytes(FPaths.index), index);
+  EXPECT_FALSE(std::filesystem::exists(FPaths.commit));
+  EXPECT_FALSE(std::filesystem::exists(FPaths.compaction));
+  EXPECT_EQ(Command({"export", Lib(), "0", (folder / "lib.txt").string()}).code, kExitOk);
 }
 
 // The real executable: exit status and bytes on standard output.

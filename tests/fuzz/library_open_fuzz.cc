@@ -1,15 +1,13 @@
-// Fuzzes the whole open path of a library: arbitrary outline, index, data and commit marker
-// files, then a read-only open (which must leave every file byte for byte as it was), Open
-// (lock, recovery, tail repair, load: it never cuts a byte of a complete record a title names),
-// every title's text, a save, a compaction and a reopen. Damaged files may give errors, never a
+// Fuzzes the whole open path of a library, on in-memory files: arbitrary outline, index, data
+// and commit marker files, then the check of every rule and a read-only open (both must leave
+// every file byte for byte as it was), Open (lock, recovery, tail repair, load: it never cuts a
+// byte of a complete record a title names), every title's text, a save, a compaction and a
+// reopen. Damaged files may give errors, never a
 // crash, and what the store saved must read back the same.
 //
 // Input: outline length (2 bytes LE), index length (2), marker length (2), then the outline,
 // index and marker bytes, then the data file's bytes. A marker comes with the outline and index
 // bytes as the temporary files it names.
-#include <stdlib.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -19,8 +17,10 @@
 #include <utility>
 #include <vector>
 
+#include "library/library_check.h"
 #include "library/library_paths.h"
 #include "library/library_store.h"
+#include "library/mem_env.h"
 #include "library/outline_file.h"
 
 namespace {
@@ -37,45 +37,14 @@ void Check(bool condition, const char* what) {
   }
 }
 
-// In memory where possible: syncs there cost nothing, and durability is not what is fuzzed.
-const std::filesystem::path& Folder() {
-  static const std::filesystem::path folder = [] {
-    std::string pattern = std::filesystem::exists("/dev/shm")
-                              ? std::string("/dev/shm/veltrane_fuzz_XXXXXX")
-                              : (std::filesystem::temp_directory_path() / "veltrane_fuzz_XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) std::abort();
-    return std::filesystem::path(pattern);
-  }();
-  return folder;
-}
-
-void Write(const std::filesystem::path& file, std::string_view bytes) {
-  FILE* f = std::fopen(file.c_str(), "wb");
-  if (f == nullptr) std::abort();
-  if (!bytes.empty()) std::fwrite(bytes.data(), 1, bytes.size(), f);
-  std::fclose(f);
-}
-
-std::string Read(const std::filesystem::path& file) {
-  std::string bytes;
-  FILE* f = std::fopen(file.c_str(), "rb");
-  if (f == nullptr) return "<missing>";
-  char buffer[4096];
-  size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) bytes.append(buffer, n);
-  std::fclose(f);
-  return bytes;
-}
-
-// Every file of the folder with its bytes.
-std::vector<std::pair<std::string, std::string>> FolderFiles() {
-  std::vector<std::pair<std::string, std::string>> files;
-  for (const auto& entry : std::filesystem::directory_iterator(Folder())) {
-    files.emplace_back(entry.path().filename().string(), Read(entry.path()));
+// Each run gets fresh in-memory files: nothing outlives it, and an input does the same each time.
+struct Run {
+  veltrane::MemEnv env;
+  std::string Read(const std::filesystem::path& file) {
+    std::string bytes;
+    return env.ReadFile(file, &bytes).IsOk() ? bytes : std::string("<missing>");
   }
-  std::sort(files.begin(), files.end());
-  return files;
-}
+};
 
 // Where the complete record at offset ends in data (a length >= 1 inside it, NUL last), or 0.
 uint64_t CompleteRecordEnd(std::string_view data, int64_t offset) {
@@ -117,24 +86,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view markerBytes = take(length(4));
   const std::string_view dataBytes = rest;
 
-  const LibraryPaths paths = LibraryPaths::FromBase(Folder() / "lib.exe");
-  for (const auto* file : {&paths.outline, &paths.index, &paths.data, &paths.compaction,
-                           &paths.newOutline, &paths.newIndex, &paths.commit}) {
-    std::filesystem::remove(*file);
-  }
-  Write(paths.outline, outlineBytes);
-  Write(paths.index, indexBytes);
-  Write(paths.data, dataBytes);
+  Run run;
+  const LibraryPaths paths = LibraryPaths::FromBase("/fuzz/lib.exe");
+  run.env.SetFile(paths.outline, outlineBytes);
+  run.env.SetFile(paths.index, indexBytes);
+  run.env.SetFile(paths.data, dataBytes);
   if (!markerBytes.empty()) {
-    Write(paths.commit, markerBytes);
-    Write(paths.newOutline, outlineBytes);
-    Write(paths.newIndex, indexBytes);
+    run.env.SetFile(paths.commit, markerBytes);
+    run.env.SetFile(paths.newOutline, outlineBytes);
+    run.env.SetFile(paths.newIndex, indexBytes);
   }
 
   // Reading changes nothing: no lock file, no recovery, no repair.
   {
-    const auto before = FolderFiles();
-    LibraryStore reader(nullptr, paths);
+    const auto before = run.env.Files();
+    (void)veltrane::CheckLibrary(paths, &run.env);
+    Check(run.env.Files() == before, "check leaves every file as it was");
+    LibraryStore reader(&run.env, paths);
     (void)reader.OpenReadOnly();
     if (reader.IsOpen()) {
       Check(reader.IsReadOnly(), "a read-only open is read-only");
@@ -144,15 +112,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             "a read-only store refuses to save");
     }
     reader.Close();
-    Check(FolderFiles() == before, "a read command leaves every file as it was");
+    Check(run.env.Files() == before, "a read command leaves every file as it was");
   }
 
-  LibraryStore store(nullptr, paths);
+  LibraryStore store(&run.env, paths);
   const Status opened = store.Open();
   {
     // Opening may cut a torn append off the end, never a byte of a complete record a title
     // names: the data file is what it was, or a prefix of it that holds each such record.
-    const std::string after = Read(paths.data);
+    const std::string after = run.Read(paths.data);
     Check(std::string_view(dataBytes).substr(0, after.size()) == after || !markerBytes.empty(),
           "opening only ever cuts the data file's end");
     if (opened.IsOk() && markerBytes.empty()) {
@@ -184,7 +152,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   store.Close();
 
-  LibraryStore again(nullptr, paths);
+  LibraryStore again(&run.env, paths);
   Check(again.Open().IsOk(), "a saved library opens");
   for (const std::string& warning : again.Warnings()) {
     // Damaged bytes that no title names stay where they are, and are reported each time; and

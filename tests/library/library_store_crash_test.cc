@@ -9,6 +9,7 @@
 #include <iterator>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -140,6 +141,16 @@ class StoreFaults : public StoreTest, public ::testing::WithParamInterface<Scena
     EXPECT_TRUE(Leftovers().empty());
   }
 
+  // The old files back, then the operation run through env with the process gone at step k.
+  void RunCrashingAt(FaultEnv& env, int k) {
+    RestoreOld();
+    LibraryStore store(&env, Paths());
+    ASSERT_TRUE(store.Open().IsOk());
+    env.StartCounting();
+    env.CrashAt(k);
+    EXPECT_FALSE(GetParam().run(store).IsOk());
+  }
+
   static std::string Trace(const FaultEnv& env, const std::string& what) {
     std::string trace = what + ", steps:";
     for (const std::string& step : env.Log()) trace += "\n  " + step;
@@ -200,31 +211,16 @@ TEST_P(StoreFaults, CrashAtAnyStep_ReopensAsOldOrNewState) {
   for (int k = 0; k < FSteps; ++k) {
     // The process dies: what it wrote stays, nothing else happens.
     {
-      RestoreOld();
       FaultEnv env;
-      {
-        LibraryStore store(&env, Paths());
-        ASSERT_TRUE(store.Open().IsOk());
-        env.StartCounting();
-        env.CrashAt(k);
-        EXPECT_FALSE(GetParam().run(store).IsOk());
-      }
+      RunCrashingAt(env, k);
       ExpectOldOrNew(Trace(env, "process crash at step " + std::to_string(k)));
     }
     // The power fails: unsynced bytes are lost, and of the unsynced folder changes those in the
     // set `kept` reach the disk; every set is tried.
     for (uint64_t kept = 0;; ++kept) {
-      RestoreOld();
       FaultEnv env;
-      int unsynced = 0;
-      {
-        LibraryStore store(&env, Paths());
-        ASSERT_TRUE(store.Open().IsOk());
-        env.StartCounting();
-        env.CrashAt(k);
-        EXPECT_FALSE(GetParam().run(store).IsOk());
-      }
-      unsynced = env.UnsyncedFolderChanges();
+      RunCrashingAt(env, k);
+      const int unsynced = env.UnsyncedFolderChanges();
       env.DropUnsynced(kept);
       ExpectOldOrNew(Trace(env, "power cut at step " + std::to_string(k) +
                                     " keeping the folder changes of bit set " +
@@ -443,6 +439,34 @@ TEST_F(StoreRecovery, StaleMarkerOverACopiedInLibrary_IsSetAsideAndTheCopyKept) 
     EXPECT_EQ(ReadBytes(Folder() / "lib.commit.stale"), commit);
     EXPECT_EQ(ReadBytes(Folder() / "lib.idx.new.stale"), newIndex);
   }
+}
+
+// A folder copied after a crash (cp, rsync, a backup restore, another machine) gives every file a
+// new identity; the copy must come back as the original folder does, never as a mix.
+TEST_P(StoreFaults, CrashAtAnyStepThenCopiedFolder_RecoversAsTheOriginalWould) {
+#ifdef _WIN32
+  GTEST_SKIP() << "copies with cp";
+#else
+  const std::filesystem::path copy = Folder().parent_path() / (Folder().filename().string() + "-copy");
+  for (int k = 0; k < FSteps; ++k) {
+    FaultEnv env;
+    RunCrashingAt(env, k);
+    const std::string trace = Trace(env, "crash at step " + std::to_string(k) + ", then cp -r");
+    SCOPED_TRACE(trace);
+    std::filesystem::remove_all(copy);
+    ASSERT_EQ(std::system(("cp -r '" + Folder().string() + "' '" + copy.string() + "'").c_str()), 0);
+    LibraryStore copied(nullptr, LibraryPaths::FromBase(copy / "lib.exe"));
+    ASSERT_TRUE(copied.Open().IsOk());
+    for (const std::string& w : copied.Warnings()) {
+      EXPECT_NE(w.find("ended in an incomplete record"), std::string::npos) << w;
+    }
+    const LibraryState fromCopy = StateOf(copied);
+    copied.Close();
+    ExpectOldOrNew(trace);
+    EXPECT_EQ(fromCopy, Snapshot());
+  }
+  std::filesystem::remove_all(copy);
+#endif
 }
 
 // The clean-up after a failed folder sync right after the marker: a crash at any of its steps

@@ -29,18 +29,6 @@ TEST_F(StoreFiles, OpenInEmptyFolder_CreatesThreeEmptyFiles) {
   EXPECT_TRUE(Leftovers().empty());
 }
 
-TEST_F(StoreFiles, OpenWithoutOutlineButWithData_KeepsDataBytes) {
-  const std::string data = Record("old") + "\x01\x02";
-  WriteBytes(Paths().data, data);
-  LibraryStore store(nullptr, Paths());
-  ASSERT_TRUE(store.Open().IsOk());
-  EXPECT_EQ(store.GetOutline().Count(), 0);
-  EXPECT_EQ(ReadBytes(Paths().data), data);
-  EXPECT_EQ(ReadBytes(Paths().outline), "");
-  EXPECT_EQ(ReadBytes(Paths().index), "");
-  EXPECT_EQ(store.DataFileSize(), int64_t(data.size()));
-}
-
 TEST_F(StoreFiles, SaveAtEndOfHundredByteFile_WritesRecordAtOffsetHundred) {
   WriteLibraryFiles("A\r\n", Int32LE(-1), Record(std::string(95, 'x')));
   LibraryStore store(nullptr, Paths());
@@ -219,7 +207,7 @@ TEST_F(StoreFiles, Compaction_LeavesOneRecordPerTextInTitleOrder) {
 }
 
 TEST_F(StoreFiles, CompactionOfEmptyLibrary_GivesEmptyFiles) {
-  WriteBytes(Paths().data, Record("orphan"));
+  WriteLibraryFiles("", "", Record("orphan"));  // every title deleted
   LibraryStore store(nullptr, Paths());
   ASSERT_TRUE(store.Open().IsOk());
   ASSERT_TRUE(store.CompactLibrary().IsOk());
@@ -313,18 +301,49 @@ TEST_F(StoreFiles, TextWithANul_IsRefusedAndNothingIsStored) {
 namespace veltrane {
 namespace {
 
-// Two files of three moved in: a new outline would make the first save write an empty index
-// over the one that knows where the texts are.
-TEST_F(StoreFiles, MissingOutlineBesideAnIndexWithTexts_IsRefusedAndNothingCreated) {
-  WriteBytes(Paths().index, Int32LE(0));
-  WriteBytes(Paths().data, Record("a"));
+// Files of a library that arrive one by one (a sync tool, a copy of one file): a new outline or
+// index made beside records would make the first save or compaction drop every text in them.
+TEST_F(StoreFiles, RecordsWithoutTheirOutlineOrIndex_AreRefusedAndNothingIsWritten) {
+  struct Case {
+    const char* name;
+    bool outline, index;
+    std::string indexBytes;
+  } cases[] = {
+      {"index with texts, no outline", false, true, Int32LE(0)},
+      {"data file alone", false, false, ""},
+      {"index naming nothing, no outline", false, true, Int32LE(-1)},
+      {"outline, no index", true, false, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const auto& entry : std::filesystem::directory_iterator(Folder())) {
+      std::filesystem::remove_all(entry.path());
+    }
+    if (c.outline) WriteBytes(Paths().outline, "A\r\n");
+    if (c.index) WriteBytes(Paths().index, c.indexBytes);
+    WriteBytes(Paths().data, Record("a"));
+    FaultEnv env;
+    env.StartCounting();
+    LibraryStore store(&env, Paths());
+    const Status s = store.Open();
+    EXPECT_FALSE(s.IsOk());
+    EXPECT_EQ(store.LastOpenFailure(), LibraryStore::OpenFailure::kIncomplete);
+    EXPECT_NE(s.Message().find(c.outline ? "index file" : "outline file"), std::string::npos)
+        << s.Message();
+    EXPECT_FALSE(store.CompactLibrary().IsOk());
+    // Nothing created or changed (recovery only tries to remove a marker that is not there).
+    EXPECT_EQ(env.Log(), std::vector<std::string>{"remove lib.commit"});
+    EXPECT_EQ(std::filesystem::exists(Paths().outline), c.outline);
+    EXPECT_EQ(std::filesystem::exists(Paths().index), c.index);
+    EXPECT_EQ(ReadBytes(Paths().data), Record("a"));
+  }
+  // An empty data file holds nothing to lose: a new library is made around it.
+  std::filesystem::remove(Paths().outline);
+  std::filesystem::remove(Paths().index);
+  WriteBytes(Paths().data, "");
   LibraryStore store(nullptr, Paths());
-  const Status s = store.Open();
-  EXPECT_FALSE(s.IsOk());
-  EXPECT_EQ(store.LastOpenFailure(), LibraryStore::OpenFailure::kIncomplete);
-  EXPECT_NE(s.Message().find("outline file"), std::string::npos) << s.Message();
-  EXPECT_FALSE(std::filesystem::exists(Paths().outline));
-  EXPECT_EQ(ReadBytes(Paths().index), Int32LE(0));
+  ASSERT_TRUE(store.Open().IsOk());
+  EXPECT_TRUE(std::filesystem::exists(Paths().outline));
 }
 
 }  // namespace

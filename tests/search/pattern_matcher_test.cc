@@ -61,6 +61,8 @@ TEST(PatternMatcherTest, Table_FindsWholeCharactersOnly) {
       {"full-width equals half-width when ignored", "价格ＡＢＣ１", "ABC1", kWidth, 2},
       {"half-width finds full-width with folding", "ｐｒｉｃｅ", "PRICE", kFoldWidth, 0},
       {"ideographic space as a space", "甲　乙", "甲 乙", kWidth, 0},
+      {"full-width dollar sign as a dollar sign", "价＄5", "$5", kWidth, 1},
+      {"yen sign is no dollar sign", "价￥5", "$5", kWidth, -1},
       {"whole word refused inside a word", "hello_world", "hello", kWhole, -1},
       {"whole word between punctuation", "say hello.", "hello", kWhole, 4},
       {"whole word next to Chinese", "我说hello了", "hello", kWhole, 2},

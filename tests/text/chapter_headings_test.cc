@@ -73,6 +73,43 @@ TEST(ChapterHeadingsTest, FindsHeadingLinesWithOffsetsLineNumbersAndTitles) {
   EXPECT_EQ(headings[2].title, Stored("尾声"));
 }
 
+// A text whose lines end in lone CRs (or a mix) splits where the editor shows its lines end.
+TEST(ChapterHeadingsTest, HeadingsAfterEveryKindOfLineEnd) {
+  const struct {
+    const char* name;
+    const char* breaks[4];  // after the four lines: 第一章 甲 / 正文一 / 第二章 乙 / 正文二
+    int secondLine;         // the second heading's line number
+  } cases[] = {
+      {"lone CR", {"\r", "\r", "\r", "\r"}, 3},
+      {"CR LF", {"\r\n", "\r\n", "\r\n", ""}, 3},
+      {"lone LF", {"\n", "\n", "\n", "\n"}, 3},
+      {"mixed", {"\r", "\r\n", "\n", "\r"}, 3},
+      {"LF CR is two line ends", {"\n\r", "\r", "\r\n", ""}, 4},
+      {"CR CR is two line ends", {"\r\r", "\n", "\r", ""}, 4},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string first = Stored("第一章 甲"), second = Stored("第二章 乙");
+    const std::string text = first + c.breaks[0] + Stored("正文一") + c.breaks[1] + second +
+                             c.breaks[2] + Stored("正文二") + c.breaks[3];
+    const std::vector<ChapterHeading> headings = FindChapterHeadings(text);
+    ASSERT_EQ(headings.size(), 2u);
+    EXPECT_EQ(headings[0].offset, 0u);
+    EXPECT_EQ(headings[0].line, 1);
+    EXPECT_EQ(headings[0].title, first);
+    EXPECT_EQ(headings[1].offset, text.find(second));
+    EXPECT_EQ(headings[1].line, c.secondLine);
+    EXPECT_EQ(headings[1].title, second);
+  }
+  // A pattern's rule sees each line without its line end.
+  std::vector<std::string> seen;
+  FindChapterHeadings("a\rb\r\nc\nd\r", [&](std::string_view line) {
+    seen.emplace_back(line);
+    return false;
+  });
+  EXPECT_EQ(seen, (std::vector<std::string>{"a", "b", "c", "d"}));
+}
+
 TEST(ChapterHeadingsTest, ExtraRuleAddsHeadingsAndNoHeadingsGivesNone) {
   const std::string text = Stored("卷首\r\n一、出发\r\n文字\r\n二、到达\r\n文字");
   EXPECT_TRUE(FindChapterHeadings(text).empty());
