@@ -102,7 +102,7 @@ SearchController::SearchController(LibraryStore& store, Window window, QObject* 
   connect(FRunner, &LibrarySearchRunner::Finished, this,
           [this](bool cancelled, const QString& error) {
             FPanel->ShowRunning(false);
-            FPanel->Results()->SortByTitle();
+            FPanel->SortResults();
             const double seconds = double(QDateTime::currentMSecsSinceEpoch() - FSearchStarted) / 1000;
             FPanel->ShowCount(true, cancelled, seconds);
             if (!error.isEmpty()) FPanel->ShowNote(error);

@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include <gmock/gmock.h>
 
@@ -145,6 +146,46 @@ TEST_F(MainFormSearchTest, ActivatingSelectsTitleAndMatchThenF3AndCtrlF3GoOn) {
   EXPECT_EQ(form->Search().Panel()->CurrentRow(), 2);
   EXPECT_EQ(form->Search().Panel()->Note(), QString::fromUtf8("已是最后一个查找结果。"));
   EXPECT_TRUE(messages->errors.empty());
+}
+
+// Hits come in the order the worker finds them and are put in outline order when the search
+// ends: the row the user picked meanwhile stays selected and in view.
+TEST_F(MainFormSearchTest, RowPickedWhileRunningStaysSelectedAndInViewThroughTheSort) {
+  std::vector<TitleSpec> titles;
+  for (int i = 0; i < 300; ++i) titles.push_back({0, "第" + std::to_string(i) + "回", "甲"});
+  WriteLibrary(titles);
+  Open();
+  Search("甲");
+  ASSERT_EQ(Results().rowCount(), 300);
+  QListView* list = form->Search().Panel()->ResultList;
+  form->Search().Panel()->resize(400, 300);
+  // More hits arrive, last title first, as a worker that searched the editor's text first
+  // would hand them over; the user picks the last row, for the first title.
+  std::vector<search::SearchHit> late;
+  for (int i = 299; i >= 0; --i) {
+    search::SearchHit hit;
+    hit.title = size_t(i);
+    hit.line = 1;
+    hit.context = "x";
+    hit.matchLength = 1;
+    late.push_back(hit);
+  }
+  LibrarySearchRunner* runner = form->Search().Runner();
+  emit runner->HitsFound(late);
+  form->Search().Panel()->SetCurrentRow(599);
+  QApplication::processEvents();
+  const SearchResultRow picked = *Results().Row(599);
+  ASSERT_EQ(picked.title, 0u);
+  emit runner->Finished(false, QString());
+  QApplication::processEvents();
+
+  const int row = form->Search().Panel()->CurrentRow();
+  ASSERT_GE(row, 0);
+  EXPECT_EQ(Results().Row(row)->title, picked.title);
+  EXPECT_EQ(Results().Row(row)->token, picked.token);
+  EXPECT_LT(row, 2) << "the rows are in outline order";
+  EXPECT_TRUE(list->viewport()->rect().intersects(list->visualRect(list->currentIndex())))
+      << "the picked row is out of view";
 }
 
 TEST_F(MainFormSearchTest, UnsavedEditorTextIsSearchedAsItStands) {
