@@ -130,6 +130,7 @@ void SearchController::StartLibrarySearch() {
     FPanel->ShowNote(QString::fromUtf8("资料库没有打开，无法查找。"));
     return;
   }
+  FSearchPattern = pattern;
   FSearchMatcher = std::make_shared<search::PatternMatcher>(text::EncodeStored(pattern),
                                                             FPanel->Options());
   FPanel->Results()->Reset(nullptr);
@@ -242,6 +243,44 @@ bool SearchController::SelectSearchMatch(int32_t line, int64_t matchInLine) {
   FWindow.editor->setFocus();
   // F3 goes on from here with the same text.
   FWindow.setFindText(FPanel->Pattern(), matcher.Options().matchCase, matcher.Options().wholeWord);
+  return true;
+}
+
+bool SearchController::ShowsResultsFor(const QString& findText) const {
+  return FDock->isVisible() && FSearchMatcher && FPanel->Results()->rowCount() > 0 &&
+         findText == FSearchPattern;
+}
+
+bool SearchController::FollowFind(const QString& findText, bool found) {
+  if (!ShowsResultsFor(findText) || !FStore.IsOpen()) return false;
+  SearchResultsModel& results = *FPanel->Results();
+  const void* current = FStore.CurrentNode();
+  const int rows = results.rowCount();
+  const int from = std::max(0, FPanel->CurrentRow());
+  if (found) {
+    // The row of the match's line, looked for from the selected row on, then from the top.
+    const int line = FWindow.editor->document()
+                         ->findBlock(FWindow.editor->textCursor().selectionStart())
+                         .blockNumber() + 1;
+    for (int i = 0; i < rows; ++i) {
+      const int row = (from + i) % rows;
+      const SearchResultRow* r = results.Row(row);
+      if (r->token == current && r->line == line) {
+        FPanel->SetCurrentRow(row);
+        break;
+      }
+    }
+    return true;
+  }
+  // The rows left of this title name matches that are no longer in its text.
+  int next = FPanel->CurrentRow() + 1;
+  while (next < rows && results.Row(next)->token == current) ++next;
+  if (next >= rows) {
+    FPanel->ShowNote(QString::fromUtf8("已是最后一个查找结果。"));
+    return true;
+  }
+  FPanel->SetCurrentRow(next);
+  SearchResultActivated(next);
   return true;
 }
 

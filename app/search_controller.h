@@ -77,6 +77,11 @@ class SearchController : public QObject {
   void SearchResultActivated(int row);
   // "下一个查找结果" (Ctrl+F3): the row after the current one, followed.
   void NextSearchResultMenuItemClick();
+  // F3 and Ctrl+F3 walk one sequence while the results of a search for findText are shown.
+  // After F3 found a match (found), the list selects the row of its line. After F3 found none
+  // in the rest of the current title, the next result of another title is followed, or the
+  // panel says there is none. False when no such results are shown: F3 is the editor's own.
+  bool FollowFind(const QString& findText, bool found);
 
   QDockWidget* Dock() const { return FDock; }
   LibrarySearchPanel* Panel() const { return FPanel; }
@@ -84,6 +89,7 @@ class SearchController : public QObject {
 
  private:
   bool SelectSearchMatch(int32_t line, int64_t matchInLine);
+  bool ShowsResultsFor(const QString& findText) const;
   void ContinueSearchSnapshot(int generation);
   void RunSearchOnSnapshot();
 
@@ -98,6 +104,7 @@ class SearchController : public QObject {
   int FSearchGeneration = 0;
   std::shared_ptr<const search::TitleSnapshot> FSearchTitles;
   std::shared_ptr<const search::PatternMatcher> FSearchMatcher;
+  QString FSearchPattern;  // what the shown results were searched for
   qint64 FSearchStarted = 0;
 };
 

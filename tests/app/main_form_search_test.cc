@@ -188,6 +188,47 @@ TEST_F(MainFormSearchTest, RowPickedWhileRunningStaysSelectedAndInViewThroughThe
       << "the picked row is out of view";
 }
 
+// F3 and Ctrl+F3 walk one sequence while the results are shown: the list follows F3, and F3
+// past a title's last match goes on to the next result instead of a "找不到" box.
+TEST_F(MainFormSearchTest, F3AndCtrlF3WalkOneSequenceThroughTheResults) {
+  WriteLibrary({{0, "甲书", "诸葛亮\r\n无\r\n诸葛亮"}, {0, "乙书", "序\r\n诸葛亮"}, {0, "丙书", "无"}});
+  Open();
+  Select(2);
+  Search("诸葛亮");
+  ASSERT_EQ(Results().rowCount(), 3);  // 甲书 lines 1 and 3, 乙书 line 2
+  form->Search().Panel()->SetCurrentRow(0);
+  form->Search().SearchResultActivated(0);
+  ASSERT_EQ(CaretLine(), 1);
+
+  QTest::keyClick(form->RichEdit, Qt::Key_F3);
+  EXPECT_EQ(CaretLine(), 3);
+  EXPECT_EQ(form->Search().Panel()->CurrentRow(), 1) << "the list follows F3";
+  QTest::keyClick(form->RichEdit, Qt::Key_F3, Qt::ControlModifier);
+  EXPECT_EQ(Current(), Title(1)) << "Ctrl+F3 goes on from where F3 stopped";
+  EXPECT_EQ(CaretLine(), 2);
+  EXPECT_EQ(form->Search().Panel()->CurrentRow(), 2);
+
+  // Back to 甲书's last match; F3 past it goes on to the next result.
+  form->Search().Panel()->SetCurrentRow(1);
+  form->Search().SearchResultActivated(1);
+  ASSERT_EQ(Current(), Title(0));
+  QTest::keyClick(form->RichEdit, Qt::Key_F3);
+  EXPECT_EQ(Current(), Title(1));
+  EXPECT_EQ(Selected(), QString::fromUtf8("诸葛亮"));
+  EXPECT_EQ(form->Search().Panel()->CurrentRow(), 2);
+  EXPECT_TRUE(messages->informations.empty()) << "no box while the results go on";
+  // Past the last result the panel says so, as Ctrl+F3 does.
+  QTest::keyClick(form->RichEdit, Qt::Key_F3);
+  EXPECT_EQ(Current(), Title(1));
+  EXPECT_EQ(form->Search().Panel()->Note(), QString::fromUtf8("已是最后一个查找结果。"));
+  EXPECT_TRUE(messages->informations.empty());
+
+  // Another find text, or the panel hidden: F3 is the editor's own find again.
+  form->Search().Dock()->hide();
+  QTest::keyClick(form->RichEdit, Qt::Key_F3);
+  EXPECT_EQ(messages->informations.size(), 1u);
+}
+
 TEST_F(MainFormSearchTest, UnsavedEditorTextIsSearchedAsItStands) {
   OpenSample();
   Select(1);
