@@ -54,6 +54,15 @@ void TMainForm::ConnectSignals() {
   connect(TreeView, &TitleView::DragEnded, this, &TMainForm::TreeViewEndDrag);
   connect(TreeView, &TitleView::PopupRequested, this,
           [this](const QPoint& globalPos) { TreeViewPopupMenu->popup(globalPos); });
+  // A changed outline (a title renamed, added, moved, removed, an undo) is something to save:
+  // Save is offered, as after typing.
+  const auto outlineChanged = [this] {
+    if (LibraryOpen()) SaveToolButton->setEnabled(true);
+  };
+  connect(FModel, &QAbstractItemModel::dataChanged, this, outlineChanged);
+  connect(FModel, &QAbstractItemModel::rowsInserted, this, outlineChanged);
+  connect(FModel, &QAbstractItemModel::rowsRemoved, this, outlineChanged);
+  connect(FModel, &QAbstractItemModel::rowsMoved, this, outlineChanged);
 
   AttachRichEditChange();
   connect(RichEdit, &QPlainTextEdit::selectionChanged, this, &TMainForm::RichEditSelectionChange);

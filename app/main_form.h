@@ -261,9 +261,10 @@ class TMainForm : public QMainWindow {
 
   // --- Settings (main_form_settings.cc) --------------------------------------------------------
   // Errors come back for FormShow / FormClose to show.
-  // LoadSettings reads every value it can: one that is missing or of the wrong type keeps its
-  // default, and the failure (all of them, a line each) neither stops the reading nor keeps the
-  // library closed. Settings that cannot be written are reported by SaveSettings only.
+  // LoadSettings reads every value that is there, each on its own: one that is missing or of the
+  // wrong type keeps its default; a wrong one is reported (all of them, a line each), which
+  // neither stops the reading nor keeps the library closed. A key with none of the values is a
+  // first run. Settings that cannot be written are reported by SaveSettings only.
   Status LoadSettings();
   Status SaveSettings();
   void OptionsMenuItemClick();

@@ -171,10 +171,12 @@ void TMainForm::CreateActions() {
 
       {.id = "library.open", .caption = "打开(&O)", .key = Key(Qt::CTRL | Qt::Key_O),
        .shown = false},
-      // The Save entry takes the Save button's state when the File menu opens.
+      // The Save entry, and Ctrl+S with it, is the Save button's twin at all times
+      // (CreateToolBar): an entry left off by an earlier menu opening would keep the key from
+      // storing new work.
       {.id = "library.save", .caption = "保存(&S)", .key = Key(Qt::CTRL | Qt::Key_S), .icon = "save",
-       .hint = "保存数据库", .handler = run(&TMainForm::SaveMenuItemClick),
-       .enabled = button("library.save"), .ruleScope = file, .writes = true},
+       .hint = "保存数据库", .handler = run(&TMainForm::SaveMenuItemClick), .writes = true,
+       .startsEnabled = false},
       {.id = "library.compact", .caption = "压缩(&C)", .handler = run(&TMainForm::CompressMenuItemClick),
        .writes = true},
       {.id = "library.export_html", .caption = "导出成HTML...", .startsEnabled = false},
@@ -261,6 +263,8 @@ void TMainForm::CreateToolBar() {
   for (const char* id : {"library.save", "file.print", "edit.copy", "edit.cut"}) {
     FCommands->Entry(id, CommandPlace::kToolBar)->setEnabled(false);
   }
+  connect(FCommands->Entry("library.save", CommandPlace::kToolBar), &QAction::enabledChanged,
+          FCommands->Entry("library.save"), &QAction::setEnabled);
 }
 
 void TMainForm::CreatePopupMenus() {

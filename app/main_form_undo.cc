@@ -78,7 +78,6 @@ void TMainForm::RunOutlineUndo(bool redo) {
   Outline::Node* const current = Store().CurrentNode();
   Outline::Node* focus = nullptr;
   TreeView->KeepSelectionWhile([&] { focus = redo ? FOutlineUndo->Redo() : FOutlineUndo->Undo(); });
-  SaveMenuItem->setEnabled(true);
   SaveToolButton->setEnabled(true);
   if (focus != nullptr) TreeView->SelectTitle(FModel->IndexOf(focus));
   // Still on the same title, whose text record the step may have replaced. (The title bar,

@@ -42,10 +42,7 @@ struct LibraryStore::Impl {
   Impl(Env* env, const LibraryPaths& paths)
       : env(env != nullptr ? env : Env::Default()),
         paths(paths),
-        committer(this->env, paths.commit,
-                  {{paths.newOutline, paths.outline, {}},
-                   {paths.newIndex, paths.index, {}},
-                   {paths.compaction, paths.data, {}, false, 0, 0, false, true}}) {}
+        committer(LibraryCommitter(this->env, paths)) {}
 
   Env* env;
   LibraryPaths paths;
@@ -82,6 +79,8 @@ struct LibraryStore::Impl {
   bool indexFits = false;
   std::vector<std::string> warnings;
   KeptRecords keptRecords;
+  // Where the records of the last AppendTexts begin and end (begin == end: none to take back).
+  uint64_t appendBegin = 0, appendEnd = 0;
 
   Status RequireWritable() const {
     Status s = RequireOpen();
@@ -922,7 +921,38 @@ Status LibraryStore::AppendTexts(const std::vector<std::string_view>& texts,
     return s;
   }
   *offsets = std::move(made);
+  d.appendBegin = oldSize;
+  d.appendEnd = d.dataSize;
   return Status::Ok();
+}
+
+Status LibraryStore::DropLastAppend() {
+  Impl& d = *FImpl;
+  Status s = d.RequireWritable();
+  if (!s.IsOk()) return s;
+  const uint64_t begin = d.appendBegin;
+  if (begin == d.appendEnd || d.appendEnd != d.dataSize) return Status::Ok();
+  const auto names = [begin](int32_t offset) {
+    return offset != Outline::kNoText && uint64_t(offset) >= begin;
+  };
+  for (const Outline::Node* n = d.outline.First(); n != nullptr; n = d.outline.Next(n)) {
+    if (names(d.outline.TextOffset(n))) return Status::Ok();
+  }
+  if (d.keptRecords.collect) {
+    for (int32_t offset : d.keptRecords.collect()) {
+      if (names(offset)) return Status::Ok();
+    }
+  }
+  s = d.dataFile->Truncate(begin);
+  if (!s.IsOk()) {
+    (void)d.dataFile->Size(&d.dataSize);
+    return s;
+  }
+  d.dataSize = begin;
+  d.appendBegin = d.appendEnd = 0;
+  d.pending = {};
+  // Should the cut be lost, complete records no title names stay: harmless.
+  return d.dataFile->Sync();
 }
 void LibraryStore::SetKeptRecords(KeptRecords kept) { FImpl->keptRecords = std::move(kept); }
 

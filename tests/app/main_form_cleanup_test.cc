@@ -212,6 +212,28 @@ TEST_F(MainFormCleanupTest, ChapterSplit_AsSiblingsAndWithTheUsersPattern) {
   EXPECT_EQ(EditorText(), QString::fromUtf8("前\n一、甲\n文\n二、乙\n文"));
 }
 
+// Room for the chapters' records but none for the new index: the split is refused, and the data
+// file is as it was, so that a retry does not fill the disk further.
+TEST_F(MainFormCleanupTest, ChapterSplit_RefusedOnAFullDiskLeavesTheDataFileAsItWas) {
+  WriteLibrary({{0, "书", kBook}});
+  Open();
+  Select(0);
+  const std::string data = ReadFile(Paths().data);
+  form->SetChapterSplitHook([&](TChapterSplitDialog& dialog) {
+    QTimer::singleShot(0, &dialog, [&] { dialog.accept(); });
+  });
+  faults.FailNext(FaultEnv::Op::kCreate, ENOSPC);  // the new outline file
+  form->ChapterSplitMenuItem->trigger();
+  ASSERT_EQ(messages->errors.size(), 1u);
+  EXPECT_EQ(form->Store().GetOutline().Count(), 1);
+  EXPECT_EQ(ReadFile(Paths().data), data);
+  EXPECT_FALSE(form->RedoMenuItem->isEnabled()) << "nothing to redo: the split never was";
+  // Tried again with room: split once, its records once.
+  form->ChapterSplitMenuItem->trigger();
+  EXPECT_EQ(form->Store().GetOutline().Count(), 6);
+  EXPECT_EQ(ReadFile(Paths().data).size(), data.size() + text::EncodeStored(QString::fromUtf8(kBook)).size() + 6 * 5);
+}
+
 TEST_F(MainFormCleanupTest, ChapterSplit_CancelChangesNothing) {
   WriteLibrary({{0, "书", kBook}});
   Open();
