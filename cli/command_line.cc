@@ -46,11 +46,19 @@ constexpr CommandHelp kCommands[] = {
      "Appends each FILE as a new last title, named after the file up to its first dot, with\n"
      "the file's text, and prints position, encoding and file per line. E is detect (the\n"
      "default: UTF-8, GB18030/GBK, Big5 or UTF-16, by the file's content), gb18030 (or gbk),\n"
-     "utf-8, utf-16, utf-16le, utf-16be or big5."},
+     "utf-8, utf-16, utf-16le, utf-16be or big5. An .epub FILE becomes a title with a child\n"
+     "title per entry of its table of contents, an .html or .htm FILE a title with its text."},
     {"export", "LIBRARY N FILE [--encoding E]", "writes the text of title N to a file",
      "Writes the text of title N (a position as list prints it) to FILE, creating or replacing\n"
      "it, with CR LF line ends. E is gb18030 (the default: the stored bytes as they are),\n"
      "utf-8 or utf-8-bom."},
+    {"export-epub", "LIBRARY N FILE.epub [--author A] [--vertical] [--lang zh-CN|zh-TW]",
+     "writes title N and its descendants as an EPUB book",
+     "Writes title N (a position as list prints it) as an EPUB 3 book to FILE.epub, creating\n"
+     "or replacing it: the title's text first, each title below it a chapter, the table of\n"
+     "contents nested as the outline is. --author names the author, --lang the language\n"
+     "(zh-CN, the default, or zh-TW), --vertical writes the book top to bottom, pages right to\n"
+     "left. The book keeps its identifier across exports (kept beside the library, .bid)."},
     {"search", "LIBRARY PATTERN [--titles] [--ignore-case]", "titles and texts holding PATTERN",
      "Prints one line per line of a title or text that holds PATTERN (UTF-8), fields separated\n"
      "by TAB: the title's position, its path in the outline, the line number (0 for the title\n"
@@ -221,6 +229,34 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
     }
     if (operands[1].empty()) return UsageError(command, "PATTERN must not be empty", err);
     return SearchCommand(ArgumentPath(operands[0]), operands[1], titlesOnly, ignoreCase, out, err);
+  }
+  if (command->name == "export-epub") {
+    EpubOptions options;
+    std::vector<std::string> operands;
+    for (size_t i = 0; i < rest.size(); ++i) {
+      const std::string& arg = rest[i];
+      if (arg == "--vertical") {
+        options.vertical = true;
+      } else if (arg == "--author" || arg == "--lang") {
+        if (i + 1 == rest.size()) return UsageError(command, arg + " needs a value", err);
+        (arg == "--author" ? options.author : options.language) = rest[++i];
+      } else if (arg.size() > 1 && arg[0] == '-') {
+        return UsageError(command, "unknown option '" + arg + "'", err);
+      } else {
+        operands.push_back(arg);
+      }
+    }
+    if (options.language != "zh-CN" && options.language != "zh-TW") {
+      return UsageError(command, "--lang must be zh-CN or zh-TW, not '" + options.language + "'", err);
+    }
+    if (operands.size() != 3) {
+      return UsageError(command, operands.size() < 3 ? "missing arguments" : "too many arguments", err);
+    }
+    int32_t position = -1;
+    if (!ParsePosition(operands[1], &position)) {
+      return UsageError(command, "N must be a title position (0 or more), not '" + operands[1] + "'", err);
+    }
+    return ExportEpubCommand(ArgumentPath(operands[0]), position, operands[2], options, out, err);
   }
   if (command->name == "import" || command->name == "export") {
     return RunFileCommand(command, rest, out, err);

@@ -54,8 +54,10 @@ class LibraryStore {
   // end of the data file (a crash during an append) is then cut off, with a warning, so that new
   // records follow the last complete one. Only a provable torn append is cut: the bytes behind
   // the furthest complete record a title names and the complete records after it, when they are
-  // too short for a length or their length claims more than is left, and no title names them.
-  // Other damage there is left as it is, with a warning; and nothing is looked at when the index
+  // too short for a length or their length claims more than is left, no title names them, a walk
+  // over the records from the start of the file stops there too (a damaged index entry is never
+  // the basis for a cut), and no complete record could start anywhere in them. Other damage
+  // there is left as it is, with a warning; and nothing is looked at when the index
   // does not fit the outline or the outline file was missing. On failure the store stays closed
   // (IsOpen() false) and every later operation refuses.
   //

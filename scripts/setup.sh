@@ -16,6 +16,9 @@ PACKAGES=(
   cups cups-client printer-driver-cups-pdf poppler-utils
   librsvg2-bin desktop-file-utils lintian dpkg-dev file
   libicu-dev libuchardet-dev fortunes-zh
+  zlib1g-dev
+  # test only: e-books checked against other tools (scripts/test.d/ebook.sh)
+  epubcheck pandoc calibre live-manual-epub
 )
 
 missing=()

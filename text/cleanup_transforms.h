@@ -18,11 +18,16 @@
 
 namespace veltrane::text {
 
-// Full-width ASCII forms (Ａ１！（ ... U+FF01..FF5E) to ASCII, and back. The comma, colon and
-// semicolon (，：；) are Chinese punctuation and stay as they are in both directions, as do
-// the ideographic space, ￥ and ￣ and everything outside these forms. Half-width to full-width
-// changes only ASCII characters, never a trail byte of a Chinese character; so each direction
-// undoes the other.
+// Full-width forms (Ａ１！（ ... U+FF01..FF5E, and the ideographic space 　) to ASCII, and back.
+// Letters, digits and signs (＃＄％＆＊＋－／＜＝＞＠＼＾＿｀｜) become ASCII wherever they are.
+// Punctuation (！＂＇（），．：；？［］｛｝～) and the ideographic space keep their full width
+// beside Chinese, as Chinese typesetting has them: a run of them becomes ASCII only when the
+// characters on both sides are Latin (ASCII, or forms that become ASCII); punctuation may also
+// stand before or after a line break or the text's ends ("Ｈｅｌｌｏ！" -> "Hello!", "真的吗？"
+// stays), the ideographic space only between two Latin characters ("Windows　10" ->
+// "Windows 10", an indentation stays). ￥ and ￣ stay as they are.
+// ToFullWidth turns every ASCII character from the space to ~ into its full-width form, never a
+// trail byte of a Chinese character; so it undoes every change ToHalfWidth makes.
 void ToHalfWidth(std::string_view text, std::string& out);
 // The same with the scan every machine has (SSE2 or none), and byte by byte: ToHalfWidth picks
 // a wider scan where the processor has one; the tests check each against the others.

@@ -37,34 +37,62 @@ void ExpectCases(Transform transform, std::initializer_list<Case> cases) {
 }
 
 TEST(WidthTest, FullWidthFormsBecomeAsciiAndBack) {
-  const std::string full = "\xA3\xC1\xA3\xB1\xA3\xA1\xA1\xE7\xA1\xAB";  // Ａ１！＄～
+  const std::string full = "\xA3\xC1\xA3\xB1\xA3\xA3\xA1\xE7\xA3\xA5";  // Ａ１＃＄％
+  const std::string question = "\xA3\xBF", bang = "\xA3\xA1", open = "\xA3\xA8", close = "\xA3\xA9";
+  const std::string ma = "\xC2\xF0";  // 吗
   ExpectCases(ToHalfWidth, {
-      {"letters digits punctuation", full, "A1!$~"},
-      {"mixed with Chinese", kZhong + "\xA3\xC1" + kWen, kZhong + "A" + kWen},
-      {"Chinese punctuation kept", kComma + "\xA3\xBA\xA3\xBB" + kStop, kComma + "\xA3\xBA\xA3\xBB" + kStop},
-      {"yen, macron and ideographic space kept", "\xA3\xA4\xA3\xFE" + kSpace, "\xA3\xA4\xA3\xFE" + kSpace},
+      {"letters digits signs", full, "A1#$%"},
+      {"letters mixed with Chinese", kZhong + "\xA3\xC1" + kWen, kZhong + "A" + kWen},
+      {"punctuation after Chinese kept", "\xD5\xE6\xB5\xC4" + ma + question, "\xD5\xE6\xB5\xC4" + ma + question},
+      {"punctuation between Chinese and Latin kept", kZhong + kComma + "\xA3\xC1", kZhong + kComma + "A"},
+      {"punctuation between Latin", "\xA3\xC1" + kComma + "b" + open + "1" + close + "c",
+       "A,b(1)c"},
+      {"punctuation at the line end and the text end", "Hello" + bang + "\r\nOK" + question + bang,
+       "Hello!\r\nOK?!"},
+      {"a run of punctuation decided as one", "a" + question + bang + kZhong, "a" + question + bang + kZhong},
+      {"ideographic space between Latin", "Windows" + kSpace + "10", "Windows 10"},
+      {"ideographic space beside Chinese kept", kZhong + kSpace + "a", kZhong + kSpace + "a"},
+      {"indentation before Latin kept", kIndent + "Hello\r\n" + kIndent + "x", kIndent + "Hello\r\n" + kIndent + "x"},
+      {"Chinese punctuation alone kept", kComma + "\xA3\xBA\xA3\xBB" + kStop, kComma + "\xA3\xBA\xA3\xBB" + kStop},
+      {"yen and macron kept", "\xA3\xA4\xA3\xFE", "\xA3\xA4\xA3\xFE"},
       {"A3 as a trail byte is no form", "\xB0\xA3\xC1\xCB", "\xB0\xA3\xC1\xCB"},
+      {"a low trail byte is no Latin neighbour", kTrailA + kComma + "b", kTrailA + kComma + "b"},
+      {"four-byte character is no Latin neighbour", "a" + kComma + kFour, "a" + kComma + kFour},
       {"four-byte character and CR LF", kFour + "\r\n\xA3\xC1", kFour + "\r\nA"},
       {"invalid bytes kept", "\xFF\x80\xA3", "\xFF\x80\xA3"},
       {"empty", "", ""},
   });
   ExpectCases(ToFullWidth, {
-      {"letters digits punctuation", "A1!$~", full},
-      {"space, comma, colon, semicolon kept", "a ,:;", "\xA3\xE1 ,:;"},
+      {"letters digits signs", "A1#$%", full},
+      {"space, comma, colon, semicolon", "a ,:;", "\xA3\xE1" + kSpace + kComma + "\xA3\xBA\xA3\xBB"},
       {"trail byte below 0x80 is no letter", kTrailA + "A", kTrailA + "\xA3\xC1"},
       {"digits of a four-byte character kept", kFour + "1", kFour + "\xA3\xB1"},
-      {"CR LF kept", "a\r\nb", "\xA3\xE1\r\n\xA3\xE2"},
+      {"CR LF and tab kept", "a\r\n\tb", "\xA3\xE1\r\n\t\xA3\xE2"},
       {"invalid byte swallows what follows as a pair", "\xFF" "A", "\xFF" "A"},
       {"empty", "", ""},
   });
 }
 
 TEST(WidthTest, EachDirectionUndoesTheOther) {
-  const std::string text = "Hello, " + kZhong + " 123 (x) $5 ~ " + kTrailA + kFour + "z\r\n";
+  // Latin text made full width comes back (Chinese beside it keeps punctuation full width).
+  const std::string text = "Hello, world! 123 (x) $5 ~z\r\n[OK]?";
   std::string full, back;
   ToFullWidth(text, full);
   ToHalfWidth(full, back);
   EXPECT_EQ(back, text);
+  // Whatever ToHalfWidth changes in a text of full-width forms and Chinese, ToFullWidth restores.
+  std::mt19937 random(3);
+  const std::string pieces[] = {kZhong, kStop, kComma, kSpace, kFour, kTrailA, "\r\n",
+                                "\xA3\xC1", "\xA3\xA1", "\xA3\xA8", "\xA3\xBF", "\xA1\xE7",
+                                "\xA1\xAB", "\xA3\xA4", "\xA3\xB0"};
+  for (int round = 0; round < 200; ++round) {
+    std::string original;
+    for (int k = 0, count = 1 + int(random() % 30); k < count; ++k) original += pieces[random() % std::size(pieces)];
+    SCOPED_TRACE(round);
+    ToHalfWidth(original, back);
+    ToFullWidth(back, full);
+    EXPECT_EQ(full, original);
+  }
 }
 
 TEST(BlankLinesTest, RemoveAndCollapse) {
@@ -140,27 +168,65 @@ size_t ReferenceCharLength(const std::string& s, size_t i) {
   return 2;
 }
 
+// Half width as the rule reads, over the list of the text's characters: a character's ASCII
+// form (0 for none) and whether it waits for its neighbours.
+char ReferenceHalfOf(const std::string& s, size_t i, size_t length) {
+  if (length != 2 || i + 1 >= s.size()) return 0;
+  const uint8_t lead = uint8_t(s[i]), trail = uint8_t(s[i + 1]);
+  if (lead == 0xA3 && trail >= 0xA1 && trail <= 0xFD && trail != 0xA4) return char(trail - 0x80);
+  if (lead == 0xA1 && trail == 0xE7) return '$';
+  if (lead == 0xA1 && trail == 0xAB) return '~';
+  if (lead == 0xA1 && trail == 0xA1) return ' ';
+  return 0;
+}
+
+bool ReferenceIsPunctuation(char c) { return std::string_view(" !\"'(),.:;?[]{}~").find(c) != std::string_view::npos; }
+
 std::string ReferenceHalfWidth(const std::string& s) {
-  std::string out;
+  struct Char {
+    size_t at, length;
+    char half;
+  };
+  std::vector<Char> chars;
   for (size_t i = 0; i < s.size();) {
-    const size_t length = ReferenceCharLength(s, i);
-    if (length == 2 && i + 1 < s.size()) {
-      const uint8_t lead = uint8_t(s[i]), trail = uint8_t(s[i + 1]);
-      const char c = char(trail - 0x80);
-      if (lead == 0xA3 && trail >= 0xA1 && trail <= 0xFD && trail != 0xA4 && c != ',' && c != ':' &&
-          c != ';') {
-        out += c;
-        i += 2;
-        continue;
+    const size_t length = std::min(ReferenceCharLength(s, i), s.size() - i);
+    chars.push_back({i, length, ReferenceHalfOf(s, i, length)});
+    i += length;
+  }
+  const auto punctuation = [&](size_t k) { return chars[k].half != 0 && ReferenceIsPunctuation(chars[k].half); };
+  // 'L' Latin, 'E' a line break, control character or the text's end, 'O' anything else.
+  const auto side = [&](size_t k) {
+    if (k >= chars.size()) return 'E';
+    const Char& c = chars[k];
+    if (c.length == 1) {
+      const uint8_t b = uint8_t(s[c.at]);
+      return b >= 0x80 ? 'O' : (b >= 0x20 && b < 0x7F) ? 'L' : 'E';
+    }
+    return c.half != 0 && !ReferenceIsPunctuation(c.half) ? 'L' : 'O';
+  };
+  std::string out;
+  for (size_t k = 0; k < chars.size();) {
+    if (!punctuation(k)) {
+      if (chars[k].half != 0) {
+        out += chars[k].half;
+      } else {
+        out.append(s, chars[k].at, chars[k].length);
       }
-      if (lead == 0xA1 && (trail == 0xE7 || trail == 0xAB)) {
-        out += trail == 0xE7 ? '$' : '~';
-        i += 2;
-        continue;
+      ++k;
+      continue;
+    }
+    size_t end = k;
+    bool space = false;
+    while (end < chars.size() && punctuation(end)) space |= chars[end++].half == ' ';
+    const char before = k == 0 ? 'E' : side(k - 1), after = side(end);
+    const bool convert = space ? before == 'L' && after == 'L' : before != 'O' && after != 'O';
+    for (; k < end; ++k) {
+      if (convert) {
+        out += chars[k].half;
+      } else {
+        out.append(s, chars[k].at, chars[k].length);
       }
     }
-    out.append(s, i, std::min(length, s.size() - i));
-    i += length;
   }
   return out;
 }
@@ -170,8 +236,11 @@ std::string ReferenceFullWidth(const std::string& s) {
   for (size_t i = 0; i < s.size();) {
     const size_t length = ReferenceCharLength(s, i);
     const char c = s[i];
-    if (length == 1 && c > ' ' && c < 0x7F && c != ',' && c != ':' && c != ';') {
-      out += c == '$' ? "\xA1\xE7" : c == '~' ? "\xA1\xAB" : std::string{char(0xA3), char(c + 0x80)};
+    if (length == 1 && c >= ' ' && c < 0x7F) {
+      out += c == ' '   ? kSpace
+             : c == '$' ? "\xA1\xE7"
+             : c == '~' ? "\xA1\xAB"
+                        : std::string{char(0xA3), char(c + 0x80)};
     } else {
       out.append(s, i, std::min(length, s.size() - i));
     }
