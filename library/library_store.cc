@@ -79,6 +79,8 @@ struct LibraryStore::Impl {
   bool indexFits = false;
   std::vector<std::string> warnings;
   KeptRecords keptRecords;
+  // Where the records of the last AppendTexts begin and end (begin == end: none to take back).
+  uint64_t appendBegin = 0, appendEnd = 0;
 
   Status RequireWritable() const {
     Status s = RequireOpen();
@@ -824,9 +826,14 @@ Status LibraryStore::SaveTitleText(std::string_view text) {
   bool appended = false;
   if (!text.empty()) {
     const uint32_t crc = ExtendCrc32c(0, text);
+    std::string earlier;
+    // Stored by an earlier attempt whose commit failed: the same bytes, compared whole (a
+    // length and checksum alike say nothing certain).
     if (d.pending.offset != Outline::kNoText && d.pending.end == d.dataSize &&
-        d.pending.length == text.size() && d.pending.crc == crc) {
-      newOffset = d.pending.offset;  // stored by an earlier attempt whose commit failed
+        d.pending.length == text.size() && d.pending.crc == crc &&
+        ReadRecord(*d.dataFile, d.paths.data, d.dataSize, d.pending.offset, &earlier).IsOk() &&
+        earlier == text) {
+      newOffset = d.pending.offset;
     } else {
       s = AppendRecord(d.dataFile.get(), d.paths.data, &d.dataSize, text, &newOffset);
       // The record must be on disk before the index that names it. A failed sync is not
@@ -900,7 +907,7 @@ int32_t LibraryStore::RemoveTitle(Outline::Node* node) {
 Status LibraryStore::AppendTexts(const std::vector<std::string_view>& texts,
                                  std::vector<int32_t>* offsets) {
   Impl& d = *FImpl;
-  Status s = d.RequireOpen();
+  Status s = d.RequireWritable();
   if (!s.IsOk()) return s;
   const uint64_t oldSize = d.dataSize;
   std::vector<int32_t> made;
@@ -919,7 +926,38 @@ Status LibraryStore::AppendTexts(const std::vector<std::string_view>& texts,
     return s;
   }
   *offsets = std::move(made);
+  d.appendBegin = oldSize;
+  d.appendEnd = d.dataSize;
   return Status::Ok();
+}
+
+Status LibraryStore::DropLastAppend() {
+  Impl& d = *FImpl;
+  Status s = d.RequireWritable();
+  if (!s.IsOk()) return s;
+  const uint64_t begin = d.appendBegin;
+  if (begin == d.appendEnd || d.appendEnd != d.dataSize) return Status::Ok();
+  const auto names = [begin](int32_t offset) {
+    return offset != Outline::kNoText && uint64_t(offset) >= begin;
+  };
+  for (const Outline::Node* n = d.outline.First(); n != nullptr; n = d.outline.Next(n)) {
+    if (names(d.outline.TextOffset(n))) return Status::Ok();
+  }
+  if (d.keptRecords.collect) {
+    for (int32_t offset : d.keptRecords.collect()) {
+      if (names(offset)) return Status::Ok();
+    }
+  }
+  s = d.dataFile->Truncate(begin);
+  if (!s.IsOk()) {
+    (void)d.dataFile->Size(&d.dataSize);
+    return s;
+  }
+  d.dataSize = begin;
+  d.appendBegin = d.appendEnd = 0;
+  d.pending = {};
+  // Should the cut be lost, complete records no title names stay: harmless.
+  return d.dataFile->Sync();
 }
 void LibraryStore::SetKeptRecords(KeptRecords kept) { FImpl->keptRecords = std::move(kept); }
 

@@ -184,6 +184,13 @@ class LibraryStore {
   // untouched. A record that would begin past 2^31-1 is refused (InvalidArgument).
   Status AppendTexts(const std::vector<std::string_view>& texts, std::vector<int32_t>* offsets);
 
+  // Takes back the records of the last AppendTexts when the commit that was to name them failed
+  // (before its commit point): the data file is cut back to where they began, so that a refused
+  // change leaves it as it was. Nothing is cut (and Ok returned) when anything was appended
+  // behind them since, or a title or a kept record (SetKeptRecords) names one of them; they then
+  // stay as records no title names. A failed cut is returned, the records stay as they are.
+  Status DropLastAppend();
+
   // Size of the data file in bytes (-1 when not open).
   int64_t DataFileSize() const;
 
