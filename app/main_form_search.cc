@@ -26,6 +26,7 @@
 #include "app/main_form.h"
 #include "app/search_results_model.h"
 #include "dialogs/find_dialog.h"
+#include "dialogs/window_messages.h"
 #include "library/library_store.h"
 #include "library/outline.h"
 #include "outline/title_model.h"
@@ -101,7 +102,7 @@ void TMainForm::CreateLibrarySearch() {
           });
   connect(SearchRunner, &LibrarySearchRunner::RecordDamaged, this,
           [this](size_t title, const QString& message) {
-            SearchPanel->Results()->AddDamaged(title, message);
+            SearchPanel->Results()->AddDamaged(title, ChineseMessage(message));
             SearchPanel->ShowCount(false, false, 0);
           });
   connect(SearchRunner, &LibrarySearchRunner::ProgressChanged, SearchPanel,
@@ -112,7 +113,7 @@ void TMainForm::CreateLibrarySearch() {
             SearchPanel->Results()->SortByTitle();
             const double seconds = double(QDateTime::currentMSecsSinceEpoch() - FSearchStarted) / 1000;
             SearchPanel->ShowCount(true, cancelled, seconds);
-            if (!error.isEmpty()) SearchPanel->ShowNote(error);
+            if (!error.isEmpty()) SearchPanel->ShowNote(ChineseMessage(error));
           });
 }
 
