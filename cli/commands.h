@@ -41,6 +41,9 @@ inline constexpr int kExitUsage = 2;
 int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
                    bool showProgress = false);
 
+// The manual page veltrane-lib(1), in roff, from the same table as the help texts.
+void PrintManualPage(std::ostream& out);
+
 // Stored bytes (GB18030) as UTF-8 for the terminal.
 std::string StoredToUtf8(std::string_view stored);
 

@@ -355,9 +355,12 @@ void DropRepeatedHeading(std::vector<TextLine>* lines, std::u16string_view name)
   }
 }
 
+// A title is one line without NUL: line ends and NULs in a name become spaces.
 std::string NameToStored(std::u16string_view name) {
   std::u16string one(name);
-  std::replace(one.begin(), one.end(), u'\n', u' ');
+  for (char16_t& c : one) {
+    if (c == u'\n' || c == u'\r' || c == 0) c = u' ';
+  }
   return text::gb18030::Encode(one);
 }
 
@@ -411,19 +414,33 @@ Status EpubReader::Read(std::string_view bytes, BookTitle* book) {
     if (!FToc[i].anchor.empty()) anchors[FToc[i].file].insert(FToc[i].anchor);
     entryAt.emplace(std::make_pair(FToc[i].file, FToc[i].anchor), i);
   }
-  std::vector<std::vector<TextLine>> texts(FToc.size());
+  // Texts are converted to the stored form as their lines come, so the book is never held
+  // twice (as Unicode lines and as stored bytes).
+  struct Collected {
+    std::string stored;
+    bool any = false;  // a line was added (the first line may be empty)
+    void Add(std::vector<TextLine>&& lines) {
+      for (TextLine& line : lines) {
+        if (any) stored += "\r\n";
+        any = true;
+        stored += LinesToStored(line.text);
+        std::u16string().swap(line.text);
+      }
+    }
+  };
+  std::vector<Collected> texts(FToc.size());
   std::vector<bool> started(FToc.size(), false);
-  std::vector<TextLine> own;
+  Collected own;
   std::optional<size_t> currentEntry;
   auto add = [&](std::vector<TextLine>&& lines, std::optional<size_t> entry, bool starts) {
-    std::vector<TextLine>& target = entry ? texts[*entry] : own;
+    Collected& target = entry ? texts[*entry] : own;
     if (starts && entry && !started[*entry]) {
       started[*entry] = true;
       DropRepeatedHeading(&lines, FToc[*entry].label);
-    } else if (!entry && target.empty()) {
+    } else if (!entry && !target.any) {
       DropRepeatedHeading(&lines, FTitle);
     }
-    for (TextLine& line : lines) target.push_back(std::move(line));
+    target.Add(std::move(lines));
   };
   for (const std::string& file : FSpine) {
     if (FCovers.count(file) != 0) {
@@ -458,10 +475,11 @@ Status EpubReader::Read(std::string_view bytes, BookTitle* book) {
   book->children.clear();
   // A table of contents that is just the book's own title: one title.
   if (FToc.size() == 1 && CollapseSpaces(FToc[0].label) == FTitle) {
-    for (TextLine& line : texts[0]) own.push_back(std::move(line));
+    if (own.any && texts[0].any) own.stored += "\r\n";
+    own.stored += texts[0].stored;
     FToc.clear();
   }
-  book->text = LinesToStored(JoinLines(own));
+  book->text = std::move(own.stored);
   // The entries as a tree: each entry's parent is the nearest entry before it one level up.
   std::vector<BookTitle*> path{book};
   for (size_t i = 0; i < FToc.size(); ++i) {
@@ -469,8 +487,7 @@ Status EpubReader::Read(std::string_view bytes, BookTitle* book) {
     path.resize(depth);
     BookTitle child;
     child.name = NameToStored(FToc[i].label);
-    child.text = LinesToStored(JoinLines(texts[i]));
-    texts[i].clear();
+    child.text = std::move(texts[i].stored);
     path.back()->children.push_back(std::move(child));
     path.push_back(&path.back()->children.back());
   }

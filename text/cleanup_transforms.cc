@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -11,6 +12,8 @@
 #if defined(__SSE2__) && defined(__x86_64__) && defined(__GNUC__) && !defined(_WIN32)
 #include <immintrin.h>  // the AVX2 scan, chosen at run time
 #endif
+
+#include "text/chapter_headings.h"
 
 namespace veltrane::text {
 namespace {
@@ -119,22 +122,6 @@ bool IsBlank(std::string_view line) { return IndentLength(line) == line.size(); 
     }
   }
 }
-
-[[gnu::always_inline]] inline bool EndsSentence(std::string_view line) {
-  line = TrimEnd(line);
-  if (line.empty()) return false;
-  const uint8_t last = uint8_t(line.back());
-  // ASCII . ! ? lie below every trail byte, so they are characters of their own.
-  if (last == '.' || last == '!' || last == '?') return true;
-  if (line.size() < 2) return false;
-  const uint8_t lead = uint8_t(line[line.size() - 2]);
-  // 。… ” 」』 in row A1, ！？ in row A3.
-  if (lead == 0xA1) {
-    return last == 0xA3 || last == 0xAD || last == 0xB1 || last == 0xB9 || last == 0xBB;
-  }
-  return lead == 0xA3 && (last == 0xA1 || last == 0xBF);
-}
-
 
 // Whether the line's last character is the single byte it ends with (not the trail of a pair or
 // the end of a four-byte character).
@@ -659,99 +646,127 @@ void CollapseBlankLines(std::string_view text, std::string& out) {
   output.Finish();
 }
 
-// Whether the line ends with sentence-final punctuation (as EndsSentence), with the character
-// tests combined without branches: re-flow decides this for every line of a book, and which way
-// it goes follows the text.
-[[gnu::always_inline]] inline bool EndsSentenceQuick(const char* begin, const char* end) {
-  const std::string_view line = TrimEnd(std::string_view(begin, size_t(end - begin)));
-  const size_t size = line.size();
-  const uint8_t last = size > 0 ? uint8_t(line[size - 1]) : 0;
-  const uint8_t lead = size > 1 ? uint8_t(line[size - 2]) : 0;
-  const bool ascii = (last == '.') | (last == '!') | (last == '?');
-  const bool rowA1 = (lead == 0xA1) & ((last == 0xA3) | (last == 0xAD) | (last == 0xB1) |
-                                       (last == 0xB9) | (last == 0xBB));
-  const bool rowA3 = (lead == 0xA3) & ((last == 0xA1) | (last == 0xBF));
-  return ascii | rowA1 | rowA3;
+namespace {
+
+// Whether the line (without trailing spaces) ends with sentence-final punctuation: 。！？…」』”
+// or ASCII . ! ?
+bool EndsSentence(std::string_view line) {
+  if (line.empty()) return false;
+  const uint8_t last = uint8_t(line.back());
+  // ASCII . ! ? lie below every trail byte, so they are characters of their own.
+  if (last == '.' || last == '!' || last == '?') return true;
+  if (line.size() < 2) return false;
+  const uint8_t lead = uint8_t(line[line.size() - 2]);
+  // 。… ” 」』 in row A1, ！？ in row A3.
+  if (lead == 0xA1) {
+    return last == 0xA3 || last == 0xAD || last == 0xB1 || last == 0xB9 || last == 0xBB;
+  }
+  return lead == 0xA3 && (last == 0xA1 || last == 0xBF);
 }
 
-// Lines are found 32 bytes at a time. The output is written as a stream: each line's text is
-// copied in whole 32-byte blocks into an output with slack, then the line break before the next
-// line is put after it, or not (and a space instead when two ASCII words meet), by how far the
-// output moves on. A hard-wrapped book joins nearly every line, so what this saves is the work
-// and the mispredicted branches per line.
+// Whether the line begins with punctuation that no line begins with (，。、；：？！）」』”》…’):
+// the line break before it was made by wrapping.
+bool StartsAsContinuation(std::string_view line) {
+  if (line.size() < 2) return false;
+  const uint8_t lead = uint8_t(line[0]), trail = uint8_t(line[1]);
+  if (lead == 0xA3) {
+    return trail == 0xAC || trail == 0xBB || trail == 0xBA || trail == 0xBF || trail == 0xA1 ||
+           trail == 0xA9;
+  }
+  return lead == 0xA1 && (trail == 0xA3 || trail == 0xA2 || trail == 0xB9 || trail == 0xBB ||
+                          trail == 0xB1 || trail == 0xB7 || trail == 0xAD || trail == 0xAF);
+}
+
+// Bytes the next line's first word takes (a run of ASCII letters and digits, else its first
+// character): what did not fit on the line before when the text was wrapped at a width.
+size_t FirstWordBytes(std::string_view line) {
+  const uint8_t* s = Bytes(line);
+  size_t n = 0;
+  while (n < line.size() && IsAsciiAlnum(s[n])) ++n;
+  return n > 0 ? n : CharLength(s, line.size(), 0);
+}
+
+// Characters of the line, near enough: a byte below 0x80 is one, two bytes of 0x80 and above
+// are one (a four-byte character counts as two). A loop the compiler does 32 bytes at a time.
+size_t CharCount(std::string_view line) {
+  size_t high = 0;
+  for (const char c : line) high += uint8_t(c) >> 7;
+  return line.size() - high + high / 2;
+}
+
+constexpr size_t kLongLineChars = 18;  // shorter lines (a poem's, a heading) are never wrapped
+constexpr size_t kMaxWrapWidth = 4096;
+
+// The width (bytes, trailing spaces left out) most long lines share: the largest width w of a
+// long line with the most long lines of widths w - 2 .. w, as a wrapped text has lines of its
+// width and of one or two bytes less (a character that would have straddled it). 0 when no
+// line is long.
+size_t CommonWidth(const std::vector<size_t>& longWidths) {
+  std::vector<uint32_t> count(kMaxWrapWidth + 1, 0);
+  for (const size_t w : longWidths) ++count[std::min(w, kMaxWrapWidth)];
+  size_t best = 0;
+  uint32_t bestCount = 0;
+  for (size_t w = 1; w <= kMaxWrapWidth; ++w) {
+    if (count[w] == 0) continue;
+    const uint32_t around = count[w] + count[w - 1] + (w >= 2 ? count[w - 2] : 0);
+    if (around >= bestCount) best = w, bestCount = around;
+  }
+  return best;
+}
+
+}  // namespace
+
+// Two passes: the first finds the lines and the width most long lines share, the second
+// decides each line break and copies the lines.
 void ReflowParagraphs(std::string_view text, std::string& out) {
-  const char* s = text.data();
-  const size_t n = text.size();
+  std::vector<Line> lines;
+  lines.reserve(text.size() / 32 + 16);
+  ForEachLine(text, [&](const Line& line) { lines.push_back(line); });
+  std::vector<size_t> widths(lines.size()), longWidths;
+  std::vector<uint8_t> isLong(lines.size());
+  longWidths.reserve(lines.size());
+  for (size_t k = 0; k < lines.size(); ++k) {
+    const size_t width = TrimEnd(lines[k].text).size();
+    widths[k] = width;
+    // A character takes one or two bytes here: count only where that matters.
+    isLong[k] = width >= 2 * kLongLineChars ||
+                (width >= kLongLineChars && CharCount(lines[k].text) >= kLongLineChars);
+    if (isLong[k]) longWidths.push_back(width);
+  }
+  const size_t common = CommonWidth(longWidths);
+  const size_t tolerance = std::max<size_t>(4, common / 10);
+  const auto wrapped = [&](size_t k, std::string_view next) {
+    if (!isLong[k] || common == 0 || widths[k] > common + tolerance) return false;
+    return widths[k] + tolerance >= common || widths[k] + 1 + FirstWordBytes(next) > common;
+  };
+  const auto joins = [&](size_t k) {
+    const std::string_view line = lines[k].text, next = lines[k + 1].text;
+    if (IsBlank(line) || next.empty() || IndentLength(next) > 0) return false;
+    const std::string_view trimmed = TrimEnd(line);
+    if (EndsSentence(trimmed)) return false;
+    if (StartsAsContinuation(next)) return true;
+    return wrapped(k, next) && !IsBuiltInHeading(TrimEnd(next)) &&
+           !IsBuiltInHeading(trimmed.substr(IndentLength(trimmed)));
+  };
+
   // A join drops a line break of one or two bytes and puts at most one space in its place, so
-  // the output never runs ahead of the input.
-  if (out.size() < n + Output::kSlack) out.resize(n + Output::kSlack);
-  char* const o = out.data();
-  char* at = o;
-  // The line before: whether it may join the next, where its break is (none yet: npos).
-  bool previousJoins = false;
-  size_t previousBreak = std::string_view::npos, previousBreakLength = 0;
-  const char* previousBegin = nullptr;
-  const char* previousEnd = nullptr;
-  auto atLine = [&](size_t begin, size_t end, size_t breakLength) __attribute__((always_inline)) {
-    const size_t size = end - begin;
-    const uint8_t first = size > 0 ? uint8_t(s[begin]) : 0;
-    const uint8_t second = size > 1 ? uint8_t(s[begin + 1]) : 0;
-    const bool indented = (first == ' ') | (first == '\t') | ((first == kFullSpace) & (second == kFullSpace));
-    if (previousBreak != std::string_view::npos) {
-      const bool join = previousJoins & !indented & (size > 0);
-      bool space = false;
-      if (join && IsAsciiAlnum(first) && IsAsciiAlnum(uint8_t(previousEnd[-1]))) {
-        space = EndsInSingleByte(std::string_view(previousBegin, size_t(previousEnd - previousBegin)));
-      }
-      at[0] = space ? ' ' : s[previousBreak];
-      at[1] = s[previousBreak + 1];
-      at += join ? size_t(space) : previousBreakLength;
+  // the output is never longer than the text; the lines between joins are copied in one piece.
+  Output output(out, text.size());
+  RunCopier copy(text, output);
+  for (size_t k = 0; k + 1 < lines.size(); ++k) {
+    if (!joins(k)) continue;
+    const Line& line = lines[k];
+    copy.Flush(OffsetOf(text, line.lineBreak));
+    copy.Skip(line.next);
+    // English words stay apart: a space where two ASCII letters or digits meet.
+    const std::string_view next = lines[k + 1].text;
+    if (IsAsciiAlnum(uint8_t(next[0])) && !line.text.empty() &&
+        IsAsciiAlnum(uint8_t(line.text.back())) && EndsInSingleByte(line.text)) {
+      output.Put(' ');
     }
-#if defined(__SSE2__)
-    if (n - begin >= size + 32) {
-      for (size_t k = 0; k < size; k += 32) {
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(at + k), Load(Bytes(text) + begin + k));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(at + k + 16), Load(Bytes(text) + begin + k + 16));
-      }
-    } else {
-      std::memcpy(at, s + begin, size);
-    }
-#else
-    std::memcpy(at, s + begin, size);
-#endif
-    at += size;
-    previousJoins = (size > 0) && (!indented || !IsBlank(std::string_view(s + begin, size))) &&
-                    !EndsSentenceQuick(s + begin, s + end);
-    previousBreak = end;
-    previousBreakLength = breakLength;
-    previousBegin = s + begin;
-    previousEnd = s + end;
-  };
-  size_t lineStart = 0;
-  auto lineEndingAt = [&](size_t lf) __attribute__((always_inline)) {
-    const bool cr = lf > lineStart && s[lf - 1] == '\r';
-    atLine(lineStart, lf - size_t(cr), 1 + size_t(cr));
-    lineStart = lf + 1;
-  };
-  size_t i = 0;
-#if defined(__SSE2__)
-  const __m128i lf = _mm_set1_epi8('\n');
-  for (; i + 32 <= n; i += 32) {
-    uint32_t mask = Mask(_mm_cmpeq_epi8(Load(Bytes(text) + i), lf)) |
-                    Mask(_mm_cmpeq_epi8(Load(Bytes(text) + i + 16), lf)) << 16;
-    for (; mask != 0; mask &= mask - 1) lineEndingAt(i + size_t(__builtin_ctz(mask)));
   }
-#endif
-  for (; i < n; ++i) {
-    if (s[i] == '\n') lineEndingAt(i);
-  }
-  if (lineStart < n) {
-    atLine(lineStart, n, 0);
-  } else if (previousBreak != std::string_view::npos) {
-    std::memcpy(at, s + previousBreak, previousBreakLength);  // the text ends with a line break
-    at += previousBreakLength;
-  }
-  out.resize(size_t(at - o));
+  copy.Flush(text.size());
+  output.Finish();
 }
 
 void IndentParagraphs(std::string_view text, std::string& out) {

@@ -40,10 +40,14 @@ void RemoveBlankLines(std::string_view text, std::string& out);
 // Keeps the first blank line of every run of blank lines, as it stands, and drops the others.
 void CollapseBlankLines(std::string_view text, std::string& out);
 
-// Joins lines that were broken inside a sentence: the line break after a non-blank line goes
-// unless the line ends (trailing spaces aside) with sentence-final punctuation (。！？…」』”
-// or ASCII . ! ?), or the next line is blank or begins with indentation (space, tab, 　). A
-// space is put between two joined ASCII letters or digits, so that English words stay apart.
+// Joins lines that were broken by wrapping. The line break after a line goes when the line
+// looks wrapped: it is long (18 characters or more), about as wide as most of the text's long
+// lines (or so wide that the next line's first word would not have fitted), does not end with
+// sentence-final punctuation (。！？…」』” or ASCII . ! ?, trailing spaces aside), and the next
+// line is not blank, not indented (space, tab, 　) and no chapter heading (chapter_headings.h).
+// A line break before punctuation that begins no line (，。、；：？！）」』”》…’) goes too, unless
+// the line ends a sentence. So the short lines of a poem or a heading stay apart. A space is
+// put between two joined ASCII letters or digits, so that English words stay apart.
 void ReflowParagraphs(std::string_view text, std::string& out);
 
 // Gives every non-blank line two full-width spaces (　　) in place of the spaces, tabs and

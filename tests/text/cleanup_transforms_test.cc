@@ -2,11 +2,14 @@
 
 #include <algorithm>
 #include <iterator>
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
+
+#include "text/chapter_headings.h"
 
 namespace veltrane::text {
 namespace {
@@ -113,25 +116,77 @@ TEST(BlankLinesTest, RemoveAndCollapse) {
   });
 }
 
-TEST(ReflowTest, JoinsLinesBrokenInsideASentence) {
+// count Chinese characters (中文中文...), two bytes each.
+std::string Chinese(int count) {
+  std::string out;
+  for (int k = 0; k < count; ++k) out += k % 2 ? kWen : kZhong;
+  return out;
+}
+
+TEST(ReflowTest, JoinsOnlyLinesThatLookWrapped) {
+  const std::string line = Chinese(20);  // the text's wrap width: 40 bytes
+  const std::string heading = "\xB5\xDA\xB6\xFE\xD5\xC2";  // 第二章
   ExpectCases(ReflowParagraphs, {
-      {"broken sentence joined", kZhong + "\r\n" + kWen + kStop, kZhong + kWen + kStop},
-      {"sentence end keeps the break", kZhong + kStop + "\r\n" + kWen, kZhong + kStop + "\r\n" + kWen},
-      {"sentence end before trailing spaces", kZhong + kStop + " " + kSpace + "\r\n" + kWen,
-       kZhong + kStop + " " + kSpace + "\r\n" + kWen},
-      {"closing quote, question mark, ellipsis", "\xA1\xB1\r\na\xA3\xBF\r\nb\xA1\xAD\r\nc",
-       "\xA1\xB1\r\na\xA3\xBF\r\nb\xA1\xAD\r\nc"},
-      {"indented next line starts a paragraph", kZhong + "\r\n" + kIndent + kWen,
-       kZhong + "\r\n" + kIndent + kWen},
-      {"blank line starts a paragraph", kZhong + "\r\n\r\n" + kWen, kZhong + "\r\n\r\n" + kWen},
-      {"English words kept apart", "one\r\ntwo.", "one two."},
-      {"trail byte 'A' is no letter", kTrailA + "\r\nb", kTrailA + "b"},
-      {"digits of a four-byte character are no letter", kFour + "\r\n1", kFour + "1"},
-      {"invalid bytes kept", "\xFF\r\n\x80", "\xFF\x80"},
-      {"LF alone", "a\nb", "a b"},
-      {"last break kept", kZhong + "\r\n", kZhong + "\r\n"},
+      {"wrapped paragraph joined", line + "\r\n" + line + "\r\n" + kWen + kStop,
+       line + line + kWen + kStop},
+      {"a character short of the width is wrapped too", line + "\r\n" + Chinese(19) + "a\r\n" + kWen,
+       line + Chinese(19) + "a" + kWen},
+      {"sentence end keeps the break", line + "\r\n" + Chinese(19) + kStop + "\r\n" + kWen,
+       line + Chinese(19) + kStop + "\r\n" + kWen},
+      {"sentence end before trailing spaces", line + "\r\n" + Chinese(19) + kStop + " " + kSpace + "\r\n" + kWen,
+       line + Chinese(19) + kStop + " " + kSpace + "\r\n" + kWen},
+      {"closing quote, question mark, ellipsis", line + "\r\n" + Chinese(19) + "\xA1\xB1\r\n" + line +
+       "\r\n" + Chinese(19) + "\xA3\xBF\r\n" + line + "\r\n" + Chinese(19) + "\xA1\xAD\r\nc",
+       line + Chinese(19) + "\xA1\xB1\r\n" + line + Chinese(19) + "\xA3\xBF\r\n" + line + Chinese(19) +
+       "\xA1\xAD\r\nc"},
+      {"indented next line starts a paragraph", line + "\r\n" + kIndent + line,
+       line + "\r\n" + kIndent + line},
+      {"blank line starts a paragraph", line + "\r\n\r\n" + line, line + "\r\n\r\n" + line},
+      {"short lines stay apart", line + "\r\n" + Chinese(6) + "\r\n" + Chinese(6) + "\r\n" + line,
+       line + Chinese(6) + "\r\n" + Chinese(6) + "\r\n" + line},
+      {"a much longer line is no wrapped one", line + "\r\n" + line + "\r\n" + Chinese(60) + "\r\n" + kWen,
+       line + line + Chinese(60) + "\r\n" + kWen},
+      {"heading after a wrapped line", line + "\r\n" + line + "\r\n" + heading + "\r\n" + line,
+       line + line + "\r\n" + heading + "\r\n" + line},
+      {"a long heading is not joined to the text after it",
+       line + "\r\n" + heading + Chinese(17) + "\r\n" + line,
+       line + "\r\n" + heading + Chinese(17) + "\r\n" + line},
+      {"line break before a comma goes", kZhong + "\r\n" + kComma + kWen, kZhong + kComma + kWen},
+      {"line break before a closing bracket goes", kZhong + "\r\n\xA3\xA9" + kWen, kZhong + "\xA3\xA9" + kWen},
+      {"digits of a four-byte character are no letter", Chinese(18) + kFour + "\r\n1" + line,
+       Chinese(18) + kFour + "1" + line},
+      {"trail byte 'A' is no letter", Chinese(19) + kTrailA + "\r\nb" + line, Chinese(19) + kTrailA + "b" + line},
+      {"invalid bytes kept", Chinese(19) + "\xFF\r\n\x80", Chinese(19) + "\xFF\x80"},
+      {"LF alone", line + "\n" + line, line + line},
+      {"last break kept", line + "\r\n", line + "\r\n"},
       {"empty", "", ""},
   });
+}
+
+TEST(ReflowTest, PoemsStayAsTheyAre) {
+  // 《感遇其一》作者：張九齡 / 蘭葉春葳蕤，桂華秋皎潔。 / 欣欣此生意，自爾為佳節。
+  const std::string poem =
+      "\xA1\xB6\xB8\xD0\xD3\xF6\xC6\xE4\xD2\xBB\xA1\xB7\xD7\xF7\xD5\xDF\xA3\xBA\x8F\x88\xBE\xC5\xEC\x67\r\n"
+      "\xCC\x6D\xC8\x7E\xB4\xBA\xDD\xDA\xDE\xA8\xA3\xAC\xB9\xF0\xC8\x41\xC7\xEF\xF0\xA8\xDD\x95\xA1\xA3\r\n"
+      "\xD0\xC0\xD0\xC0\xB4\xCB\xC9\xFA\xD2\xE2\xA3\xAC\xD7\xD4\xA0\x96\x9E\xE9\xBC\xD1\xB9\x9D\xA1\xA3";
+  std::string out;
+  ReflowParagraphs(poem, out);
+  EXPECT_EQ(out, poem);
+}
+
+TEST(ReflowTest, EnglishWrappedAtWordsIsJoinedWithSpaces) {
+  const std::string text =
+      "The quick brown fox jumps over the\r\n"
+      "lazy dog and runs far away from\r\n"
+      "here, and never comes back again\r\n"
+      "to the farm.\r\n"
+      "Short line\r\n"
+      "another";
+  std::string out;
+  ReflowParagraphs(text, out);
+  EXPECT_EQ(out,
+            "The quick brown fox jumps over the lazy dog and runs far away from here, and never "
+            "comes back again to the farm.\r\nShort line\r\nanother");
 }
 
 TEST(IndentTest, IndentAndRemoveIndentation) {
@@ -289,24 +344,27 @@ bool IsAsciiAlnum(char c) {
   return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 }
 
-// Re-flow as first written: each line decided on its own, text and break appended.
-bool ReferenceEndsSentence(std::string line) {
+// Re-flow as the rule reads: the common width first, then each line break decided on its own.
+std::string ReferenceTrimEnd(std::string line) {
   for (;;) {
     if (!line.empty() && (line.back() == ' ' || line.back() == '\t')) {
       line.pop_back();
     } else if (line.size() > 1 && line.compare(line.size() - 2, 2, kSpace) == 0) {
       line.resize(line.size() - 2);
     } else {
-      break;
+      return line;
     }
   }
-  if (line.empty()) return false;
-  const uint8_t last = uint8_t(line.back());
-  if (last == '.' || last == '!' || last == '?') return true;
-  if (line.size() < 2) return false;
-  const uint8_t lead = uint8_t(line[line.size() - 2]);
-  if (lead == 0xA1) return last == 0xA3 || last == 0xAD || last == 0xB1 || last == 0xB9 || last == 0xBB;
-  return lead == 0xA3 && (last == 0xA1 || last == 0xBF);
+}
+
+bool ReferenceEndsSentence(const std::string& untrimmed) {
+  const std::string line = ReferenceTrimEnd(untrimmed);
+  for (const std::string& end : std::vector<std::string>{".", "!", "?", kStop, "\xA1\xAD", "\xA1\xB1", "\xA1\xB9", "\xA1\xBB",
+                                "\xA3\xA1", "\xA3\xBF"}) {
+    // An ASCII end is a character of its own; a pair's trail is its second byte.
+    if (line.size() >= end.size() && line.compare(line.size() - end.size(), end.size(), end) == 0) return true;
+  }
+  return false;
 }
 
 bool ReferenceEndsInSingleByte(const std::string& line) {
@@ -317,14 +375,48 @@ bool ReferenceEndsInSingleByte(const std::string& line) {
 
 std::string ReferenceReflow(const std::string& s) {
   const std::vector<RefLine> lines = Lines(s);
+  std::vector<size_t> width(lines.size());
+  std::vector<bool> isLong(lines.size());
+  std::map<size_t, int> count;
+  for (size_t k = 0; k < lines.size(); ++k) {
+    width[k] = ReferenceTrimEnd(lines[k].text).size();
+    // A byte below 0x80 is a character, two others are one.
+    size_t high = 0;
+    for (const char c : lines[k].text) high += uint8_t(c) >= 0x80;
+    isLong[k] = lines[k].text.size() - high + high / 2 >= 18;
+    if (isLong[k]) ++count[width[k]];
+  }
+  size_t common = 0;
+  int best = 0;
+  for (const auto& [w, c] : count) {
+    const int around = c + (count.contains(w - 1) ? count[w - 1] : 0) + (count.contains(w - 2) ? count[w - 2] : 0);
+    if (around >= best) common = w, best = around;
+  }
+  const size_t tolerance = std::max<size_t>(4, common / 10);
   std::string out;
   for (size_t k = 0; k < lines.size(); ++k) {
     const std::string& line = lines[k].text;
     out += line;
     if (k + 1 < lines.size()) {
       const std::string& next = lines[k + 1].text;
-      const bool join = ReferenceIndent(line) != line.size() && !ReferenceEndsSentence(line) &&
-                        !next.empty() && ReferenceIndent(next) == 0;
+      bool join = ReferenceIndent(line) != line.size() && !ReferenceEndsSentence(line) &&
+                  !next.empty() && ReferenceIndent(next) == 0;
+      if (join) {
+        const std::string start = next.substr(0, 2);
+        const bool continuation = start == kComma || start == kStop || start == "\xA1\xA2" ||
+                                  start == "\xA3\xBB" || start == "\xA3\xBA" || start == "\xA3\xBF" ||
+                                  start == "\xA3\xA1" || start == "\xA3\xA9" || start == "\xA1\xB9" ||
+                                  start == "\xA1\xBB" || start == "\xA1\xB1" || start == "\xA1\xB7" ||
+                                  start == "\xA1\xAD" || start == "\xA1\xAF";
+        size_t word = 0;
+        while (word < next.size() && IsAsciiAlnum(next[word])) ++word;
+        if (word == 0) word = ReferenceCharLength(next, 0);
+        const bool wrapped = isLong[k] && common > 0 && width[k] <= common + tolerance &&
+                             (width[k] + tolerance >= common || width[k] + 1 + word > common);
+        const std::string trimmed = ReferenceTrimEnd(line);
+        join = continuation || (wrapped && !IsBuiltInHeading(ReferenceTrimEnd(next)) &&
+                                !IsBuiltInHeading(trimmed.substr(ReferenceIndent(trimmed))));
+      }
       if (join) {
         if (IsAsciiAlnum(line.back()) && IsAsciiAlnum(next[0]) && ReferenceEndsInSingleByte(line)) out += ' ';
         continue;
