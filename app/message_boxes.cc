@@ -10,6 +10,7 @@
 
 #include "app/error_display.h"
 #include "dialogs/busy_cursor.h"
+#include "dialogs/window_messages.h"
 
 namespace veltrane {
 
@@ -50,7 +51,7 @@ QWidget* QtMessageBoxes::Owner() const {
 }
 
 void QtMessageBoxes::ShowError(const QString& message) {
-  QMessageBox box(QMessageBox::Critical, ApplicationTitle(), ErrorDisplayText(message),
+  QMessageBox box(QMessageBox::Critical, ApplicationTitle(), ErrorDisplayText(ChineseMessage(message)),
                   QMessageBox::Ok, Owner());
   FitCaption(box);
   const NormalCursorWhileAsking asking;
@@ -65,7 +66,7 @@ MessageBoxes::Answer QtMessageBoxes::Question(const QString& caption, const QStr
   if (buttons == Buttons::kYesNoCancel) {
     qtButtons = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
   }
-  QMessageBox box(ToQt(icon), caption, text, qtButtons, Owner());
+  QMessageBox box(ToQt(icon), caption, ChineseMessage(text), qtButtons, Owner());
   if (buttons == Buttons::kYesNoCancel) {
     // Named here: the words of a save question must be these whatever Qt's texts are.
     box.button(QMessageBox::Yes)->setText(QString::fromUtf8("是(&Y)"));
@@ -92,7 +93,7 @@ MessageBoxes::Answer QtMessageBoxes::Question(const QString& caption, const QStr
 }
 
 void QtMessageBoxes::Information(const QString& caption, const QString& text, Icon icon) {
-  QMessageBox box(ToQt(icon), caption, text, QMessageBox::Ok, Owner());
+  QMessageBox box(ToQt(icon), caption, ChineseMessage(text), QMessageBox::Ok, Owner());
   FitCaption(box);
   const NormalCursorWhileAsking asking;
   box.exec();
