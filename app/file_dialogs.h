@@ -21,13 +21,14 @@ class FileDialogs {
  public:
   virtual ~FileDialogs() = default;
 
-  // The open dialog (Append, Import): the chosen files in the order the dialog lists them, as
-  // absolute paths; empty when the user cancelled. A typed name of a file that does not exist is
-  // returned as well: loading it reports the error.
-  virtual QStringList GetOpenFileNames() = 0;
-  // The save dialog (Export): the chosen file; empty when the user cancelled. The dialog does not
-  // ask about an existing file: Export asks before it replaces one.
-  virtual QString GetSaveFileName() = 0;
+  // The open dialog (Append, Import), with caption as its title: the chosen files in the order
+  // the dialog lists them, as absolute paths; empty when the user cancelled. A typed name of a
+  // file that does not exist is returned as well: loading it reports the error.
+  virtual QStringList GetOpenFileNames(const QString& caption) = 0;
+  // The save dialog (Export), proposing the file name name in the folder last used: the chosen
+  // file; empty when the user cancelled. The dialog does not ask about an existing file: Export
+  // asks before it replaces one.
+  virtual QString GetSaveFileName(const QString& name) = 0;
 
   // The step after the open dialog: the encoding the chosen files are read in (kDetect: each as
   // detected); nothing when the user cancelled. Unless a dialog overrides it, detection.
@@ -39,13 +40,16 @@ class FileDialogs {
 };
 
 // The real dialogs: Qt's own (not the platform's native ones, whose checks cannot be relaxed),
-// created once and reused, so each opens in the folder and with the name last used.
-//   open: title "Veltrane", filters "文本文件 (*.txt)" and "所有文件 (*)", several files at once (Qt's
-//         dialog has no read-only box to hide);
-//   save: title "导出到文件", filter "文本文件 (*.txt)", default suffix "txt", initial name
-//         "Default.txt", no question of its own before replacing a file (Export asks, in Chinese). Two more file types choose the
-//         export encoding: "文本文件 UTF-8 (*.txt)" and "文本文件 UTF-8 带 BOM (*.txt)"; the
-//         first (GB18030, the stored bytes as they are) is the default.
+// created once and reused, so each opens in the folder last used. Their file lists show types,
+// sizes and dates in Chinese whatever the system's language (Qt's model gives them in that
+// language, which its translation does not reach).
+//   open: the caption as title, file types "文本文件，自动识别编码 (*.txt)" and "所有文件，自动识别
+//         编码 (*)" (the next step shows the encoding found and lets the user change it), several
+//         files at once (Qt's dialog has no read-only box to hide);
+//   save: title "导出到文件", the proposed name, default suffix "txt", no question of its own
+//         before replacing a file (Export asks, in Chinese); its file types choose the export
+//         encoding: "文本文件 GB18030 (*.txt)" (the stored bytes as they are, the default),
+//         "文本文件 UTF-8 (*.txt)" and "文本文件 UTF-8 带 BOM (*.txt)".
 //   encoding: TEncodingForm (dialogs/encoding_form.h).
 class QtFileDialogs : public QObject, public FileDialogs {
  public:
@@ -54,8 +58,8 @@ class QtFileDialogs : public QObject, public FileDialogs {
   QtFileDialogs(const QtFileDialogs&) = delete;
   QtFileDialogs& operator=(const QtFileDialogs&) = delete;
 
-  QStringList GetOpenFileNames() override;
-  QString GetSaveFileName() override;
+  QStringList GetOpenFileNames(const QString& caption) override;
+  QString GetSaveFileName(const QString& name) override;
   std::optional<text::TextEncoding> GetFileEncoding(const QStringList& files) override;
   text::ExportEncoding GetExportEncoding() override;
 

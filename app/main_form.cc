@@ -34,12 +34,12 @@ TMainForm::TMainForm(const std::filesystem::path& libraryBase, MessageBoxes* mes
   FMessages = messages;
   FModel = new TitleModel(FStore.get(), this);
 
+  CreateLayout();
   CreateActions();
   CreateMenus();
   CreateToolBar();
   CreatePopupMenus();
-  CreateLayout();
-  CreateTidyMenus();
+  NameEntries();
   ConnectSignals();
   CreateLibrarySearch();
   CreateUndo();
@@ -54,6 +54,15 @@ void TMainForm::ConnectSignals() {
   connect(TreeView, &TitleView::DragEnded, this, &TMainForm::TreeViewEndDrag);
   connect(TreeView, &TitleView::PopupRequested, this,
           [this](const QPoint& globalPos) { TreeViewPopupMenu->popup(globalPos); });
+  // A changed outline (a title renamed, added, moved, removed, an undo) is something to save:
+  // Save is offered, as after typing.
+  const auto outlineChanged = [this] {
+    if (LibraryOpen()) SaveToolButton->setEnabled(true);
+  };
+  connect(FModel, &QAbstractItemModel::dataChanged, this, outlineChanged);
+  connect(FModel, &QAbstractItemModel::rowsInserted, this, outlineChanged);
+  connect(FModel, &QAbstractItemModel::rowsRemoved, this, outlineChanged);
+  connect(FModel, &QAbstractItemModel::rowsMoved, this, outlineChanged);
 
   AttachRichEditChange();
   connect(RichEdit, &QPlainTextEdit::selectionChanged, this, &TMainForm::RichEditSelectionChange);
@@ -62,10 +71,6 @@ void TMainForm::ConnectSignals() {
   RichEdit->installEventFilter(this);
   RichEdit->viewport()->installEventFilter(this);
 
-  connect(FileMenu, &QMenu::aboutToShow, this, &TMainForm::FileMenuItemClick);
-  connect(EditMenu, &QMenu::aboutToShow, this, &TMainForm::EditMenuItemClick);
-  connect(RichEditPopupMenu, &QMenu::aboutToShow, this, &TMainForm::RichEditPopupMenuPopup);
-  CreateShortcuts();
   CreateReadingPlaces();
 }
 

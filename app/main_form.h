@@ -5,8 +5,8 @@
 // whole run; its handlers are thin and translate between the widgets and the store:
 //   main_form.cc             constructor, event dispatch to the handlers
 //   main_form_layout.cc      panes, splitter, captions, status bar, fonts
-//   main_form_actions.cc     menus, entries, toolbar, popup menus, icons
-//   main_form_menus.cc       enabling when a menu opens, the shortcut rule
+//   main_form_actions.cc     the command table's rows; menus, toolbar and popups built from it
+//   main_form_menus.cc       the enabling rules the rows name
 //   main_form_store.cc       start-up, shutdown, title switch, Save, Compact
 //   main_form_view.cc        view toggles, Exit
 //   main_form_outline.cc     title commands
@@ -47,6 +47,7 @@
 #include "library/library_store.h"
 #include "library/outline.h"
 #include "library/status.h"
+#include "outline/title_view.h"
 
 class QAction;
 class QDockWidget;
@@ -65,6 +66,7 @@ class TitleSnapshot;
 }  // namespace search
 
 class BevelPanel;
+class CommandTable;
 class Env;
 class FileDialogs;
 class HelpWindow;
@@ -100,6 +102,11 @@ class TMainForm : public QMainWindow {
   ~TMainForm() override;
   TMainForm(const TMainForm&) = delete;
   TMainForm& operator=(const TMainForm&) = delete;
+
+  // --- Commands ------------------------------------------------------------------------------
+  // Every command of the window by id (app/command_table.h): its entries, its enabling, and
+  // Run(id), which acts as its key does.
+  CommandTable& Commands() const { return *FCommands; }
 
   // --- State for the commands ----------------------------------------------------------------
   LibraryStore& Store() const { return *FStore; }
@@ -256,9 +263,10 @@ class TMainForm : public QMainWindow {
 
   // --- Settings (main_form_settings.cc) --------------------------------------------------------
   // Errors come back for FormShow / FormClose to show.
-  // LoadSettings reads every value it can: one that is missing or of the wrong type keeps its
-  // default, and the failure (all of them, a line each) neither stops the reading nor keeps the
-  // library closed. Settings that cannot be written are reported by SaveSettings only.
+  // LoadSettings reads every value that is there, each on its own: one that is missing or of the
+  // wrong type keeps its default; a wrong one is reported (all of them, a line each), which
+  // neither stops the reading nor keeps the library closed. A key with none of the values is a
+  // first run. Settings that cannot be written are reported by SaveSettings only.
   Status LoadSettings();
   Status SaveSettings();
   void OptionsMenuItemClick();
@@ -452,19 +460,20 @@ class TMainForm : public QMainWindow {
   void RunOutlineUndo(bool redo);
   void CreateReadingPlaces();
   void GoToTitle(Outline::Node* node);
-  // The clean-up submenu and the chapter split entries, with their keys (main_form_cleanup.cc).
-  void CreateTidyMenus();
 
-  // The shortcut rule: key always belongs to entry; pressing it runs opening (the opening
-  // handler of the entry's top-level menu, or nothing) and then the entry when it is enabled.
-  void BindShortcut(QAction* entry, const QKeySequence& key, void (TMainForm::*opening)());
-  void RunShortcut(QAction* entry, void (TMainForm::*opening)());
+  // Points the named entry fields at the table's entries.
+  void NameEntries();
+  // Enable rules and captions of the command table's rows.
+  bool UndoEntryEnabled(bool redo) const;
+  QString UndoEntryCaption(bool redo) const;
+  bool CanWalkHistory(bool forward) const;
+  // Moves the selected title; a move marks the outline changed as a drag does.
+  void MoveCurrentTitle(TitleView::Move move);
 
   // Shows or hides a bar; the View menu's check mark follows (main_form_view.cc).
   void ShowToolBar(bool visible);
   void ShowStatusBar(bool visible);
 
-  void EnableSelectionEntries(std::initializer_list<QAction*> onSelection, QAction* selectAll);
   // Text length as the enabling rules see it: 0 for an empty editor.
   bool EditorHasText() const;
 
@@ -493,6 +502,7 @@ class TMainForm : public QMainWindow {
   void RemoveSplash();
   void ReleaseHelp();
 
+  CommandTable* FCommands = nullptr;
   std::unique_ptr<LibraryStore> FStore;
   // Declared after the store: goes before it, while the titles it holds still exist.
   std::unique_ptr<OutlineUndo> FOutlineUndo;

@@ -1,156 +1,230 @@
-// Menus, their entries, the toolbar and the two popup menus. Shortcut keys are bound in
-// main_form_menus.cc, which also shows them beside the entries.
+// Every command of the window, as rows of its command table (app/command_table.h), and the
+// menus, toolbar and popups built from them. A new command is a row here (or in the part that
+// owns it) and its id in a layout below.
 #include "app/main_form.h"
 
 #include <QAction>
 #include <QFrame>
-#include <QIcon>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QTextCursor>
 #include <QToolBar>
-#include <QToolButton>
 
-#include "dialogs/program_images.h"
+#include "app/command_table.h"
+#include "outline/outline_undo.h"
+#include "outline/title_view.h"
 
 namespace veltrane {
 
 namespace {
 
-using Handler = void (TMainForm::*)();
-
 constexpr int kToolButtonSize = 23;
 constexpr int kToolBarIndent = 4;
 
-QIcon ToolIcon(const char* name) {
-  return SvgIcon(QStringLiteral(":/icons/") + QLatin1String(name) + QStringLiteral(".svg"));
+using Key = QKeySequence;
+
+// Select all has nothing left to do once everything is selected.
+bool CanSelectAll(const QPlainTextEdit* edit) {
+  const QTextCursor cursor = edit->textCursor();
+  const int length = edit->document()->characterCount() - 1;
+  return length > 0 && cursor.selectionEnd() - cursor.selectionStart() != length;
 }
 
 }  // namespace
 
 void TMainForm::CreateActions() {
-  auto entry = [this](const char* caption, Handler handler) {
-    auto* action = new QAction(QString::fromUtf8(caption), this);
-    if (handler != nullptr) connect(action, &QAction::triggered, this, handler);
-    return action;
+  FCommands = new CommandTable(this);
+  CommandTable& table = *FCommands;
+  auto run = [this](void (TMainForm::*handler)()) { return [this, handler] { (this->*handler)(); }; };
+  // A toolbar button's state, as the editor's changes left it.
+  auto button = [this](const char* id) {
+    return [this, id] { return FCommands->Entry(id, CommandPlace::kToolBar)->isEnabled(); };
   };
+  // The commands on the selection follow the Cut button, as of the last selection change.
+  const auto onSelection = button("edit.cut");
+  const auto tidy = [this] { return !RichEdit->isReadOnly() && EditorHasText(); };
+  const char* file = "menu.file";
+  const char* edit = "menu.edit";
+  const char* view = "menu.view";
+  const char* cleanup = "menu.tidy";
 
-  AppendMenuItem = entry("添加(&A)", &TMainForm::AppendMenuItemClick);
-  ImportMenuItem = entry("引入(&I)...", &TMainForm::ImportMenuItemClick);
-  ExportMenuItem = entry("导出(&E)...", &TMainForm::ExportMenuItemClick);
-  PrintMenuItem = entry("打印(&P)", &TMainForm::PrintMenuItemClick);
-  ExitMenuItem = entry("退出(&X)", &TMainForm::ExitMenuItemClick);
+  table.SetWritable([this] { return !LibraryReadOnly(); });
+  table.Add({
+      {.id = "file.append", .caption = "添加(&A)", .handler = run(&TMainForm::AppendMenuItemClick),
+       .writes = true},
+      {.id = "file.import", .caption = "引入(&I)...", .key = Key(Qt::CTRL | Qt::Key_I),
+       .handler = run(&TMainForm::ImportMenuItemClick), .keyScope = file, .writes = true},
+      {.id = "file.export", .caption = "导出(&E)...", .handler = run(&TMainForm::ExportMenuItemClick),
+       .enabled = [this] { return EditorHasText(); }},
+      {.id = "file.print", .caption = "打印(&P)", .icon = "print", .hint = "打印",
+       .handler = run(&TMainForm::PrintMenuItemClick), .enabled = button("file.print")},
+      {.id = "file.exit", .caption = "退出(&X)", .key = Key(Qt::ALT | Qt::Key_F4), .icon = "exit",
+       .hint = "退出", .handler = run(&TMainForm::ExitMenuItemClick), .keyScope = file},
 
-  CutMenuItem = entry("剪切(&X)", &TMainForm::CutMenuItemClick);
-  CopyMenuItem = entry("拷贝(&C)", &TMainForm::CopyMenuItemClick);
-  PasteMenuItem = entry("粘贴(&V)", &TMainForm::PasteMenuItemClick);
-  DelMenuItem = entry("清除(&D)", &TMainForm::DelMenuItemClick);
-  SelAllMenuItem = entry("全选(&A)", &TMainForm::SelAllMenuItemClick);
-  FindMenuItem = entry("查找(&F)...", &TMainForm::FindMenuItemClick);
-  FindNextMenuItem = entry("查找下一个", &TMainForm::FindNextMenuItemClick);
-  DelSpaceMenuItem = entry("压缩空格", &TMainForm::DelSpaceMenuItemClick);
-  CoalitionMenuItem = entry("合并成段", &TMainForm::CoalitionMenuItemClick);
-  SplitMenuItem = entry("分割段落", &TMainForm::SplitMenuItemClick);
+      // Undo and Redo act on the side that has the focus (UndoActsOnEditor, as of the Edit
+      // menu's opening); on the outline they name the step.
+      {.id = "edit.undo", .caption = "撤消(&U)", .key = Key(Qt::CTRL | Qt::Key_Z),
+       .handler = run(&TMainForm::UndoMenuItemClick), .keyScope = edit,
+       .enabled = [this] { return UndoEntryEnabled(/*redo=*/false); },
+       .label = [this] { return UndoEntryCaption(/*redo=*/false); }},
+      {.id = "edit.redo", .caption = "重做(&R)", .key = Key(Qt::CTRL | Qt::Key_Y),
+       .otherKey = Key(Qt::CTRL | Qt::SHIFT | Qt::Key_Z),
+       .handler = run(&TMainForm::RedoMenuItemClick), .keyScope = edit,
+       .enabled = [this] { return UndoEntryEnabled(/*redo=*/true); },
+       .label = [this] { return UndoEntryCaption(/*redo=*/true); }},
+      {.id = "edit.cut", .caption = "剪切(&X)", .icon = "cut", .hint = "剪切", .popupCaption = "剪切",
+       .handler = run(&TMainForm::CutMenuItemClick), .enabled = onSelection, .writes = true},
+      {.id = "edit.copy", .caption = "拷贝(&C)", .icon = "copy", .hint = "复制", .popupCaption = "复制",
+       .handler = run(&TMainForm::CopyMenuItemClick), .enabled = onSelection},
+      {.id = "edit.paste", .caption = "粘贴(&V)", .icon = "paste", .hint = "粘贴",
+       .popupCaption = "粘贴", .handler = run(&TMainForm::PasteMenuItemClick), .writes = true},
+      {.id = "edit.delete", .caption = "清除(&D)", .popupCaption = "清除",
+       .handler = run(&TMainForm::DelMenuItemClick), .enabled = onSelection, .writes = true},
+      {.id = "edit.select_all", .caption = "全选(&A)", .popupCaption = "全选",
+       .handler = run(&TMainForm::SelAllMenuItemClick),
+       .enabled = [this] { return CanSelectAll(RichEdit); }},
+      {.id = "edit.find", .caption = "查找(&F)...", .key = Key(Qt::CTRL | Qt::Key_F),
+       .handler = run(&TMainForm::FindMenuItemClick), .keyScope = edit},
+      {.id = "edit.find_next", .caption = "查找下一个", .key = Key(Qt::Key_F3), .icon = "find",
+       .hint = "查找", .handler = run(&TMainForm::FindNextMenuItemClick), .keyScope = edit},
+      {.id = "edit.compress_spaces", .caption = "压缩空格", .key = Key(Qt::Key_F2),
+       .popupCaption = "压缩空格", .handler = run(&TMainForm::DelSpaceMenuItemClick),
+       .keyScope = edit, .enabled = onSelection, .writes = true},
+      {.id = "edit.join_lines", .caption = "合并成段", .key = Key(Qt::CTRL | Qt::Key_P),
+       .popupCaption = "合并成段", .handler = run(&TMainForm::CoalitionMenuItemClick),
+       .keyScope = edit, .enabled = onSelection, .writes = true},
+      {.id = "edit.split_paragraphs", .caption = "分割段落", .key = Key(Qt::CTRL | Qt::Key_Q),
+       .handler = run(&TMainForm::SplitMenuItemClick), .keyScope = edit, .writes = true},
 
-  ToolsMenuItem = entry("工具栏(&T)", &TMainForm::ToolsMenuItemClick);
-  StatusMenuItem = entry("状态栏(&S)", &TMainForm::StatusMenuItemClick);
-  for (QAction* toggle : {ToolsMenuItem, StatusMenuItem}) {
-    toggle->setCheckable(true);
-    toggle->setChecked(true);
-  }
-  BigFontMenuItem = entry("字体放大(&B)", &TMainForm::BigFontMenuItemClick);
-  SmallFontMenuItem = entry("字体缩小(&K)", &TMainForm::SmallFontMenuItemClick);
-  OptionsMenuItem = entry("选项(&O)...", &TMainForm::OptionsMenuItemClick);
-  BackMenuItem = entry("后退", &TMainForm::BackMenuItemClick);
-  ForwardMenuItem = entry("前进", &TMainForm::ForwardMenuItemClick);
+      // The clean-up submenu: an editable title with text.
+      {.id = "tidy.s2t", .caption = "简体 → 繁體", .key = Key(Qt::CTRL | Qt::SHIFT | Qt::Key_T),
+       .handler = run(&TMainForm::S2TMenuItemClick), .keyScope = cleanup, .enabled = tidy},
+      {.id = "tidy.t2s", .caption = "繁體 → 简体", .key = Key(Qt::CTRL | Qt::SHIFT | Qt::Key_J),
+       .handler = run(&TMainForm::T2SMenuItemClick), .keyScope = cleanup, .enabled = tidy},
+      {.id = "tidy.s2tw", .caption = "简体 → 繁體（台湾用字）",
+       .handler = run(&TMainForm::S2TWMenuItemClick), .enabled = tidy},
+      {.id = "tidy.tw2s", .caption = "繁體（台湾用字）→ 简体",
+       .handler = run(&TMainForm::TW2SMenuItemClick), .enabled = tidy},
+      {.id = "tidy.half_width", .caption = "全角 → 半角", .key = Key(Qt::CTRL | Qt::SHIFT | Qt::Key_H),
+       .handler = run(&TMainForm::HalfWidthMenuItemClick), .keyScope = cleanup, .enabled = tidy},
+      {.id = "tidy.full_width", .caption = "半角 → 全角",
+       .handler = run(&TMainForm::FullWidthMenuItemClick), .enabled = tidy},
+      {.id = "tidy.delete_blank_lines", .caption = "删除空行",
+       .handler = run(&TMainForm::DelBlankLinesMenuItemClick), .enabled = tidy},
+      {.id = "tidy.collapse_blank_lines", .caption = "合并连续空行",
+       .handler = run(&TMainForm::CollapseBlankLinesMenuItemClick), .enabled = tidy},
+      {.id = "tidy.reflow", .caption = "重排段落", .key = Key(Qt::CTRL | Qt::SHIFT | Qt::Key_P),
+       .handler = run(&TMainForm::ReflowMenuItemClick), .keyScope = cleanup, .enabled = tidy},
+      {.id = "tidy.indent", .caption = "段首缩进两格",
+       .handler = run(&TMainForm::IndentParagraphsMenuItemClick), .enabled = tidy},
+      {.id = "tidy.unindent", .caption = "删除段首缩进",
+       .handler = run(&TMainForm::UnindentParagraphsMenuItemClick), .enabled = tidy},
 
-  AddNodeMenuItem = entry("新增标题", &TMainForm::AddNodeMenuItemClick);
-  AddSubNodeMenuItem = entry("新增子标题", &TMainForm::AddSubNodeMenuItemClick);
-  EditNodeMenuItem = entry("编辑当前标题", &TMainForm::EditNodeMenuItemClick);
-  DelNodeMenuItem = entry("删除当前标题", &TMainForm::DelNodeMenuItemClick);
-  ExtNodeMenuItem = entry("展开当前标题", &TMainForm::ExtNodeMenuItemClick);
-  ExtAllNodeMenuItem = entry("展开所有标题", &TMainForm::ExtAllNodeMenuItemClick);
-  CoalitionNodeMenuItem = entry("合并当前标题", &TMainForm::CoalitionNodeMenuItemClick);
-  CoalitionAllNodeMenuItem = entry("合并所有标题", &TMainForm::CoalitionAllNodeMenuItemClick);
+      {.id = "view.toolbar", .caption = "工具栏(&T)", .handler = run(&TMainForm::ToolsMenuItemClick),
+       .checkable = true},
+      {.id = "view.status_bar", .caption = "状态栏(&S)",
+       .handler = run(&TMainForm::StatusMenuItemClick), .checkable = true},
+      {.id = "view.bigger_font", .caption = "字体放大(&B)", .icon = "bigger_font", .hint = "放大字体",
+       .handler = run(&TMainForm::BigFontMenuItemClick)},
+      {.id = "view.smaller_font", .caption = "字体缩小(&K)", .icon = "smaller_font",
+       .hint = "缩小字体", .handler = run(&TMainForm::SmallFontMenuItemClick)},
+      {.id = "view.back", .caption = "后退", .key = Key(Qt::ALT | Qt::Key_Left),
+       .handler = run(&TMainForm::BackMenuItemClick), .keyScope = view,
+       .enabled = [this] { return CanWalkHistory(/*forward=*/false); }},
+      {.id = "view.forward", .caption = "前进", .key = Key(Qt::ALT | Qt::Key_Right),
+       .handler = run(&TMainForm::ForwardMenuItemClick), .keyScope = view,
+       .enabled = [this] { return CanWalkHistory(/*forward=*/true); }},
+      {.id = "view.options", .caption = "选项(&O)...", .handler = run(&TMainForm::OptionsMenuItemClick)},
 
-  OpenMenuItem = entry("打开(&O)", nullptr);
-  OpenMenuItem->setVisible(false);
-  SaveMenuItem = entry("保存(&S)", &TMainForm::SaveMenuItemClick);
-  CompressMenuItem = entry("压缩(&C)", &TMainForm::CompressMenuItemClick);
-  HtmlMenuItem = entry("导出成HTML...", nullptr);
-  HtmlMenuItem->setEnabled(false);
+      {.id = "title.add", .caption = "新增标题", .key = Key(Qt::Key_F4), .icon = "add_title",
+       .hint = "添加标题", .popupCaption = "新增标题", .handler = run(&TMainForm::AddNodeMenuItemClick),
+       .writes = true},
+      {.id = "title.add_child", .caption = "新增子标题", .key = Key(Qt::Key_F5),
+       .icon = "add_child_title", .hint = "添加子标题", .popupCaption = "新增子标题",
+       .handler = run(&TMainForm::AddSubNodeMenuItemClick), .writes = true},
+      {.id = "title.edit", .caption = "编辑当前标题", .key = Key(Qt::Key_F6), .icon = "edit_title",
+       .hint = "编辑标题", .popupCaption = "编辑标题", .handler = run(&TMainForm::EditNodeMenuItemClick),
+       .writes = true},
+      {.id = "title.delete", .caption = "删除当前标题", .key = Key(Qt::Key_F7), .icon = "delete_title",
+       .hint = "删除标题", .popupCaption = "删除标题", .handler = run(&TMainForm::DelNodeMenuItemClick),
+       .writes = true},
+      // The moves' keys belong to the outline: in the editor they move by words and lines.
+      {.id = "title.move_up", .caption = "上移标题", .key = Key(Qt::CTRL | Qt::Key_Up),
+       .handler = [this] { MoveCurrentTitle(TitleView::Move::kUp); }, .keyWidget = TreeView},
+      {.id = "title.move_down", .caption = "下移标题", .key = Key(Qt::CTRL | Qt::Key_Down),
+       .handler = [this] { MoveCurrentTitle(TitleView::Move::kDown); }, .keyWidget = TreeView},
+      {.id = "title.outdent", .caption = "左移标题", .key = Key(Qt::CTRL | Qt::Key_Left),
+       .handler = [this] { MoveCurrentTitle(TitleView::Move::kOutdent); }, .keyWidget = TreeView},
+      {.id = "title.indent", .caption = "右移标题", .key = Key(Qt::CTRL | Qt::Key_Right),
+       .handler = [this] { MoveCurrentTitle(TitleView::Move::kIndent); }, .keyWidget = TreeView},
+      {.id = "title.expand", .caption = "展开当前标题", .handler = run(&TMainForm::ExtNodeMenuItemClick)},
+      {.id = "title.expand_all", .caption = "展开所有标题", .icon = "expand_all", .hint = "全部展开",
+       .handler = run(&TMainForm::ExtAllNodeMenuItemClick)},
+      {.id = "title.collapse", .caption = "合并当前标题",
+       .handler = run(&TMainForm::CoalitionNodeMenuItemClick)},
+      {.id = "title.collapse_all", .caption = "合并所有标题", .icon = "collapse_all",
+       .hint = "全部折叠", .handler = run(&TMainForm::CoalitionAllNodeMenuItemClick)},
+      {.id = "title.chapter_split", .caption = "按章节拆分...",
+       .key = Key(Qt::CTRL | Qt::SHIFT | Qt::Key_D),
+       .handler = run(&TMainForm::ChapterSplitMenuItemClick)},
 
-  ReadmeMenuItem = entry("使用说明...", &TMainForm::ReadmeMenuItemClick);
-  AboutMenuItem = entry("关于...(&A)", &TMainForm::AboutMenuItemClick);
-  OrtherMenuItem = entry("关于Merrowby", &TMainForm::OrtherMenuItemClick);
+      {.id = "library.open", .caption = "打开(&O)", .key = Key(Qt::CTRL | Qt::Key_O),
+       .shown = false},
+      // The Save entry, and Ctrl+S with it, is the Save button's twin at all times
+      // (CreateToolBar): an entry left off by an earlier menu opening would keep the key from
+      // storing new work.
+      {.id = "library.save", .caption = "保存(&S)", .key = Key(Qt::CTRL | Qt::Key_S), .icon = "save",
+       .hint = "保存数据库", .handler = run(&TMainForm::SaveMenuItemClick), .writes = true,
+       .startsEnabled = false},
+      {.id = "library.compact", .caption = "压缩(&C)", .handler = run(&TMainForm::CompressMenuItemClick),
+       .writes = true},
+      {.id = "library.export_html", .caption = "导出成HTML...", .startsEnabled = false},
+      {.id = "library.search", .caption = "在资料库中查找", .key = Key(Qt::CTRL | Qt::SHIFT | Qt::Key_F),
+       .icon = "library_search", .hint = "在资料库中查找",
+       .handler = run(&TMainForm::LibrarySearchMenuItemClick)},
+      {.id = "library.next_result", .caption = "下一个查找结果", .key = Key(Qt::CTRL | Qt::Key_F3),
+       .handler = run(&TMainForm::NextSearchResultMenuItemClick)},
 
-  auto button = [this, &entry](const char* hint, const char* icon, Handler handler) {
-    QAction* action = entry(hint, handler);
-    action->setIcon(ToolIcon(icon));
-    action->setToolTip(QString::fromUtf8(hint));
-    return action;
-  };
-  SaveToolButton = button("保存数据库", "save", &TMainForm::SaveMenuItemClick);
-  PrintToolButton = button("打印", "print", &TMainForm::PrintMenuItemClick);
-  CopyToolButton = button("复制", "copy", &TMainForm::CopyMenuItemClick);
-  CutToolButton = button("剪切", "cut", &TMainForm::CutMenuItemClick);
-  PasteToolButton = button("粘贴", "paste", &TMainForm::PasteMenuItemClick);
-  FindToolButton = button("查找", "find", &TMainForm::FindNextMenuItemClick);
-  AddNodeToolButton = button("添加标题", "add_title", &TMainForm::AddNodeMenuItemClick);
-  AddSubNodeToolButton =
-      button("添加子标题", "add_child_title", &TMainForm::AddSubNodeMenuItemClick);
-  EditNodeToolButton = button("编辑标题", "edit_title", &TMainForm::EditNodeMenuItemClick);
-  DelNodeToolButton = button("删除标题", "delete_title", &TMainForm::DelNodeMenuItemClick);
-  BigFontToolButton = button("放大字体", "bigger_font", &TMainForm::BigFontMenuItemClick);
-  SmallFontToolButton = button("缩小字体", "smaller_font", &TMainForm::SmallFontMenuItemClick);
-  ExtAllToolButton = button("全部展开", "expand_all", &TMainForm::ExtAllNodeMenuItemClick);
-  CoalitionAllToolButton =
-      button("全部折叠", "collapse_all", &TMainForm::CoalitionAllNodeMenuItemClick);
-  ExitToolButton = button("退出", "exit", &TMainForm::ExitMenuItemClick);
-  for (QAction* off : {SaveToolButton, PrintToolButton, CopyToolButton, CutToolButton}) {
-    off->setEnabled(false);
-  }
-
-  CutPopupItem = entry("剪切", &TMainForm::CutMenuItemClick);
-  CopyPopupItem = entry("复制", &TMainForm::CopyMenuItemClick);
-  PastePopupItem = entry("粘贴", &TMainForm::PasteMenuItemClick);
-  DelPopupItem = entry("清除", &TMainForm::DelMenuItemClick);
-  SelAllPopupItem = entry("全选", &TMainForm::SelAllMenuItemClick);
-  DelSpacePopupItem = entry("压缩空格", &TMainForm::DelSpaceMenuItemClick);
-  CoalitionPopupItem = entry("合并成段", &TMainForm::CoalitionMenuItemClick);
-
-  AddNodePopupItem = entry("新增标题", &TMainForm::AddNodeMenuItemClick);
-  AddSubNodePopupItem = entry("新增子标题", &TMainForm::AddSubNodeMenuItemClick);
-  DelNodePopupItem = entry("删除标题", &TMainForm::DelNodeMenuItemClick);
-  EditNodePopupItem = entry("编辑标题", &TMainForm::EditNodeMenuItemClick);
+      {.id = "help.readme", .caption = "使用说明...", .key = Key(Qt::Key_F1),
+       .handler = run(&TMainForm::ReadmeMenuItemClick)},
+      {.id = "help.about", .caption = "关于...(&A)", .handler = run(&TMainForm::AboutMenuItemClick)},
+      {.id = "help.maker", .caption = "关于Merrowby", .handler = run(&TMainForm::OrtherMenuItemClick)},
+  });
+  // The side Undo acts on is fixed when the Edit menu opens (the menu bar may hold the focus
+  // while it is open); the clean-up submenu's opening runs the Edit menu's first.
+  table.SetScopeOpening(edit, {}, [this] { FUndoOnEditor = UndoActsOnEditor(); });
+  table.SetScopeOpening(cleanup, {edit});
 }
 
 void TMainForm::CreateMenus() {
+  CommandTable& table = *FCommands;
+  table.BuildMenu("menu.tidy", "文本整理(&T)", nullptr,
+                  {"tidy.s2t", "tidy.t2s", "tidy.s2tw", "tidy.tw2s", "-", "tidy.half_width",
+                   "tidy.full_width", "-", "tidy.delete_blank_lines", "tidy.collapse_blank_lines",
+                   "tidy.reflow", "-", "tidy.indent", "tidy.unindent"});
   QMenuBar* bar = menuBar();
-  auto menu = [bar](const char* caption, std::initializer_list<QAction*> entries) {
-    QMenu* m = bar->addMenu(QString::fromUtf8(caption));
-    for (QAction* action : entries) {
-      if (action == nullptr) {
-        m->addSeparator();
-      } else {
-        m->addAction(action);
-      }
-    }
-    return m;
-  };
-  FileMenu = menu("文件(&F)", {AppendMenuItem, ImportMenuItem, ExportMenuItem, nullptr,
-                               PrintMenuItem, nullptr, ExitMenuItem});
-  EditMenu = menu("编辑(&E)", {CutMenuItem, CopyMenuItem, PasteMenuItem, DelMenuItem,
-                               SelAllMenuItem, nullptr, FindMenuItem, FindNextMenuItem, nullptr,
-                               DelSpaceMenuItem, CoalitionMenuItem, SplitMenuItem});
-  ViewMenu = menu("查看(&V)", {ToolsMenuItem, StatusMenuItem, BigFontMenuItem, SmallFontMenuItem,
-                               nullptr, BackMenuItem, ForwardMenuItem,
-                               nullptr, OptionsMenuItem});
-  OperateMenu = menu("操作(&O)", {AddNodeMenuItem, AddSubNodeMenuItem, EditNodeMenuItem,
-                                  DelNodeMenuItem, nullptr, ExtNodeMenuItem, ExtAllNodeMenuItem,
-                                  CoalitionNodeMenuItem, CoalitionAllNodeMenuItem});
-  DatabaseMenu =
-      menu("数据库(&D)", {OpenMenuItem, SaveMenuItem, CompressMenuItem, HtmlMenuItem});
-  HelpMenu = menu("帮助(&H)", {ReadmeMenuItem, nullptr, AboutMenuItem, OrtherMenuItem});
+  table.BuildMenu("menu.file", "文件(&F)", bar,
+                  {"file.append", "file.import", "file.export", "-", "file.print", "-",
+                   "file.exit"});
+  table.BuildMenu("menu.edit", "编辑(&E)", bar,
+                  {"edit.undo", "edit.redo", "-", "edit.cut", "edit.copy", "edit.paste",
+                   "edit.delete", "edit.select_all", "-", "edit.find", "edit.find_next", "-",
+                   "edit.compress_spaces", "edit.join_lines", "edit.split_paragraphs", "-",
+                   ">menu.tidy"});
+  table.BuildMenu("menu.view", "查看(&V)", bar,
+                  {"view.toolbar", "view.status_bar", "view.bigger_font", "view.smaller_font", "-",
+                   "view.back", "view.forward", "-", "view.options"});
+  table.BuildMenu("menu.operate", "操作(&O)", bar,
+                  {"title.add", "title.add_child", "title.edit", "title.delete", "-",
+                   "title.move_up", "title.move_down", "title.outdent", "title.indent", "-",
+                   "title.expand", "title.expand_all", "title.collapse", "title.collapse_all", "-",
+                   "title.chapter_split"});
+  table.BuildMenu("menu.library", "数据库(&D)", bar,
+                  {"library.open", "library.save", "library.compact", "library.export_html", "-",
+                   "library.search", "library.next_result"});
+  table.BuildMenu("menu.help", "帮助(&H)", bar,
+                  {"help.readme", "-", "help.about", "help.maker"});
 }
 
 void TMainForm::CreateToolBar() {
@@ -173,42 +247,114 @@ void TMainForm::CreateToolBar() {
     gap->setFixedWidth(width);
     ToolBar->addWidget(gap);
   };
-  auto buttons = [this](std::initializer_list<QAction*> actions) {
-    for (QAction* action : actions) {
-      ToolBar->addAction(action);
-      if (auto* widget = qobject_cast<QToolButton*>(ToolBar->widgetForAction(action))) {
-        widget->setAutoRaise(true);
-        widget->setFixedSize(kToolButtonSize, kToolButtonSize);
-      }
-    }
+  auto buttons = [this](std::initializer_list<const char*> ids) {
+    FCommands->AddToolButtons(ToolBar, ids, kToolButtonSize);
   };
   gap(kToolBarIndent, false);
-  buttons({SaveToolButton});
+  buttons({"library.save"});
   gap(10, true);
-  buttons({PrintToolButton});
+  buttons({"file.print"});
   gap(10, true);
-  buttons({CopyToolButton, CutToolButton, PasteToolButton, FindToolButton});
+  buttons({"edit.copy", "edit.cut", "edit.paste", "edit.find_next", "library.search"});
   gap(10, true);
-  buttons({AddNodeToolButton, AddSubNodeToolButton, EditNodeToolButton, DelNodeToolButton});
+  buttons({"title.add", "title.add_child", "title.edit", "title.delete"});
   gap(10, true);
-  buttons({BigFontToolButton, SmallFontToolButton});
+  buttons({"view.bigger_font", "view.smaller_font"});
   gap(10, true);
-  buttons({ExtAllToolButton, CoalitionAllToolButton});
+  buttons({"title.expand_all", "title.collapse_all"});
   gap(8, true);
-  buttons({ExitToolButton});
+  buttons({"file.exit"});
+  // Nothing to save, print or take from the editor yet.
+  for (const char* id : {"library.save", "file.print", "edit.copy", "edit.cut"}) {
+    FCommands->Entry(id, CommandPlace::kToolBar)->setEnabled(false);
+  }
+  connect(FCommands->Entry("library.save", CommandPlace::kToolBar), &QAction::enabledChanged,
+          FCommands->Entry("library.save"), &QAction::setEnabled);
 }
 
 void TMainForm::CreatePopupMenus() {
-  RichEditPopupMenu = new QMenu(this);
-  RichEditPopupMenu->addActions({CutPopupItem, CopyPopupItem, PastePopupItem, DelPopupItem,
-                                 SelAllPopupItem});
-  RichEditPopupMenu->addSeparator();
-  RichEditPopupMenu->addActions({DelSpacePopupItem, CoalitionPopupItem});
+  RichEditPopupMenu = FCommands->BuildPopup(
+      "popup.editor", {"edit.cut", "edit.copy", "edit.paste", "edit.delete", "edit.select_all",
+                       "-", "edit.compress_spaces", "edit.join_lines", "-", ">menu.tidy"});
+  TreeViewPopupMenu = FCommands->BuildPopup(
+      "popup.title", {"title.add", "title.add_child", "-", "title.delete", "title.edit", "-",
+                      "title.chapter_split", "-", "title.move_up", "title.move_down",
+                      "title.outdent", "title.indent"});
+}
 
-  TreeViewPopupMenu = new QMenu(this);
-  TreeViewPopupMenu->addActions({AddNodePopupItem, AddSubNodePopupItem});
-  TreeViewPopupMenu->addSeparator();
-  TreeViewPopupMenu->addActions({DelNodePopupItem, EditNodePopupItem});
+// The named entries of the window, for the code that still reaches them by field.
+void TMainForm::NameEntries() {
+  CommandTable& t = *FCommands;
+  const auto tool = CommandPlace::kToolBar;
+  const auto popup = CommandPlace::kPopup;
+  FileMenu = t.Menu("menu.file");
+  EditMenu = t.Menu("menu.edit");
+  ViewMenu = t.Menu("menu.view");
+  OperateMenu = t.Menu("menu.operate");
+  DatabaseMenu = t.Menu("menu.library");
+  HelpMenu = t.Menu("menu.help");
+  TidyMenu = t.Menu("menu.tidy");
+  struct Named {
+    QAction** field;
+    const char* id;
+    CommandPlace place;
+  };
+  const Named named[] = {
+      {&AppendMenuItem, "file.append", {}}, {&ImportMenuItem, "file.import", {}},
+      {&ExportMenuItem, "file.export", {}}, {&PrintMenuItem, "file.print", {}},
+      {&ExitMenuItem, "file.exit", {}}, {&UndoMenuItem, "edit.undo", {}},
+      {&RedoMenuItem, "edit.redo", {}}, {&CutMenuItem, "edit.cut", {}},
+      {&CopyMenuItem, "edit.copy", {}}, {&PasteMenuItem, "edit.paste", {}},
+      {&DelMenuItem, "edit.delete", {}}, {&SelAllMenuItem, "edit.select_all", {}},
+      {&FindMenuItem, "edit.find", {}}, {&FindNextMenuItem, "edit.find_next", {}},
+      {&DelSpaceMenuItem, "edit.compress_spaces", {}}, {&CoalitionMenuItem, "edit.join_lines", {}},
+      {&SplitMenuItem, "edit.split_paragraphs", {}}, {&S2TMenuItem, "tidy.s2t", {}},
+      {&T2SMenuItem, "tidy.t2s", {}}, {&S2TWMenuItem, "tidy.s2tw", {}},
+      {&TW2SMenuItem, "tidy.tw2s", {}}, {&HalfWidthMenuItem, "tidy.half_width", {}},
+      {&FullWidthMenuItem, "tidy.full_width", {}},
+      {&DelBlankLinesMenuItem, "tidy.delete_blank_lines", {}},
+      {&CollapseBlankLinesMenuItem, "tidy.collapse_blank_lines", {}},
+      {&ReflowMenuItem, "tidy.reflow", {}}, {&IndentParagraphsMenuItem, "tidy.indent", {}},
+      {&UnindentParagraphsMenuItem, "tidy.unindent", {}}, {&ToolsMenuItem, "view.toolbar", {}},
+      {&StatusMenuItem, "view.status_bar", {}}, {&BigFontMenuItem, "view.bigger_font", {}},
+      {&SmallFontMenuItem, "view.smaller_font", {}}, {&OptionsMenuItem, "view.options", {}},
+      {&BackMenuItem, "view.back", {}}, {&ForwardMenuItem, "view.forward", {}},
+      {&AddNodeMenuItem, "title.add", {}}, {&AddSubNodeMenuItem, "title.add_child", {}},
+      {&EditNodeMenuItem, "title.edit", {}}, {&DelNodeMenuItem, "title.delete", {}},
+      {&ExtNodeMenuItem, "title.expand", {}}, {&ExtAllNodeMenuItem, "title.expand_all", {}},
+      {&CoalitionNodeMenuItem, "title.collapse", {}},
+      {&CoalitionAllNodeMenuItem, "title.collapse_all", {}},
+      {&MoveUpMenuItem, "title.move_up", {}}, {&MoveDownMenuItem, "title.move_down", {}},
+      {&OutdentMenuItem, "title.outdent", {}}, {&IndentMenuItem, "title.indent", {}},
+      {&ChapterSplitMenuItem, "title.chapter_split", {}},
+      {&ChapterSplitPopupItem, "title.chapter_split", popup},
+      {&OpenMenuItem, "library.open", {}}, {&SaveMenuItem, "library.save", {}},
+      {&CompressMenuItem, "library.compact", {}}, {&HtmlMenuItem, "library.export_html", {}},
+      {&LibrarySearchMenuItem, "library.search", {}},
+      {&NextSearchResultMenuItem, "library.next_result", {}},
+      {&ReadmeMenuItem, "help.readme", {}}, {&AboutMenuItem, "help.about", {}},
+      {&OrtherMenuItem, "help.maker", {}},
+      {&SaveToolButton, "library.save", tool}, {&PrintToolButton, "file.print", tool},
+      {&CopyToolButton, "edit.copy", tool}, {&CutToolButton, "edit.cut", tool},
+      {&PasteToolButton, "edit.paste", tool}, {&FindToolButton, "edit.find_next", tool},
+      {&LibrarySearchToolButton, "library.search", tool},
+      {&AddNodeToolButton, "title.add", tool}, {&AddSubNodeToolButton, "title.add_child", tool},
+      {&EditNodeToolButton, "title.edit", tool}, {&DelNodeToolButton, "title.delete", tool},
+      {&BigFontToolButton, "view.bigger_font", tool},
+      {&SmallFontToolButton, "view.smaller_font", tool},
+      {&ExtAllToolButton, "title.expand_all", tool},
+      {&CoalitionAllToolButton, "title.collapse_all", tool}, {&ExitToolButton, "file.exit", tool},
+      {&CutPopupItem, "edit.cut", popup}, {&CopyPopupItem, "edit.copy", popup},
+      {&PastePopupItem, "edit.paste", popup}, {&DelPopupItem, "edit.delete", popup},
+      {&SelAllPopupItem, "edit.select_all", popup},
+      {&DelSpacePopupItem, "edit.compress_spaces", popup},
+      {&CoalitionPopupItem, "edit.join_lines", popup}, {&AddNodePopupItem, "title.add", popup},
+      {&AddSubNodePopupItem, "title.add_child", popup}, {&DelNodePopupItem, "title.delete", popup},
+      {&EditNodePopupItem, "title.edit", popup}, {&MoveUpPopupItem, "title.move_up", popup},
+      {&MoveDownPopupItem, "title.move_down", popup}, {&OutdentPopupItem, "title.outdent", popup},
+      {&IndentPopupItem, "title.indent", popup},
+  };
+  for (const Named& n : named) *n.field = t.Entry(n.id, n.place);
 }
 
 }  // namespace veltrane

@@ -104,9 +104,12 @@ void TMainForm::ChapterSplitMenuItemClick() {
   }
   s = FStore->SaveOutline();
   if (!s.IsOk() && FStore->IsOpen()) {
-    // Not committed: the step is taken back at once (the history detaches the titles).
+    // Not committed: the step is taken back at once (the history detaches the titles) and
+    // forgotten, and its records are cut off again, so that the data file is as it was.
     OutlineHistory().Undo();
+    OutlineHistory().ForgetUndone();
     split.inserted = false;
+    (void)FStore->DropLastAppend();
   }
   if (split.inserted && split.placement == SplitPlacement::kChildren) {
     TreeView->expand(FModel->IndexOf(split.title));

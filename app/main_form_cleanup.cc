@@ -65,62 +65,6 @@ bool Plain(std::string_view in, std::string& out, std::string*) {
 
 }  // namespace
 
-void TMainForm::CreateTidyMenus() {
-  auto entry = [this](const char* caption, void (TMainForm::*handler)()) {
-    auto* action = new QAction(QString::fromUtf8(caption), this);
-    connect(action, &QAction::triggered, this, handler);
-    return action;
-  };
-  S2TMenuItem = entry("简体 → 繁體", &TMainForm::S2TMenuItemClick);
-  T2SMenuItem = entry("繁體 → 简体", &TMainForm::T2SMenuItemClick);
-  S2TWMenuItem = entry("简体 → 繁體（台湾用字）", &TMainForm::S2TWMenuItemClick);
-  TW2SMenuItem = entry("繁體（台湾用字）→ 简体", &TMainForm::TW2SMenuItemClick);
-  HalfWidthMenuItem = entry("全角 → 半角", &TMainForm::HalfWidthMenuItemClick);
-  FullWidthMenuItem = entry("半角 → 全角", &TMainForm::FullWidthMenuItemClick);
-  DelBlankLinesMenuItem = entry("删除空行", &TMainForm::DelBlankLinesMenuItemClick);
-  CollapseBlankLinesMenuItem = entry("合并连续空行", &TMainForm::CollapseBlankLinesMenuItemClick);
-  ReflowMenuItem = entry("重排段落", &TMainForm::ReflowMenuItemClick);
-  IndentParagraphsMenuItem = entry("段首缩进两格", &TMainForm::IndentParagraphsMenuItemClick);
-  UnindentParagraphsMenuItem = entry("删除段首缩进", &TMainForm::UnindentParagraphsMenuItemClick);
-
-  TidyMenu = new QMenu(QString::fromUtf8("文本整理(&T)"), this);
-  TidyMenu->addActions({S2TMenuItem, T2SMenuItem, S2TWMenuItem, TW2SMenuItem});
-  TidyMenu->addSeparator();
-  TidyMenu->addActions({HalfWidthMenuItem, FullWidthMenuItem});
-  TidyMenu->addSeparator();
-  TidyMenu->addActions({DelBlankLinesMenuItem, CollapseBlankLinesMenuItem, ReflowMenuItem});
-  TidyMenu->addSeparator();
-  TidyMenu->addActions({IndentParagraphsMenuItem, UnindentParagraphsMenuItem});
-  connect(TidyMenu, &QMenu::aboutToShow, this, &TMainForm::TidyMenuPopup);
-  EditMenu->addSeparator();
-  EditMenu->addMenu(TidyMenu);
-  RichEditPopupMenu->addSeparator();
-  RichEditPopupMenu->addMenu(TidyMenu);
-
-  ChapterSplitMenuItem = entry("按章节拆分...", &TMainForm::ChapterSplitMenuItemClick);
-  ChapterSplitPopupItem = entry("按章节拆分...", &TMainForm::ChapterSplitMenuItemClick);
-  OperateMenu->addSeparator();
-  OperateMenu->addAction(ChapterSplitMenuItem);
-  TreeViewPopupMenu->addSeparator();
-  TreeViewPopupMenu->addAction(ChapterSplitPopupItem);
-
-  // The shortcut rule: a key runs its entry as if the Edit menu (and the submenu) had been
-  // opened; the split is a title command and needs no opening.
-  using Key = QKeySequence;
-  const auto tidy = &TMainForm::TidyMenuPopup;
-  BindShortcut(S2TMenuItem, Key(Qt::CTRL | Qt::SHIFT | Qt::Key_T), tidy);
-  BindShortcut(T2SMenuItem, Key(Qt::CTRL | Qt::SHIFT | Qt::Key_J), tidy);
-  BindShortcut(HalfWidthMenuItem, Key(Qt::CTRL | Qt::SHIFT | Qt::Key_H), tidy);
-  BindShortcut(ReflowMenuItem, Key(Qt::CTRL | Qt::SHIFT | Qt::Key_P), tidy);
-  BindShortcut(ChapterSplitMenuItem, Key(Qt::CTRL | Qt::SHIFT | Qt::Key_D), nullptr);
-}
-
-void TMainForm::TidyMenuPopup() {
-  EditMenuItemClick();
-  const bool on = !RichEdit->isReadOnly() && EditorHasText();
-  for (QAction* action : TidyMenu->actions()) action->setEnabled(on);
-}
-
 namespace {
 
 // OpenCC takes seconds for a whole book: progress is shown, and the conversion can be stopped.

@@ -42,7 +42,7 @@ FileDialogs& TMainForm::Dialogs() {
 
 void TMainForm::AppendMenuItemClick() {
   if (!LibraryOpen()) return;
-  const QStringList files = Dialogs().GetOpenFileNames();
+  const QStringList files = Dialogs().GetOpenFileNames(QString::fromUtf8("添加文件"));
   if (files.isEmpty()) return;
   const std::optional<text::TextEncoding> encoding = Dialogs().GetFileEncoding(files);
   if (!encoding) return;
@@ -74,7 +74,7 @@ void TMainForm::AppendMenuItemClick() {
 void TMainForm::ImportMenuItemClick() {
   // The editor is read-only without a library: nothing could keep the text.
   if (!LibraryOpen()) return;
-  const QStringList files = Dialogs().GetOpenFileNames();
+  const QStringList files = Dialogs().GetOpenFileNames(QString::fromUtf8("引入文件"));
   if (files.isEmpty()) return;
   const std::optional<text::TextEncoding> encoding = Dialogs().GetFileEncoding({files.front()});
   if (!encoding) return;
@@ -89,7 +89,10 @@ void TMainForm::ImportMenuItemClick() {
 void TMainForm::ExportMenuItemClick() {
   // Export only reads the editor, so it also rescues text the library could not take.
   if (!EditorHasText()) return;
-  const QString file = Dialogs().GetSaveFileName();
+  // The dialog proposes the title's name (text shown without a title: "未命名").
+  Outline::Node* node = FStore->CurrentNode();
+  const QString file = Dialogs().GetSaveFileName(text::ExportFileName(
+      node != nullptr ? FModel->data(FModel->IndexOf(node)).toString() : QString()));
   if (file.isEmpty()) return;
   const QString shown = QDir::toNativeSeparators(file);
   // Written over one of the library's own files (by any name of it), the export would destroy

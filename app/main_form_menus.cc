@@ -1,98 +1,64 @@
-// What the File, Edit and editor popup menus enable when they open, and the shortcut keys.
-//
-// A shortcut key acts as if its menu had been opened and the entry chosen: the opening handler
-// of the entry's top-level menu runs first, then the entry only if it is enabled (and shown).
-// The keys are QShortcut objects of the window rather than the actions' own shortcuts, because
-// Qt lets the key of a disabled action through to the focused widget; here the key is always
-// taken, also when nothing runs (F2 must not start a label edit in the outline).
+// The openings of the menus and the rules of their entries (the rows of main_form_actions.cc
+// name them). A menu's opening and a key's are the same: the command table evaluates the rules
+// of the entries the menu holds, then turns off what would write to a read-only library.
 #include "app/main_form.h"
 
-#include <QAction>
-#include <QMenu>
+#include <QMenuBar>
 #include <QPlainTextEdit>
-#include <QShortcut>
-#include <QTextCursor>
+#include <QTextDocument>
+
+#include "app/command_table.h"
+#include "app/reading_places.h"
+#include "app/title_history.h"
+#include "outline/outline_undo.h"
 
 namespace veltrane {
 
-namespace {
+void TMainForm::FileMenuItemClick() { FCommands->Refresh("menu.file"); }
 
-// Select all has nothing left to do once everything is selected.
-bool CanSelectAll(const QPlainTextEdit* edit) {
-  const QTextCursor cursor = edit->textCursor();
-  const int length = edit->document()->characterCount() - 1;
-  return length > 0 && cursor.selectionEnd() - cursor.selectionStart() != length;
+void TMainForm::EditMenuItemClick() { FCommands->Refresh("menu.edit"); }
+
+void TMainForm::RichEditPopupMenuPopup() { FCommands->Refresh("popup.editor"); }
+
+void TMainForm::TidyMenuPopup() { FCommands->Refresh("menu.tidy"); }
+
+void TMainForm::ViewMenuItemClick() { FCommands->Refresh("menu.view"); }
+
+void TMainForm::DisableEditingEntries() { FCommands->ApplyWritable(); }
+
+bool TMainForm::UndoActsOnEditor() const {
+  QWidget* focus = focusWidget();
+  // A menu opened from the keyboard (Alt+E) gives the menu bar the focus until it closes; the
+  // entry then acts on the side that had the focus before, as its caption said.
+  if (qobject_cast<QMenuBar*>(focus) != nullptr) return FUndoOnEditor;
+  return focus != nullptr && (focus == RichEdit || RichEdit->isAncestorOf(focus));
 }
 
-}  // namespace
-
-void TMainForm::FileMenuItemClick() {
-  SaveMenuItem->setEnabled(SaveToolButton->isEnabled());
-  PrintMenuItem->setEnabled(PrintToolButton->isEnabled());
-  ExportMenuItem->setEnabled(EditorHasText());
-  DisableEditingEntries();
+void TMainForm::EnableUndoEntries() {
+  FUndoOnEditor = UndoActsOnEditor();
+  FCommands->RefreshCommand("edit.undo");
+  FCommands->RefreshCommand("edit.redo");
 }
 
-void TMainForm::EditMenuItemClick() {
-  EnableUndoEntries();
-  EnableSelectionEntries({CutMenuItem, CopyMenuItem, DelMenuItem, DelSpaceMenuItem,
-                          CoalitionMenuItem},
-                         SelAllMenuItem);
-  DisableEditingEntries();
+bool TMainForm::UndoEntryEnabled(bool redo) const {
+  if (FUndoOnEditor) {
+    const QTextDocument* document = RichEdit->document();
+    return !RichEdit->isReadOnly() &&
+           (redo ? document->isRedoAvailable() : document->isUndoAvailable());
+  }
+  return LibraryOpen() && (redo ? FOutlineUndo->CanRedo() : FOutlineUndo->CanUndo());
 }
 
-void TMainForm::RichEditPopupMenuPopup() {
-  EnableSelectionEntries({CutPopupItem, CopyPopupItem, DelPopupItem, DelSpacePopupItem,
-                          CoalitionPopupItem},
-                         SelAllPopupItem);
-  DisableEditingEntries();
+QString TMainForm::UndoEntryCaption(bool redo) const {
+  const QString step = FUndoOnEditor || !LibraryOpen()
+                           ? QString()
+                           : (redo ? FOutlineUndo->RedoName() : FOutlineUndo->UndoName());
+  return QString::fromUtf8(redo ? "重做" : "撤消") + step + QString::fromUtf8(redo ? "(&R)" : "(&U)");
 }
 
-// The commands on the selection follow the Cut button, as of the last selection change.
-void TMainForm::EnableSelectionEntries(std::initializer_list<QAction*> onSelection,
-                                       QAction* selectAll) {
-  const bool selected = CutToolButton->isEnabled();
-  for (QAction* entry : onSelection) entry->setEnabled(selected);
-  selectAll->setEnabled(CanSelectAll(RichEdit));
-}
-
-void TMainForm::CreateShortcuts() {
-  using Key = QKeySequence;
-  const auto file = &TMainForm::FileMenuItemClick;
-  const auto edit = &TMainForm::EditMenuItemClick;
-  BindShortcut(ImportMenuItem, Key(Qt::CTRL | Qt::Key_I), file);
-  BindShortcut(ExitMenuItem, Key(Qt::ALT | Qt::Key_F4), file);
-  BindShortcut(FindMenuItem, Key(Qt::CTRL | Qt::Key_F), edit);
-  BindShortcut(FindNextMenuItem, Key(Qt::Key_F3), edit);
-  BindShortcut(DelSpaceMenuItem, Key(Qt::Key_F2), edit);
-  BindShortcut(CoalitionMenuItem, Key(Qt::CTRL | Qt::Key_P), edit);
-  BindShortcut(SplitMenuItem, Key(Qt::CTRL | Qt::Key_Q), edit);
-  BindShortcut(AddNodeMenuItem, Key(Qt::Key_F4), nullptr);
-  BindShortcut(AddSubNodeMenuItem, Key(Qt::Key_F5), nullptr);
-  BindShortcut(EditNodeMenuItem, Key(Qt::Key_F6), nullptr);
-  BindShortcut(DelNodeMenuItem, Key(Qt::Key_F7), nullptr);
-  BindShortcut(OpenMenuItem, Key(Qt::CTRL | Qt::Key_O), nullptr);
-  BindShortcut(SaveMenuItem, Key(Qt::CTRL | Qt::Key_S), nullptr);
-  BindShortcut(ReadmeMenuItem, Key(Qt::Key_F1), nullptr);
-  BindShortcut(BackMenuItem, Key(Qt::ALT | Qt::Key_Left), &TMainForm::ViewMenuItemClick);
-  BindShortcut(ForwardMenuItem, Key(Qt::ALT | Qt::Key_Right), &TMainForm::ViewMenuItemClick);
-}
-
-void TMainForm::BindShortcut(QAction* entry, const QKeySequence& key,
-                             void (TMainForm::*opening)()) {
-  // The menu shows what follows a tab as the entry's key.
-  entry->setText(entry->text() + QLatin1Char('\t') + key.toString(QKeySequence::NativeText));
-  auto* shortcut = new QShortcut(key, this);
-  shortcut->setContext(Qt::WindowShortcut);
-  connect(shortcut, &QShortcut::activated, this,
-          [this, entry, opening] { RunShortcut(entry, opening); });
-  connect(shortcut, &QShortcut::activatedAmbiguously, this,
-          [this, entry, opening] { RunShortcut(entry, opening); });
-}
-
-void TMainForm::RunShortcut(QAction* entry, void (TMainForm::*opening)()) {
-  if (opening != nullptr) (this->*opening)();
-  if (entry->isEnabled() && entry->isVisible()) entry->trigger();
+bool TMainForm::CanWalkHistory(bool forward) const {
+  const TitleHistory& history = FReading->History();
+  return LibraryReadable() && (forward ? history.CanGoForward() : history.CanGoBack());
 }
 
 }  // namespace veltrane

@@ -34,6 +34,7 @@ namespace {
 const char* const kNewTitle = "新建标题";
 const char* const kNewChildTitle = "新建子标题";
 const char* const kDeleteQuestion = "是否删除该标题下的所有标题？";
+const char* const kDeleteCount = "将删除 %1 个标题及其正文";
 const char* const kDeleteCaption = "Veltrane";
 
 // Selects a title just added, shows the new count and starts naming it.
@@ -92,12 +93,15 @@ void TMainForm::TreeViewEdited(const QModelIndex& index, const QString& text) {
 void TMainForm::DelNodeMenuItemClick() {
   if (!LibraryOpen()) return;
   // Save is offered even when nothing gets deleted.
-  SaveMenuItem->setEnabled(true);
   SaveToolButton->setEnabled(true);
   const QModelIndex title = TreeView->CurrentTitle();
   if (!title.isValid()) return;
+  // The question says how much goes: the title with every title below it, and their texts.
+  const int32_t deleted = FStore->GetOutline().SubtreeSize(FModel->NodeOf(title));
   if (FModel->hasChildren(title) &&
-      FMessages->Question(QString::fromUtf8(kDeleteCaption), QString::fromUtf8(kDeleteQuestion),
+      FMessages->Question(QString::fromUtf8(kDeleteCaption),
+                          QString::fromUtf8(kDeleteQuestion) + QLatin1Char('\n') +
+                              QString::fromUtf8(kDeleteCount).arg(deleted),
                           MessageBoxes::Icon::kWarning,
                           MessageBoxes::Buttons::kOkCancel) != MessageBoxes::Answer::kOk) {
     return;

@@ -38,18 +38,4 @@ void TMainForm::ShowLibraryReadOnly(const QString& reason) {
   DisableEditingEntries();
 }
 
-void TMainForm::DisableEditingEntries() {
-  if (!LibraryReadOnly()) return;
-  for (QAction* entry :
-       {SaveToolButton, SaveMenuItem, CompressMenuItem, AppendMenuItem, ImportMenuItem,
-        CutToolButton, CutMenuItem, CutPopupItem, PasteToolButton, PasteMenuItem, PastePopupItem,
-        DelMenuItem, DelPopupItem, DelSpaceMenuItem, DelSpacePopupItem, CoalitionMenuItem,
-        CoalitionPopupItem, SplitMenuItem, AddNodeToolButton, AddNodeMenuItem, AddNodePopupItem,
-        AddSubNodeToolButton, AddSubNodeMenuItem, AddSubNodePopupItem, EditNodeToolButton,
-        EditNodeMenuItem, EditNodePopupItem, DelNodeToolButton, DelNodeMenuItem,
-        DelNodePopupItem}) {
-    if (entry != nullptr) entry->setEnabled(false);
-  }
-}
-
 }  // namespace veltrane

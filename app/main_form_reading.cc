@@ -19,12 +19,6 @@ void TMainForm::CreateReadingPlaces() {
   FReading->WatchMouseButtons(TreeView->viewport());
   connect(FReading, &ReadingPlaces::BackRequested, this, &TMainForm::BackMenuItemClick);
   connect(FReading, &ReadingPlaces::ForwardRequested, this, &TMainForm::ForwardMenuItemClick);
-  connect(ViewMenu, &QMenu::aboutToShow, this, &TMainForm::ViewMenuItemClick);
-}
-
-void TMainForm::ViewMenuItemClick() {
-  BackMenuItem->setEnabled(LibraryReadable() && FReading->History().CanGoBack());
-  ForwardMenuItem->setEnabled(LibraryReadable() && FReading->History().CanGoForward());
 }
 
 void TMainForm::BackMenuItemClick() { GoToTitle(FReading->History().BackTarget()); }

@@ -10,7 +10,6 @@
 #include <QCheckBox>
 #include <QDateTime>
 #include <QDockWidget>
-#include <QIcon>
 #include <QLineEdit>
 #include <QListView>
 #include <QMenu>
@@ -38,8 +37,6 @@
 namespace veltrane {
 
 namespace {
-
-constexpr int kToolButtonSize = 23;
 
 // The title a result names, if it is still in the outline. The token is compared, never
 // followed: the title may have been deleted since the search.
@@ -77,31 +74,7 @@ std::optional<std::pair<int, int>> MatchInLine(const QString& line, int64_t matc
 }  // namespace
 
 void TMainForm::CreateLibrarySearch() {
-  LibrarySearchMenuItem = new QAction(QString::fromUtf8("在资料库中查找"), this);
-  NextSearchResultMenuItem = new QAction(QString::fromUtf8("下一个查找结果"), this);
-  connect(LibrarySearchMenuItem, &QAction::triggered, this, &TMainForm::LibrarySearchMenuItemClick);
-  connect(NextSearchResultMenuItem, &QAction::triggered, this,
-          &TMainForm::NextSearchResultMenuItemClick);
-  DatabaseMenu->addSeparator();
-  DatabaseMenu->addAction(LibrarySearchMenuItem);
-  DatabaseMenu->addAction(NextSearchResultMenuItem);
-  BindShortcut(LibrarySearchMenuItem, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F), nullptr);
-  BindShortcut(NextSearchResultMenuItem, QKeySequence(Qt::CTRL | Qt::Key_F3), nullptr);
-
-  // The toolbar button sits beside the editor's find button.
   const QString hint = QString::fromUtf8("在资料库中查找");
-  LibrarySearchToolButton = new QAction(QIcon(QStringLiteral(":/icons/library_search.svg")), hint, this);
-  LibrarySearchToolButton->setToolTip(hint);
-  connect(LibrarySearchToolButton, &QAction::triggered, this, &TMainForm::LibrarySearchMenuItemClick);
-  const QList<QAction*> buttons = ToolBar->actions();
-  const qsizetype find = buttons.indexOf(FindToolButton);
-  ToolBar->insertAction(find >= 0 && find + 1 < buttons.size() ? buttons[find + 1] : nullptr,
-                        LibrarySearchToolButton);
-  if (auto* widget = qobject_cast<QToolButton*>(ToolBar->widgetForAction(LibrarySearchToolButton))) {
-    widget->setAutoRaise(true);
-    widget->setFixedSize(kToolButtonSize, kToolButtonSize);
-  }
-
   SearchDock = new QDockWidget(hint, this);
   SearchDock->setObjectName(QStringLiteral("SearchDock"));
   SearchDock->setAllowedAreas(Qt::BottomDockWidgetArea | Qt::LeftDockWidgetArea |

@@ -117,26 +117,30 @@ Status TMainForm::LoadSettings() {
   SettingsStore settings;
   WindowSize size{width(), height(), LeftPaneWidth(*this)};
   Status status;
-  if (settings.Contains(setting::kTreeFontSize)) {
-    // In the stored order; a value that cannot be read ends the reading, and those before it
-    // stay applied.
-    const std::pair<const char*, std::function<void(int)>> readers[] = {
-        {setting::kWidth, [&](int value) { size.width = value; }},
-        {setting::kHeight, [&](int value) { size.height = value; }},
-        {setting::kLeftWidth, [&](int value) { size.leftWidth = value; }},
-        {setting::kToolBar, [&](int value) { ShowToolBar(value != 0); }},
-        {setting::kStatusBar, [&](int value) { ShowStatusBar(value != 0); }},
-        {setting::kAutoSave, [&](int value) { FAutoSave = value != 0; }},
-        {setting::kLineCount, [&](int value) { FLineCount = ClampLineCount(value); }},
-        {setting::kTreeFontSize,
-         [&](int value) { SetFontPoints(TreeView, ClampTreeFont(value)); }},
-        {setting::kFontSize, [&](int value) { SetFontPoints(RichEdit, ClampEditorFont(value)); }},
-    };
-    // A value that cannot be read keeps its default and the others are read all the same: one
-    // bad line must neither keep the library closed nor cost the user the values around it,
-    // which the close writes back.
+  const std::pair<const char*, std::function<void(int)>> readers[] = {
+      {setting::kWidth, [&](int value) { size.width = value; }},
+      {setting::kHeight, [&](int value) { size.height = value; }},
+      {setting::kLeftWidth, [&](int value) { size.leftWidth = value; }},
+      {setting::kToolBar, [&](int value) { ShowToolBar(value != 0); }},
+      {setting::kStatusBar, [&](int value) { ShowStatusBar(value != 0); }},
+      {setting::kAutoSave, [&](int value) { FAutoSave = value != 0; }},
+      {setting::kLineCount, [&](int value) { FLineCount = ClampLineCount(value); }},
+      {setting::kTreeFontSize,
+       [&](int value) { SetFontPoints(TreeView, ClampTreeFont(value)); }},
+      {setting::kFontSize, [&](int value) { SetFontPoints(RichEdit, ClampEditorFont(value)); }},
+  };
+  // A first run is a key that holds none of the values; any one of them, whichever, makes the
+  // key the user's, and every value is then read on its own.
+  const bool firstRun = std::none_of(std::begin(readers), std::end(readers),
+                                     [&](const auto& reader) { return settings.Contains(reader.first); });
+  if (!firstRun) {
+    // A value that is missing (a file from an older program, or edited by hand) or cannot be
+    // read keeps its default and the others are read all the same: one bad line must neither
+    // keep the library closed nor cost the user the values around it, which the close writes
+    // back. Only a value that is there and cannot be read is reported.
     std::vector<Status> failures;
     for (const auto& [name, apply] : readers) {
+      if (!settings.Contains(name)) continue;
       int value = 0;
       const Status read = settings.ReadInteger(name, &value);
       if (read.IsOk()) {

@@ -2,9 +2,9 @@
 //
 // Undo and Redo act on whichever side has the focus: the editor keeps its own history of typing
 // (and of the transforms), the outline has OutlineUndo. They are the first entries of the Edit
-// menu; its opening handler enables them and names the outline step they would act on. The
-// keys follow the shortcut rule (main_form_menus.cc): in the editor and in a label being edited
-// Qt's text widgets take Ctrl+Z and Ctrl+Y themselves, elsewhere the keys run the entries.
+// menu; its opening enables them and names the outline step they would act on (their rules are
+// in main_form_menus.cc). In the editor and in a label being edited Qt's text widgets take
+// Ctrl+Z and Ctrl+Y themselves, elsewhere the keys run the entries.
 //
 // The moves' keys (Ctrl+arrows) belong to the outline only: in the editor the same keys move
 // by words and paragraphs.
@@ -26,25 +26,11 @@
 
 namespace veltrane {
 
-namespace {
-
-const QKeySequence kUndoKey(Qt::CTRL | Qt::Key_Z);
-const QKeySequence kRedoKey(Qt::CTRL | Qt::Key_Y);
-const QKeySequence kRedoKeyAlso(Qt::CTRL | Qt::SHIFT | Qt::Key_Z);
-
-QString EntryText(const char* verb, const QString& step, const char* accelerator,
-                  const QKeySequence& key) {
-  return QString::fromUtf8(verb) + step + QString::fromUtf8(accelerator) + QLatin1Char('\t') +
-         key.toString(QKeySequence::NativeText);
-}
-
 // Moves the selected title; a move marks the outline changed as a drag does.
-void MoveTitle(TMainForm& form, TitleView::Move move) {
-  if (!form.LibraryOpen()) return;
-  if (form.TreeView->MoveCurrentTitle(move)) form.Store().MarkOutlineChanged();
+void TMainForm::MoveCurrentTitle(TitleView::Move move) {
+  if (!LibraryOpen()) return;
+  if (TreeView->MoveCurrentTitle(move)) Store().MarkOutlineChanged();
 }
-
-}  // namespace
 
 void TMainForm::CreateUndo() {
   FOutlineUndo = std::make_unique<OutlineUndo>(FModel, FStore.get());
@@ -59,80 +45,7 @@ void TMainForm::CreateUndo() {
                                 TreeView->ExpandTitles(titles);
                               }});
 
-  auto entry = [this](const char* caption, void (TMainForm::*handler)()) {
-    auto* action = new QAction(QString::fromUtf8(caption), this);
-    connect(action, &QAction::triggered, this, handler);
-    return action;
-  };
-  UndoMenuItem = entry("撤消(&U)", &TMainForm::UndoMenuItemClick);
-  RedoMenuItem = entry("重做(&R)", &TMainForm::RedoMenuItemClick);
-  QAction* first = EditMenu->actions().value(0);
-  EditMenu->insertActions(first, {UndoMenuItem, RedoMenuItem});
-  EditMenu->insertSeparator(first);
-  BindShortcut(UndoMenuItem, kUndoKey, &TMainForm::EditMenuItemClick);
-  BindShortcut(RedoMenuItem, kRedoKey, &TMainForm::EditMenuItemClick);
-  auto* redoAlso = new QShortcut(kRedoKeyAlso, this);
-  redoAlso->setContext(Qt::WindowShortcut);
-  connect(redoAlso, &QShortcut::activated, this,
-          [this] { RunShortcut(RedoMenuItem, &TMainForm::EditMenuItemClick); });
   EnableUndoEntries();
-
-  struct MoveEntry {
-    const char* caption;
-    TitleView::Move move;
-    Qt::Key key;
-    QAction** menuItem;
-    QAction** popupItem;
-  };
-  const MoveEntry moves[] = {
-      {"上移标题", TitleView::Move::kUp, Qt::Key_Up, &MoveUpMenuItem, &MoveUpPopupItem},
-      {"下移标题", TitleView::Move::kDown, Qt::Key_Down, &MoveDownMenuItem, &MoveDownPopupItem},
-      {"左移标题", TitleView::Move::kOutdent, Qt::Key_Left, &OutdentMenuItem, &OutdentPopupItem},
-      {"右移标题", TitleView::Move::kIndent, Qt::Key_Right, &IndentMenuItem, &IndentPopupItem},
-  };
-  QAction* menuGap = OperateMenu->insertSeparator(ExtNodeMenuItem);
-  TreeViewPopupMenu->addSeparator();
-  for (const MoveEntry& m : moves) {
-    const QKeySequence key(Qt::CTRL | m.key);
-    const QString text = QString::fromUtf8(m.caption) + QLatin1Char('\t') +
-                         key.toString(QKeySequence::NativeText);
-    const TitleView::Move move = m.move;
-    for (QAction** item : {m.menuItem, m.popupItem}) {
-      *item = new QAction(text, this);
-      connect(*item, &QAction::triggered, this, [this, move] { MoveTitle(*this, move); });
-    }
-    OperateMenu->insertAction(menuGap, *m.menuItem);
-    TreeViewPopupMenu->addAction(*m.popupItem);
-    auto* shortcut = new QShortcut(key, TreeView);
-    shortcut->setContext(Qt::WidgetShortcut);
-    connect(shortcut, &QShortcut::activated, this, [this, move] { MoveTitle(*this, move); });
-  }
-}
-
-bool TMainForm::UndoActsOnEditor() const {
-  QWidget* focus = focusWidget();
-  // A menu opened from the keyboard (Alt+E) gives the menu bar the focus until it closes; the
-  // entry then acts on the side that had the focus before, as its caption said.
-  if (qobject_cast<QMenuBar*>(focus) != nullptr) return FUndoOnEditor;
-  return focus != nullptr && (focus == RichEdit || RichEdit->isAncestorOf(focus));
-}
-
-void TMainForm::EnableUndoEntries() {
-  if (UndoMenuItem == nullptr) return;
-  FUndoOnEditor = UndoActsOnEditor();
-  if (FUndoOnEditor) {
-    const bool editable = !RichEdit->isReadOnly();
-    UndoMenuItem->setEnabled(editable && RichEdit->document()->isUndoAvailable());
-    RedoMenuItem->setEnabled(editable && RichEdit->document()->isRedoAvailable());
-    UndoMenuItem->setText(EntryText("撤消", {}, "(&U)", kUndoKey));
-    RedoMenuItem->setText(EntryText("重做", {}, "(&R)", kRedoKey));
-    return;
-  }
-  const bool open = LibraryOpen();
-  UndoMenuItem->setEnabled(open && FOutlineUndo->CanUndo());
-  RedoMenuItem->setEnabled(open && FOutlineUndo->CanRedo());
-  UndoMenuItem->setText(EntryText("撤消", open ? FOutlineUndo->UndoName() : QString(), "(&U)", kUndoKey));
-  RedoMenuItem->setText(EntryText("重做", open ? FOutlineUndo->RedoName() : QString(), "(&R)", kRedoKey));
 }
 
 void TMainForm::UndoMenuItemClick() {
@@ -165,7 +78,6 @@ void TMainForm::RunOutlineUndo(bool redo) {
   Outline::Node* const current = Store().CurrentNode();
   Outline::Node* focus = nullptr;
   TreeView->KeepSelectionWhile([&] { focus = redo ? FOutlineUndo->Redo() : FOutlineUndo->Undo(); });
-  SaveMenuItem->setEnabled(true);
   SaveToolButton->setEnabled(true);
   if (focus != nullptr) TreeView->SelectTitle(FModel->IndexOf(focus));
   // Still on the same title, whose text record the step may have replaced. (The title bar,

@@ -45,8 +45,8 @@ constexpr int64_t kFileBytes = 100 * 1024;
 class ListedFiles : public FileDialogs {
  public:
   explicit ListedFiles(QStringList files) : FFiles(std::move(files)) {}
-  QStringList GetOpenFileNames() override { return FFiles; }
-  QString GetSaveFileName() override { return {}; }
+  QStringList GetOpenFileNames(const QString&) override { return FFiles; }
+  QString GetSaveFileName(const QString&) override { return {}; }
 
  private:
   QStringList FFiles;

@@ -23,6 +23,7 @@
 #include "library/data_file.h"
 #include "library/env.h"
 #include "library/index_file.h"
+#include "library/library_check.h"
 #include "library/library_store.h"
 #include "library/little_endian.h"
 #include "library/outline.h"
@@ -191,6 +192,51 @@ void BM_LoadOutline(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_LoadOutline)->Arg(kMillion)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// Reads every byte of the file through one 128 KiB buffer, as `cat` does.
+Status CatFile(const std::filesystem::path& file, std::string& buffer) {
+  std::unique_ptr<SequentialFile> in;
+  Status s = Env::Default()->NewSequentialFile(file, &in);
+  size_t got = 1;
+  while (s.IsOk() && got > 0) {
+    s = in->Read(buffer.size(), buffer.data(), &got);
+    benchmark::DoNotOptimize(buffer.data());
+  }
+  return s;
+}
+
+// veltrane-lib check's work (every rule of the three files, every named record read for NULs)
+// against `cat` of the three files. Arguments: titles, text bytes.
+void BM_CheckLibrary(benchmark::State& state) {
+  const GeneratedLibrary* library = Library(state, int32_t(state.range(0)), state.range(1));
+  if (library == nullptr) return;
+  RatioTimer timer;
+  std::string buffer(128 << 10, '\0');
+  for (auto _ : state) {
+    Status cat;
+    timer.Baseline([&] {
+      for (const auto* file : {&library->paths.outline, &library->paths.index, &library->paths.data}) {
+        if (cat.IsOk()) cat = CatFile(*file, buffer);
+      }
+    });
+    if (!Check(state, cat)) return;
+    LibraryCheckResult result;
+    state.SetIterationTime(timer.Measured([&] { result = CheckLibrary(library->paths); }));
+    if (!result.Sound()) {
+      state.SkipWithError("the generated library is not sound");
+      return;
+    }
+  }
+  timer.Report(state);
+  state.counters["data_MiB"] = double(library->dataBytes) / double(1 << 20);
+}
+BENCHMARK(BM_CheckLibrary)
+    ->Args({100000, 4096})
+    ->Args({kMillion, 1024})
+    ->ArgNames({"titles", "text_bytes"})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
 
 // LoadOutline as on opening a library: into memory the process has not touched before (the
 // outline is cleared and the freed memory given back to the system first), against reading the

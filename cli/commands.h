@@ -6,6 +6,8 @@
 //   veltrane-lib compact LIBRARY   rewrites the data file with only the current records
 //   veltrane-lib import LIBRARY FILE... [--encoding E]   appends each file as a new last title
 //   veltrane-lib export LIBRARY N FILE [--encoding E]    writes title N's text to FILE
+//   veltrane-lib export-epub LIBRARY N FILE.epub [--author A] [--vertical] [--lang L]
+//                                  writes title N and its descendants as an EPUB book
 //   veltrane-lib search LIBRARY PATTERN [--titles] [--ignore-case]
 //                                  one line per matching line of a title or text
 //
@@ -39,6 +41,9 @@ inline constexpr int kExitUsage = 2;
 int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
                    bool showProgress = false);
 
+// The manual page veltrane-lib(1), in roff, from the same table as the help texts.
+void PrintManualPage(std::ostream& out);
+
 // Stored bytes (GB18030) as UTF-8 for the terminal.
 std::string StoredToUtf8(std::string_view stored);
 
@@ -59,11 +64,25 @@ int CompactCommand(const std::filesystem::path& library, std::ostream& out, std:
 // Appends each file as a new last top-level title (named after the file, as Append names it),
 // read in encoding (kDetect: as detected), and stores its text; prints "N<TAB>ENCODING<TAB>FILE"
 // per file. Stops at the first file that cannot be read; the titles before it stay.
+// An .epub file becomes a title with a child per entry of its table of contents, an .html or
+// .htm file a title with its text (ebook/book_reader.h); ENCODING is then "EPUB" or "HTML".
 int ImportCommand(const std::filesystem::path& library, const std::vector<std::string>& files,
                   text::TextEncoding encoding, std::ostream& out, std::ostream& err);
 // Writes title N's text to file (created or replaced), CR LF between lines, in encoding.
 int ExportCommand(const std::filesystem::path& library, int32_t position, const std::string& file,
                   text::ExportEncoding encoding, std::ostream& out, std::ostream& err);
+
+struct EpubOptions {
+  std::string author;             // UTF-8
+  std::string language = "zh-CN";
+  bool vertical = false;
+};
+// Writes title N (its text first, each descendant a chapter) to file as an EPUB book; the
+// book's identifier is kept beside the library (ebook/library_books.h), so exporting again
+// gives the same book a new edition.
+int ExportEpubCommand(const std::filesystem::path& library, int32_t position,
+                      const std::string& file, const EpubOptions& options, std::ostream& out,
+                      std::ostream& err);
 
 }  // namespace veltrane::cli
 

@@ -9,6 +9,8 @@
 
 #include "cli/commands.h"
 #include "cli/store_open.h"
+#include "ebook/book_reader.h"
+#include "ebook/library_books.h"
 #include "library/library_paths.h"
 #include "library/library_store.h"
 #include "library/outline.h"
@@ -47,6 +49,28 @@ int ImportCommand(const std::filesystem::path& library, const std::vector<std::s
     std::string bytes;
     // Files are read before their title is made: a file that cannot be read adds nothing.
     if (!ReadWholeFile(file, &bytes, err)) return kExitFailure;
+    const ebook::BookKind kind = ebook::BookKindOf(file);
+    if (kind != ebook::BookKind::kNone) {
+      ebook::BookTitle book;
+      std::vector<std::string> warnings;
+      Status status = kind == ebook::BookKind::kEpub
+                          ? ebook::ReadEpub(bytes, file, &book, &warnings)
+                          : ebook::ReadHtml(bytes, text::ExtractTitleNameFromBytes(file), &book);
+      for (const std::string& warning : warnings) err << "veltrane-lib: warning: " << warning << '\n';
+      bytes.clear();
+      Outline::Node* node = nullptr;
+      if (status.IsOk()) {
+        status = ebook::AddBookToLibrary(store, nullptr, store.GetOutline().ChildCount(nullptr),
+                                         book, &node);
+      }
+      if (!status.IsOk()) {
+        PrintStoreError(err, status);
+        return kExitFailure;
+      }
+      out << store.GetOutline().PositionOf(node) << '\t'
+          << (kind == ebook::BookKind::kEpub ? "EPUB" : "HTML") << '\t' << file << '\n';
+      continue;
+    }
     const std::string stored = text::TextFileToStored(bytes, encoding);
     const text::EncodingGuess used = text::ResolveEncoding(
         std::string_view(bytes).substr(0, text::kDetectWindow), encoding);

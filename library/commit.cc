@@ -130,7 +130,8 @@ const CommitFile* Committer::FindKnown(std::string_view tempName) const {
 std::filesystem::path Committer::AsideName(Env* env, const std::filesystem::path& file) {
   std::filesystem::path aside = file;
   aside += ".stale";
-  for (int n = 2; env->FileExists(aside) && n < 1000; ++n) {
+  // Never one that is taken: a file set aside is never replaced, however many there are.
+  for (uint64_t n = 2; env->FileExists(aside); ++n) {
     aside = file;
     aside += ".stale" + std::to_string(n);
   }
@@ -341,6 +342,29 @@ bool Committer::LooksLikeCompactionLeftover(const CommitFile& file) {
   if (uint64_t(length) + 4 > leftover.size) return true;  // stopped inside the first record
   char last = 1;
   return in->Read(uint64_t(length) + 3, 1, &last, &got).IsOk() && got == 1 && last == '\0';
+}
+
+Committer::MarkerState Committer::InspectMarker() const {
+  std::string bytes;
+  if (!FEnv->FileExists(FMarker) || !FEnv->ReadFile(FMarker, &bytes).IsOk()) {
+    return MarkerState::kNone;
+  }
+  std::vector<Entry> entries;
+  std::vector<std::string> named;
+  if (ParseMarker(
+          bytes, [this](std::string_view name) { return FindKnown(name); }, &entries, &named)) {
+    return MarkerState::kComplete;
+  }
+  // As Recover reads it: a marker that ends as a complete one does but cannot be read is set
+  // aside; anything else was cut off while it was written.
+  return bytes.ends_with(kMarkerEnd) ? MarkerState::kNotUnderstood : MarkerState::kTorn;
+}
+
+Committer LibraryCommitter(Env* env, const LibraryPaths& paths) {
+  return Committer(env, paths.commit,
+                   {{paths.newOutline, paths.outline, {}},
+                    {paths.newIndex, paths.index, {}},
+                    {paths.compaction, paths.data, {}, false, 0, 0, false, true}});
 }
 
 Status Committer::Recover(bool* rolledForward, std::vector<std::string>* warnings) {

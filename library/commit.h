@@ -47,6 +47,7 @@
 #include <string_view>
 #include <vector>
 
+#include "library/library_paths.h"
 #include "library/status.h"
 
 namespace veltrane {
@@ -95,6 +96,16 @@ class Committer {
   // warnings (may be null) receives one line when a marker was moved aside.
   Status Recover(bool* rolledForward = nullptr, std::vector<std::string>* warnings = nullptr);
 
+  // What Recover will make of the marker, judged from the marker alone (the files it names are
+  // not looked at): for a check that only reads and must say what opening will do.
+  enum class MarkerState {
+    kNone,           // no marker
+    kTorn,           // torn while written: the change never reached its commit point; rolled back
+    kNotUnderstood,  // complete but of another layout or naming unknown files: set aside
+    kComplete,       // decided: completed, rolled back or set aside as its files stand
+  };
+  MarkerState InspectMarker() const;
+
   // The name a leftover is moved to instead of being deleted (first free of NAME.stale,
   // NAME.stale2, ...).
   static std::filesystem::path AsideName(Env* env, const std::filesystem::path& file);
@@ -124,6 +135,9 @@ class Committer {
   std::vector<CommitFile> FKnown;
   bool FNeedsRecovery = true;
 };
+
+// The committer of one library: its outline, index and compaction files with their targets.
+Committer LibraryCommitter(Env* env, const LibraryPaths& paths);
 
 }  // namespace veltrane
 

@@ -3,11 +3,12 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
-#include <fstream>
-#include <iterator>
+#include <memory>
 #include <optional>
 #include <utility>
 
+#include "library/commit.h"
+#include "library/env.h"
 #include "library/little_endian.h"
 #include "library/outline.h"
 #include "library/outline_file.h"
@@ -18,11 +19,9 @@ namespace {
 
 using Kind = LibraryProblem::Kind;
 
-std::optional<std::string> ReadWholeFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) return std::nullopt;
+std::optional<std::string> ReadWholeFile(Env* env, const std::filesystem::path& path) {
+  std::string bytes;
+  if (!env->ReadFile(path, &bytes).IsOk()) return std::nullopt;
   return bytes;
 }
 
@@ -42,38 +41,42 @@ std::vector<int64_t> LineStarts(std::string_view bytes) {
   return starts;
 }
 
-// Reads small pieces of a large file through one window, so walking the records costs one read
-// for many short records.
-class WindowedReader {
+// Reads the data file front to back in large blocks: the walk asks for the bytes it needs in
+// ascending order (a record's length, the text of a record a title names, its last byte), and
+// each block read serves every request inside it, so the file costs a few large reads and about
+// one pass, whatever the number of records. The middle of a record no title names is never read.
+class BlockReader {
  public:
-  explicit WindowedReader(const std::filesystem::path& path) : FFile(path, std::ios::binary) {}
-  bool IsOpen() const { return bool(FFile); }
+  BlockReader(const RandomRWFile& file, int64_t size) : FFile(file), FSize(size) {}
 
-  // Copies n bytes (n <= kWindow) at offset; false when the file could not be read there.
-  bool Read(int64_t offset, size_t n, char* out) {
-    if (offset < FStart || offset + int64_t(n) > FStart + int64_t(FWindow.size())) {
-      FWindow.resize(kWindow);
-      FFile.clear();
-      FFile.seekg(offset);
-      FFile.read(FWindow.data(), std::streamsize(kWindow));
-      FWindow.resize(size_t(FFile.gcount()));
+  // n bytes (n <= kBlock) at offset, inside the file; nullptr when they could not be read.
+  const char* At(int64_t offset, size_t n) {
+    if (offset < FStart || offset + int64_t(n) > FStart + int64_t(FHeld)) {
+      if (FBuffer.empty()) FBuffer.resize(size_t(std::min<int64_t>(kBlock, std::max<int64_t>(FSize, 1))));
+      const size_t want = size_t(std::min<int64_t>(int64_t(FBuffer.size()), FSize - offset));
+      size_t got = 0;
       FStart = offset;
-      if (FWindow.size() < n) return false;
+      FHeld = 0;
+      if (want < n || !FFile.Read(uint64_t(offset), want, FBuffer.data(), &got).IsOk()) return nullptr;
+      FHeld = got;
+      if (got < n) return nullptr;
     }
-    std::memcpy(out, FWindow.data() + (offset - FStart), n);
-    return true;
+    return FBuffer.data() + (offset - FStart);
   }
 
+  static constexpr int64_t kBlock = 4 << 20;
+
  private:
-  static constexpr size_t kWindow = 256 << 10;
-  std::ifstream FFile;
-  std::vector<char> FWindow;
+  const RandomRWFile& FFile;
+  int64_t FSize;
+  std::string FBuffer;
   int64_t FStart = 0;
+  size_t FHeld = 0;
 };
 
 class Checker {
  public:
-  explicit Checker(const LibraryPaths& paths) : FPaths(paths) {}
+  Checker(const LibraryPaths& paths, Env* env) : FPaths(paths), FEnv(env) {}
 
   LibraryCheckResult Run() {
     CheckCommitFiles();
@@ -90,19 +93,35 @@ class Checker {
   }
 
   void CheckCommitFiles() {
-    std::error_code ec;
-    if (std::filesystem::exists(FPaths.commit, ec)) {
-      Add(Kind::kPendingCommit, FPaths.commit, -1,
-          "An interrupted save is committed but not finished; opening the library finishes it "
-          "while its files still match it, and sets it aside otherwise");
+    switch (LibraryCommitter(FEnv, FPaths).InspectMarker()) {
+      case Committer::MarkerState::kNone:
+        break;
+      case Committer::MarkerState::kTorn:
+        Add(Kind::kPendingCommit, FPaths.commit, -1,
+            "An interrupted save left a torn commit marker: it never reached its commit point, "
+            "so opening the library rolls it back (removes its temporary files and keeps the "
+            "library as it was)");
+        break;
+      case Committer::MarkerState::kNotUnderstood:
+        Add(Kind::kPendingCommit, FPaths.commit, -1,
+            "A commit marker of another layout (another build's) or naming unknown files: "
+            "opening the library changes nothing and sets the marker and its temporary files "
+            "aside");
+        break;
+      case Committer::MarkerState::kComplete:
+        Add(Kind::kPendingCommit, FPaths.commit, -1,
+            "An interrupted save is committed but not finished; opening the library completes "
+            "it while its new files are intact, rolls it back when no file was replaced yet and "
+            "the library is still the old one, and otherwise sets it aside, changing nothing");
+        break;
     }
     for (const auto* path : {&FPaths.newOutline, &FPaths.newIndex, &FPaths.compaction}) {
-      if (std::filesystem::exists(*path, ec)) FResult.leftovers.push_back(*path);
+      if (FEnv->FileExists(*path)) FResult.leftovers.push_back(*path);
     }
   }
 
   void CheckOutline() {
-    const std::optional<std::string> bytes = ReadWholeFile(FPaths.outline);
+    const std::optional<std::string> bytes = ReadWholeFile(FEnv, FPaths.outline);
     if (!bytes) {
       Add(Kind::kMissingFile, FPaths.outline, -1, "Cannot open file " + FPaths.outline.string());
       FOutlineMissing = true;
@@ -120,7 +139,7 @@ class Checker {
   }
 
   void CheckIndex() {
-    const std::optional<std::string> bytes = ReadWholeFile(FPaths.index);
+    const std::optional<std::string> bytes = ReadWholeFile(FEnv, FPaths.index);
     if (!bytes) {
       Add(Kind::kMissingFile, FPaths.index, -1, "Cannot open file " + FPaths.index.string());
       return;
@@ -155,18 +174,32 @@ class Checker {
 
   enum class RecordState { kComplete, kShort, kBadLength, kPastEnd, kNoNul, kUnreadable };
 
-  // What lies at pos: a complete record (its length in *length) or why not.
-  RecordState Examine(WindowedReader& reader, int64_t pos, int32_t* length) {
+  // What lies at pos: a complete record (its length in *length) or why not. With nulAt, the
+  // record's text is read too and *nulAt set to the first NUL before its last byte (-1: none).
+  RecordState Examine(BlockReader& reader, int64_t pos, int32_t* length, int64_t* nulAt = nullptr) {
     const int64_t end = FResult.dataBytes;
-    char header[4];
     if (end - pos < 4) return RecordState::kShort;
-    if (!reader.Read(pos, 4, header)) return RecordState::kUnreadable;
+    const char* header = reader.At(pos, 4);
+    if (header == nullptr) return RecordState::kUnreadable;
     *length = DecodeInt32LE(header);
     if (*length < 1) return RecordState::kBadLength;
     if (*length > end - pos - 4) return RecordState::kPastEnd;
-    char last = 0;
-    if (!reader.Read(pos + 4 + *length - 1, 1, &last)) return RecordState::kUnreadable;
-    return last == '\0' ? RecordState::kComplete : RecordState::kNoNul;
+    const int64_t last = pos + 4 + *length - 1;
+    if (nulAt != nullptr) {
+      *nulAt = -1;
+      for (int64_t at = pos + 4; at < last && *nulAt < 0;) {
+        const size_t n = size_t(std::min<int64_t>(BlockReader::kBlock, last - at));
+        const char* piece = reader.At(at, n);
+        if (piece == nullptr) return RecordState::kUnreadable;
+        if (const void* nul = std::memchr(piece, '\0', n)) {
+          *nulAt = at + (static_cast<const char*>(nul) - piece);
+        }
+        at += int64_t(n);
+      }
+    }
+    const char* lastByte = reader.At(last, 1);
+    if (lastByte == nullptr) return RecordState::kUnreadable;
+    return *lastByte == '\0' ? RecordState::kComplete : RecordState::kNoNul;
   }
 
   // Walks the records from offset 0. Where something that is no complete record stands, the walk
@@ -174,23 +207,29 @@ class Checker {
   // crash may tear a record and later saves append behind it), and the skipped bytes are
   // reported as one damaged span.
   void WalkData() {
-    std::error_code ec;
-    const auto size = std::filesystem::file_size(FPaths.data, ec);
-    WindowedReader reader(FPaths.data);
-    if (ec || !reader.IsOpen()) {
+    uint64_t size = 0;
+    std::unique_ptr<RandomRWFile> file;
+    if (!FEnv->GetFileSize(FPaths.data, &size).IsOk() ||
+        !FEnv->NewReadOnlyRandomFile(FPaths.data, &file).IsOk()) {
       Add(Kind::kMissingFile, FPaths.data, -1, "Cannot open file " + FPaths.data.string());
       FDataMissing = true;
       return;
     }
     FResult.dataBytes = int64_t(size);
+    BlockReader reader(*file, FResult.dataBytes);
     const int64_t end = FResult.dataBytes;
     auto candidate = FOffsets.begin();
+    auto named = FOffsets.begin();  // the first offset at or after pos
     int64_t pos = 0;
     while (pos < end) {
+      while (named != FOffsets.end() && named->first < pos) ++named;
+      const bool isNamed = named != FOffsets.end() && named->first == pos;
       int32_t length = 0;
-      const RecordState state = Examine(reader, pos, &length);
+      int64_t nulAt = -1;
+      const RecordState state = Examine(reader, pos, &length, isNamed ? &nulAt : nullptr);
       if (state == RecordState::kComplete) {
         FRecords.emplace_back(pos, length);
+        if (nulAt >= 0) FInnerNuls.emplace_back(pos, nulAt);
         pos += 4 + int64_t(length);
         continue;
       }
@@ -255,20 +294,23 @@ class Checker {
     std::vector<bool> referenced(FRecords.size(), false);
     size_t r = 0;
     for (size_t k = 0; k < FOffsets.size() && !FDataMissing; ++k) {
-      const auto [offset, title] = FOffsets[k];
-      const std::string who =
-          "Title " + std::to_string(title) + "'s text offset " + std::to_string(offset);
+      const int32_t offset = FOffsets[k].first;
+      const int32_t title = FOffsets[k].second;
+      // Built only for a problem: most offsets have none.
+      const auto who = [&] {
+        return "Title " + std::to_string(title) + "'s text offset " + std::to_string(offset);
+      };
       while (r < FRecords.size() && FRecords[r].first < offset) ++r;
       const bool isRecord = r < FRecords.size() && FRecords[r].first == offset;
       if (isRecord && referenced[r]) {
         Add(Kind::kSharedRecord, FPaths.index, int64_t(title) * 4,
-            who + " is also the record of title " + std::to_string(FOffsets[k - 1].second) +
+            who() + " is also the record of title " + std::to_string(FOffsets[k - 1].second) +
                 "; titles never share a record");
       } else if (isRecord) {
         referenced[r] = true;
-        CheckInnerNul(FRecords[r].first, FRecords[r].second, title);
+        CheckInnerNul(FRecords[r].first, title);
       } else {
-        ReportNonRecord(offset, int64_t(title) * 4, who, r);
+        ReportNonRecord(offset, int64_t(title) * 4, who(), r);
       }
     }
     for (size_t i = 0; i < FRecords.size(); ++i) {
@@ -276,26 +318,17 @@ class Checker {
     }
   }
 
-  // A NUL before the record's last byte: the program's text ends there, the rest is lost.
-  void CheckInnerNul(int64_t start, int32_t length, int32_t title) {
-    if (!FContents.is_open()) FContents.open(FPaths.data, std::ios::binary);
-    FContents.clear();
-    FContents.seekg(start + 4);
-    std::vector<char> piece(std::min<size_t>(size_t(length), 1 << 16));
-    for (int64_t done = 0; done < length - 1;) {
-      const auto n = std::streamsize(std::min<int64_t>(int64_t(piece.size()), length - 1 - done));
-      FContents.read(piece.data(), n);
-      if (FContents.gcount() != n) return;  // unreadable: the walk reports that
-      if (const void* nul = std::memchr(piece.data(), '\0', size_t(n))) {
-        const int64_t at = start + 4 + done + (static_cast<const char*>(nul) - piece.data());
-        Add(Kind::kNulInRecord, FPaths.data, at,
-            "Title " + std::to_string(title) + "'s text (the record at offset " +
-                std::to_string(start) + ") holds a NUL " + std::to_string(at - start - 4) +
-                " bytes in; the program shows only the text before it");
-        return;
-      }
-      done += n;
-    }
+  // A NUL before the record's last byte (found by the walk): the program's text ends there,
+  // the rest is lost.
+  void CheckInnerNul(int64_t start, int32_t title) {
+    const auto found = std::lower_bound(FInnerNuls.begin(), FInnerNuls.end(),
+                                        std::make_pair(start, int64_t(-1)));
+    if (found == FInnerNuls.end() || found->first != start) return;
+    const int64_t at = found->second;
+    Add(Kind::kNulInRecord, FPaths.data, at,
+        "Title " + std::to_string(title) + "'s text (the record at offset " +
+            std::to_string(start) + ") holds a NUL " + std::to_string(at - start - 4) +
+            " bytes in; the program shows only the text before it");
   }
 
   // An offset that is not the start of a complete record; next is the first record after it.
@@ -333,13 +366,16 @@ class Checker {
   std::vector<std::pair<int32_t, int32_t>> FOffsets;  // (text offset, title position)
   std::vector<std::pair<int64_t, int32_t>> FRecords;  // (start, length) of complete records
   std::vector<std::pair<int64_t, int64_t>> FDamaged;  // [start, end) of bytes that are no record
-  std::ifstream FContents;  // record texts, for CheckInnerNul
+  std::vector<std::pair<int64_t, int64_t>> FInnerNuls;  // (start, first NUL) of named records
+  Env* FEnv;
   bool FOutlineMissing = false;
   bool FDataMissing = false;
 };
 
 }  // namespace
 
-LibraryCheckResult CheckLibrary(const LibraryPaths& paths) { return Checker(paths).Run(); }
+LibraryCheckResult CheckLibrary(const LibraryPaths& paths, Env* env) {
+  return Checker(paths, env != nullptr ? env : Env::Default()).Run();
+}
 
 }  // namespace veltrane

@@ -16,9 +16,10 @@
 // It changes nothing on disk (unlike opening the library, it neither recovers nor truncates) and
 // takes no lock, so it can look at a library a running program has open.
 //
-// Cost: one pass over the outline and index, a walk of the data file that reads each record's
-// length field and last byte (reads of 256 KiB windows), O(N log N) for N titles, and one read
-// of every record a title names (for NULs inside it).
+// Cost: one read of the outline and of the index, O(N log N) for N titles, and one walk of the
+// data file front to back in 4 MiB blocks that reads each record's length and last byte and the
+// whole text of each record a title names (for NULs inside it): about the file's size in a few
+// large reads, the middle of large old records skipped.
 #ifndef VELTRANE_LIBRARY_LIBRARY_CHECK_H_
 #define VELTRANE_LIBRARY_LIBRARY_CHECK_H_
 
@@ -72,7 +73,10 @@ struct LibraryCheckResult {
   bool Sound() const { return problems.empty(); }
 };
 
-LibraryCheckResult CheckLibrary(const LibraryPaths& paths);
+class Env;
+
+// env: the file system (nullptr: the real one); only read through.
+LibraryCheckResult CheckLibrary(const LibraryPaths& paths, Env* env = nullptr);
 
 }  // namespace veltrane
 

@@ -42,10 +42,7 @@ struct LibraryStore::Impl {
   Impl(Env* env, const LibraryPaths& paths)
       : env(env != nullptr ? env : Env::Default()),
         paths(paths),
-        committer(this->env, paths.commit,
-                  {{paths.newOutline, paths.outline, {}},
-                   {paths.newIndex, paths.index, {}},
-                   {paths.compaction, paths.data, {}, false, 0, 0, false, true}}) {}
+        committer(LibraryCommitter(this->env, paths)) {}
 
   Env* env;
   LibraryPaths paths;
@@ -82,6 +79,8 @@ struct LibraryStore::Impl {
   bool indexFits = false;
   std::vector<std::string> warnings;
   KeptRecords keptRecords;
+  // Where the records of the last AppendTexts begin and end (begin == end: none to take back).
+  uint64_t appendBegin = 0, appendEnd = 0;
 
   Status RequireWritable() const {
     Status s = RequireOpen();
@@ -290,7 +289,7 @@ struct LibraryStore::Impl {
     };
     IndexReader offsets(missingIndex ? noIndex : piecesOf(indexFile.get()), indexSize, size);
     s = ReadOutline(piecesOf(file.get()), &offsets, &outline);
-    const IndexFit fit = offsets.Fit(outline.Count());
+    IndexFit fit = offsets.Fit(outline.Count());
     lastFit = fit;
     if (!s.IsOk()) {
       // The titles read before the bad line are lines 0..k-1 and have entries 0..k-1 of the
@@ -301,7 +300,9 @@ struct LibraryStore::Impl {
     }
     furthestOffset = fit.furthest;
     indexFits = !created && fit.entries == fit.titles && !fit.trailingBytes;
-    if (!created && (fit.entries != fit.titles || fit.trailingBytes)) {
+    const int32_t recovered =
+        !created && fit.entries > fit.titles ? RecoverUnnamedEntries(fit, size) : 0;
+    if (!created && recovered <= 0 && (fit.entries != fit.titles || fit.trailingBytes)) {
       std::string w = "The index file " + paths.index.string() + " holds " +
                       std::to_string(indexSize) + " bytes for " + std::to_string(fit.titles) +
                       " titles (4 bytes each); ";
@@ -315,7 +316,59 @@ struct LibraryStore::Impl {
                          paths.data.string() + "; they are shown without text");
     }
     MarkCommitted(true);
+    if (recovered > 0) {
+      // The new titles are not in the outline file yet: the next commit writes them.
+      structureChanged = true;
+      outlineChanged = true;
+    }
     return Status::Ok();
+  }
+
+  // An index with more entries than the outline has lines (the outline lost its last lines): the
+  // records those entries name may be the only copy of texts, and the first save would commit an
+  // index without them, after which compaction would drop them. Each such record that no title
+  // names is given back a title of its own at the end of the outline, so that the user sees it
+  // and every later save and compaction keeps it. Returns how many titles were added, or -1
+  // (with a warning) when the index could not be read again.
+  int32_t RecoverUnnamedEntries(IndexFit& fit, uint64_t dataBytes) {
+    std::string index;
+    Status s = env->ReadFile(paths.index, &index);
+    if (!s.IsOk()) {
+      warnings.push_back("The index file " + paths.index.string() + " could not be read again: " +
+                         s.ToString());
+      return -1;
+    }
+    std::vector<int32_t> named;
+    for (const Outline::Node* n = outline.First(); n != nullptr; n = outline.Next(n)) {
+      named.push_back(outline.TextOffset(n));
+    }
+    std::sort(named.begin(), named.end());
+    // "（恢复的文本）" in the stored code page.
+    static constexpr std::string_view kRecoveredTitle =
+        "\xA3\xA8\xBB\xD6\xB8\xB4\xB5\xC4\xCE\xC4\xB1\xBE\xA3\xA9";
+    int32_t added = 0;
+    for (size_t at = size_t(fit.titles) * kIndexEntrySize; at + kIndexEntrySize <= index.size();
+         at += kIndexEntrySize) {
+      const int32_t offset = DecodeInt32LE(index.data() + at);
+      if (!RecordCanStartAt(offset, dataBytes)) continue;
+      const auto place = std::lower_bound(named.begin(), named.end(), offset);
+      if (place != named.end() && *place == offset) continue;  // a title has it already
+      named.insert(place, offset);
+      outline.Append(nullptr, kRecoveredTitle, offset);
+      fit.furthest = std::max(fit.furthest, offset);
+      ++added;
+    }
+    if (added > 0) {
+      warnings.push_back(std::to_string(added) + " records that the index file " +
+                         paths.index.string() +
+                         " names past the last line of the outline are shown as titles named "
+                         "\"\xEF\xBC\x88\xE6\x81\xA2\xE5\xA4\x8D\xE7\x9A\x84\xE6\x96\x87\xE6\x9C\xAC\xEF\xBC\x89\" at the end of the outline");
+      furthestOffset = fit.furthest;
+      lastFit = fit;
+    }
+    // Every record the index named now has a title: nothing is left that only the index knew.
+    if (!fit.trailingBytes) indexFits = true;
+    return added;
   }
 
   // Opens the data file: for writing with its own lock (which follows the file through hard
@@ -393,6 +446,18 @@ struct LibraryStore::Impl {
       s = CompleteRecordEnd(*it, &end, &complete);
       if (complete && end > stop) torn = false;
     }
+    // The walk began at a record an index entry names, and an entry may be damaged (point into
+    // the middle of a record, where the bytes can happen to read as a record). Only a walk from
+    // the start of the file proves where the records end; when it reaches the end, the file is
+    // sound and nothing is wrong with it. And only bytes that cannot hold any complete record
+    // are a torn append.
+    if (s.IsOk() && torn) {
+      uint64_t fromStart = dataSize;
+      s = WalkCompleteRecords(*dataFile, paths.data, dataSize, 0, &fromStart);
+      if (s.IsOk() && fromStart == dataSize) return;
+      if (s.IsOk() && fromStart != stop) torn = false;
+      if (s.IsOk() && torn) s = HoldsNoCompleteRecord(stop, &torn);
+    }
     if (!s.IsOk() || !torn) {
       warnings.push_back("The data file " + paths.data.string() + " holds bytes at offset " +
                          std::to_string(stop) +
@@ -416,6 +481,29 @@ struct LibraryStore::Impl {
       warnings.push_back("The end of the data file " + paths.data.string() +
                          " could not be checked for an incomplete record: " + s.ToString());
     }
+  }
+
+  // *none: no complete record (a length >= 1 followed, where it ends, by a NUL inside the file)
+  // starts anywhere in the bytes from `from` to the end of the data file. A tail too long to
+  // look at whole counts as holding one.
+  Status HoldsNoCompleteRecord(uint64_t from, bool* none) {
+    *none = false;
+    constexpr uint64_t kLongestTail = uint64_t{64} << 20;
+    if (dataSize - from > kLongestTail) return Status::Ok();
+    std::string tail(size_t(dataSize - from), '\0');
+    size_t got = 0;
+    Status s = dataFile->Read(from, tail.size(), tail.data(), &got);
+    if (!s.IsOk()) return s;
+    if (got != tail.size()) return Status::Ok();
+    for (size_t p = 0; p + kRecordHeaderSize < tail.size(); ++p) {
+      const int64_t length = DecodeInt32LE(tail.data() + p);
+      if (length >= 1 && uint64_t(length) <= tail.size() - p - kRecordHeaderSize &&
+          tail[p + kRecordHeaderSize + size_t(length) - 1] == '\0') {
+        return Status::Ok();
+      }
+    }
+    *none = true;
+    return Status::Ok();
   }
 
   // Whether a complete record starts at offset (a length >= 1 inside the file, NUL where it
@@ -738,9 +826,14 @@ Status LibraryStore::SaveTitleText(std::string_view text) {
   bool appended = false;
   if (!text.empty()) {
     const uint32_t crc = ExtendCrc32c(0, text);
+    std::string earlier;
+    // Stored by an earlier attempt whose commit failed: the same bytes, compared whole (a
+    // length and checksum alike say nothing certain).
     if (d.pending.offset != Outline::kNoText && d.pending.end == d.dataSize &&
-        d.pending.length == text.size() && d.pending.crc == crc) {
-      newOffset = d.pending.offset;  // stored by an earlier attempt whose commit failed
+        d.pending.length == text.size() && d.pending.crc == crc &&
+        ReadRecord(*d.dataFile, d.paths.data, d.dataSize, d.pending.offset, &earlier).IsOk() &&
+        earlier == text) {
+      newOffset = d.pending.offset;
     } else {
       s = AppendRecord(d.dataFile.get(), d.paths.data, &d.dataSize, text, &newOffset);
       // The record must be on disk before the index that names it. A failed sync is not
@@ -814,7 +907,7 @@ int32_t LibraryStore::RemoveTitle(Outline::Node* node) {
 Status LibraryStore::AppendTexts(const std::vector<std::string_view>& texts,
                                  std::vector<int32_t>* offsets) {
   Impl& d = *FImpl;
-  Status s = d.RequireOpen();
+  Status s = d.RequireWritable();
   if (!s.IsOk()) return s;
   const uint64_t oldSize = d.dataSize;
   std::vector<int32_t> made;
@@ -833,7 +926,38 @@ Status LibraryStore::AppendTexts(const std::vector<std::string_view>& texts,
     return s;
   }
   *offsets = std::move(made);
+  d.appendBegin = oldSize;
+  d.appendEnd = d.dataSize;
   return Status::Ok();
+}
+
+Status LibraryStore::DropLastAppend() {
+  Impl& d = *FImpl;
+  Status s = d.RequireWritable();
+  if (!s.IsOk()) return s;
+  const uint64_t begin = d.appendBegin;
+  if (begin == d.appendEnd || d.appendEnd != d.dataSize) return Status::Ok();
+  const auto names = [begin](int32_t offset) {
+    return offset != Outline::kNoText && uint64_t(offset) >= begin;
+  };
+  for (const Outline::Node* n = d.outline.First(); n != nullptr; n = d.outline.Next(n)) {
+    if (names(d.outline.TextOffset(n))) return Status::Ok();
+  }
+  if (d.keptRecords.collect) {
+    for (int32_t offset : d.keptRecords.collect()) {
+      if (names(offset)) return Status::Ok();
+    }
+  }
+  s = d.dataFile->Truncate(begin);
+  if (!s.IsOk()) {
+    (void)d.dataFile->Size(&d.dataSize);
+    return s;
+  }
+  d.dataSize = begin;
+  d.appendBegin = d.appendEnd = 0;
+  d.pending = {};
+  // Should the cut be lost, complete records no title names stay: harmless.
+  return d.dataFile->Sync();
 }
 void LibraryStore::SetKeptRecords(KeptRecords kept) { FImpl->keptRecords = std::move(kept); }
 

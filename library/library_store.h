@@ -54,8 +54,10 @@ class LibraryStore {
   // end of the data file (a crash during an append) is then cut off, with a warning, so that new
   // records follow the last complete one. Only a provable torn append is cut: the bytes behind
   // the furthest complete record a title names and the complete records after it, when they are
-  // too short for a length or their length claims more than is left, and no title names them.
-  // Other damage there is left as it is, with a warning; and nothing is looked at when the index
+  // too short for a length or their length claims more than is left, no title names them, a walk
+  // over the records from the start of the file stops there too (a damaged index entry is never
+  // the basis for a cut), and no complete record could start anywhere in them. Other damage
+  // there is left as it is, with a warning; and nothing is looked at when the index
   // does not fit the outline or the outline file was missing. On failure the store stays closed
   // (IsOpen() false) and every later operation refuses.
   //
@@ -181,6 +183,13 @@ class LibraryStore {
   // them become one change. On failure the data file is cut back to its old end and *offsets is
   // untouched. A record that would begin past 2^31-1 is refused (InvalidArgument).
   Status AppendTexts(const std::vector<std::string_view>& texts, std::vector<int32_t>* offsets);
+
+  // Takes back the records of the last AppendTexts when the commit that was to name them failed
+  // (before its commit point): the data file is cut back to where they began, so that a refused
+  // change leaves it as it was. Nothing is cut (and Ok returned) when anything was appended
+  // behind them since, or a title or a kept record (SetKeptRecords) names one of them; they then
+  // stay as records no title names. A failed cut is returned, the records stay as they are.
+  Status DropLastAppend();
 
   // Size of the data file in bytes (-1 when not open).
   int64_t DataFileSize() const;

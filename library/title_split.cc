@@ -77,7 +77,12 @@ Status CommitOrUndo(LibraryStore& store, Undo undo) {
 
 Status SplitTitle(LibraryStore& store, TitleSplit& split) {
   InsertSplitTitles(store, split);
-  return CommitOrUndo(store, [&] { RemoveSplitTitles(store, split); });
+  return CommitOrUndo(store, [&] {
+    RemoveSplitTitles(store, split);
+    // The refused split leaves the data file as it was (a failed cut is no news worth more
+    // than the refusal itself: the records then stay, named by no title).
+    (void)store.DropLastAppend();
+  });
 }
 
 Status UnsplitTitle(LibraryStore& store, TitleSplit& split) {

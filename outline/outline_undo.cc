@@ -285,17 +285,21 @@ void OutlineUndo::Clear() {
   emit Changed();
 }
 
+void OutlineUndo::ForgetUndone() {
+  Outline& outline = FModel->GetOutline();
+  while (int(FSteps.size()) > FDone) {
+    FSteps.back()->Release(outline, false);
+    FSteps.pop_back();
+  }
+}
+
 void OutlineUndo::Record(std::unique_ptr<Step> step) {
   if (FGroup) {
     static_cast<GroupStep&>(*FGroup).Add(std::move(step));
     return;
   }
   Outline& outline = FModel->GetOutline();
-  // The undone steps can no longer be done again.
-  while (int(FSteps.size()) > FDone) {
-    FSteps.back()->Release(outline, false);
-    FSteps.pop_back();
-  }
+  ForgetUndone();
   FSteps.push_back(std::move(step));
   ++FDone;
   if (int(FSteps.size()) > kMaxSteps) {

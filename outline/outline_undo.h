@@ -71,6 +71,8 @@ class OutlineUndo : public QObject, public TitleChanges {
 
   // Forgets every step, freeing the titles only steps still held.
   void Clear();
+  // Forgets the undone steps (they can no longer be done again), as recording a new step does.
+  void ForgetUndone();
 
   // Every change while a Group lives becomes part of one step named name; nested groups join
   // the outermost one. A group with no change leaves no step.

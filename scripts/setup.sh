@@ -9,13 +9,16 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev libqt6svg6 qt6-qpa-plugins libgl-dev
   libchm-dev fp-utils
-  libopencc-dev libopencc-data
+  libopencc-dev libopencc-data opencc
   fonts-arphic-uming fonts-wqy-zenhei qt6-translations-l10n
   fonts-noto-cjk
   xvfb xauth
   cups cups-client printer-driver-cups-pdf poppler-utils
   librsvg2-bin desktop-file-utils lintian dpkg-dev file
   libicu-dev libuchardet-dev fortunes-zh
+  zlib1g-dev
+  # test only: e-books checked against other tools (scripts/test.d/ebook.sh)
+  epubcheck pandoc calibre live-manual-epub
 )
 
 missing=()

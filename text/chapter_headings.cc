@@ -141,6 +141,14 @@ size_t FindLineEnd(std::string_view text, size_t from) {
 
 bool IsBuiltInHeading(std::string_view line) {
   if (line.empty() || line.size() > kMaxHeadingLineBytes) return false;
+  // Every kind begins with the lead byte of 第 序 楔 前 后 後 尾, or with C: most lines are
+  // refused here (the re-flow asks about every line it would join).
+  switch (uint8_t(line[0])) {
+    case 0xB5: case 0xD0: case 0xC7: case 0xBA: case 0xE1: case 0xCE: case 'C':
+      break;
+    default:
+      return false;
+  }
   for (std::string_view word : kAlone) {
     if (line == word) return true;
   }

@@ -18,11 +18,16 @@
 
 namespace veltrane::text {
 
-// Full-width ASCII forms (Ａ１！（ ... U+FF01..FF5E) to ASCII, and back. The comma, colon and
-// semicolon (，：；) are Chinese punctuation and stay as they are in both directions, as do
-// the ideographic space, ￥ and ￣ and everything outside these forms. Half-width to full-width
-// changes only ASCII characters, never a trail byte of a Chinese character; so each direction
-// undoes the other.
+// Full-width forms (Ａ１！（ ... U+FF01..FF5E, and the ideographic space 　) to ASCII, and back.
+// Letters, digits and signs (＃＄％＆＊＋－／＜＝＞＠＼＾＿｀｜) become ASCII wherever they are.
+// Punctuation (！＂＇（），．：；？［］｛｝～) and the ideographic space keep their full width
+// beside Chinese, as Chinese typesetting has them: a run of them becomes ASCII only when the
+// characters on both sides are Latin (ASCII, or forms that become ASCII); punctuation may also
+// stand before or after a line break or the text's ends ("Ｈｅｌｌｏ！" -> "Hello!", "真的吗？"
+// stays), the ideographic space only between two Latin characters ("Windows　10" ->
+// "Windows 10", an indentation stays). ￥ and ￣ stay as they are.
+// ToFullWidth turns every ASCII character from the space to ~ into its full-width form, never a
+// trail byte of a Chinese character; so it undoes every change ToHalfWidth makes.
 void ToHalfWidth(std::string_view text, std::string& out);
 // The same with the scan every machine has (SSE2 or none), and byte by byte: ToHalfWidth picks
 // a wider scan where the processor has one; the tests check each against the others.
@@ -35,10 +40,14 @@ void RemoveBlankLines(std::string_view text, std::string& out);
 // Keeps the first blank line of every run of blank lines, as it stands, and drops the others.
 void CollapseBlankLines(std::string_view text, std::string& out);
 
-// Joins lines that were broken inside a sentence: the line break after a non-blank line goes
-// unless the line ends (trailing spaces aside) with sentence-final punctuation (。！？…」』”
-// or ASCII . ! ?), or the next line is blank or begins with indentation (space, tab, 　). A
-// space is put between two joined ASCII letters or digits, so that English words stay apart.
+// Joins lines that were broken by wrapping. The line break after a line goes when the line
+// looks wrapped: it is long (18 characters or more), about as wide as most of the text's long
+// lines (or so wide that the next line's first word would not have fitted), does not end with
+// sentence-final punctuation (。！？…」』” or ASCII . ! ?, trailing spaces aside), and the next
+// line is not blank, not indented (space, tab, 　) and no chapter heading (chapter_headings.h).
+// A line break before punctuation that begins no line (，。、；：？！）」』”》…’) goes too, unless
+// the line ends a sentence. So the short lines of a poem or a heading stay apart. A space is
+// put between two joined ASCII letters or digits, so that English words stay apart.
 void ReflowParagraphs(std::string_view text, std::string& out);
 
 // Gives every non-blank line two full-width spaces (　　) in place of the spaces, tabs and

@@ -11,7 +11,7 @@ seconds=${VELTRANE_FUZZ_SECONDS:-60}
 
 CC=clang CXX=clang++ cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DVELTRANE_BUILD_FUZZ=ON -DVELTRANE_BUILD_TESTS=ON -DVELTRANE_BUILD_BENCH=OFF >/dev/null
-cmake --build "$build" --target library_open_fuzz codepage_fuzz help_sitemap_fuzz
+cmake --build "$build" --target library_open_fuzz codepage_fuzz help_sitemap_fuzz ebook_read_fuzz
 
 # Seeds: outline length, index length, marker length (2 bytes each, little-endian), then the
 # outline, index and marker bytes, then the data file.
@@ -69,3 +69,12 @@ mkdir -p "$build/fuzz-sitemap-corpus" "$build/fuzz-sitemap-seeds"
 cp "$here"/help/src/*.hhc "$here"/help/src/*.hhk "$build/fuzz-sitemap-seeds/"
 run_target help_sitemap_fuzz "$((seconds / 6 + 1))" 8192 "$build/fuzz-sitemap-corpus" \
   "$build/fuzz-sitemap-seeds"
+
+# The e-book readers (EPUB, HTML) on bytes in memory; seeds of markup the book's parts hold.
+mkdir -p "$build/fuzz-ebook-corpus" "$build/fuzz-ebook-seeds"
+printf '<dc:title>x</dc:title><nav epub:type="toc"><ol><li><a href="a.xhtml#c">c</a><ol><li><span>s</span></li></ol></li></ol></nav><navMap><navPoint><navLabel><text>n</text></navLabel><content src="a.xhtml"/></navPoint></navMap><style>p{text-indent:2em}.s{white-space:pre}</style><p id="c" class="s">&amp;&#x4e2d;<ruby>a<rt>b</rt></ruby><br/><img/></p>' \
+  >"$build/fuzz-ebook-seeds/markup"
+printf '<html><head><meta charset="gbk"><title>\xc4\xe3</title></head><body><pre> a\r\n</pre><script>x</script></body>' \
+  >"$build/fuzz-ebook-seeds/page"
+run_target ebook_read_fuzz "$((seconds / 4 + 1))" 16384 "$build/fuzz-ebook-corpus" \
+  "$build/fuzz-ebook-seeds"

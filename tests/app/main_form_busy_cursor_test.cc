@@ -47,8 +47,8 @@ class CursorNotingMessages : public RecordingMessages {
 
 class OneFileDialogs : public FileDialogs {
  public:
-  QStringList GetOpenFileNames() override { return {open}; }
-  QString GetSaveFileName() override { return save; }
+  QStringList GetOpenFileNames(const QString&) override { return {open}; }
+  QString GetSaveFileName(const QString&) override { return save; }
   QString open;
   QString save;
 };

@@ -48,16 +48,16 @@ TEST_F(MainFormCleanupTest, EachCommand_OnTheSelectionOrTheWholeTextAsOneUndoSte
        "裡"},
       {"tw2s from the menu", "裡", 0, 0, &TMainForm::TW2SMenuItem, QKeyCombination(Qt::Key_unknown),
        "里"},
-      {"half width by key", "ＡＢ１！，", 0, 0, &TMainForm::HalfWidthMenuItem,
-       QKeyCombination(Qt::CTRL | Qt::SHIFT, Qt::Key_H), "AB1!，"},
+      {"half width by key", "ＡＢ！１，中", 0, 0, &TMainForm::HalfWidthMenuItem,
+       QKeyCombination(Qt::CTRL | Qt::SHIFT, Qt::Key_H), "AB!1，中"},
       {"full width from the menu", "A1", 0, 0, &TMainForm::FullWidthMenuItem,
        QKeyCombination(Qt::Key_unknown), "Ａ１"},
       {"remove blank lines", "a\r\n　\r\n\r\nb", 0, 0, &TMainForm::DelBlankLinesMenuItem,
        QKeyCombination(Qt::Key_unknown), "a\nb"},
       {"collapse blank lines", "a\r\n\r\n\r\nb", 0, 0, &TMainForm::CollapseBlankLinesMenuItem,
        QKeyCombination(Qt::Key_unknown), "a\n\nb"},
-      {"reflow by key", "风吹\r\n过。\r\n　　下", 0, 0, &TMainForm::ReflowMenuItem,
-       QKeyCombination(Qt::CTRL | Qt::SHIFT, Qt::Key_P), "风吹过。\n　　下"},
+      {"reflow by key", "风吹\r\n，过。\r\n　　下", 0, 0, &TMainForm::ReflowMenuItem,
+       QKeyCombination(Qt::CTRL | Qt::SHIFT, Qt::Key_P), "风吹，过。\n　　下"},
       {"indent", " 一\r\n二", 0, 0, &TMainForm::IndentParagraphsMenuItem, QKeyCombination(Qt::Key_unknown),
        "　　一\n　　二"},
       {"remove indentation, selection", "　　一\r\n　　二", 4, 6, &TMainForm::UnindentParagraphsMenuItem,
@@ -210,6 +210,28 @@ TEST_F(MainFormCleanupTest, ChapterSplit_AsSiblingsAndWithTheUsersPattern) {
   EXPECT_EQ(outline.Count(), 2);
   Select(0);
   EXPECT_EQ(EditorText(), QString::fromUtf8("前\n一、甲\n文\n二、乙\n文"));
+}
+
+// Room for the chapters' records but none for the new index: the split is refused, and the data
+// file is as it was, so that a retry does not fill the disk further.
+TEST_F(MainFormCleanupTest, ChapterSplit_RefusedOnAFullDiskLeavesTheDataFileAsItWas) {
+  WriteLibrary({{0, "书", kBook}});
+  Open();
+  Select(0);
+  const std::string data = ReadFile(Paths().data);
+  form->SetChapterSplitHook([&](TChapterSplitDialog& dialog) {
+    QTimer::singleShot(0, &dialog, [&] { dialog.accept(); });
+  });
+  faults.FailNext(FaultEnv::Op::kCreate, ENOSPC);  // the new outline file
+  form->ChapterSplitMenuItem->trigger();
+  ASSERT_EQ(messages->errors.size(), 1u);
+  EXPECT_EQ(form->Store().GetOutline().Count(), 1);
+  EXPECT_EQ(ReadFile(Paths().data), data);
+  EXPECT_FALSE(form->RedoMenuItem->isEnabled()) << "nothing to redo: the split never was";
+  // Tried again with room: split once, its records once.
+  form->ChapterSplitMenuItem->trigger();
+  EXPECT_EQ(form->Store().GetOutline().Count(), 6);
+  EXPECT_EQ(ReadFile(Paths().data).size(), data.size() + text::EncodeStored(QString::fromUtf8(kBook)).size() + 6 * 5);
 }
 
 TEST_F(MainFormCleanupTest, ChapterSplit_CancelChangesNothing) {

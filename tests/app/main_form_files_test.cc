@@ -13,6 +13,8 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QRegularExpression>
+#include <QTreeView>
 
 #include "app/append_progress.h"
 #include "app/file_dialogs.h"
@@ -30,11 +32,13 @@ namespace {
 
 class FakeFileDialogs : public FileDialogs {
  public:
-  QStringList GetOpenFileNames() override {
+  QStringList GetOpenFileNames(const QString& caption) override {
+    captions << caption;
     ++openCalls;
     return open;
   }
-  QString GetSaveFileName() override {
+  QString GetSaveFileName(const QString& name) override {
+    proposed = name;
     ++saveCalls;
     return save;
   }
@@ -51,6 +55,8 @@ class FakeFileDialogs : public FileDialogs {
   QString save;
   int openCalls = 0;
   int saveCalls = 0;
+  QStringList captions;  // of the open dialogs, in order
+  QString proposed;      // the name the last save dialog proposed
 };
 
 QString U(const char* utf8) { return QString::fromUtf8(utf8); }
@@ -327,6 +333,24 @@ TEST_F(MainFormFilesTest, CancelledDialogsChangeNothing) {
   EXPECT_TRUE(messages->errors.empty());
 }
 
+TEST_F(MainFormFilesTest, DialogsNameTheirCommandAndExportProposesTheTitlesName) {
+  WriteLibrary({{0, "卷一：上/下?", "a text"}});
+  OpenWithDialogs();
+  Select(0);
+  form->AppendMenuItemClick();
+  form->ImportMenuItemClick();
+  EXPECT_EQ(dialogs.captions, (QStringList{U("添加文件"), U("引入文件")}));
+  form->ExportMenuItemClick();
+  EXPECT_EQ(dialogs.proposed, U("卷一：上_下_.txt"));
+  // Text shown without a title (imported into an empty library) has no name to propose.
+  EXPECT_TRUE(Close());
+  WriteLibrary({});
+  OpenWithDialogs();
+  form->RichEdit->setPlainText(U("无标题的文字"));
+  form->ExportMenuItemClick();
+  EXPECT_EQ(dialogs.proposed, U("未命名.txt"));
+}
+
 TEST_F(MainFormFilesTest, ClosedLibrary_AppendAndImportDoNothing) {
   WriteOutlineBytes("A\r\n\t\t\tB\r\n");  // a level jump: the library does not open
   OpenWithDialogs();
@@ -583,24 +607,23 @@ TEST(QtFileDialogsTest, DialogsAreSetUpForTextFiles) {
   QWidget parent;
   QtFileDialogs dialogs(&parent);
   QFileDialog* open = dialogs.OpenDialog();
-  EXPECT_EQ(open->windowTitle(), U("Veltrane"));
-  EXPECT_EQ(open->nameFilters(), (QStringList{U("文本文件 (*.txt)"), U("所有文件 (*)")}));
+  EXPECT_EQ(open->nameFilters(),
+            (QStringList{U("文本文件，自动识别编码 (*.txt)"), U("所有文件，自动识别编码 (*)")}));
   EXPECT_EQ(open->fileMode(), QFileDialog::ExistingFiles);
   EXPECT_EQ(open->acceptMode(), QFileDialog::AcceptOpen);
 
   QFileDialog* save = dialogs.SaveDialog();
   EXPECT_EQ(save->windowTitle(), U("导出到文件"));
-  EXPECT_EQ(save->nameFilters(), (QStringList{U("文本文件 (*.txt)"), U("文本文件 UTF-8 (*.txt)"),
-                                              U("文本文件 UTF-8 带 BOM (*.txt)")}));
-  EXPECT_EQ(save->selectedNameFilter(), U("文本文件 (*.txt)"));
+  EXPECT_EQ(save->nameFilters(),
+            (QStringList{U("文本文件 GB18030 (*.txt)"), U("文本文件 UTF-8 (*.txt)"),
+                         U("文本文件 UTF-8 带 BOM (*.txt)")}));
+  EXPECT_EQ(save->selectedNameFilter(), U("文本文件 GB18030 (*.txt)"));
   EXPECT_EQ(dialogs.GetExportEncoding(), text::ExportEncoding::kGb18030);
   save->selectNameFilter(U("文本文件 UTF-8 带 BOM (*.txt)"));
   EXPECT_EQ(dialogs.GetExportEncoding(), text::ExportEncoding::kUtf8Bom);
   EXPECT_EQ(save->defaultSuffix(), U("txt"));
   EXPECT_EQ(save->acceptMode(), QFileDialog::AcceptSave);
   EXPECT_TRUE(save->testOption(QFileDialog::DontConfirmOverwrite));
-  ASSERT_EQ(save->selectedFiles().size(), 1);
-  EXPECT_EQ(QFileInfo(save->selectedFiles().front()).fileName(), U("Default.txt"));
 }
 
 TEST(QtFileDialogsTest, OpenDialogAcceptsTypedNameOfMissingFileAndSeveralFiles) {
@@ -609,11 +632,66 @@ TEST(QtFileDialogsTest, OpenDialogAcceptsTypedNameOfMissingFileAndSeveralFiles) 
   QtFileDialogs dialogs(&parent);
   dialogs.OpenDialog()->setDirectory(dir.path());
   TypeIntoNextDialog(dialogs.OpenDialog(), U("不存在.txt"));
-  EXPECT_EQ(dialogs.GetOpenFileNames(), QStringList{dir.filePath(U("不存在.txt"))});
+  EXPECT_EQ(dialogs.GetOpenFileNames(U("添加文件")), QStringList{dir.filePath(U("不存在.txt"))});
+  EXPECT_EQ(dialogs.OpenDialog()->windowTitle(), U("添加文件"));
 
   for (const char* name : {"a.txt", "b.txt"}) QFile(dir.filePath(name)).open(QIODevice::WriteOnly);
   TypeIntoNextDialog(dialogs.OpenDialog(), U("\"a.txt\" \"b.txt\""));
-  EXPECT_EQ(dialogs.GetOpenFileNames(), (QStringList{dir.filePath("a.txt"), dir.filePath("b.txt")}));
+  EXPECT_EQ(dialogs.GetOpenFileNames(U("引入文件")),
+            (QStringList{dir.filePath("a.txt"), dir.filePath("b.txt")}));
+}
+
+TEST(QtFileDialogsTest, FileListShowsTypesSizesAndDatesInChinese) {
+  QTemporaryDir dir;
+  QDir(dir.path()).mkdir(U("子文件夹"));
+  QFile text(dir.filePath(U("书.txt")));
+  ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+  text.write("twenty-one bytes here");
+  text.close();
+  QFile(dir.filePath("cover.jpg")).open(QIODevice::WriteOnly);
+  QFile(dir.filePath("README")).open(QIODevice::WriteOnly);
+  QWidget parent;
+  QtFileDialogs dialogs(&parent);
+  for (QFileDialog* dialog : {dialogs.OpenDialog(), dialogs.SaveDialog()}) {
+    SCOPED_TRACE(dialog->objectName().toStdString());
+    dialog->setDirectory(dir.path());
+    dialog->show();
+    auto* list = dialog->findChild<QTreeView*>(QStringLiteral("treeView"));
+    ASSERT_NE(list, nullptr);
+    const QAbstractItemModel* model = list->model();
+    QStringList headers;
+    for (int c = 0; c < 4; ++c) headers << model->headerData(c, Qt::Horizontal).toString();
+    EXPECT_EQ(headers, (QStringList{U("名称"), U("大小"), U("类型"), U("修改日期")}));
+    // The row of each name once the folder has been read: size, type, date.
+    auto row = [&](const QString& name) {
+      QStringList cells;
+      EXPECT_TRUE(QTest::qWaitFor([&] {
+        const QModelIndex folder = list->rootIndex();
+        for (int r = 0; r < model->rowCount(folder); ++r) {
+          const QModelIndex entry = model->index(r, 0, folder);
+          if (entry.data().toString() != name) continue;
+          cells.clear();
+          for (int c = 1; c < 4; ++c) cells << entry.siblingAtColumn(c).data().toString();
+          return !cells[2].isEmpty();
+        }
+        return false;
+      })) << name.toStdString();
+      return cells;
+    };
+    const QRegularExpression date(QStringLiteral("^\\d{4}/\\d{1,2}/\\d{1,2} \\d{1,2}:\\d{2}$"));
+    const QStringList folder = row(U("子文件夹"));
+    ASSERT_EQ(folder.size(), 3);
+    EXPECT_EQ(folder[0], QString());
+    EXPECT_EQ(folder[1], U("文件夹"));
+    EXPECT_TRUE(date.match(folder[2]).hasMatch()) << folder[2].toStdString();
+    EXPECT_EQ(row(U("书.txt")).mid(0, 2), (QStringList{U("21 字节"), U("文本文档")}));
+    if (dialog == dialogs.OpenDialog()) {  // the save dialog lists text files only
+      dialog->selectNameFilter(dialog->nameFilters().back());  // all files
+      EXPECT_EQ(row(U("cover.jpg")).value(1), U("JPG 文件"));
+      EXPECT_EQ(row(U("README")).value(1), U("文件"));
+    }
+    dialog->hide();
+  }
 }
 
 TEST(QtFileDialogsTest, CompletionListClosesWithTheDialog) {
@@ -634,7 +712,7 @@ TEST(QtFileDialogsTest, CompletionListClosesWithTheDialog) {
     popup = name->completer()->popup();
     static_cast<QDialog*>(open)->accept();  // as Enter does; QFileDialog hides accept()
   });
-  EXPECT_EQ(dialogs.GetOpenFileNames(), QStringList{dir.filePath("bom.txt")});
+  EXPECT_EQ(dialogs.GetOpenFileNames(U("添加文件")), QStringList{dir.filePath("bom.txt")});
   ASSERT_NE(popup, nullptr);
   EXPECT_FALSE(popup->isVisible());
 }
@@ -645,10 +723,14 @@ TEST(QtFileDialogsTest, SaveDialogAddsTxtAndCancelGivesNothing) {
   QtFileDialogs dialogs(&parent);
   dialogs.SaveDialog()->setDirectory(dir.path());
   TypeIntoNextDialog(dialogs.SaveDialog(), U("导出"));
-  EXPECT_EQ(dialogs.GetSaveFileName(), dir.filePath(U("导出.txt")));
+  EXPECT_EQ(dialogs.GetSaveFileName(U("第一章.txt")), dir.filePath(U("导出.txt")));
+
+  // Accepted as proposed: the title's name in the folder last used.
+  QTimer::singleShot(0, dialogs.SaveDialog(), [&] { static_cast<QDialog*>(dialogs.SaveDialog())->accept(); });
+  EXPECT_EQ(dialogs.GetSaveFileName(U("第一章.txt")), dir.filePath(U("第一章.txt")));
 
   QTimer::singleShot(0, dialogs.SaveDialog(), [&] { dialogs.SaveDialog()->reject(); });
-  EXPECT_EQ(dialogs.GetSaveFileName(), QString());
+  EXPECT_EQ(dialogs.GetSaveFileName(U("第二章.txt")), QString());
 }
 
 // --- The print job's name -----------------------------------------------------------------------

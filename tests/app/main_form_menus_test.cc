@@ -1,6 +1,7 @@
 // Menus, toolbar and popups: their entries, the enabling rules and the shortcut rule.
 #include <QAction>
 #include <QInputMethodEvent>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
@@ -8,9 +9,11 @@
 #include <QStatusBar>
 #include <QTest>
 #include <QToolBar>
+#include <QWidgetAction>
 
 #include "library/library_store.h"
 #include "outline/title_model.h"
+#include "text/codepage.h"
 #include "outline/title_view.h"
 #include "tests/app/main_form_fixture.h"
 
@@ -52,7 +55,7 @@ TEST_F(MainFormMenusTest, MenusHoldTheirEntriesInOrderWithKeys) {
        "新增标题\tF4|新增子标题\tF5|编辑当前标题\tF6|删除当前标题\tF7|-|上移标题\tCtrl+Up|"
        "下移标题\tCtrl+Down|左移标题\tCtrl+Left|右移标题\tCtrl+Right|-|展开当前标题|"
        "展开所有标题|合并当前标题|合并所有标题|-|按章节拆分...\tCtrl+Shift+D"},
-      {form->DatabaseMenu, "![打开(&O)\tCtrl+O]|保存(&S)\tCtrl+S|压缩(&C)|!导出成HTML...|-|"
+      {form->DatabaseMenu, "![打开(&O)\tCtrl+O]|!保存(&S)\tCtrl+S|压缩(&C)|!导出成HTML...|-|"
                            "在资料库中查找\tCtrl+Shift+F|下一个查找结果\tCtrl+F3"},
       {form->HelpMenu, "使用说明...\tF1|-|关于...(&A)|关于Merrowby"},
       {form->RichEditPopupMenu, "剪切|复制|粘贴|清除|全选|-|压缩空格|合并成段|-|文本整理(&T)"},
@@ -73,7 +76,9 @@ TEST_F(MainFormMenusTest, ToolbarButtonsHaveHintsIconsAndStartingStates) {
   Open();
   QStringList buttons;
   for (QAction* a : form->ToolBar->actions()) {
-    if (a->toolTip().isEmpty() || a->icon().isNull()) continue;  // the fixed-width gaps
+    if (qobject_cast<QWidgetAction*>(a) != nullptr) continue;  // the fixed-width gaps
+    // Every button draws its picture, on a build without SVG support too.
+    EXPECT_FALSE(a->icon().isNull()) << a->toolTip().toStdString();
     EXPECT_FALSE(a->icon().pixmap(16, 16).isNull()) << a->toolTip().toStdString();
     buttons << (a->isEnabled() ? QString() : QStringLiteral("!")) + a->toolTip();
   }
@@ -144,22 +149,43 @@ TEST_F(MainFormMenusTest, PrintAndSaveButtons_FollowTheText) {
   EXPECT_TRUE(form->ExportMenuItem->isEnabled());
 }
 
-TEST_F(MainFormMenusTest, CtrlS_RunsOnlyWhileTheSaveEntryIsEnabled) {
-  WriteLibrary({{0, "甲", "文字"}});
+// The Save entry and Ctrl+S are the Save button's twins: opening the File menu before an edit
+// must not leave them off once there is something to save.
+TEST_F(MainFormMenusTest, SaveEntryAndCtrlS_FollowTheSaveButtonAtAllTimes) {
+  WriteLibrary({{0, "甲", "文字"}, {0, "乙", "字"}});
   Open();
   Select(0);
-  form->FileMenuItemClick();  // before any edit: the Database menu's Save entry goes off
-  ASSERT_FALSE(form->SaveMenuItem->isEnabled());
-  Type(QString::fromUtf8("新"));
-  const int64_t dataBefore = FileSize(Paths().data);
-  QTest::keyClick(form->RichEdit, Qt::Key_S, Qt::ControlModifier);
-  EXPECT_EQ(FileSize(Paths().data), dataBefore);
-  EXPECT_TRUE(form->EditorModified());
-
+  EXPECT_FALSE(form->SaveToolButton->isEnabled());
+  EXPECT_FALSE(form->SaveMenuItem->isEnabled()) << "nothing to save yet";
   form->FileMenuItemClick();
+  Type(QString::fromUtf8("新"));
+  EXPECT_TRUE(form->SaveMenuItem->isEnabled());
+  const int64_t dataBefore = FileSize(Paths().data);
   QTest::keyClick(form->RichEdit, Qt::Key_S, Qt::ControlModifier);
   EXPECT_GT(FileSize(Paths().data), dataBefore);
   EXPECT_FALSE(form->EditorModified());
+
+  // A rename alone is work to save too; Ctrl+S commits it.
+  Reopen();
+  Select(1);
+  form->FileMenuItemClick();
+  EXPECT_FALSE(form->SaveMenuItem->isEnabled());
+  form->TreeView->setFocus();
+  form->EditNodeMenuItem->trigger();
+  QLineEdit* label = nullptr;
+  for (QLineEdit* editor : form->TreeView->viewport()->findChildren<QLineEdit*>()) {
+    if (editor->isVisible()) label = editor;
+  }
+  ASSERT_NE(label, nullptr);
+  label->setText(QString::fromUtf8("丙"));
+  QTest::keyClick(label, Qt::Key_Return);
+  QCoreApplication::processEvents();
+  ASSERT_TRUE(form->Store().OutlineChanged());
+  EXPECT_TRUE(form->SaveMenuItem->isEnabled());
+  QTest::keyClick(form->TreeView, Qt::Key_S, Qt::ControlModifier);
+  EXPECT_FALSE(form->Store().OutlineChanged());
+  EXPECT_NE(ReadFile(Paths().outline).find(text::EncodeStored(QString::fromUtf8("丙"))),
+            std::string::npos);
 }
 
 TEST_F(MainFormMenusTest, KeysOfDisabledOrHiddenEntries_AreTakenAndRunNothing) {

@@ -299,12 +299,13 @@ TEST_F(MainFormOutlineTest, DeleteTitle_WithChildrenAsksAndCancelKeepsEverything
   WriteLibrary({{0, "A", "一"}, {1, "A1", "二"}, {2, "A11", ""}, {0, "B", ""}});
   OpenLogged();
   Select("A");
-  form->FileMenuItemClick();  // leaves the Save entry as the disabled Save button
   ASSERT_FALSE(form->SaveMenuItem->isEnabled());
   messages->answer = MessageBoxes::Answer::kCancel;
   form->DelNodeMenuItem->trigger();
   ASSERT_EQ(messages->questions.size(), 1u);
-  EXPECT_EQ(messages->questions[0], QString::fromUtf8("是否删除该标题下的所有标题？"));
+  // How much goes: the title itself with every title below it.
+  EXPECT_EQ(messages->questions[0],
+            QString::fromUtf8("是否删除该标题下的所有标题？\n将删除 3 个标题及其正文"));
   EXPECT_EQ(questionLog->captions[0], QStringLiteral("Veltrane"));
   EXPECT_EQ(questionLog->icons[0], MessageBoxes::Icon::kWarning);
   EXPECT_EQ(questionLog->buttonSets[0], MessageBoxes::Buttons::kOkCancel);

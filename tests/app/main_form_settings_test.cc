@@ -222,17 +222,45 @@ TEST_F(MainFormSettingsTest, SeveralBadValues_AreReportedInOneMessageAndTheRestI
   EXPECT_EQ(SettingsText(), expected);
 }
 
-TEST_F(MainFormSettingsTest, MissingValue_IsReportedAndTheLibraryOpensWithTheOthersApplied) {
-  WriteSettings("[General]\nDefault=Veltrane\nWidth=640\nTreeFontSize=12\n");
+// A file without some of the values (an older program's, or edited by hand) is not a first run,
+// whichever values it lacks: each one there is read, the missing ones keep their defaults
+// without a word, and the close writes all of them.
+TEST_F(MainFormSettingsTest, FileWithSomeValuesMissing_AppliesEachValueThereAndIsNoFirstRun) {
+  struct Case {
+    const char* text;
+    QSize size;
+    int treeFont;
+  };
+  const Case cases[] = {
+      {"[General]\nDefault=Veltrane\nWidth=640\nTreeFontSize=12\n", {640, 400}, 12},
+      {"[General]\nDefault=Veltrane\nWidth=700\nHeight=560\nLeftWidth=250\nToolBar=0\n"
+       "StatusBar=0\nAutoSave=0\nLineCount=47\nFontSize=14\n",
+       {700, 560}, 9},
+      {"[General]\nHeight=450\n", {540, 450}, 9},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    WriteSettings(c.text);
+    Open();
+    EXPECT_TRUE(messages->errors.empty()) << (messages->errors.empty() ? std::string() : messages->errors[0].toStdString());
+    EXPECT_TRUE(form->LibraryOpen());
+    EXPECT_EQ(form->size(), c.size);
+    EXPECT_EQ(FontPoints(form->TreeView), c.treeFont);
+    ASSERT_TRUE(Close());
+    const std::string written = SettingsText();
+    EXPECT_NE(written.find("Height=" + std::to_string(c.size.height()) + "\n"), std::string::npos)
+        << written;
+    EXPECT_NE(written.find("TreeFontSize=" + std::to_string(c.treeFont) + "\n"), std::string::npos)
+        << written;
+  }
+  // The second file's own values all come back as they were, its missing one added.
+  WriteSettings(cases[1].text);
   Open();
-  ASSERT_EQ(messages->errors.size(), 1u);
-  EXPECT_TRUE(messages->errors[0].startsWith("Failed to get data for 'Height'\n"))
-      << messages->errors[0].toStdString();
-  EXPECT_TRUE(messages->errors[0].endsWith("Failed to get data for 'FontSize' (" + SettingsFile() + ")"))
-      << messages->errors[0].toStdString();
-  EXPECT_TRUE(form->LibraryOpen());
-  EXPECT_EQ(form->width(), 640);
-  EXPECT_EQ(FontPoints(form->TreeView), 12) << "read after the missing value";
+  EXPECT_FALSE(form->AutoSave());
+  EXPECT_EQ(form->LineCount(), 47);
+  EXPECT_EQ(FontPoints(form->RichEdit), 14);
+  ASSERT_TRUE(Close());
+  EXPECT_EQ(SettingsText(), std::string(cases[1].text) + "TreeFontSize=9\n");
 }
 
 TEST_F(MainFormSettingsTest, SettingsThatCannotBeWritten_AreReportedAndTheProgramStillEnds) {

@@ -253,8 +253,8 @@ TEST_F(MainFormUndoTest, Drag_IsOneStepTakenBackWithCtrlZ) {
 
 class OneFileDialog : public FileDialogs {
  public:
-  QStringList GetOpenFileNames() override { return open; }
-  QString GetSaveFileName() override { return {}; }
+  QStringList GetOpenFileNames(const QString&) override { return open; }
+  QString GetSaveFileName(const QString&) override { return {}; }
   QStringList open;
 };
 

@@ -269,6 +269,53 @@ TEST_F(CommandsTest, CommandLine_HelpAndUsageErrors) {
   }
 }
 
+// --help's table is aligned, and every command's options and exit status are in its own help and
+// in the manual page, which is written from the same table.
+TEST_F(CommandsTest, HelpAndManualPage_ListEveryCommandWithItsOptionsAndExitStatus) {
+  const Run help = Command({"--help"});
+  ASSERT_EQ(help.code, kExitOk);
+  const size_t from = help.out.find("Commands:\n") + 10;
+  std::istringstream table(help.out.substr(from, help.out.find("\n\n", from) - from));
+  std::ostringstream manual;
+  cli::PrintManualPage(manual);
+  const auto roff = [](const std::string& text) {
+    std::string out;
+    for (char c : text) out += c == '-' ? std::string("\\-") : std::string(1, c);
+    return out;
+  };
+  std::vector<std::string> names;
+  size_t column = 0;
+  for (std::string line; std::getline(table, line);) {
+    SCOPED_TRACE(line);
+    const size_t nameEnd = line.find(' ', 2);
+    const size_t summary = line.find_first_not_of(' ', nameEnd);
+    if (column == 0) column = summary;
+    EXPECT_EQ(summary, column);
+    names.push_back(line.substr(2, nameEnd - 2));
+  }
+  EXPECT_GE(names.size(), 8u);
+  for (const std::string& name : names) {
+    SCOPED_TRACE(name);
+    const Run one = Command({"help", name});
+    ASSERT_EQ(one.code, kExitOk);
+    EXPECT_NE(one.out.find("Exit status:\n  0  "), std::string::npos) << one.out;
+    const size_t section = manual.str().find(".SS " + roff(name) + " ");
+    ASSERT_NE(section, std::string::npos);
+    const std::string page = manual.str().substr(section, manual.str().find(".SS ", section + 1) - section);
+    EXPECT_NE(page.find("Exit status:\n.TP\n.B 0\n"), std::string::npos) << page;
+    const std::string usage = one.out.substr(0, one.out.find('\n'));
+    for (size_t at = usage.find("--"); at != std::string::npos; at = usage.find("--", at + 2)) {
+      const std::string flag = usage.substr(at, usage.find_first_of(" ]=", at) - at);
+      EXPECT_NE(one.out.find("\n  " + flag), std::string::npos) << flag << "\n" << one.out;
+      EXPECT_NE(page.find(".B " + roff(flag)), std::string::npos) << flag << "\n" << page;
+    }
+  }
+  // The one command whose exit status differs: search tells an unreadable library by 2.
+  EXPECT_NE(Command({"help", "search"}).out.find("2  wrong usage or a library that cannot be read"),
+            std::string::npos);
+  EXPECT_EQ(Command({"search", (FFolder / "missing.tre").string(), "x"}).code, kExitUsage);
+}
+
 TEST_F(CommandsTest, ImportAndExport_GbkFileComesBackByteForByte) {
   WriteChineseLibrary();
   const std::filesystem::path folder = FPaths.outline.parent_path();

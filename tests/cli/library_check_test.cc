@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "library/crc32c.h"
+#include "library/library_store.h"
 #include "library/little_endian.h"
 #include "tests/cli/library_fixture.h"
 
@@ -197,6 +199,65 @@ TEST_F(LibraryCheckTest, EachKindOfDamage_IsReportedWithFileAndOffset) {
 
 // A crash tears the last record; the program then appends behind it. The walk must skip the torn
 // bytes and go on checking the records after them.
+// An interrupted save's marker: check says what opening will do with it, and opening does it.
+TEST_F(LibraryCheckTest, CommitMarker_SaysWhatOpeningWillDo) {
+  const std::string outline = "a\r\n";
+  const std::string temp = FPaths.newOutline.filename().string();
+  char crc[9];
+  std::snprintf(crc, sizeof crc, "%08x", unsigned(ExtendCrc32c(0, outline)));
+  struct Case {
+    const char* name;
+    std::string marker;
+    const char* says;
+    bool setAside;  // opening moves the marker aside instead of removing it
+  };
+  const std::vector<Case> cases = {
+      {"torn while written", "veltrane commit 2\n" + temp + " 3 0000", "rolls it back", false},
+      {"another build's layout", "veltrane commit 1\n" + temp + " 3 00000000 -\nend\n",
+       "sets the marker and its temporary files aside", true},
+      // The new outline was renamed already: opening completes the commit.
+      {"decided", "veltrane commit 2\n" + temp + " 3 " + crc + " -\nend\n", "completes it",
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteLibrary(outline, Int32Bytes(-1), "");
+    WriteBytes(FPaths.commit, c.marker);
+    const LibraryCheckResult result = CheckLibrary(FPaths);
+    ASSERT_EQ(result.problems.size(), 1u) << Describe(result);
+    EXPECT_EQ(result.problems[0].kind, Kind::kPendingCommit);
+    EXPECT_NE(result.problems[0].message.find(c.says), std::string::npos) << Describe(result);
+
+    LibraryStore store(nullptr, FPaths);
+    ASSERT_TRUE(store.Open().IsOk());
+    EXPECT_FALSE(std::filesystem::exists(FPaths.commit));
+    std::filesystem::path aside = FPaths.commit;
+    aside += ".stale";
+    EXPECT_EQ(std::filesystem::exists(aside), c.setAside);
+    EXPECT_EQ(ReadBytes(FPaths.outline), outline);
+    store.Close();
+    std::filesystem::remove(aside);
+  }
+}
+
+// Records larger than the blocks the walk reads: an old one skipped, a NUL found well inside a
+// named one, and the records after them still found.
+TEST_F(LibraryCheckTest, RecordsLargerThanABlock_AreWalkedWhole) {
+  const std::string old = Record(std::string(5 << 20, 'o'));
+  std::string text(9 << 20, 'x');
+  const int64_t nul = (4 << 20) + 10;
+  text[size_t(nul)] = '\0';
+  const std::string big = Record(text);
+  WriteLibrary("a\r\nb\r\n", Int32Bytes(int32_t(old.size())) + Int32Bytes(int32_t(old.size() + big.size())),
+               old + big + Record("ok"));
+  const LibraryCheckResult result = CheckLibrary(FPaths);
+  EXPECT_EQ(result.records, 3);
+  EXPECT_EQ(result.unreferencedBytes, int64_t(old.size()));
+  ASSERT_EQ(result.problems.size(), 1u) << Describe(result);
+  EXPECT_EQ(result.problems[0].kind, Kind::kNulInRecord);
+  EXPECT_EQ(result.problems[0].offset, int64_t(old.size()) + 4 + nul);
+}
+
 TEST_F(LibraryCheckTest, TornRecordWithRecordsBehindIt_IsOneDamagedSpan) {
   Generate(40);
   const int32_t torn = int32_t(FLibrary.dataBytes);

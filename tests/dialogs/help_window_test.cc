@@ -20,6 +20,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextLayout>
 #include <QTreeWidget>
 
 #include "dialogs/help_name.h"
@@ -155,6 +156,27 @@ TEST_F(HelpWindowTest, ImagesAndStyleSheetsComeFromTheFile) {
                    ->loadResource(QTextDocument::ImageResource,
                                   QUrl::fromLocalFile(QStringLiteral("/etc/hostname")))
                    .isValid());
+}
+
+TEST_F(HelpWindowTest, PagesSpaceTheirLinesAndUseASongFaceThatKeepsThemApart) {
+  OpenOrFail(kHelpFile);
+  ShowWindow();
+  const QTextDocument* page = FWindow.Browser->document();
+  const QTextBlock paragraph = page->find(QStringLiteral("个人电子书库")).block();
+  ASSERT_TRUE(paragraph.isValid());
+  const QTextLayout* layout = paragraph.layout();
+  ASSERT_GE(layout->lineCount(), 2) << "a paragraph that wraps at the default size";
+  // About 1.6 times the character height from one line to the next, so lines never touch.
+  const QFont font = paragraph.charFormat().font();
+  const qreal pitch = layout->lineAt(1).y() - layout->lineAt(0).y();
+  EXPECT_GE(pitch, 1.5 * font.pixelSize());
+  EXPECT_LE(pitch, 1.8 * font.pixelSize());
+  // The Song faces with proper line metrics come before the ones whose strokes touch.
+  const QStringList faces = font.families();
+  const qsizetype noto = faces.indexOf(QStringLiteral("Noto Serif CJK SC"));
+  ASSERT_GE(noto, 0) << faces.join(u',').toStdString();
+  const qsizetype uming = faces.indexOf(QStringLiteral("AR PL UMing CN"));
+  EXPECT_TRUE(uming < 0 || noto < uming);
 }
 
 TEST_F(HelpWindowTest, PageWithoutCharsetInGbkIsDecoded) {

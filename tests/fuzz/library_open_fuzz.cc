@@ -1,7 +1,8 @@
-// Fuzzes the whole open path of a library: arbitrary outline, index, data and commit marker
-// files, then a read-only open (which must leave every file byte for byte as it was), Open
-// (lock, recovery, tail repair, load: it never cuts a byte of a complete record a title names),
-// every title's text, a save, a compaction and a reopen. Damaged files may give errors, never a
+// Fuzzes the whole open path of a library, on in-memory files: arbitrary outline, index, data
+// and commit marker files, then the check of every rule and a read-only open (both must leave
+// every file byte for byte as it was), Open (lock, recovery, tail repair, load: it never cuts a
+// byte of a complete record a title names), every title's text, a save, a compaction and a
+// reopen. Damaged files may give errors, never a
 // crash, and what the store saved must read back the same.
 //
 // Input: outline length (2 bytes LE), index length (2), marker length (2), then the outline,
@@ -16,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "library/library_check.h"
 #include "library/library_paths.h"
 #include "library/library_store.h"
 #include "library/mem_env.h"
@@ -98,6 +100,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Reading changes nothing: no lock file, no recovery, no repair.
   {
     const auto before = run.env.Files();
+    (void)veltrane::CheckLibrary(paths, &run.env);
+    Check(run.env.Files() == before, "check leaves every file as it was");
     LibraryStore reader(&run.env, paths);
     (void)reader.OpenReadOnly();
     if (reader.IsOpen()) {

@@ -193,6 +193,9 @@ TEST_F(StoreInput, TornTail_IsCutOffAtOpenAndNewTextsFollowTheLastRecord) {
   // naming offset 4 must not make the walk cut the record at offset 0.
   const std::string nested = Record("\x02\0\0\0yzw"s);
   const std::string oldRecord = Record("old text"), last = Record("the last text");  // 13 bytes each
+  std::string manyOld = a + Record("text1") + Record("text2xyzw");  // 30 bytes
+  for (int i = 0; i < 400; ++i) manyOld += Record("old");          // 8 bytes each
+  manyOld += Record("last real text");
   const TailCase cases[] = {
       {"torn after named records", Int32LE(0) + Int32LE(6), a + b + torn, 13,
        "at offset 13; its 11 bytes were removed"},
@@ -219,6 +222,10 @@ TEST_F(StoreInput, TornTail_IsCutOffAtOpenAndNewTextsFollowTheLastRecord) {
        oldRecord + oldRecord + last, 26 + last.size(), ""},
       {"damaged entry at the last record's NUL", Int32LE(26) + Int32LE(26 + last.size() - 1),
        oldRecord + oldRecord + last, 26 + last.size(), "1 titles have a text offset that names no record"},
+      // An entry at the NUL of an old record, where the bytes read as a length that ends, at a
+      // NUL, inside the old records: a walk from there stops in the middle of them.
+      {"damaged entry among many old records", Int32LE(0) + Int32LE(117), manyOld, manyOld.size(),
+       ""},
       {"furthest named record damaged", Int32LE(0) + Int32LE(6), a + Int32LE(-3) + "xyz", 13,
        "bytes at offset 6 that are no complete record; nothing was removed"},
       // Without an entry per title, records no title names may be the only copy of a text.
@@ -259,6 +266,36 @@ TEST_F(StoreInput, TornTail_IsCutOffAtOpenAndNewTextsFollowTheLastRecord) {
       EXPECT_EQ(text, c.name == std::string("index naming bytes inside a record") ? "\x02" : "a");
     }
   }
+}
+
+// The outline lost its last lines: the records the index still names past them may be the only
+// copy of those texts. They come back as titles, so that no later save or compaction drops them.
+TEST_F(StoreInput, IndexLongerThanOutline_GivesItsRecordsTitlesThatLaterRunsKeep) {
+  const std::string recovered = "\xA3\xA8\xBB\xD6\xB8\xB4\xB5\xC4\xCE\xC4\xB1\xBE\xA3\xA9";
+  // Entries past the outline: a record of its own, one a title holds already, none, garbage.
+  WriteLibraryFiles("A\r\n", Int32LE(0) + Int32LE(6) + Int32LE(0) + Int32LE(-1) + Int32LE(9999),
+                    Record("a") + Record("lost"));
+  {
+    LibraryStore reader(nullptr, Paths());
+    ASSERT_TRUE(reader.OpenReadOnly().IsOk());
+    EXPECT_EQ(StateOf(reader).texts, (std::vector<std::string>{"a", "lost"}));
+  }
+  EXPECT_EQ(ReadBytes(Paths().outline), "A\r\n") << "reading writes nothing";
+  {
+    LibraryStore store(nullptr, Paths());
+    ASSERT_TRUE(store.Open().IsOk());
+    ASSERT_EQ(store.Warnings().size(), 1u);
+    EXPECT_NE(store.Warnings()[0].find("1 records"), std::string::npos) << store.Warnings()[0];
+    EXPECT_TRUE(store.OutlineChanged());
+    store.SetCurrentNode(store.GetOutline().First());
+    ASSERT_TRUE(store.SaveTitleText("a2").IsOk());  // the first save commits the new title too
+  }
+  EXPECT_EQ(ReadBytes(Paths().outline), "A\r\n" + recovered + "\r\n");
+  LibraryStore store(nullptr, Paths());
+  ASSERT_TRUE(store.Open().IsOk());
+  EXPECT_TRUE(store.Warnings().empty());
+  ASSERT_TRUE(store.CompactLibrary().IsOk());
+  EXPECT_EQ(StateOf(store), (LibraryState{"A\r\n" + recovered + "\r\n", {"a2", "lost"}}));
 }
 
 TEST_F(StoreInput, LibraryWithTornTail_PassesTheCheckAfterOpenAndSave) {

@@ -64,25 +64,33 @@ TEST_F(TitleSplitTest, ChildrenOrSiblings_StoredAsOneCommitAndTakenBack) {
   }
 }
 
-TEST_F(TitleSplitTest, FailedCommit_PutsTheOutlineBackAndTheSplitCanBeMadeLater) {
-  FaultEnv env;
-  LibraryStore store(&env, Paths());
-  ASSERT_TRUE(store.Open().IsOk());
-  const LibraryState before = StateOf(store);
-  TitleSplit split;
-  ASSERT_TRUE(StoreSplitTexts(store, store.GetOutline().AtPosition(2), "pre",
-                              {{"C1", "one"}, {"C2", ""}}, SplitPlacement::kChildren, &split)
-                  .IsOk());
-  env.StartCounting();
-  env.FailAt(0);  // creating the new outline file: before the commit point
-  EXPECT_FALSE(SplitTitle(store, split).IsOk());
-  ASSERT_TRUE(store.IsOpen());
-  EXPECT_EQ(StateOf(store), before);
-  EXPECT_FALSE(split.inserted);
-  // The records are still there: the same split is made again without new texts.
-  env.ClearFaults();
-  ASSERT_TRUE(SplitTitle(store, split).IsOk());
-  EXPECT_EQ(StateOf(store).texts, (std::vector<std::string>{"a", "a1", "pre", "one", ""}));
+// A split refused on a nearly full disk (room for the records, none for the new index) leaves
+// the outline and the data file as they were, wherever before the commit point it failed.
+TEST_F(TitleSplitTest, FailedCommit_PutsTheOutlineAndTheDataFileBack) {
+  const std::string outline = ReadBytes(Paths().outline), index = ReadBytes(Paths().index),
+                    data = ReadBytes(Paths().data);
+  for (int k = 0;; ++k) {
+    SCOPED_TRACE("failure at step " + std::to_string(k));
+    WriteLibraryFiles(outline, index, data);
+    std::filesystem::remove(Paths().commit);
+    FaultEnv env;
+    LibraryStore store(&env, Paths());
+    ASSERT_TRUE(store.Open().IsOk());
+    const LibraryState before = StateOf(store);
+    TitleSplit split;
+    ASSERT_TRUE(StoreSplitTexts(store, store.GetOutline().AtPosition(2), "pre",
+                                {{"C1", "one"}, {"C2", ""}}, SplitPlacement::kChildren, &split)
+                    .IsOk());
+    env.StartCounting();
+    env.FailAt(k, ENOSPC);
+    const Status s = SplitTitle(store, split);
+    if (s.IsOk()) break;  // past the last step
+    if (!store.IsOpen()) continue;  // past the commit point: the split is decided
+    EXPECT_EQ(StateOf(store), before);
+    EXPECT_FALSE(split.inserted);
+    EXPECT_EQ(store.DataFileSize(), int64_t(data.size()));
+    EXPECT_EQ(ReadBytes(Paths().data), data);
+  }
 }
 
 TEST_F(TitleSplitTest, FailedAppend_LeavesDataFileAndOutline) {

@@ -2,11 +2,14 @@
 
 #include <algorithm>
 #include <iterator>
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
+
+#include "text/chapter_headings.h"
 
 namespace veltrane::text {
 namespace {
@@ -37,34 +40,62 @@ void ExpectCases(Transform transform, std::initializer_list<Case> cases) {
 }
 
 TEST(WidthTest, FullWidthFormsBecomeAsciiAndBack) {
-  const std::string full = "\xA3\xC1\xA3\xB1\xA3\xA1\xA1\xE7\xA1\xAB";  // Ａ１！＄～
+  const std::string full = "\xA3\xC1\xA3\xB1\xA3\xA3\xA1\xE7\xA3\xA5";  // Ａ１＃＄％
+  const std::string question = "\xA3\xBF", bang = "\xA3\xA1", open = "\xA3\xA8", close = "\xA3\xA9";
+  const std::string ma = "\xC2\xF0";  // 吗
   ExpectCases(ToHalfWidth, {
-      {"letters digits punctuation", full, "A1!$~"},
-      {"mixed with Chinese", kZhong + "\xA3\xC1" + kWen, kZhong + "A" + kWen},
-      {"Chinese punctuation kept", kComma + "\xA3\xBA\xA3\xBB" + kStop, kComma + "\xA3\xBA\xA3\xBB" + kStop},
-      {"yen, macron and ideographic space kept", "\xA3\xA4\xA3\xFE" + kSpace, "\xA3\xA4\xA3\xFE" + kSpace},
+      {"letters digits signs", full, "A1#$%"},
+      {"letters mixed with Chinese", kZhong + "\xA3\xC1" + kWen, kZhong + "A" + kWen},
+      {"punctuation after Chinese kept", "\xD5\xE6\xB5\xC4" + ma + question, "\xD5\xE6\xB5\xC4" + ma + question},
+      {"punctuation between Chinese and Latin kept", kZhong + kComma + "\xA3\xC1", kZhong + kComma + "A"},
+      {"punctuation between Latin", "\xA3\xC1" + kComma + "b" + open + "1" + close + "c",
+       "A,b(1)c"},
+      {"punctuation at the line end and the text end", "Hello" + bang + "\r\nOK" + question + bang,
+       "Hello!\r\nOK?!"},
+      {"a run of punctuation decided as one", "a" + question + bang + kZhong, "a" + question + bang + kZhong},
+      {"ideographic space between Latin", "Windows" + kSpace + "10", "Windows 10"},
+      {"ideographic space beside Chinese kept", kZhong + kSpace + "a", kZhong + kSpace + "a"},
+      {"indentation before Latin kept", kIndent + "Hello\r\n" + kIndent + "x", kIndent + "Hello\r\n" + kIndent + "x"},
+      {"Chinese punctuation alone kept", kComma + "\xA3\xBA\xA3\xBB" + kStop, kComma + "\xA3\xBA\xA3\xBB" + kStop},
+      {"yen and macron kept", "\xA3\xA4\xA3\xFE", "\xA3\xA4\xA3\xFE"},
       {"A3 as a trail byte is no form", "\xB0\xA3\xC1\xCB", "\xB0\xA3\xC1\xCB"},
+      {"a low trail byte is no Latin neighbour", kTrailA + kComma + "b", kTrailA + kComma + "b"},
+      {"four-byte character is no Latin neighbour", "a" + kComma + kFour, "a" + kComma + kFour},
       {"four-byte character and CR LF", kFour + "\r\n\xA3\xC1", kFour + "\r\nA"},
       {"invalid bytes kept", "\xFF\x80\xA3", "\xFF\x80\xA3"},
       {"empty", "", ""},
   });
   ExpectCases(ToFullWidth, {
-      {"letters digits punctuation", "A1!$~", full},
-      {"space, comma, colon, semicolon kept", "a ,:;", "\xA3\xE1 ,:;"},
+      {"letters digits signs", "A1#$%", full},
+      {"space, comma, colon, semicolon", "a ,:;", "\xA3\xE1" + kSpace + kComma + "\xA3\xBA\xA3\xBB"},
       {"trail byte below 0x80 is no letter", kTrailA + "A", kTrailA + "\xA3\xC1"},
       {"digits of a four-byte character kept", kFour + "1", kFour + "\xA3\xB1"},
-      {"CR LF kept", "a\r\nb", "\xA3\xE1\r\n\xA3\xE2"},
+      {"CR LF and tab kept", "a\r\n\tb", "\xA3\xE1\r\n\t\xA3\xE2"},
       {"invalid byte swallows what follows as a pair", "\xFF" "A", "\xFF" "A"},
       {"empty", "", ""},
   });
 }
 
 TEST(WidthTest, EachDirectionUndoesTheOther) {
-  const std::string text = "Hello, " + kZhong + " 123 (x) $5 ~ " + kTrailA + kFour + "z\r\n";
+  // Latin text made full width comes back (Chinese beside it keeps punctuation full width).
+  const std::string text = "Hello, world! 123 (x) $5 ~z\r\n[OK]?";
   std::string full, back;
   ToFullWidth(text, full);
   ToHalfWidth(full, back);
   EXPECT_EQ(back, text);
+  // Whatever ToHalfWidth changes in a text of full-width forms and Chinese, ToFullWidth restores.
+  std::mt19937 random(3);
+  const std::string pieces[] = {kZhong, kStop, kComma, kSpace, kFour, kTrailA, "\r\n",
+                                "\xA3\xC1", "\xA3\xA1", "\xA3\xA8", "\xA3\xBF", "\xA1\xE7",
+                                "\xA1\xAB", "\xA3\xA4", "\xA3\xB0"};
+  for (int round = 0; round < 200; ++round) {
+    std::string original;
+    for (int k = 0, count = 1 + int(random() % 30); k < count; ++k) original += pieces[random() % std::size(pieces)];
+    SCOPED_TRACE(round);
+    ToHalfWidth(original, back);
+    ToFullWidth(back, full);
+    EXPECT_EQ(full, original);
+  }
 }
 
 TEST(BlankLinesTest, RemoveAndCollapse) {
@@ -85,25 +116,77 @@ TEST(BlankLinesTest, RemoveAndCollapse) {
   });
 }
 
-TEST(ReflowTest, JoinsLinesBrokenInsideASentence) {
+// count Chinese characters (中文中文...), two bytes each.
+std::string Chinese(int count) {
+  std::string out;
+  for (int k = 0; k < count; ++k) out += k % 2 ? kWen : kZhong;
+  return out;
+}
+
+TEST(ReflowTest, JoinsOnlyLinesThatLookWrapped) {
+  const std::string line = Chinese(20);  // the text's wrap width: 40 bytes
+  const std::string heading = "\xB5\xDA\xB6\xFE\xD5\xC2";  // 第二章
   ExpectCases(ReflowParagraphs, {
-      {"broken sentence joined", kZhong + "\r\n" + kWen + kStop, kZhong + kWen + kStop},
-      {"sentence end keeps the break", kZhong + kStop + "\r\n" + kWen, kZhong + kStop + "\r\n" + kWen},
-      {"sentence end before trailing spaces", kZhong + kStop + " " + kSpace + "\r\n" + kWen,
-       kZhong + kStop + " " + kSpace + "\r\n" + kWen},
-      {"closing quote, question mark, ellipsis", "\xA1\xB1\r\na\xA3\xBF\r\nb\xA1\xAD\r\nc",
-       "\xA1\xB1\r\na\xA3\xBF\r\nb\xA1\xAD\r\nc"},
-      {"indented next line starts a paragraph", kZhong + "\r\n" + kIndent + kWen,
-       kZhong + "\r\n" + kIndent + kWen},
-      {"blank line starts a paragraph", kZhong + "\r\n\r\n" + kWen, kZhong + "\r\n\r\n" + kWen},
-      {"English words kept apart", "one\r\ntwo.", "one two."},
-      {"trail byte 'A' is no letter", kTrailA + "\r\nb", kTrailA + "b"},
-      {"digits of a four-byte character are no letter", kFour + "\r\n1", kFour + "1"},
-      {"invalid bytes kept", "\xFF\r\n\x80", "\xFF\x80"},
-      {"LF alone", "a\nb", "a b"},
-      {"last break kept", kZhong + "\r\n", kZhong + "\r\n"},
+      {"wrapped paragraph joined", line + "\r\n" + line + "\r\n" + kWen + kStop,
+       line + line + kWen + kStop},
+      {"a character short of the width is wrapped too", line + "\r\n" + Chinese(19) + "a\r\n" + kWen,
+       line + Chinese(19) + "a" + kWen},
+      {"sentence end keeps the break", line + "\r\n" + Chinese(19) + kStop + "\r\n" + kWen,
+       line + Chinese(19) + kStop + "\r\n" + kWen},
+      {"sentence end before trailing spaces", line + "\r\n" + Chinese(19) + kStop + " " + kSpace + "\r\n" + kWen,
+       line + Chinese(19) + kStop + " " + kSpace + "\r\n" + kWen},
+      {"closing quote, question mark, ellipsis", line + "\r\n" + Chinese(19) + "\xA1\xB1\r\n" + line +
+       "\r\n" + Chinese(19) + "\xA3\xBF\r\n" + line + "\r\n" + Chinese(19) + "\xA1\xAD\r\nc",
+       line + Chinese(19) + "\xA1\xB1\r\n" + line + Chinese(19) + "\xA3\xBF\r\n" + line + Chinese(19) +
+       "\xA1\xAD\r\nc"},
+      {"indented next line starts a paragraph", line + "\r\n" + kIndent + line,
+       line + "\r\n" + kIndent + line},
+      {"blank line starts a paragraph", line + "\r\n\r\n" + line, line + "\r\n\r\n" + line},
+      {"short lines stay apart", line + "\r\n" + Chinese(6) + "\r\n" + Chinese(6) + "\r\n" + line,
+       line + Chinese(6) + "\r\n" + Chinese(6) + "\r\n" + line},
+      {"a much longer line is no wrapped one", line + "\r\n" + line + "\r\n" + Chinese(60) + "\r\n" + kWen,
+       line + line + Chinese(60) + "\r\n" + kWen},
+      {"heading after a wrapped line", line + "\r\n" + line + "\r\n" + heading + "\r\n" + line,
+       line + line + "\r\n" + heading + "\r\n" + line},
+      {"a long heading is not joined to the text after it",
+       line + "\r\n" + heading + Chinese(17) + "\r\n" + line,
+       line + "\r\n" + heading + Chinese(17) + "\r\n" + line},
+      {"line break before a comma goes", kZhong + "\r\n" + kComma + kWen, kZhong + kComma + kWen},
+      {"line break before a closing bracket goes", kZhong + "\r\n\xA3\xA9" + kWen, kZhong + "\xA3\xA9" + kWen},
+      {"digits of a four-byte character are no letter", Chinese(18) + kFour + "\r\n1" + line,
+       Chinese(18) + kFour + "1" + line},
+      {"trail byte 'A' is no letter", Chinese(19) + kTrailA + "\r\nb" + line, Chinese(19) + kTrailA + "b" + line},
+      {"invalid bytes kept", Chinese(19) + "\xFF\r\n\x80", Chinese(19) + "\xFF\x80"},
+      {"LF alone", line + "\n" + line, line + line},
+      {"last break kept", line + "\r\n", line + "\r\n"},
       {"empty", "", ""},
   });
+}
+
+TEST(ReflowTest, PoemsStayAsTheyAre) {
+  // 《感遇其一》作者：張九齡 / 蘭葉春葳蕤，桂華秋皎潔。 / 欣欣此生意，自爾為佳節。
+  const std::string poem =
+      "\xA1\xB6\xB8\xD0\xD3\xF6\xC6\xE4\xD2\xBB\xA1\xB7\xD7\xF7\xD5\xDF\xA3\xBA\x8F\x88\xBE\xC5\xEC\x67\r\n"
+      "\xCC\x6D\xC8\x7E\xB4\xBA\xDD\xDA\xDE\xA8\xA3\xAC\xB9\xF0\xC8\x41\xC7\xEF\xF0\xA8\xDD\x95\xA1\xA3\r\n"
+      "\xD0\xC0\xD0\xC0\xB4\xCB\xC9\xFA\xD2\xE2\xA3\xAC\xD7\xD4\xA0\x96\x9E\xE9\xBC\xD1\xB9\x9D\xA1\xA3";
+  std::string out;
+  ReflowParagraphs(poem, out);
+  EXPECT_EQ(out, poem);
+}
+
+TEST(ReflowTest, EnglishWrappedAtWordsIsJoinedWithSpaces) {
+  const std::string text =
+      "The quick brown fox jumps over the\r\n"
+      "lazy dog and runs far away from\r\n"
+      "here, and never comes back again\r\n"
+      "to the farm.\r\n"
+      "Short line\r\n"
+      "another";
+  std::string out;
+  ReflowParagraphs(text, out);
+  EXPECT_EQ(out,
+            "The quick brown fox jumps over the lazy dog and runs far away from here, and never "
+            "comes back again to the farm.\r\nShort line\r\nanother");
 }
 
 TEST(IndentTest, IndentAndRemoveIndentation) {
@@ -140,27 +223,65 @@ size_t ReferenceCharLength(const std::string& s, size_t i) {
   return 2;
 }
 
+// Half width as the rule reads, over the list of the text's characters: a character's ASCII
+// form (0 for none) and whether it waits for its neighbours.
+char ReferenceHalfOf(const std::string& s, size_t i, size_t length) {
+  if (length != 2 || i + 1 >= s.size()) return 0;
+  const uint8_t lead = uint8_t(s[i]), trail = uint8_t(s[i + 1]);
+  if (lead == 0xA3 && trail >= 0xA1 && trail <= 0xFD && trail != 0xA4) return char(trail - 0x80);
+  if (lead == 0xA1 && trail == 0xE7) return '$';
+  if (lead == 0xA1 && trail == 0xAB) return '~';
+  if (lead == 0xA1 && trail == 0xA1) return ' ';
+  return 0;
+}
+
+bool ReferenceIsPunctuation(char c) { return std::string_view(" !\"'(),.:;?[]{}~").find(c) != std::string_view::npos; }
+
 std::string ReferenceHalfWidth(const std::string& s) {
-  std::string out;
+  struct Char {
+    size_t at, length;
+    char half;
+  };
+  std::vector<Char> chars;
   for (size_t i = 0; i < s.size();) {
-    const size_t length = ReferenceCharLength(s, i);
-    if (length == 2 && i + 1 < s.size()) {
-      const uint8_t lead = uint8_t(s[i]), trail = uint8_t(s[i + 1]);
-      const char c = char(trail - 0x80);
-      if (lead == 0xA3 && trail >= 0xA1 && trail <= 0xFD && trail != 0xA4 && c != ',' && c != ':' &&
-          c != ';') {
-        out += c;
-        i += 2;
-        continue;
+    const size_t length = std::min(ReferenceCharLength(s, i), s.size() - i);
+    chars.push_back({i, length, ReferenceHalfOf(s, i, length)});
+    i += length;
+  }
+  const auto punctuation = [&](size_t k) { return chars[k].half != 0 && ReferenceIsPunctuation(chars[k].half); };
+  // 'L' Latin, 'E' a line break, control character or the text's end, 'O' anything else.
+  const auto side = [&](size_t k) {
+    if (k >= chars.size()) return 'E';
+    const Char& c = chars[k];
+    if (c.length == 1) {
+      const uint8_t b = uint8_t(s[c.at]);
+      return b >= 0x80 ? 'O' : (b >= 0x20 && b < 0x7F) ? 'L' : 'E';
+    }
+    return c.half != 0 && !ReferenceIsPunctuation(c.half) ? 'L' : 'O';
+  };
+  std::string out;
+  for (size_t k = 0; k < chars.size();) {
+    if (!punctuation(k)) {
+      if (chars[k].half != 0) {
+        out += chars[k].half;
+      } else {
+        out.append(s, chars[k].at, chars[k].length);
       }
-      if (lead == 0xA1 && (trail == 0xE7 || trail == 0xAB)) {
-        out += trail == 0xE7 ? '$' : '~';
-        i += 2;
-        continue;
+      ++k;
+      continue;
+    }
+    size_t end = k;
+    bool space = false;
+    while (end < chars.size() && punctuation(end)) space |= chars[end++].half == ' ';
+    const char before = k == 0 ? 'E' : side(k - 1), after = side(end);
+    const bool convert = space ? before == 'L' && after == 'L' : before != 'O' && after != 'O';
+    for (; k < end; ++k) {
+      if (convert) {
+        out += chars[k].half;
+      } else {
+        out.append(s, chars[k].at, chars[k].length);
       }
     }
-    out.append(s, i, std::min(length, s.size() - i));
-    i += length;
   }
   return out;
 }
@@ -170,8 +291,11 @@ std::string ReferenceFullWidth(const std::string& s) {
   for (size_t i = 0; i < s.size();) {
     const size_t length = ReferenceCharLength(s, i);
     const char c = s[i];
-    if (length == 1 && c > ' ' && c < 0x7F && c != ',' && c != ':' && c != ';') {
-      out += c == '$' ? "\xA1\xE7" : c == '~' ? "\xA1\xAB" : std::string{char(0xA3), char(c + 0x80)};
+    if (length == 1 && c >= ' ' && c < 0x7F) {
+      out += c == ' '   ? kSpace
+             : c == '$' ? "\xA1\xE7"
+             : c == '~' ? "\xA1\xAB"
+                        : std::string{char(0xA3), char(c + 0x80)};
     } else {
       out.append(s, i, std::min(length, s.size() - i));
     }
@@ -220,24 +344,27 @@ bool IsAsciiAlnum(char c) {
   return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 }
 
-// Re-flow as first written: each line decided on its own, text and break appended.
-bool ReferenceEndsSentence(std::string line) {
+// Re-flow as the rule reads: the common width first, then each line break decided on its own.
+std::string ReferenceTrimEnd(std::string line) {
   for (;;) {
     if (!line.empty() && (line.back() == ' ' || line.back() == '\t')) {
       line.pop_back();
     } else if (line.size() > 1 && line.compare(line.size() - 2, 2, kSpace) == 0) {
       line.resize(line.size() - 2);
     } else {
-      break;
+      return line;
     }
   }
-  if (line.empty()) return false;
-  const uint8_t last = uint8_t(line.back());
-  if (last == '.' || last == '!' || last == '?') return true;
-  if (line.size() < 2) return false;
-  const uint8_t lead = uint8_t(line[line.size() - 2]);
-  if (lead == 0xA1) return last == 0xA3 || last == 0xAD || last == 0xB1 || last == 0xB9 || last == 0xBB;
-  return lead == 0xA3 && (last == 0xA1 || last == 0xBF);
+}
+
+bool ReferenceEndsSentence(const std::string& untrimmed) {
+  const std::string line = ReferenceTrimEnd(untrimmed);
+  for (const std::string& end : std::vector<std::string>{".", "!", "?", kStop, "\xA1\xAD", "\xA1\xB1", "\xA1\xB9", "\xA1\xBB",
+                                "\xA3\xA1", "\xA3\xBF"}) {
+    // An ASCII end is a character of its own; a pair's trail is its second byte.
+    if (line.size() >= end.size() && line.compare(line.size() - end.size(), end.size(), end) == 0) return true;
+  }
+  return false;
 }
 
 bool ReferenceEndsInSingleByte(const std::string& line) {
@@ -248,14 +375,48 @@ bool ReferenceEndsInSingleByte(const std::string& line) {
 
 std::string ReferenceReflow(const std::string& s) {
   const std::vector<RefLine> lines = Lines(s);
+  std::vector<size_t> width(lines.size());
+  std::vector<bool> isLong(lines.size());
+  std::map<size_t, int> count;
+  for (size_t k = 0; k < lines.size(); ++k) {
+    width[k] = ReferenceTrimEnd(lines[k].text).size();
+    // A byte below 0x80 is a character, two others are one.
+    size_t high = 0;
+    for (const char c : lines[k].text) high += uint8_t(c) >= 0x80;
+    isLong[k] = lines[k].text.size() - high + high / 2 >= 18;
+    if (isLong[k]) ++count[width[k]];
+  }
+  size_t common = 0;
+  int best = 0;
+  for (const auto& [w, c] : count) {
+    const int around = c + (count.contains(w - 1) ? count[w - 1] : 0) + (count.contains(w - 2) ? count[w - 2] : 0);
+    if (around >= best) common = w, best = around;
+  }
+  const size_t tolerance = std::max<size_t>(4, common / 10);
   std::string out;
   for (size_t k = 0; k < lines.size(); ++k) {
     const std::string& line = lines[k].text;
     out += line;
     if (k + 1 < lines.size()) {
       const std::string& next = lines[k + 1].text;
-      const bool join = ReferenceIndent(line) != line.size() && !ReferenceEndsSentence(line) &&
-                        !next.empty() && ReferenceIndent(next) == 0;
+      bool join = ReferenceIndent(line) != line.size() && !ReferenceEndsSentence(line) &&
+                  !next.empty() && ReferenceIndent(next) == 0;
+      if (join) {
+        const std::string start = next.substr(0, 2);
+        const bool continuation = start == kComma || start == kStop || start == "\xA1\xA2" ||
+                                  start == "\xA3\xBB" || start == "\xA3\xBA" || start == "\xA3\xBF" ||
+                                  start == "\xA3\xA1" || start == "\xA3\xA9" || start == "\xA1\xB9" ||
+                                  start == "\xA1\xBB" || start == "\xA1\xB1" || start == "\xA1\xB7" ||
+                                  start == "\xA1\xAD" || start == "\xA1\xAF";
+        size_t word = 0;
+        while (word < next.size() && IsAsciiAlnum(next[word])) ++word;
+        if (word == 0) word = ReferenceCharLength(next, 0);
+        const bool wrapped = isLong[k] && common > 0 && width[k] <= common + tolerance &&
+                             (width[k] + tolerance >= common || width[k] + 1 + word > common);
+        const std::string trimmed = ReferenceTrimEnd(line);
+        join = continuation || (wrapped && !IsBuiltInHeading(ReferenceTrimEnd(next)) &&
+                                !IsBuiltInHeading(trimmed.substr(ReferenceIndent(trimmed))));
+      }
       if (join) {
         if (IsAsciiAlnum(line.back()) && IsAsciiAlnum(next[0]) && ReferenceEndsInSingleByte(line)) out += ' ';
         continue;

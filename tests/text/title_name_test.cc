@@ -64,5 +64,36 @@ TEST(ExtractTitleNameTest, FileNameBytesAreReadLosslessly) {
   }
 }
 
+TEST(ExportFileNameTest, TitleBecomesANameEveryFileSystemTakes) {
+  const struct {
+    const char* title;
+    const char* name;
+  } cases[] = {
+      {"第一章 风起", "第一章 风起.txt"},
+      {"问答：何为道？/上", "问答：何为道？_上.txt"},  // full-width ： and ？ are fine
+      {"a\\b:c*d?e\"f<g>h|i", "a_b_c_d_e_f_g_h_i.txt"},
+      {"行一\t行二\x7f", "行一_行二_.txt"},
+      {"  卷末. . ", "卷末.txt"},
+      {"...", "未命名.txt"},
+      {"", "未命名.txt"},
+      {"con", "con_.txt"},
+      {"COM1.卷", "COM1_.卷.txt"},
+      {"CONSOLE", "CONSOLE.txt"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.title);
+    EXPECT_EQ(ExportFileName(QString::fromUtf8(c.title)), QString::fromUtf8(c.name));
+  }
+  // Long titles are cut at a character, never inside a surrogate pair.
+  QString emoji;
+  for (int i = 0; i < 80; ++i) emoji += QString::fromUtf8("😀");
+  const QString name = ExportFileName(emoji);
+  EXPECT_EQ(name, QStringView(emoji).left(100).toString() + QStringLiteral(".txt"));
+  EXPECT_LE(name.toUtf8().size(), 204);
+  QString lone = QStringLiteral("a");
+  lone += QChar(0xD800);
+  EXPECT_EQ(ExportFileName(lone), QStringLiteral("a_.txt"));
+}
+
 }  // namespace
 }  // namespace veltrane::text
