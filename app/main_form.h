@@ -75,6 +75,7 @@ class LibrarySearchRunner;
 class LibraryStore;
 class MessageBoxes;
 class OutlineUndo;
+class ReadingController;
 class ReadingPlaces;
 class ShadowLabel;
 class StartupSplash;
@@ -514,6 +515,7 @@ class TMainForm : public QMainWindow {
   MessageBoxes* FMessages = nullptr;
   StoredLengthCounter* FTextLength = nullptr;
   ReadingPlaces* FReading = nullptr;
+  ReadingController* FReadingView = nullptr;  // the reading view (app/reading_view/)
   FileDialogs* FFileDialogs = nullptr;  // the real ones are children of the form
   QMetaObject::Connection FRichEditChangeConnection;
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/settings_store.h"
+#include <QSettings>
 
 namespace veltrane {
 
@@ -17,15 +17,13 @@ constexpr char kResume[] = "ResumeLastTitle";
 constexpr char kEditorColours[] = "EditorReadingColours";
 
 // value when the key holds an integer in [low, high]; otherwise value stays.
-void ReadIn(const SettingsStore& settings, const char* name, int low, int high, int* value) {
-  int read = 0;
-  if (settings.Contains(name) && settings.ReadInteger(name, &read).IsOk() && read >= low &&
-      read <= high) {
-    *value = read;
-  }
+void ReadIn(const QSettings& settings, const char* name, int low, int high, int* value) {
+  bool ok = false;
+  const int read = settings.value(QLatin1String(name)).toInt(&ok);
+  if (ok && read >= low && read <= high) *value = read;
 }
 
-void ReadFlag(const SettingsStore& settings, const char* name, bool* value) {
+void ReadFlag(const QSettings& settings, const char* name, bool* value) {
   int read = *value ? 1 : 0;
   ReadIn(settings, name, 0, 1, &read);
   *value = read != 0;
@@ -61,7 +59,17 @@ ReadingTheme NextTheme(ReadingTheme theme) {
   return static_cast<ReadingTheme>((static_cast<int>(theme) + 1) % 3);
 }
 
-void ReadingPreferences::Load(const SettingsStore& settings) {
+std::unique_ptr<QSettings> OpenFeatureSettings() {
+#ifdef Q_OS_WIN
+  const QSettings::Format format = QSettings::NativeFormat;
+#else
+  const QSettings::Format format = QSettings::IniFormat;
+#endif
+  return std::make_unique<QSettings>(format, QSettings::UserScope, QStringLiteral("Tarnwick"),
+                                     QStringLiteral("Veltrane"));
+}
+
+void ReadingPreferences::Load(const QSettings& settings) {
   int theme = static_cast<int>(this->theme);
   ReadIn(settings, kTheme, 0, 2, &theme);
   this->theme = static_cast<ReadingTheme>(theme);
@@ -73,14 +81,14 @@ void ReadingPreferences::Load(const SettingsStore& settings) {
   ReadFlag(settings, kEditorColours, &editorInReadingColours);
 }
 
-void ReadingPreferences::Save(SettingsStore& settings) const {
-  settings.WriteInteger(kTheme, static_cast<int>(theme));
-  settings.WriteInteger(kColumn, columnCharacters);
-  settings.WriteInteger(kFontSize, fontPixelSize);
-  settings.WriteBoolean(kFullScreen, fullScreen);
-  settings.WriteInteger(kSpeed, charactersPerMinute);
-  settings.WriteBoolean(kResume, resumeLastTitle);
-  settings.WriteBoolean(kEditorColours, editorInReadingColours);
+void ReadingPreferences::Save(QSettings& settings) const {
+  settings.setValue(QLatin1String(kTheme), static_cast<int>(theme));
+  settings.setValue(QLatin1String(kColumn), columnCharacters);
+  settings.setValue(QLatin1String(kFontSize), fontPixelSize);
+  settings.setValue(QLatin1String(kFullScreen), fullScreen ? 1 : 0);
+  settings.setValue(QLatin1String(kSpeed), charactersPerMinute);
+  settings.setValue(QLatin1String(kResume), resumeLastTitle ? 1 : 0);
+  settings.setValue(QLatin1String(kEditorColours), editorInReadingColours ? 1 : 0);
 }
 
 }  // namespace veltrane

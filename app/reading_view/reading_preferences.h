@@ -1,14 +1,20 @@
-// The reading view's preferences, kept in the program's settings key: colours, line length,
-// face size, full screen or maximized, and the reading speed the view measures.
+// The reading view's preferences: colours, line length, face size, full screen or maximized,
+// the reading speed the view measures and the two options. They are the user's own and live
+// apart from the program's settings key, whose values are fixed: in Tarnwick/Veltrane.ini in
+// the user's config folder (where QSettings puts organisation "Tarnwick", application
+// "Veltrane" in the user scope; QSettings::setPath(IniFormat, UserScope, ...) moves it), and
+// under HKEY_CURRENT_USER\SOFTWARE\Tarnwick\Veltrane on Windows.
 #ifndef VELTRANE_APP_READING_VIEW_READING_PREFERENCES_H_
 #define VELTRANE_APP_READING_VIEW_READING_PREFERENCES_H_
+
+#include <memory>
 
 #include <QColor>
 #include <QString>
 
-namespace veltrane {
+class QSettings;
 
-class SettingsStore;
+namespace veltrane {
 
 enum class ReadingTheme { Day = 0, EyeCare = 1, Night = 2 };
 
@@ -22,6 +28,9 @@ struct ReadingColours {
 QString ReadingThemeName(ReadingTheme theme);
 ReadingColours ColoursOf(ReadingTheme theme);
 ReadingTheme NextTheme(ReadingTheme theme);
+
+// The user's own settings key of the program's features (see above).
+std::unique_ptr<QSettings> OpenFeatureSettings();
 
 struct ReadingPreferences {
   static constexpr int kMinColumn = 10, kMaxColumn = 80;
@@ -37,8 +46,8 @@ struct ReadingPreferences {
   bool editorInReadingColours = false;
 
   // Each value that is present and sensible is taken; the others keep their defaults.
-  void Load(const SettingsStore& settings);
-  void Save(SettingsStore& settings) const;
+  void Load(const QSettings& settings);
+  void Save(QSettings& settings) const;
 };
 
 }  // namespace veltrane
