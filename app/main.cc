@@ -13,6 +13,7 @@
 
 #include "app/context_menu_key.h"
 #include "app/error_display.h"
+#include "app/help_controller.h"
 #include "app/main_form.h"
 #include "app/message_boxes.h"
 #include "app/qt_texts.h"
@@ -64,14 +65,15 @@ int main(int argc, char** argv) {
     messages.SetAttended(&boxes);
     form.SetLibraryFallbackNotice(
         QCoreApplication::arguments().size() <= 1 &&
-        base.parent_path() != LocalPath(QCoreApplication::applicationFilePath()).parent_path());
+        veltrane::LibraryMovedFromExeFolder(LocalPath(QCoreApplication::applicationFilePath()),
+                                            base));
     // SIGTERM, SIGHUP, SIGINT and the end of the session close the window as the user would.
     veltrane::TerminationClose termination(&form, &messages,
                                            [](int code) { QCoreApplication::exit(code); });
     QObject::connect(&terminationSignals, &veltrane::TerminationSignals::Requested, &termination,
                      &veltrane::TerminationClose::Request);
     termination.FollowSession();
-    form.SetSplash(std::move(splash));
+    form.HelpPart().SetSplash(std::move(splash));
     form.show();
     termination.Arm();
     return termination.Result(QApplication::exec());

@@ -14,7 +14,7 @@
 //   main_form_editor.cc      editor commands and caret status
 //   main_form_files.cc       text file commands and printing
 //   main_form_settings.cc    settings and the options dialog
-//   main_form_help.cc        help and about box
+//   main_form_search.cc      the library search's part and its wiring
 //
 // Life cycle. The constructor builds the widgets and touches no file. The first show runs
 // FormShow, which opens the library (LibraryStore::Open); closing runs FormClose. When FormShow
@@ -60,27 +60,19 @@ class QToolBar;
 
 namespace veltrane {
 
-namespace search {
-class PatternMatcher;
-class TitleSnapshot;
-}  // namespace search
-
 class BevelPanel;
 class CommandTable;
 class Env;
 class FileDialogs;
-class HelpWindow;
-class LibrarySearchPanel;
-class LibrarySearchRunner;
+class HelpController;
 class LibraryStore;
 class MessageBoxes;
 class OutlineUndo;
 class ReadingController;
 class ReadingPlaces;
+class SearchController;
 class ShadowLabel;
-class StartupSplash;
 class StoredLengthCounter;
-class TAboutBox;
 class TChapterSplitDialog;
 class TFindDialog;
 class TitleModel;
@@ -108,6 +100,10 @@ class TMainForm : public QMainWindow {
   // Every command of the window by id (app/command_table.h): its entries, its enabling, and
   // Run(id), which acts as its key does.
   CommandTable& Commands() const { return *FCommands; }
+
+  // --- Parts ---------------------------------------------------------------------------------
+  SearchController& Search() const { return *FSearch; }
+  HelpController& HelpPart() const { return *FHelp; }
 
   // --- State for the commands ----------------------------------------------------------------
   LibraryStore& Store() const { return *FStore; }
@@ -160,6 +156,11 @@ class TMainForm : public QMainWindow {
   // Stores the editor's text into the current title (no-op without one) and shows a failure.
   // On failure the title keeps its old record and the editor its text and modified flag.
   bool SaveEditorText();
+  // Before a step that would replace the editor's unsaved text (a title switch, Append, an undo
+  // that changes the current title's text): with auto-save on the text is stored; with it off
+  // the user is asked "是否保存对“标题”的修改？": 是 stores it (the default), 否 drops it, 取消
+  // stays. True when the step may go on: nothing was pending, it was stored, or dropped.
+  bool SettlePendingText();
 
   // --- Start-up and shutdown (main_form_store.cc) ----------------------------------------------
   void FormShow();
@@ -272,26 +273,11 @@ class TMainForm : public QMainWindow {
   Status SaveSettings();
   void OptionsMenuItemClick();
 
-  // --- Help (main_form_help.cc) ----------------------------------------------------------------
+  // --- Back and forward (main_form_reading.cc) ------------------------------------------------
   void ViewMenuItemClick();
   void BackMenuItemClick();
   void ForwardMenuItemClick();
   ReadingPlaces& Reading() const { return *FReading; }
-
-  void ReadmeMenuItemClick();
-  void OrtherMenuItemClick();
-  void AboutMenuItemClick();
-  // The help files are derived from base with "chm" and "hlp"; the executable's path unless set.
-  void SetHelpBase(const std::filesystem::path& base) { FHelpBase = base; }
-  std::filesystem::path HelpBase() const;
-  // The window the help commands show their topics in: created by the first of them, released
-  // when the window closes; null meanwhile.
-  HelpWindow* Help() const { return FHelpWindow.get(); }
-  // The splash screen of start-up, removed at the end of FormShow once it has been on screen
-  // for its minimum time. Without one (tests), FormShow waits for nothing.
-  void SetSplash(std::unique_ptr<StartupSplash> splash);
-  // Runs on the About command's box just before it is shown modally (tests answer it there).
-  void SetAboutBoxHook(std::function<void(TAboutBox&)> hook) { FAboutBoxHook = std::move(hook); }
 
   // --- Widgets ---------------------------------------------------------------------------------
   QWidget* Panel1 = nullptr;  // left pane
@@ -377,9 +363,6 @@ class TMainForm : public QMainWindow {
   QAction* HtmlMenuItem = nullptr;  // disabled, runs nothing
 
   QMenu* HelpMenu = nullptr;
-  QAction* ReadmeMenuItem = nullptr;
-  QAction* AboutMenuItem = nullptr;
-  QAction* OrtherMenuItem = nullptr;
 
   // Toolbar; the buttons are actions of ToolBar.
   QToolBar* ToolBar = nullptr;
@@ -418,29 +401,6 @@ class TMainForm : public QMainWindow {
   QAction* MoveDownPopupItem = nullptr;
   QAction* OutdentPopupItem = nullptr;
   QAction* IndentPopupItem = nullptr;
-
-  // --- Library search (main_form_search.cc) ---------------------------------------------------
-  // "在资料库中查找": shows the search panel with the caret in its field.
-  void LibrarySearchMenuItemClick();
-  // Runs the panel's search over every title as the window holds it; the current title's text
-  // is searched as it stands in the editor.
-  void StartLibrarySearch();
-  // Stops a running search; the results found so far stay.
-  void CancelLibrarySearch();
-  // From StartLibrarySearch until the panel shows the search ended (the titles are taken in
-  // slices first on a large outline, then the worker runs).
-  bool LibrarySearchRunning() const;
-  // Follows result row: selects its title (a normal title switch) and the match in the text.
-  // A title deleted since the search is not followed; the panel says so.
-  void SearchResultActivated(int row);
-  // "下一个查找结果" (Ctrl+F3): the row after the current one, followed.
-  void NextSearchResultMenuItemClick();
-  QAction* LibrarySearchMenuItem = nullptr;
-  QAction* NextSearchResultMenuItem = nullptr;
-  QAction* LibrarySearchToolButton = nullptr;
-  QDockWidget* SearchDock = nullptr;
-  LibrarySearchPanel* SearchPanel = nullptr;
-  LibrarySearchRunner* SearchRunner = nullptr;
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -498,10 +458,6 @@ class TMainForm : public QMainWindow {
   // text is marked unsaved; undoable: one Undo brings the text it replaced back
   // (main_form_files.cc).
   void LoadFileIntoEditor(const QString& text, bool undoable);
-  // Help (main_form_help.cc). page: a page of the help file, null for its default topic.
-  void ShowHelpTopic(const char* page);
-  void RemoveSplash();
-  void ReleaseHelp();
 
   CommandTable* FCommands = nullptr;
   std::unique_ptr<LibraryStore> FStore;
@@ -542,32 +498,13 @@ class TMainForm : public QMainWindow {
   // Set while the title switch re-selects the title whose text it could not store.
   bool FReturningToCurrent = false;
 
-  // Help and splash; deleted where their types are known (main_form_help.cc).
-  struct HelpWindowDeleter {
-    void operator()(HelpWindow* window) const;
-  };
-  struct SplashDeleter {
-    void operator()(StartupSplash* splash) const;
-  };
-  std::filesystem::path FHelpBase;
-  std::unique_ptr<HelpWindow, HelpWindowDeleter> FHelpWindow;
-  std::unique_ptr<StartupSplash, SplashDeleter> FSplash;
-  std::function<void(TAboutBox&)> FAboutBoxHook;
+  HelpController* FHelp = nullptr;
   std::function<void(TChapterSplitDialog&)> FChapterSplitHook;
   QString FChapterPattern;  // the user's heading pattern, kept for the run
 
-  // Library search (main_form_search.cc): the titles and matcher of the last search.
+  // The library search (app/search_controller.h), made with its rows.
   void CreateLibrarySearch();
-  bool SelectSearchMatch(int32_t line, int64_t matchInLine);
-  void ContinueSearchSnapshot(int generation);
-  void RunSearchOnSnapshot();
-  std::shared_ptr<search::TitleSnapshot> FSnapshotTaking;  // while the titles are taken
-  uint64_t FSnapshotChanges = 0;
-  int32_t FSnapshotNext = 0;
-  int FSearchGeneration = 0;
-  std::shared_ptr<const search::TitleSnapshot> FSearchTitles;
-  std::shared_ptr<const search::PatternMatcher> FSearchMatcher;
-  qint64 FSearchStarted = 0;
+  SearchController* FSearch = nullptr;
 };
 
 }  // namespace veltrane

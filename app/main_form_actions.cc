@@ -181,16 +181,6 @@ void TMainForm::CreateActions() {
       {.id = "library.compact", .caption = "压缩(&C)", .handler = run(&TMainForm::CompressMenuItemClick),
        .writes = true},
       {.id = "library.export_html", .caption = "导出成HTML...", .startsEnabled = false},
-      {.id = "library.search", .caption = "在资料库中查找", .key = Key(Qt::CTRL | Qt::SHIFT | Qt::Key_F),
-       .icon = "library_search", .hint = "在资料库中查找",
-       .handler = run(&TMainForm::LibrarySearchMenuItemClick)},
-      {.id = "library.next_result", .caption = "下一个查找结果", .key = Key(Qt::CTRL | Qt::Key_F3),
-       .handler = run(&TMainForm::NextSearchResultMenuItemClick)},
-
-      {.id = "help.readme", .caption = "使用说明...", .key = Key(Qt::Key_F1),
-       .handler = run(&TMainForm::ReadmeMenuItemClick)},
-      {.id = "help.about", .caption = "关于...(&A)", .handler = run(&TMainForm::AboutMenuItemClick)},
-      {.id = "help.maker", .caption = "关于Merrowby", .handler = run(&TMainForm::OrtherMenuItemClick)},
   });
   // The side Undo acts on is fixed when the Edit menu opens (the menu bar may hold the focus
   // while it is open); the clean-up submenu's opening runs the Edit menu's first.
@@ -337,14 +327,9 @@ void TMainForm::NameEntries() {
       {&ChapterSplitPopupItem, "title.chapter_split", popup},
       {&OpenMenuItem, "library.open", {}}, {&SaveMenuItem, "library.save", {}},
       {&CompressMenuItem, "library.compact", {}}, {&HtmlMenuItem, "library.export_html", {}},
-      {&LibrarySearchMenuItem, "library.search", {}},
-      {&NextSearchResultMenuItem, "library.next_result", {}},
-      {&ReadmeMenuItem, "help.readme", {}}, {&AboutMenuItem, "help.about", {}},
-      {&OrtherMenuItem, "help.maker", {}},
       {&SaveToolButton, "library.save", tool}, {&PrintToolButton, "file.print", tool},
       {&CopyToolButton, "edit.copy", tool}, {&CutToolButton, "edit.cut", tool},
       {&PasteToolButton, "edit.paste", tool}, {&FindToolButton, "edit.find_next", tool},
-      {&LibrarySearchToolButton, "library.search", tool},
       {&AddNodeToolButton, "title.add", tool}, {&AddSubNodeToolButton, "title.add_child", tool},
       {&EditNodeToolButton, "title.edit", tool}, {&DelNodeToolButton, "title.delete", tool},
       {&BigFontToolButton, "view.bigger_font", tool},

@@ -15,7 +15,9 @@
 #include <QStringList>
 
 #include "app/error_display.h"
+#include "app/help_controller.h"
 #include "app/message_boxes.h"
+#include "app/search_controller.h"
 #include "app/reading_places.h"
 #include "app/reading_view/reading_controller.h"
 #include "app/stored_length_counter.h"
@@ -74,7 +76,7 @@ void TMainForm::FormShow() {
     FModel->ResetFromStore([&] { readOnly = FStore->OpenReadOnly(); });
     if (FStore->IsOpen()) {
       CenterOnScreen(this);
-      RemoveSplash();
+      FHelp->RemoveSplash();
       ShowIfFailed(*FMessages, settings);
       QStringList messages;
       for (const std::string& warning : FStore->Warnings()) {
@@ -101,7 +103,7 @@ void TMainForm::FormShow() {
   CenterOnScreen(this);
   // Loading is over, whether it worked or not: the splash goes, after its minimum time, before
   // any message that it would otherwise cover.
-  RemoveSplash();
+  FHelp->RemoveSplash();
   ShowIfFailed(*FMessages, settings);
   if (!status.IsOk()) {
     ShowIfFailed(*FMessages, status);
@@ -155,7 +157,7 @@ void TMainForm::RefuseLibrary() {
 
 bool TMainForm::FormClose() {
   if (FLibraryBusy) {
-    ReleaseHelp();
+    FHelp->ReleaseHelp();
     return true;
   }
   bool saved = true;
@@ -186,7 +188,7 @@ bool TMainForm::FormClose() {
   // would fail the same way.
   ShowIfFailed(*FMessages, SaveSettings());
   // The help window goes with the main window, but only once it really closes.
-  ReleaseHelp();
+  FHelp->ReleaseHelp();
   FStore->Close();
   FLibraryOpen = false;
   return true;
@@ -204,7 +206,8 @@ void TMainForm::TreeViewChange(const QModelIndex& current) {
   // Storing the old text and loading the new one can each take a moment for a book-sized text.
   BusyCursor busy;
   // Only a title that still exists receives pending text: the store forgets a removed one.
-  if (FAutoSave && EditorModified() && FStore->CurrentNode() != nullptr && !SaveEditorText()) {
+  // Storing it failed, or the user chose to stay: the old title is selected again.
+  if (!SettlePendingText()) {
     ReturnToCurrentTitle();
     return;
   }
@@ -282,6 +285,26 @@ bool TMainForm::SaveEditorText() {
   return true;
 }
 
+bool TMainForm::SettlePendingText() {
+  Outline::Node* node = FStore->CurrentNode();
+  if (!LibraryOpen() || node == nullptr || !EditorModified()) return true;
+  if (FAutoSave) return SaveEditorText();
+  const QString name = FModel->data(FModel->IndexOf(node)).toString();
+  switch (FMessages->Question(ApplicationTitle(),
+                              QString::fromUtf8("是否保存对“%1”的修改？").arg(name),
+                              MessageBoxes::Icon::kQuestion,
+                              MessageBoxes::Buttons::kYesNoCancel)) {
+    case MessageBoxes::Answer::kYes:
+      return SaveEditorText();
+    case MessageBoxes::Answer::kNo:
+      // Given up by the user: what replaces it is not asked about again.
+      RichEdit->document()->setModified(false);
+      return true;
+    default:
+      return false;
+  }
+}
+
 void TMainForm::SaveMenuItemClick() {
   if (!LibraryOpen()) return;
   BusyCursor busy;
@@ -292,7 +315,7 @@ void TMainForm::SaveMenuItemClick() {
 void TMainForm::CompressMenuItemClick() {
   if (!LibraryOpen()) return;
   // The data file is replaced: a search must not hold it open meanwhile.
-  CancelLibrarySearch();
+  FSearch->CancelLibrarySearch();
   QProgressDialog progress(QString::fromUtf8("正在压缩数据文件……"), QString(), 0, 1, this);
   progress.setWindowTitle(ApplicationTitle());
   progress.setWindowModality(Qt::ApplicationModal);

@@ -5,10 +5,12 @@
 #include <QFontMetrics>
 #include <QGridLayout>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QSpacerItem>
 
 #include "app/error_display.h"
 #include "dialogs/busy_cursor.h"
+#include "dialogs/window_messages.h"
 
 namespace veltrane {
 
@@ -49,7 +51,7 @@ QWidget* QtMessageBoxes::Owner() const {
 }
 
 void QtMessageBoxes::ShowError(const QString& message) {
-  QMessageBox box(QMessageBox::Critical, ApplicationTitle(), ErrorDisplayText(message),
+  QMessageBox box(QMessageBox::Critical, ApplicationTitle(), ErrorDisplayText(ChineseMessage(message)),
                   QMessageBox::Ok, Owner());
   FitCaption(box);
   const NormalCursorWhileAsking asking;
@@ -61,7 +63,18 @@ MessageBoxes::Answer QtMessageBoxes::Question(const QString& caption, const QStr
   QMessageBox::StandardButtons qtButtons = QMessageBox::Ok;
   if (buttons == Buttons::kOkCancel) qtButtons = QMessageBox::Ok | QMessageBox::Cancel;
   if (buttons == Buttons::kYesNo) qtButtons = QMessageBox::Yes | QMessageBox::No;
-  QMessageBox box(ToQt(icon), caption, text, qtButtons, Owner());
+  if (buttons == Buttons::kYesNoCancel) {
+    qtButtons = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
+  }
+  QMessageBox box(ToQt(icon), caption, ChineseMessage(text), qtButtons, Owner());
+  if (buttons == Buttons::kYesNoCancel) {
+    // Named here: the words of a save question must be these whatever Qt's texts are.
+    box.button(QMessageBox::Yes)->setText(QString::fromUtf8("是(&Y)"));
+    box.button(QMessageBox::No)->setText(QString::fromUtf8("否(&N)"));
+    box.button(QMessageBox::Cancel)->setText(QString::fromUtf8("取消"));
+    box.setDefaultButton(QMessageBox::Yes);
+    box.setEscapeButton(QMessageBox::Cancel);
+  }
   if (buttons == Buttons::kOkCancel) box.setEscapeButton(QMessageBox::Cancel);
   if (buttons == Buttons::kYesNo) {
     box.setEscapeButton(QMessageBox::No);
@@ -80,7 +93,7 @@ MessageBoxes::Answer QtMessageBoxes::Question(const QString& caption, const QStr
 }
 
 void QtMessageBoxes::Information(const QString& caption, const QString& text, Icon icon) {
-  QMessageBox box(ToQt(icon), caption, text, QMessageBox::Ok, Owner());
+  QMessageBox box(ToQt(icon), caption, ChineseMessage(text), QMessageBox::Ok, Owner());
   FitCaption(box);
   const NormalCursorWhileAsking asking;
   box.exec();
