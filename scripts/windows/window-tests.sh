@@ -45,7 +45,7 @@ export DISPLAY=:$display
 # Qt's own Chinese texts, found as the zip's qt.conf finds them beside the program.
 qt_conf=$(printf '[Paths]\nPrefix=Z:%s\nTranslations=Z:/usr/share/qt6/translations\n' "$qt")
 
-logs=$build/window-tests
+logs=${VELTRANE_WINDOW_TEST_LOGS:-$build/window-tests}
 mkdir -p "$logs"
 programs=(tests/app/app_test tests/dialogs/dialogs_gui_test tests/outline/title_model_view_test)
 for program in "${programs[@]}"; do
