@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The Windows suite: cross-builds everything against the cached Qt for Windows, runs every test
 # binary under Wine (private prefix): those that need no window through ctest, the window's
-# tests on Qt's Windows platform on an Xvfb display (window-tests.sh); packs the zip and starts the packaged program under Wine + Xvfb (program-check.sh).
+# tests on Qt's Windows platform on an Xvfb display (window-tests.sh); packs the zip and starts
+# the packaged program under Wine + Xvfb (program-check.sh).
 set -euo pipefail
 here=$(cd "$(dirname "$0")/../.." && pwd)
 build=${VELTRANE_WIN64_BUILD_DIR:-$here/build-win64}
