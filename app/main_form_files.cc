@@ -45,8 +45,8 @@ void TMainForm::AppendMenuItemClick() {
   if (!LibraryOpen()) return;
   const QStringList files = Dialogs().GetOpenFileNames(QString::fromUtf8("添加文件"));
   if (files.isEmpty()) return;
-  const std::optional<text::TextEncoding> encoding = Dialogs().GetFileEncoding(files);
-  if (!encoding) return;
+  const std::optional<std::vector<text::TextEncoding>> encodings = Dialogs().GetFileEncodings(files);
+  if (!encodings) return;
   // The text the user has been typing goes first: stored, dropped or kept with the command
   // given up, as the user answers (with auto-save off).
   if (!SettlePendingText()) return;
@@ -79,7 +79,7 @@ void TMainForm::AppendMenuItemClick() {
     if (!LibraryOpen() || FStore->CurrentNode() != FModel->NodeOf(title)) return;
     QString text;
     // The title made for a file that cannot be opened stays, selected and without text.
-    if (!ShowIfFailed(*FMessages, text::LoadTextFileForEditor(file, &text, *encoding))) return;
+    if (!ShowIfFailed(*FMessages, text::LoadTextFileForEditor(file, &text, encodings->at(size_t(i))))) return;
     LoadFileIntoEditor(text, /*undoable=*/false);
   }
   ShowRecordCount();
@@ -90,11 +90,12 @@ void TMainForm::ImportMenuItemClick() {
   if (!LibraryOpen()) return;
   const QStringList files = Dialogs().GetOpenFileNames(QString::fromUtf8("引入文件"));
   if (files.isEmpty()) return;
-  const std::optional<text::TextEncoding> encoding = Dialogs().GetFileEncoding({files.front()});
-  if (!encoding) return;
+  const std::optional<std::vector<text::TextEncoding>> encodings =
+      Dialogs().GetFileEncodings({files.front()});
+  if (!encodings || encodings->empty()) return;
   BusyCursor busy;
   QString text;
-  if (!ShowIfFailed(*FMessages, text::LoadTextFileForEditor(files.front(), &text, *encoding))) return;
+  if (!ShowIfFailed(*FMessages, text::LoadTextFileForEditor(files.front(), &text, encodings->front()))) return;
   // With no title current the text is shown but goes nowhere: saving needs a title. The text it
   // replaces may be the only copy the user has in view: Undo brings it back.
   LoadFileIntoEditor(text, /*undoable=*/true);
