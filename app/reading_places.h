@@ -6,6 +6,11 @@
 // the side file beside the library (library/reading_positions.h) now and then while reading, off
 // the window's thread, and once more at close. Writing the side file can fail without a word: it
 // only ever holds convenience, never a text.
+//
+// Threads. Everything here runs on the GUI thread but the write of the side file: it gets the
+// encoded bytes and the file's name by value and shares only the Env, which must take a call
+// from that thread (the real ones are system calls without state of their own). At most one write runs at a time; WaitForWrite joins it (before the
+// close writes the last places, and in the destructor).
 #ifndef VELTRANE_APP_READING_PLACES_H_
 #define VELTRANE_APP_READING_PLACES_H_
 
@@ -45,7 +50,12 @@ class ReadingPlaces : public QObject {
   // node's text is in the editor, stored as it stands: remember where the reader is in it.
   void Leave(Outline::Node* node);
   // node's text has just been put into the editor: go back to where the reader left it.
-  void Arrive(Outline::Node* node);
+  // passing: the title was only passed on the way (arrow keys); it joins the history after
+  // kSettleMs on screen, or when Choose is called.
+  void Arrive(Outline::Node* node, bool passing = false);
+  // The title shown was chosen (Enter): it joins the history now.
+  void Choose();
+  static constexpr int kSettleMs = 1000;
   // Compaction moves every record: the places follow their titles.
   void BeforeCompaction();
   void AfterCompaction();
@@ -83,6 +93,7 @@ class ReadingPlaces : public QObject {
   ReadingPositions FPositions;
   TitleHistory FHistory;
   QTimer* FTimer = nullptr;
+  QTimer* FSettle = nullptr;
   std::future<void> FWrite;
   ReadingPositions::Moving FCompacting;
 };
