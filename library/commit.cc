@@ -130,7 +130,8 @@ const CommitFile* Committer::FindKnown(std::string_view tempName) const {
 std::filesystem::path Committer::AsideName(Env* env, const std::filesystem::path& file) {
   std::filesystem::path aside = file;
   aside += ".stale";
-  for (int n = 2; env->FileExists(aside) && n < 1000; ++n) {
+  // Never one that is taken: a file set aside is never replaced, however many there are.
+  for (uint64_t n = 2; env->FileExists(aside); ++n) {
     aside = file;
     aside += ".stale" + std::to_string(n);
   }

@@ -826,9 +826,14 @@ Status LibraryStore::SaveTitleText(std::string_view text) {
   bool appended = false;
   if (!text.empty()) {
     const uint32_t crc = ExtendCrc32c(0, text);
+    std::string earlier;
+    // Stored by an earlier attempt whose commit failed: the same bytes, compared whole (a
+    // length and checksum alike say nothing certain).
     if (d.pending.offset != Outline::kNoText && d.pending.end == d.dataSize &&
-        d.pending.length == text.size() && d.pending.crc == crc) {
-      newOffset = d.pending.offset;  // stored by an earlier attempt whose commit failed
+        d.pending.length == text.size() && d.pending.crc == crc &&
+        ReadRecord(*d.dataFile, d.paths.data, d.dataSize, d.pending.offset, &earlier).IsOk() &&
+        earlier == text) {
+      newOffset = d.pending.offset;
     } else {
       s = AppendRecord(d.dataFile.get(), d.paths.data, &d.dataSize, text, &newOffset);
       // The record must be on disk before the index that names it. A failed sync is not
@@ -902,7 +907,7 @@ int32_t LibraryStore::RemoveTitle(Outline::Node* node) {
 Status LibraryStore::AppendTexts(const std::vector<std::string_view>& texts,
                                  std::vector<int32_t>* offsets) {
   Impl& d = *FImpl;
-  Status s = d.RequireOpen();
+  Status s = d.RequireWritable();
   if (!s.IsOk()) return s;
   const uint64_t oldSize = d.dataSize;
   std::vector<int32_t> made;

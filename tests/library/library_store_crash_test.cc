@@ -13,6 +13,8 @@
 #include <cstring>
 #include <functional>
 #include <map>
+#include <random>
+#include <unordered_map>
 
 #include "library/crc32c.h"
 #include "library/env.h"
@@ -469,6 +471,24 @@ TEST_P(StoreFaults, CrashAtAnyStepThenCopiedFolder_RecoversAsTheOriginalWould) {
 #endif
 }
 
+// However many markers were set aside before, a new one never replaces one of them.
+TEST_F(StoreRecovery, ManyMarkersSetAsideBefore_NoneIsReplaced) {
+  WriteLibraryFiles("Old\r\n", Int32LE(0), Record("old"));
+  for (int n = 1; n <= 999; ++n) {
+    WriteBytes(Folder() / ("lib.commit.stale" + (n == 1 ? std::string() : std::to_string(n))),
+               "set aside " + std::to_string(n));
+  }
+  const std::string marker = "veltrane commit 2\nlib.tre.new 11 00000000 -\nend\n";
+  WriteBytes(Paths().commit, marker);  // fits no files: set aside
+  LibraryStore store(nullptr, Paths());
+  ASSERT_TRUE(store.Open().IsOk());
+  for (int n : {1, 2, 999}) {
+    EXPECT_EQ(ReadBytes(Folder() / ("lib.commit.stale" + (n == 1 ? std::string() : std::to_string(n)))),
+              "set aside " + std::to_string(n));
+  }
+  EXPECT_EQ(ReadBytes(Folder() / "lib.commit.stale1000"), marker);
+}
+
 // The clean-up after a failed folder sync right after the marker: a crash at any of its steps
 // must not leave a marker beside only some of its files.
 TEST_P(StoreFaults, CrashDuringCleanUpAfterFailedMarkerSync_ReopensAsOldOrNewState) {
@@ -560,6 +580,42 @@ TEST_F(StoreDiskFaults, FailedCommit_CutsTheRecordOffAndNeverAppendsTheSameTextT
   EXPECT_EQ(ReadBytes(Paths().data), data + Record("b"));
   store.Close();
   EXPECT_EQ(Snapshot().texts, (std::vector<std::string>{"a", "b"}));
+}
+
+// The record kept from a failed save is taken again only for the very same text: another text
+// of the same length and CRC-32C must get its own record.
+TEST_F(StoreDiskFaults, KeptRecordOfAFailedSave_IsNotTakenForAnotherTextWithTheSameChecksum) {
+  // Two such texts, found by the birthday paradox among random letters.
+  std::string first, second;
+  {
+    std::unordered_map<uint32_t, std::string> seen;
+    std::mt19937 random(7);
+    std::uniform_int_distribution<int> letter('a', 'z');
+    while (first.empty()) {
+      std::string text(12, ' ');
+      for (char& c : text) c = char(letter(random));
+      const auto [it, added] = seen.emplace(ExtendCrc32c(0, text), text);
+      if (!added && it->second != text) {
+        first = it->second;
+        second = text;
+      }
+    }
+  }
+  ASSERT_EQ(ExtendCrc32c(0, first), ExtendCrc32c(0, second));
+  MakeLibrary("A\r\nB\r\n", {"", ""});
+  FaultEnv env;
+  LibraryStore store(&env, Paths());
+  ASSERT_TRUE(store.Open().IsOk());
+  store.SetCurrentNode(store.GetOutline().First());
+  env.StartCounting();
+  env.FailAt(2);  // write, sync, then the new index cannot be created
+  env.FailNext(FaultEnv::Op::kTruncate, EIO);
+  EXPECT_FALSE(store.SaveTitleText(first).IsOk());
+  env.ClearFaults();
+  store.SetCurrentNode(store.GetOutline().AtPosition(1));
+  ASSERT_TRUE(store.SaveTitleText(second).IsOk());
+  store.Close();
+  EXPECT_EQ(Snapshot().texts, (std::vector<std::string>{"", second}));
 }
 
 }  // namespace

@@ -261,6 +261,33 @@ TEST_F(StoreFiles, RemovingSubtreeWithCurrentTitle_LeavesNoCurrentTitle) {
   EXPECT_EQ(Snapshot(), (LibraryState{"D\r\n", {"d"}}));
 }
 
+// A store open for reading (here without a data file) refuses every call that would write.
+TEST_F(StoreFiles, ReadOnlyStore_RefusesEveryWritingCall) {
+  WriteBytes(Paths().outline, "A\r\n");
+  WriteBytes(Paths().index, Int32LE(-1));
+  LibraryStore store(nullptr, Paths());
+  ASSERT_TRUE(store.OpenReadOnly().IsOk());
+  store.SetCurrentNode(store.GetOutline().First());
+  std::vector<int32_t> offsets;
+  const std::pair<const char*, std::function<Status()>> calls[] = {
+      {"AppendTexts", [&] { return store.AppendTexts({"text"}, &offsets); }},
+      {"SaveTitleText", [&] { return store.SaveTitleText("text"); }},
+      {"SaveOutline", [&] { return store.SaveOutline(); }},
+      {"CompactLibrary", [&] { return store.CompactLibrary(); }},
+      {"EnsureLibraryFiles", [&] { return store.EnsureLibraryFiles(); }},
+      {"DropLastAppend", [&] { return store.DropLastAppend(); }},
+  };
+  for (const auto& [name, call] : calls) {
+    SCOPED_TRACE(name);
+    const Status s = call();
+    EXPECT_FALSE(s.IsOk());
+    EXPECT_NE(s.Message().find("read-only"), std::string::npos) << s.ToString();
+  }
+  EXPECT_TRUE(offsets.empty());
+  EXPECT_FALSE(std::filesystem::exists(Paths().data));
+  EXPECT_EQ(ReadBytes(Paths().index), Int32LE(-1));
+}
+
 TEST_F(StoreFiles, ClosedStore_RefusesEveryOperation) {
   LibraryStore store(nullptr, Paths());
   std::string text = "x";
