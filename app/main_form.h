@@ -81,6 +81,7 @@ class StartupSplash;
 class StoredLengthCounter;
 class TAboutBox;
 class TChapterSplitDialog;
+class TEbookExportDialog;
 class TFindDialog;
 class TitleModel;
 class TitleView;
@@ -232,6 +233,23 @@ class TMainForm : public QMainWindow {
   void SetChapterSplitHook(std::function<void(TChapterSplitDialog&)> hook) {
     FChapterSplitHook = std::move(hook);
   }
+
+  // --- E-books (main_form_ebook.cc) ------------------------------------------------------------
+  // "导出为电子书": the current title and its descendants as an EPUB book, after the dialog.
+  void ExportEbookMenuItemClick();
+  // Runs on the export dialog just before it is shown modally (tests answer it there).
+  void SetEbookExportHook(std::function<void(TEbookExportDialog&)> hook) {
+    FEbookExportHook = std::move(hook);
+  }
+  // Whether Append and Import read the file as an e-book (.epub, .html, .htm).
+  static bool IsBookFile(const QString& file);
+  // Append of an e-book: an HTML file as one new title with its text (in the editor, as a text
+  // file's); an EPUB as a new title before the selected one with a child per chapter, all
+  // stored and committed at once, then selected. False when the run stops (an error shown).
+  bool AppendBookFile(const QString& file);
+  // Import of an e-book: its text into the editor; an EPUB's chapters become children of the
+  // current title, stored and committed at once.
+  void ImportBookFile(const QString& file);
 
   // --- Editor commands (main_form_editor.cc) ---------------------------------------------------
   void UpdateCaretStatus();
@@ -553,6 +571,9 @@ class TMainForm : public QMainWindow {
   std::function<void(TAboutBox&)> FAboutBoxHook;
   std::function<void(TChapterSplitDialog&)> FChapterSplitHook;
   QString FChapterPattern;  // the user's heading pattern, kept for the run
+  std::function<void(TEbookExportDialog&)> FEbookExportHook;
+  QString FEbookAuthor;  // the last book's author, kept for the run
+  QString FEbookFolder;  // where the last book went
 
   // Library search (main_form_search.cc): the titles and matcher of the last search.
   void CreateLibrarySearch();

@@ -44,7 +44,14 @@ void TMainForm::AppendMenuItemClick() {
   if (!LibraryOpen()) return;
   const QStringList files = Dialogs().GetOpenFileNames(QString::fromUtf8("添加文件"));
   if (files.isEmpty()) return;
-  const std::optional<text::TextEncoding> encoding = Dialogs().GetFileEncoding(files);
+  // E-books say their own encoding: the encoding step is for the text files among them.
+  QStringList textFiles;
+  for (const QString& file : files) {
+    if (!IsBookFile(file)) textFiles << file;
+  }
+  const std::optional<text::TextEncoding> encoding =
+      textFiles.isEmpty() ? std::optional(text::TextEncoding::kDetect)
+                          : Dialogs().GetFileEncoding(textFiles);
   if (!encoding) return;
   // A large file takes a moment to read and to lay out; the progress shows for many files.
   BusyCursor busy;
@@ -55,6 +62,10 @@ void TMainForm::AppendMenuItemClick() {
     // A cancelled run keeps what it appended; the last file's text waits in the editor as usual.
     if (!progress.Continue(i)) break;
     const QString& file = files[i];
+    if (IsBookFile(file)) {
+      if (!AppendBookFile(file)) return;
+      continue;
+    }
     // Each new title goes before the selected one, which is the previous new title: the titles
     // end up in the reverse of the dialog's order, above the title selected at the start.
     const QModelIndex title = FModel->InsertTitleBefore(
@@ -76,6 +87,11 @@ void TMainForm::ImportMenuItemClick() {
   if (!LibraryOpen()) return;
   const QStringList files = Dialogs().GetOpenFileNames(QString::fromUtf8("引入文件"));
   if (files.isEmpty()) return;
+  if (IsBookFile(files.front())) {
+    BusyCursor busy;
+    ImportBookFile(files.front());
+    return;
+  }
   const std::optional<text::TextEncoding> encoding = Dialogs().GetFileEncoding({files.front()});
   if (!encoding) return;
   BusyCursor busy;
