@@ -8,6 +8,13 @@
 
 namespace veltrane {
 
+namespace {
+
+// The editor's own text on the clipboard: UTF-16 in the machine's byte order.
+constexpr char kOwnTextFormat[] = "application/x-veltrane-editor-text";
+
+}  // namespace
+
 EditorControl::EditorControl(QWidget* parent) : QPlainTextEdit(parent) {}
 
 bool EditorControl::canInsertFromMimeData(const QMimeData* source) const {
@@ -18,7 +25,11 @@ bool EditorControl::canInsertFromMimeData(const QMimeData* source) const {
 // any, and crashes on an empty clipboard.
 void EditorControl::insertFromMimeData(const QMimeData* source) {
   if (!canInsertFromMimeData(source)) return;
-  const QString text = text::IncomingEditorText(source->text());
+  const QByteArray own = source->data(QString::fromLatin1(kOwnTextFormat));
+  const QString text =
+      !own.isEmpty() ? QString::fromUtf16(reinterpret_cast<const char16_t*>(own.constData()),
+                                          own.size() / 2)
+                     : text::IncomingEditorText(source->text());
   if (text.isEmpty()) return;
   QTextCursor cursor = textCursor();
   cursor.insertText(text);
@@ -28,7 +39,12 @@ void EditorControl::insertFromMimeData(const QMimeData* source) {
 
 QMimeData* EditorControl::createMimeDataFromSelection() const {
   auto* data = new QMimeData;
-  data->setText(text::OutgoingEditorText(textCursor().selectedText()));
+  const QString selected = textCursor().selectedText();
+  data->setText(text::OutgoingEditorText(selected));
+  // For this program's own editors the text as it is, bytes that are no character included.
+  const QString own = text::OwnEditorText(selected);
+  data->setData(QString::fromLatin1(kOwnTextFormat),
+                QByteArray(reinterpret_cast<const char*>(own.utf16()), own.size() * 2));
   return data;
 }
 

@@ -150,6 +150,14 @@ int LibrarySearchPanel::CurrentRow() const {
   return current.isValid() ? current.row() : -1;
 }
 
+void LibrarySearchPanel::SortResults() {
+  // The model moves the selection with its row; the view keeps its scroll position, which now
+  // shows other rows.
+  FResults->SortByTitle();
+  const QModelIndex current = ResultList->currentIndex();
+  if (current.isValid()) ResultList->scrollTo(current);
+}
+
 void LibrarySearchPanel::SetCurrentRow(int row) {
   const QModelIndex index = FResults->index(row, 0);
   ResultList->setCurrentIndex(index);

@@ -49,6 +49,9 @@ class LibrarySearchPanel : public QWidget {
   QString CountText() const;
 
   SearchResultsModel* Results() const { return FResults; }
+  // Puts the results in outline order when the search ended; the row the user picked meanwhile
+  // stays selected and in view.
+  void SortResults();
   // The selected row, or -1.
   int CurrentRow() const;
   void SetCurrentRow(int row);

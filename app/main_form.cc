@@ -36,12 +36,12 @@ TMainForm::TMainForm(const std::filesystem::path& libraryBase, MessageBoxes* mes
 
   CreateLayout();
   CreateActions();
+  CreateLibrarySearch();
   CreateMenus();
   CreateToolBar();
   CreatePopupMenus();
   NameEntries();
   ConnectSignals();
-  CreateLibrarySearch();
   CreateUndo();
 }
 

@@ -15,6 +15,7 @@
 //   main_form_files.cc       text file commands and printing
 //   main_form_settings.cc    settings and the options dialog
 //   main_form_help.cc        help and about box
+//   main_form_search.cc      the library search's part and its wiring
 //
 // Life cycle. The constructor builds the widgets and touches no file. The first show runs
 // FormShow, which opens the library (LibraryStore::Open); closing runs FormClose. When FormShow
@@ -60,22 +61,16 @@ class QToolBar;
 
 namespace veltrane {
 
-namespace search {
-class PatternMatcher;
-class TitleSnapshot;
-}  // namespace search
-
 class BevelPanel;
 class CommandTable;
 class Env;
 class FileDialogs;
 class HelpWindow;
-class LibrarySearchPanel;
-class LibrarySearchRunner;
 class LibraryStore;
 class MessageBoxes;
 class OutlineUndo;
 class ReadingPlaces;
+class SearchController;
 class ShadowLabel;
 class StartupSplash;
 class StoredLengthCounter;
@@ -108,6 +103,9 @@ class TMainForm : public QMainWindow {
   // Every command of the window by id (app/command_table.h): its entries, its enabling, and
   // Run(id), which acts as its key does.
   CommandTable& Commands() const { return *FCommands; }
+
+  // --- Parts ---------------------------------------------------------------------------------
+  SearchController& Search() const { return *FSearch; }
 
   // --- State for the commands ----------------------------------------------------------------
   LibraryStore& Store() const { return *FStore; }
@@ -436,29 +434,6 @@ class TMainForm : public QMainWindow {
   QAction* OutdentPopupItem = nullptr;
   QAction* IndentPopupItem = nullptr;
 
-  // --- Library search (main_form_search.cc) ---------------------------------------------------
-  // "在资料库中查找": shows the search panel with the caret in its field.
-  void LibrarySearchMenuItemClick();
-  // Runs the panel's search over every title as the window holds it; the current title's text
-  // is searched as it stands in the editor.
-  void StartLibrarySearch();
-  // Stops a running search; the results found so far stay.
-  void CancelLibrarySearch();
-  // From StartLibrarySearch until the panel shows the search ended (the titles are taken in
-  // slices first on a large outline, then the worker runs).
-  bool LibrarySearchRunning() const;
-  // Follows result row: selects its title (a normal title switch) and the match in the text.
-  // A title deleted since the search is not followed; the panel says so.
-  void SearchResultActivated(int row);
-  // "下一个查找结果" (Ctrl+F3): the row after the current one, followed.
-  void NextSearchResultMenuItemClick();
-  QAction* LibrarySearchMenuItem = nullptr;
-  QAction* NextSearchResultMenuItem = nullptr;
-  QAction* LibrarySearchToolButton = nullptr;
-  QDockWidget* SearchDock = nullptr;
-  LibrarySearchPanel* SearchPanel = nullptr;
-  LibrarySearchRunner* SearchRunner = nullptr;
-
  protected:
   void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
@@ -575,18 +550,9 @@ class TMainForm : public QMainWindow {
   QString FEbookAuthor;  // the last book's author, kept for the run
   QString FEbookFolder;  // where the last book went
 
-  // Library search (main_form_search.cc): the titles and matcher of the last search.
+  // The library search (app/search_controller.h), made with its rows.
   void CreateLibrarySearch();
-  bool SelectSearchMatch(int32_t line, int64_t matchInLine);
-  void ContinueSearchSnapshot(int generation);
-  void RunSearchOnSnapshot();
-  std::shared_ptr<search::TitleSnapshot> FSnapshotTaking;  // while the titles are taken
-  uint64_t FSnapshotChanges = 0;
-  int32_t FSnapshotNext = 0;
-  int FSearchGeneration = 0;
-  std::shared_ptr<const search::TitleSnapshot> FSearchTitles;
-  std::shared_ptr<const search::PatternMatcher> FSearchMatcher;
-  qint64 FSearchStarted = 0;
+  SearchController* FSearch = nullptr;
 };
 
 }  // namespace veltrane

@@ -20,6 +20,7 @@
 #include "app/editor_search.h"
 #include "app/font_points.h"
 #include "app/message_boxes.h"
+#include "app/search_controller.h"
 #include "dialogs/find_dialog.h"
 
 namespace veltrane {
@@ -143,11 +144,14 @@ void TMainForm::FindDialogFind() {
     cursor.setPosition(int(found));
     cursor.setPosition(int(found + what.size()), QTextCursor::KeepAnchor);
     RichEdit->setTextCursor(cursor);  // scrolls the match into view
+    FSearch->FollowFind(what, /*found=*/true);
     return;
   }
   // The caret goes to the end of the former selection, where the search began.
   cursor.setPosition(start);
   RichEdit->setTextCursor(cursor);
+  // With the library search's results shown, F3 goes on to the next result.
+  if (FSearch->FollowFind(what, /*found=*/false)) return;
   Messages().Information(QString::fromUtf8("查找失败"), QString::fromUtf8("找不到") + what,
                          MessageBoxes::Icon::kNone);
 }

@@ -146,8 +146,9 @@ void TMainForm::PrintMenuItemClick() {
 }
 
 void TMainForm::LoadFileIntoEditor(const QString& fileText, bool undoable) {
-  // As anything that enters the editor: a NUL would cut the stored text short.
-  const QString text = text::IncomingEditorText(fileText);
+  // Already in the editor's form, as it will be stored (no NULs; stray bytes of a GB18030 file
+  // kept as they stand, which text from outside the program may not bring).
+  const QString& text = fileText;
   // The change handler runs exactly once, after the whole text is in, as for a paste.
   DetachRichEditChange();
   if (undoable) {

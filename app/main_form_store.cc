@@ -16,6 +16,7 @@
 
 #include "app/error_display.h"
 #include "app/message_boxes.h"
+#include "app/search_controller.h"
 #include "app/reading_places.h"
 #include "app/stored_length_counter.h"
 #include "dialogs/busy_cursor.h"
@@ -290,7 +291,7 @@ void TMainForm::SaveMenuItemClick() {
 void TMainForm::CompressMenuItemClick() {
   if (!LibraryOpen()) return;
   // The data file is replaced: a search must not hold it open meanwhile.
-  CancelLibrarySearch();
+  FSearch->CancelLibrarySearch();
   QProgressDialog progress(QString::fromUtf8("正在压缩数据文件……"), QString(), 0, 1, this);
   progress.setWindowTitle(ApplicationTitle());
   progress.setWindowModality(Qt::ApplicationModal);

@@ -9,6 +9,7 @@
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QTextBlock>
+#include <QTextDocument>
 #include <QTimer>
 
 #include "library/env.h"
@@ -22,16 +23,34 @@ void CaptureEditorPlace(const QPlainTextEdit* editor, int32_t* caret, int32_t* t
   *top = editor->cursorForPosition(QPoint(0, 0)).position();
 }
 
+namespace {
+
+// A place within the text and on a character's start: typing between the two halves of a
+// character would store neither half.
+int CharacterStart(const QTextDocument* document, int32_t position) {
+  const int end = std::max(document->characterCount() - 1, 0);
+  const int at = std::clamp<int>(position, 0, end);
+  const QTextBlock block = document->findBlock(at);
+  const QString text = block.text();
+  const int inBlock = at - block.position();
+  if (inBlock > 0 && inBlock < text.size() && text[inBlock].isLowSurrogate() &&
+      text[inBlock - 1].isHighSurrogate()) {
+    return at - 1;
+  }
+  return at;
+}
+
+}  // namespace
+
 void RestoreEditorPlace(QPlainTextEdit* editor, int32_t caret, int32_t top) {
-  const int end = std::max(editor->document()->characterCount() - 1, 0);
   QScrollBar* bar = editor->verticalScrollBar();
   QTextCursor cursor(editor->document());
   // From the end of the text, bringing top into view scrolls it to the first line on screen.
   bar->setValue(bar->maximum());
-  cursor.setPosition(std::clamp<int>(top, 0, end));
+  cursor.setPosition(CharacterStart(editor->document(), top));
   editor->setTextCursor(cursor);
   const int scrolled = bar->value();
-  cursor.setPosition(std::clamp<int>(caret, 0, end));
+  cursor.setPosition(CharacterStart(editor->document(), caret));
   editor->setTextCursor(cursor);
   // A caret off the screen must not pull the view away from where the reader was.
   bar->setValue(scrolled);
@@ -88,27 +107,12 @@ void ReadingPlaces::Arrive(Outline::Node* node) {
 void ReadingPlaces::BeforeCompaction() {
   CaptureCurrent();
   WaitForWrite();
-  FCompacting.clear();
-  if (FPositions.Size() == 0) return;
-  const Outline& outline = FStore->GetOutline();
-  // Entries are matched by offset alone: a compaction keeps each text's length.
-  std::vector<ReadingPosition> entries = FPositions.TakeAll();
-  auto byOffset = [](const ReadingPosition& a, int32_t offset) { return a.offset < offset; };
-  for (Outline::Node* node = outline.First(); node != nullptr; node = outline.Next(node)) {
-    const int32_t offset = outline.TextOffset(node);
-    if (offset == Outline::kNoText) continue;
-    const auto it = std::lower_bound(entries.begin(), entries.end(), offset, byOffset);
-    if (it != entries.end() && it->offset == offset) FCompacting.emplace_back(node, *it);
-  }
+  FCompacting = FPositions.TakeForCompaction(FStore->GetOutline());
 }
 
 void ReadingPlaces::AfterCompaction() {
   // Whether the compaction worked or not, each title's current offset is its record.
-  const Outline& outline = FStore->GetOutline();
-  for (auto& [node, position] : FCompacting) {
-    position.offset = outline.TextOffset(node);
-    if (position.offset != Outline::kNoText) FPositions.Set(position);
-  }
+  FPositions.PutBackAfterCompaction(FStore->GetOutline(), FCompacting);
   FCompacting.clear();
 }
 

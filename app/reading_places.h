@@ -84,13 +84,14 @@ class ReadingPlaces : public QObject {
   TitleHistory FHistory;
   QTimer* FTimer = nullptr;
   std::future<void> FWrite;
-  std::vector<std::pair<Outline::Node*, ReadingPosition>> FCompacting;
+  ReadingPositions::Moving FCompacting;
 };
 
 // The caret and the first character on screen, as character offsets into the editor's text.
 void CaptureEditorPlace(const QPlainTextEdit* editor, int32_t* caret, int32_t* top);
 // Scrolls so that top's line is the first on screen and puts the caret at caret; offsets past
-// the end of the text go to its end.
+// the end of the text go to its end, and one between the two halves of a character (a place
+// kept from before the text changed, a hand-made side file) to the character's start.
 void RestoreEditorPlace(QPlainTextEdit* editor, int32_t caret, int32_t top);
 
 }  // namespace veltrane

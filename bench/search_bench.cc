@@ -35,6 +35,7 @@
 
 #include "app/library_search_panel.h"
 #include "app/library_search_runner.h"
+#include "app/search_controller.h"
 #include "app/main_form.h"
 #include "app/search_results_model.h"
 #include "bench/library_generator.h"
@@ -167,8 +168,8 @@ int main(int argc, char** argv) {
       coreHits = sink.hits;
 
       // The window: the panel's search, texts only like the others, rows added as found.
-      form->SearchPanel->SearchEdit->setText(QString::fromUtf8(utf8));
-      form->SearchPanel->ScopeComboBox->setCurrentIndex(2);
+      form->Search().Panel()->SearchEdit->setText(QString::fromUtf8(utf8));
+      form->Search().Panel()->ScopeComboBox->setCurrentIndex(2);
       QEventLoop loop;
       QElapsedTimer window;
       double firstRow = 0;
@@ -181,15 +182,15 @@ int main(int argc, char** argv) {
         longestGap = std::max(longestGap, double(tick.nsecsElapsed()) / 1e6);
         tick.restart();
       });
-      auto rows = QObject::connect(form->SearchPanel->Results(), &QAbstractItemModel::rowsInserted, [&] {
+      auto rows = QObject::connect(form->Search().Panel()->Results(), &QAbstractItemModel::rowsInserted, [&] {
         if (firstRow == 0) firstRow = double(window.nsecsElapsed()) / 1e9;
       });
-      auto done = QObject::connect(form->SearchRunner, &LibrarySearchRunner::Finished, &loop, &QEventLoop::quit);
+      auto done = QObject::connect(form->Search().Runner(), &LibrarySearchRunner::Finished, &loop, &QEventLoop::quit);
       QTimer::singleShot(0, [&] {
         window.start();
         tick.start();
         ticker.start();
-        form->StartLibrarySearch();
+        form->Search().StartLibrarySearch();
       });
       loop.exec();
       f.window.push_back(double(window.nsecsElapsed()) / 1e9);
@@ -198,8 +199,8 @@ int main(int argc, char** argv) {
       QObject::disconnect(done);
       f.windowFirst.push_back(firstRow);
       f.stall.push_back(longestGap);
-      windowRows = form->SearchPanel->Results()->rowCount();
-      windowHits = long(form->SearchPanel->Results()->HitCount());
+      windowRows = form->Search().Panel()->Results()->rowCount();
+      windowHits = long(form->Search().Panel()->Results()->HitCount());
     }
     const double grep = Median(f.grep);
     std::printf("\npattern %s: grep %ld lines, search %ld hits, window %ld hits (%ld rows)\n", utf8,

@@ -5,9 +5,11 @@
 
 #include "cli/commands.h"
 #include "cli/store_open.h"
+#include "library/env.h"
 #include "library/library_paths.h"
 #include "library/library_store.h"
 #include "library/outline.h"
+#include "library/reading_positions.h"
 #include "text/gb18030.h"
 
 namespace veltrane::cli {
@@ -134,6 +136,21 @@ int CompactCommand(const std::filesystem::path& library, std::ostream& out, std:
   LibraryStore store(nullptr, LibraryPaths::FromBase(library));
   if (!OpenLibrary(&store, err, false)) return kExitFailure;
   const int64_t before = store.DataFileSize();
+  // The reading places are keyed by record and follow their titles, as in the window. The old
+  // side file goes before the records move: a crash in between loses places, never leaves
+  // them pointing into other texts.
+  Env* env = Env::Default();
+  const std::filesystem::path placesFile = ReadingPositions::FileFor(store.Paths().outline);
+  ReadingPositions places;
+  places.Load(env, placesFile);
+  const ReadingPositions::Moving moving = places.TakeForCompaction(store.GetOutline());
+  const bool hadPlaces = env->FileExists(placesFile);
+  if (hadPlaces) {
+    if (const Status removed = env->RemoveFile(placesFile); !removed.IsOk()) {
+      PrintError(err, removed);
+      return kExitFailure;
+    }
+  }
   int lastPercent = -1;
   const auto progress = [&](int32_t done, int32_t total) {
     const int percent = total > 0 ? int(int64_t(done) * 100 / total) : 100;
@@ -143,6 +160,12 @@ int CompactCommand(const std::filesystem::path& library, std::ostream& out, std:
   };
   const Status status = store.CompactLibrary(progress);
   if (showProgress && lastPercent >= 0) err << '\n';
+  places.PutBackAfterCompaction(store.GetOutline(), moving);
+  if (hadPlaces && places.Size() > 0) {
+    if (const Status written = ReadingPositions::Write(env, placesFile, places.Encode()); !written.IsOk()) {
+      err << "veltrane-lib: warning: the reading places were not kept: " << written.ToString() << '\n';
+    }
+  }
   if (!status.IsOk()) {
     PrintError(err, status);
     return kExitFailure;

@@ -59,3 +59,5 @@ function(veltrane_render_svg svg png width height)
     DEPENDS ${svg}
     VERBATIM)
 endfunction()
+
+include(${CMAKE_CURRENT_LIST_DIR}/windows_resources.cmake)

@@ -6,6 +6,7 @@ if(WIN32 AND MINGW)
     # uses Qt's DLLs and ships the runtime DLLs with them.)
     add_link_options(-static)
   endif()
+  enable_language(RC)
   # The code names the Windows API's W functions itself (wide paths throughout).
   add_compile_definitions(WIN32_LEAN_AND_MEAN NOMINMAX)
 
@@ -54,3 +55,4 @@ function(veltrane_svg_to_png target folder)
   string(MAKE_C_IDENTIFIER "png_${folder}" name)
   qt_add_resources(${target} ${name} PREFIX /png FILES ${pngs})
 endfunction()
+

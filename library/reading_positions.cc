@@ -75,6 +75,28 @@ std::vector<ReadingPosition> ReadingPositions::TakeAll() {
   return entries;
 }
 
+ReadingPositions::Moving ReadingPositions::TakeForCompaction(const Outline& outline) {
+  Moving moving;
+  if (Size() == 0) return moving;
+  // Entries are matched by offset alone: a compaction keeps each text's length.
+  const std::vector<ReadingPosition> entries = TakeAll();
+  auto byOffset = [](const ReadingPosition& a, int32_t offset) { return a.offset < offset; };
+  for (const Outline::Node* node = outline.First(); node != nullptr; node = outline.Next(node)) {
+    const int32_t offset = outline.TextOffset(node);
+    if (offset == Outline::kNoText) continue;
+    const auto it = std::lower_bound(entries.begin(), entries.end(), offset, byOffset);
+    if (it != entries.end() && it->offset == offset) moving.emplace_back(node, *it);
+  }
+  return moving;
+}
+
+void ReadingPositions::PutBackAfterCompaction(const Outline& outline, const Moving& moving) {
+  for (auto [node, position] : moving) {
+    position.offset = outline.TextOffset(node);
+    if (position.offset != Outline::kNoText) Set(position);
+  }
+}
+
 std::filesystem::path ReadingPositions::FileFor(const std::filesystem::path& outline) {
   return DerivePath(outline, "pos");
 }

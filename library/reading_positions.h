@@ -3,7 +3,8 @@
 // restart. The library's own three files are never touched.
 //
 // An entry is keyed by the text's record: its offset in the data file and its length in bytes.
-// Records never move except by compaction (the window re-keys the entries then), so the key
+// Records never move except by compaction (the window and the command line re-key the entries
+// then), so the key
 // stays right through renames, moves, additions and deletions of other titles; a text that was
 // stored again has a new record and no entry, and opens at its start.
 //
@@ -24,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "library/outline.h"
 #include "library/status.h"
 
 namespace veltrane {
@@ -45,6 +47,14 @@ class ReadingPositions {
   void Set(const ReadingPosition& position);
   // Takes every entry out, for re-keying after a compaction.
   std::vector<ReadingPosition> TakeAll();
+
+  // A compaction moves every record and keeps each text's length: the entries follow their
+  // titles. Before it, TakeForCompaction takes every entry out and gives those of the outline's
+  // titles with their titles; after it (whether it worked or not), PutBackAfterCompaction keys
+  // them by the titles' offsets then. Entries of records no title names are dropped.
+  using Moving = std::vector<std::pair<const Outline::Node*, ReadingPosition>>;
+  Moving TakeForCompaction(const Outline& outline);
+  void PutBackAfterCompaction(const Outline& outline, const Moving& moving);
   size_t Size() const { return (FEntries.size() - FBegin) / kEntrySize; }
   // Whether entries changed since the last Load or MarkSaved.
   bool Changed() const { return FChanged; }

@@ -9,7 +9,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev libqt6svg6 qt6-qpa-plugins libgl-dev
   libchm-dev fp-utils
-  libopencc-dev libopencc-data
+  libopencc-dev libopencc-data opencc
   fonts-arphic-uming fonts-wqy-zenhei qt6-translations-l10n
   fonts-noto-cjk
   xvfb xauth

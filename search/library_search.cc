@@ -2,13 +2,14 @@
 
 #include <algorithm>
 #include <cstring>
-#include <fstream>
+#include <memory>
 #include <numeric>
 #include <string_view>
 #include <utility>
 #include <vector>
 
 #include "library/data_file.h"
+#include "library/env.h"
 #include "library/little_endian.h"
 #include "search/gb18030_chars.h"
 #include "search/pattern_matcher.h"
@@ -90,17 +91,12 @@ class RecordReader {
  public:
   static constexpr size_t kBlock = size_t{4} << 20;
 
-  RecordReader(std::filesystem::path name) : FName(std::move(name)) {}
+  RecordReader(Env* env, std::filesystem::path name) : FEnv(env), FName(std::move(name)) {}
 
   Status Open() {
-    FFile.rdbuf()->pubsetbuf(nullptr, 0);
-    FFile.open(FName, std::ios::binary);
-    if (!FFile) return Status::IOError("Cannot open file " + FName.string());
-    FFile.seekg(0, std::ios::end);
-    const auto end = FFile.tellg();
-    if (end < 0) return Status::IOError("Cannot read file " + FName.string());
-    FSize = uint64_t(end);
-    return Status::Ok();
+    Status s = FEnv->NewReadOnlyRandomFile(FName, &FFile);
+    if (s.IsOk()) s = FFile->Size(&FSize);
+    return s;
   }
 
   // The text of the record at offset (the bytes before its first NUL).
@@ -135,10 +131,11 @@ class RecordReader {
     if (n <= kBlock) {
       if (FBlock.size() < kBlock) FBlock.resize(kBlock);
       FBlockLength = 0;
-      Status s = ReadAt(at, std::min<uint64_t>(kBlock, FSize - at), FBlock.data());
+      const size_t want = size_t(std::min<uint64_t>(kBlock, FSize - at));
+      Status s = ReadAt(at, want, FBlock.data());
       if (!s.IsOk()) return s;
       FBlockStart = at;
-      FBlockLength = std::min<uint64_t>(kBlock, FSize - at);
+      FBlockLength = want;
       *out = std::string_view(FBlock.data(), n);
       return Status::Ok();
     }
@@ -150,18 +147,19 @@ class RecordReader {
     return Status::Ok();
   }
 
+  // A failed read keeps the system's reason; a file that got shorter meanwhile is a damaged
+  // record at that place.
   Status ReadAt(uint64_t at, size_t n, char* out) {
-    FFile.clear();
-    FFile.seekg(std::streamoff(at));
-    FFile.read(out, std::streamsize(n));
-    if (size_t(FFile.gcount()) != n) {
-      return DamagedRecord(int64_t(at), FName, "the file could not be read there");
-    }
+    size_t got = 0;
+    Status s = FFile->Read(at, n, out, &got);
+    if (!s.IsOk()) return s;
+    if (got != n) return DamagedRecord(int64_t(at), FName, "the file ends before the record does");
     return Status::Ok();
   }
 
+  Env* FEnv;
   std::filesystem::path FName;
-  std::ifstream FFile;
+  std::unique_ptr<RandomRWFile> FFile;
   uint64_t FSize = 0;
   std::string FBlock;
   uint64_t FBlockStart = 0;
@@ -204,7 +202,7 @@ bool SearchText(std::string_view text, size_t title, const PatternMatcher& match
 
 Status SearchLibrary(const TitleSnapshot& titles, const PatternMatcher& matcher,
                      SearchScope scope, const std::filesystem::path& dataFile, SearchSink& sink,
-                     const std::atomic<bool>* cancel, SearchSummary* summary) {
+                     const std::atomic<bool>* cancel, SearchSummary* summary, Env* env) {
   SearchSummary local;
   if (summary == nullptr) summary = &local;
   *summary = {};
@@ -251,7 +249,7 @@ Status SearchLibrary(const TitleSnapshot& titles, const PatternMatcher& matcher,
     return Status::Ok();
   }
 
-  RecordReader reader(dataFile);
+  RecordReader reader(env != nullptr ? env : Env::Default(), dataFile);
   Status s = reader.Open();
   if (!s.IsOk()) return s;
   size_t reported = 0;

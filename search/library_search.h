@@ -1,7 +1,7 @@
 // Searches every title and every text of a library for a pattern.
 //
 // Input is a TitleSnapshot (titles, text offsets, maybe the editor's unsaved text for one title)
-// and the data file, read on its own read-only handle: the search can run on a worker thread
+// and the data file, read through the Env on its own read-only handle: the search can run on a worker thread
 // while the window goes on using the store. Only the record each title names is read, in file
 // order through a block buffer (one record is held whole only when it is longer than a block),
 // never the whole data file. A title with the editor's text is searched in that text instead.
@@ -22,6 +22,10 @@
 #include <string>
 
 #include "library/status.h"
+
+namespace veltrane {
+class Env;
+}
 
 namespace veltrane::search {
 
@@ -65,10 +69,12 @@ inline constexpr size_t kContextAfter = 100;
 
 // Runs the search. cancel (may be null) is checked between records and blocks: once set the
 // search stops soon and summary->cancelled is true. An error that stops the whole search (the
-// data file cannot be opened) is returned; damaged records only go to the sink.
+// data file cannot be opened) is returned; damaged records and failed reads (with the system's
+// reason) only go to the sink. The data file is opened through env (null: Env::Default()).
 Status SearchLibrary(const TitleSnapshot& titles, const PatternMatcher& matcher,
                      SearchScope scope, const std::filesystem::path& dataFile, SearchSink& sink,
-                     const std::atomic<bool>* cancel = nullptr, SearchSummary* summary = nullptr);
+                     const std::atomic<bool>* cancel = nullptr, SearchSummary* summary = nullptr,
+                     Env* env = nullptr);
 
 // Every matching line of one text, as SearchLibrary reports them (title set to `title`).
 // Returns false when cancel was set meanwhile.

@@ -3,18 +3,12 @@
 #include "text/big5_table.h"
 
 namespace veltrane::text {
-namespace {
-
-constexpr char16_t kEscapeBase = 0xDC00;
-
-}  // namespace
-
 char32_t Big5Char(uint16_t code) {
   const int index = Big5TableIndex(uint8_t(code >> 8), uint8_t(code));
   return index < 0 ? 0 : kBig5Table[index];
 }
 
-QString DecodeBig5(std::string_view bytes) {
+QString DecodeBig5(std::string_view bytes, size_t* unreadable) {
   // One byte never yields more than one UTF-16 unit (a two-byte code yields two at most).
   QString result(qsizetype(bytes.size()), Qt::Uninitialized);
   auto* out = reinterpret_cast<char16_t*>(result.data());
@@ -41,8 +35,10 @@ QString DecodeBig5(std::string_view bytes) {
         continue;
       }
     }
-    *out++ = char16_t(kEscapeBase + b);
-    ++i;
+    const size_t length = b >= 0x81 && b <= 0xFE && i + 1 < n && p[i + 1] >= 0xA1 && p[i + 1] <= 0xFE ? 2 : 1;
+    *out++ = char16_t(0xFFFD);
+    if (unreadable != nullptr) *unreadable += length;
+    i += length;
   }
   result.truncate(out - first);
   return result;

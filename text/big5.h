@@ -4,12 +4,14 @@
 // ICU's mapping and kept in the sources (text/big5_table.cc), so every build reads Big5 the same
 // way, also where Qt has no Big5 converter (Windows).
 //
-// Decoding is lossless like DecodeStored: a byte that does not start a two-byte code the table
-// maps (lead 81-FE, trail 40-7E or A1-FE; the user-defined codes are not mapped) decodes to the
-// lone surrogate U+DC00 + byte.
+// A code the table does not map (the user-defined codes are not mapped) decodes to U+FFFD: a
+// lead byte with a trail of A1-FE as one, a lead before an ASCII byte alone (the ASCII byte is a
+// character of its own), any other byte 80-FF alone. *unreadable (may be null) receives how many
+// bytes were read so.
 #ifndef VELTRANE_TEXT_BIG5_H_
 #define VELTRANE_TEXT_BIG5_H_
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -20,7 +22,7 @@ namespace veltrane::text {
 // The character of the two-byte code (lead << 8 | trail), 0 when it maps to none.
 char32_t Big5Char(uint16_t code);
 
-QString DecodeBig5(std::string_view bytes);
+QString DecodeBig5(std::string_view bytes, size_t* unreadable = nullptr);
 
 }  // namespace veltrane::text
 

@@ -25,6 +25,11 @@ enum class ChineseConversion {
 // The OpenCC configuration file of a conversion ("s2t.json", ...).
 const char* ChineseConversionConfig(ChineseConversion conversion);
 
+// Where a build without the OpenCC library finds the dictionaries in text form
+// (text/chinese_tables.h); by default the folder "opencc" beside the program. Set before the
+// first conversion (tests point it at the build's).
+void SetChineseTablesFolder(const std::string& utf8Folder);
+
 // Called now and then during a conversion with the characters done and their total; returning
 // false stops the conversion.
 using ConvertProgress = std::function<bool(int64_t done, int64_t total)>;

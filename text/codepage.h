@@ -10,8 +10,11 @@
 // character which it encodes back to the very same bytes. Anything else (0x80, 0xFF, a lead byte
 // cut off at the end, an unassigned four-byte code) is escaped byte by byte.
 //
-// Encoding writes every character in GB18030. A lone surrogate U+DC80..U+DCFF becomes its byte
-// again; any other lone surrogate (which no decoder here produces) is stored as '?'.
+// Encoding writes every character in GB18030, so that the bytes read back as the characters
+// written. A lone surrogate U+DC80..U+DCFF becomes its byte again while that byte stands alone;
+// where it would pair with the bytes after it into another character (an edit put it beside
+// them), it is written as U+FFFD instead. Any other lone surrogate (half of a character, which
+// no decoder here produces) is written as U+FFFD too: never a byte of it, never a '?'.
 //
 // The mapping is the project's own (text/gb18030.h, tables generated from ICU's), the same on
 // every platform; the conversions are plain table loops, safe to call from any thread.

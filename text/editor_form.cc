@@ -6,7 +6,8 @@ namespace veltrane::text {
 
 QString IncomingEditorText(QStringView text) {
   const auto changes = [](QChar c) {
-    return c.unicode() == u'\0' || c.unicode() == u'\r' || StandInFor(c.unicode()) != 0;
+    return c.unicode() == u'\0' || c.unicode() == u'\r' || c.isSurrogate() ||
+           StandInFor(c.unicode()) != 0;
   };
   // Most text comes in as it is: no copy character by character then.
   if (std::none_of(text.begin(), text.end(), changes)) return text.toString();
@@ -20,9 +21,22 @@ QString IncomingEditorText(QStringView text) {
       out += u'\n';
     } else if (const char16_t standIn = StandInFor(c)) {
       out += QChar(standIn);
+    } else if (QChar::isHighSurrogate(c) && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+      out += QChar(c);
+      out += text[++i];
+    } else if (QChar::isSurrogate(c)) {
+      out += QChar(0xFFFD);
     } else {
       out += QChar(c);
     }
+  }
+  return out;
+}
+
+QString OwnEditorText(QStringView selected) {
+  QString out = selected.toString();
+  for (QChar& c : out) {
+    if (c.unicode() == 0x2029 || c.unicode() == 0x2028) c = u'\n';
   }
   return out;
 }

@@ -21,9 +21,15 @@ namespace veltrane::text {
 
 // Text that enters the editor from outside (paste, drop, an input method's commit): NULs
 // removed (a stored text ends at a NUL, so one inside would cut it short on the next load),
-// CR LF and lone CRs as "\n", the four structural characters as their stand-ins. What the user
-// pastes is thus stored as it was.
+// CR LF and lone CRs as "\n", the four structural characters as their stand-ins, and every
+// lone surrogate (half of a character, or what another program took for a stray byte) as
+// U+FFFD: none of it may become a byte that pairs with its neighbour. What the user pastes is
+// thus stored as it was.
 QString IncomingEditorText(QStringView text);
+// Text that travels between editors of this program (copy and paste, a drag within the text):
+// selected is the editor's selection (QTextCursor::selectedText, blocks separated by U+2029);
+// lines are separated by "\n", and everything else stays as it is, stray bytes included.
+QString OwnEditorText(QStringView selected);
 // Editor text that leaves it (copy, drag): line and block breaks as "\n", stand-ins as the
 // characters they stand for.
 QString OutgoingEditorText(QStringView text);

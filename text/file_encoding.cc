@@ -10,8 +10,11 @@
 namespace veltrane::text {
 namespace {
 
-void AppendByte(QString& out, uint8_t b) {
-  out.append(QChar(b < 0x80 ? char16_t(b) : char16_t(0xDC00 + b)));
+// Bytes that are no character of the file's encoding: one U+FFFD, counted. They cannot be
+// kept as bytes, as in a GB18030 file, for they would pair with their neighbours there.
+void AppendUnreadable(QString& out, size_t bytes, size_t* unreadable) {
+  out.append(QChar(0xFFFD));
+  if (unreadable != nullptr) *unreadable += bytes;
 }
 
 void AppendCodePoint(QString& out, char32_t c) {
@@ -51,7 +54,7 @@ int Utf8SequenceAt(const unsigned char* p, size_t n, char32_t* c) {
 
 namespace {
 
-QString DecodeUtf8(std::string_view bytes) {
+QString DecodeUtf8(std::string_view bytes, size_t* unreadable) {
   QString out;
   out.reserve(qsizetype(bytes.size()));
   const auto* p = reinterpret_cast<const uint8_t*>(bytes.data());
@@ -62,13 +65,14 @@ QString DecodeUtf8(std::string_view bytes) {
       AppendCodePoint(out, c);
       i += size_t(length);
     } else {
-      AppendByte(out, p[i++]);
+      AppendUnreadable(out, 1, unreadable);
+      ++i;
     }
   }
   return out;
 }
 
-QString DecodeUtf16(std::string_view bytes, bool little_endian) {
+QString DecodeUtf16(std::string_view bytes, bool little_endian, size_t* unreadable) {
   QString out;
   out.reserve(qsizetype(bytes.size() / 2 + 1));
   const auto* p = reinterpret_cast<const uint8_t*>(bytes.data());
@@ -83,14 +87,12 @@ QString DecodeUtf16(std::string_view bytes, bool little_endian) {
       out.append(QChar(u)).append(QChar(unit(i + 2)));
       i += 2;
     } else if (QChar::isSurrogate(u)) {
-      // A lone half of a pair is no character: its two bytes are kept as they are.
-      AppendByte(out, p[i]);
-      AppendByte(out, p[i + 1]);
+      AppendUnreadable(out, 2, unreadable);  // a lone half of a pair is no character
     } else {
       out.append(QChar(u));
     }
   }
-  if (i < n) AppendByte(out, p[i]);  // a stray last byte
+  if (i < n) AppendUnreadable(out, 1, unreadable);  // a stray last byte
   return out;
 }
 
@@ -141,13 +143,23 @@ size_t BomLength(std::string_view bytes, TextEncoding encoding) {
   }
 }
 
-QString DecodeFileText(std::string_view bytes, TextEncoding encoding) {
+QString DecodeFileText(std::string_view bytes, TextEncoding encoding, size_t* unreadable) {
+  if (unreadable != nullptr) *unreadable = 0;
   switch (encoding) {
-    case TextEncoding::kUtf8: return DecodeUtf8(bytes);
-    case TextEncoding::kUtf16Le: return DecodeUtf16(bytes, true);
-    case TextEncoding::kUtf16Be: return DecodeUtf16(bytes, false);
-    case TextEncoding::kBig5: return DecodeBig5(bytes);
-    default: return DecodeStored(bytes);
+    case TextEncoding::kUtf8: return DecodeUtf8(bytes, unreadable);
+    case TextEncoding::kUtf16Le: return DecodeUtf16(bytes, true, unreadable);
+    case TextEncoding::kUtf16Be: return DecodeUtf16(bytes, false, unreadable);
+    case TextEncoding::kBig5: return DecodeBig5(bytes, unreadable);
+    default: {
+      QString text = DecodeStored(bytes);
+      if (unreadable != nullptr) {
+        for (qsizetype i = 0; i < text.size(); ++i) {
+          const char16_t c = text[i].unicode();
+          if (c >= 0xDC80 && c <= 0xDCFF && (i == 0 || !text[i - 1].isHighSurrogate())) ++*unreadable;
+        }
+      }
+      return text;
+    }
   }
 }
 

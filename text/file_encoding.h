@@ -1,9 +1,11 @@
-// The encodings a text file may come in, their names, and lossless decoding of each.
+// The encodings a text file may come in, their names, and decoding of each.
 //
-// Decoding never drops a byte: a byte that is not part of a valid character of the encoding
-// decodes to the lone surrogate U+DC00 + byte (an ASCII byte to itself), which the stored form
-// (EncodeStored) writes back as that very byte. So a file read under the wrong encoding, or a
-// damaged one, still keeps every byte it had.
+// GB18030 is the stored form: a byte that is no GB18030 character decodes to the lone surrogate
+// U+DC00 + byte, which the stored form writes back as that very byte (it stands alone there as
+// it did in the file). In the other encodings such a byte cannot be kept as a byte: stored in
+// GB18030 it would pair with its neighbour into a character the file never had. Bytes that are
+// no character of those encodings decode to U+FFFD, shown and stored as such, and are counted
+// so that the user can be told that another encoding may read the file better.
 #ifndef VELTRANE_TEXT_FILE_ENCODING_H_
 #define VELTRANE_TEXT_FILE_ENCODING_H_
 
@@ -31,9 +33,10 @@ std::optional<TextEncoding> ParseEncodingName(std::string_view name);
 // 0 when there is none (always 0 for GB18030 and Big5).
 size_t BomLength(std::string_view bytes, TextEncoding encoding);
 
-// bytes (without a BOM) as text in encoding, losslessly as described above. kDetect and kUtf16
-// must be resolved by the caller first.
-QString DecodeFileText(std::string_view bytes, TextEncoding encoding);
+// bytes (without a BOM) as text in encoding, as described above; *unreadable (may be null)
+// receives how many bytes are no character of encoding. kDetect and kUtf16 must be resolved by
+// the caller first.
+QString DecodeFileText(std::string_view bytes, TextEncoding encoding, size_t* unreadable = nullptr);
 
 // Length of the valid UTF-8 sequence at p (n > 0 bytes left) and its code point in *c; 0 when
 // the bytes there are no valid UTF-8 (overlong forms, surrogates, past U+10FFFF, cut short).

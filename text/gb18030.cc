@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "text/gb18030_layout.h"
 #include "text/gb18030_tables.h"
@@ -70,8 +71,26 @@ const Tables& GetTables() {
   return *tables;
 }
 
+// U+FFFD, what a character that cannot be stored as it is becomes.
+constexpr uint32_t kReplacementBytes = 0x84 | 0x31 << 8 | 0xA4 << 16 | 0x37 << 24;
+
+// Whether the decoder reads a character (not a lone byte) at p: a byte 80-FF there that starts
+// a two-byte or four-byte code the tables assign. Mirrors DecodeT.
+bool StartsCharacter(const Tables& t, const uint8_t* p, size_t n) {
+  if (n < 2 || !IsLead(p[0])) return false;
+  if (!IsDigit(p[1])) return IsTwoByteTrail(p[1]) && t.FTwo[p[0] << 8 | p[1]] != 0;
+  if (n < 4 || !IsLead(p[2]) || !IsDigit(p[3])) return false;
+  const uint32_t number = FourByteNumber(p);
+  if (number < kFourByteBmpCount) return t.FFour[number] != 0;
+  return number >= kFourByteSupplementaryFirst &&
+         number < kFourByteSupplementaryFirst + kFourByteSupplementaryCount;
+}
+
+// The bytes of a text before the escapes are checked (see StandAloneEscapes): every character
+// in its code, an escape as its byte, any other lone surrogate as U+FFFD. *leadEscapes tells
+// whether an escape of a lead byte (the only ones that can pair with what follows) was seen.
 template <bool kEditor>
-int64_t LengthOf(std::u16string_view text) {
+int64_t RawLengthOf(std::u16string_view text, bool* leadEscapes) {
   const Tables& t = GetTables();
   const char16_t* s = text.data();
   const size_t n = text.size();
@@ -87,8 +106,11 @@ int64_t LengthOf(std::u16string_view text) {
         length += 4;
       } else if (const char16_t original = kEditor ? StandInOriginal(c) : 0) {
         length += t.FLength[original];
-      } else {
+      } else if (IsEscape(c)) {
+        *leadEscapes |= IsLead(uint8_t(c - kEscapeBase));
         length += 1;
+      } else {
+        length += 4;
       }
     } else {
       length += t.FLength[c];
@@ -106,10 +128,52 @@ inline uint8_t* Put(uint8_t* p, uint32_t packed, int length) {
 }
 
 // ends: the line ends other than CR LF of the text's lines (kEditor only), by line number.
+// A byte kept from a stored text stays a byte only while it stands alone: where it would pair
+// with the bytes after it into a character the text never had (an edit removed what stood
+// between them, or put it beside them), it is written as U+FFFD instead. Going from the last
+// escape to the first, each one sees the bytes that will really follow it.
+void StandAloneEscapes(const Tables& t, std::string& out, const std::vector<size_t>& escapes) {
+  std::vector<bool> replaced(escapes.size(), false);
+  size_t count = 0;
+  const auto* bytes = reinterpret_cast<const uint8_t*>(out.data());
+  for (size_t j = escapes.size(); j-- > 0;) {
+    const size_t q = escapes[j];
+    uint8_t window[5] = {bytes[q]};
+    size_t n = 1;
+    size_t m = j + 1;
+    for (size_t pos = q + 1; n < 4 && pos < out.size(); ++pos) {
+      while (m < escapes.size() && escapes[m] < pos) ++m;
+      if (m < escapes.size() && escapes[m] == pos && replaced[m]) {
+        for (int k = 0; k < 4 && n < 4; ++k) window[n++] = uint8_t(kReplacementBytes >> (8 * k));
+      } else {
+        window[n++] = bytes[pos];
+      }
+    }
+    if (StartsCharacter(t, window, n)) {
+      replaced[j] = true;
+      ++count;
+    }
+  }
+  if (count == 0) return;
+  std::string result;
+  result.reserve(out.size() + 3 * count);
+  size_t from = 0;
+  for (size_t j = 0; j < escapes.size(); ++j) {
+    if (!replaced[j]) continue;
+    result.append(out, from, escapes[j] - from);
+    for (int k = 0; k < 4; ++k) result += char(uint8_t(kReplacementBytes >> (8 * k)));
+    from = escapes[j] + 1;
+  }
+  result.append(out, from, std::string::npos);
+  out = std::move(result);
+}
+
 template <bool kEditor>
 std::string EncodeT(std::u16string_view text, std::span<const LineEndAt> ends) {
   const Tables& t = GetTables();
-  const auto size = size_t(LengthOf<kEditor>(text));
+  bool leadEscapes = false;
+  const auto size = size_t(RawLengthOf<kEditor>(text, &leadEscapes));
+  std::vector<size_t> escapes;  // where the bytes of lead-byte escapes went
   // Three bytes of slack: every character is written as four bytes, the unused ones overwritten
   // by the next character or cut off at the end. A line end of ends is shorter than the CR LF
   // counted for it.
@@ -144,12 +208,26 @@ std::string EncodeT(std::u16string_view text, std::span<const LineEndAt> ends) {
       p = Put(p, FourBytesOf(kFourByteSupplementaryFirst + cp - 0x10000), 4);
     } else if (const char16_t original = kEditor ? StandInOriginal(c) : 0) {
       p = Put(p, t.FBytes[original], t.FLength[original]);
+    } else if (IsEscape(c)) {
+      if (leadEscapes && IsLead(uint8_t(c - kEscapeBase))) escapes.push_back(size_t(p - first));
+      p = Put(p, c - kEscapeBase, 1);
     } else {
-      p = Put(p, IsEscape(c) ? c - kEscapeBase : '?', 1);
+      // Half of a character: no byte of it may be stored, or it would pair with a neighbour.
+      p = Put(p, kReplacementBytes, 4);
     }
   }
   out.resize(size_t(p - first));
+  if (!escapes.empty()) StandAloneEscapes(t, out, escapes);
   return out;
+}
+
+template <bool kEditor>
+int64_t LengthOf(std::u16string_view text) {
+  bool leadEscapes = false;
+  const int64_t length = RawLengthOf<kEditor>(text, &leadEscapes);
+  // Escapes that would pair are rare: then the exact count is the one encoding gives.
+  if (leadEscapes) return int64_t(EncodeT<kEditor>(text, {}).size());
+  return length;
 }
 
 // ends: receives the line ends other than CR LF (kEditor only; may be nullptr).

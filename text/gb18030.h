@@ -5,7 +5,8 @@
 // Decoding is lossless: a byte that does not start a valid character (one byte 00-7F, a two-byte
 // or four-byte code that round-trips) decodes to the lone surrogate U+DC00 + byte and encodes back
 // to that byte. Encoding writes every character in GB18030; a lone surrogate U+DC80..U+DCFF
-// becomes its byte again, any other lone surrogate '?'.
+// becomes its byte again while that byte stands alone (else U+FFFD), any other lone surrogate
+// U+FFFD: what is written reads back as what was written.
 //
 // `editor` selects the editor's form: decoding turns CR LF, a lone CR and LF into "\n" and the
 // four structural characters into their stand-ins (stand_ins.h); encoding and lengths write

@@ -13,11 +13,32 @@ namespace veltrane::text {
 namespace {
 
 // Qt's UTF-8 decoder is much faster than the lossless loop; it does for files without faults.
-QString DecodeUtf8Fast(std::string_view bytes) {
+QString DecodeUtf8Fast(std::string_view bytes, size_t* unreadable) {
   QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
   QString text = decoder.decode(QByteArrayView(bytes.data(), qsizetype(bytes.size())));
-  if (!decoder.hasError()) return text;
-  return DecodeFileText(bytes, TextEncoding::kUtf8);
+  if (!decoder.hasError()) {
+    if (unreadable != nullptr) *unreadable = 0;
+    return text;
+  }
+  return DecodeFileText(bytes, TextEncoding::kUtf8, unreadable);
+}
+
+// A file's text (not GB18030) in the stored form: every line break (CR LF, a lone CR, LF) as
+// CR LF, NULs dropped, every other character as it is, U+2028 and U+2029 too.
+std::string FileTextToStored(const QString& text) {
+  QString lines;
+  lines.reserve(text.size() + text.size() / 32);
+  const qsizetype n = text.size();
+  for (qsizetype i = 0; i < n; ++i) {
+    const QChar c = text[i];
+    if (c == u'\r' || c == u'\n') {
+      if (c == u'\r' && i + 1 < n && text[i + 1] == u'\n') ++i;
+      lines += QStringLiteral("\r\n");
+    } else if (c != u'\0') {
+      lines += c;
+    }
+  }
+  return EncodeStored(lines);
 }
 
 // GB18030 bytes to the stored form without decoding: CR, LF and NUL never occur inside a
@@ -63,25 +84,34 @@ std::string Named(const char* what, const QString& path) {
 
 }  // namespace
 
-std::string TextFileToStored(std::string_view file_bytes, TextEncoding encoding) {
+std::string TextFileToStored(std::string_view file_bytes, TextEncoding encoding,
+                             size_t* unreadable) {
   const EncodingGuess guess = ResolveEncoding(file_bytes, encoding);
   const std::string_view body = file_bytes.substr(guess.FBomLength);
-  if (guess.FEncoding == TextEncoding::kGb18030) return NormalizeStoredBytes(body);
-  // Qt's UTF-16 decoder lets a lone surrogate and a stray last byte through: ours keeps them.
-  QString text = guess.FEncoding == TextEncoding::kUtf8 ? DecodeUtf8Fast(body)
-                                                        : DecodeFileText(body, guess.FEncoding);
-  text.remove(QChar(u'\0'));
-  return EditorToStored(text);
+  if (guess.FEncoding == TextEncoding::kGb18030) {
+    if (unreadable != nullptr) (void)DecodeFileText(body, TextEncoding::kGb18030, unreadable);
+    return NormalizeStoredBytes(body);
+  }
+  // Qt's UTF-16 decoder lets a lone surrogate and a stray last byte through: ours does not.
+  const QString text = guess.FEncoding == TextEncoding::kUtf8
+                           ? DecodeUtf8Fast(body, unreadable)
+                           : DecodeFileText(body, guess.FEncoding, unreadable);
+  return FileTextToStored(text);
+}
+
+QString StoredPreview(std::string_view stored, int max_lines) {
+  // Stored texts end their lines in CR LF, which is never part of a character.
+  size_t end = 0;
+  for (int line = 0; line < max_lines; ++line) {
+    const size_t found = stored.find("\r\n", end);
+    if (found == std::string_view::npos) return StoredToEditor(stored);
+    end = found + 2;
+  }
+  return StoredToEditor(stored.substr(0, end - 2));
 }
 
 QString TextFilePreview(std::string_view file_bytes, TextEncoding encoding, int max_lines) {
-  const QString text = StoredToEditor(TextFileToStored(file_bytes, encoding));
-  qsizetype end = -1;
-  for (int line = 0; line < max_lines; ++line) {
-    end = text.indexOf(u'\n', end + 1);
-    if (end < 0) return text;
-  }
-  return text.left(end);
+  return StoredPreview(TextFileToStored(file_bytes, encoding), max_lines);
 }
 
 Status ReadFileStart(const QString& path, size_t max_bytes, std::string* bytes) {

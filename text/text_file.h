@@ -2,12 +2,13 @@
 //
 // Loading reads the file in the encoding the user chose, or in the one DetectEncoding
 // (text/encoding_detect.h) finds: a BOM decides; otherwise UTF-16, UTF-8, GB18030/GBK or Big5 by
-// what each reading yields. Every reading is lossless (text/file_encoding.h): bytes that do not
-// decode are kept as they are, with a BOM or without. A GB18030 file's bytes are kept as they
-// stand, so a GBK file comes back byte for byte on export.
+// what each reading yields. A GB18030 file's bytes are kept as they stand, also those that are
+// no character, so a GBK file comes back byte for byte on export; in the other encodings bytes
+// that are no character become U+FFFD (text/file_encoding.h), and the loading can say how many.
 // Every line break (CR LF, a lone CR, LF; also a CR at the very end) becomes CR LF in the stored
-// form and "\n" in the editor's form. NUL characters are dropped and the text after them kept:
-// stored texts end at a NUL, so one inside a text would cut it short on the next load.
+// form and "\n" in the editor's form; every other character is kept as it is, U+2028 and U+2029
+// too. NUL characters are dropped and the text after them kept: stored texts end at a NUL, so
+// one inside a text would cut it short on the next load.
 //
 // Saving writes GB18030 (the stored form as it is, byte-identical), or UTF-8 with or without a
 // BOM, with CR LF between lines and no terminator. The file is replaced as a whole: the new
@@ -30,10 +31,14 @@
 
 namespace veltrane::text {
 
-// A file's content in the stored form, read as encoding (kDetect: as detected).
+// A file's content in the stored form, read as encoding (kDetect: as detected); *unreadable
+// (may be null) receives how many of its bytes are no character of the encoding used.
 std::string TextFileToStored(std::string_view file_bytes,
-                             TextEncoding encoding = TextEncoding::kDetect);
+                             TextEncoding encoding = TextEncoding::kDetect,
+                             size_t* unreadable = nullptr);
 
+// The first max_lines lines of a stored text in the editor's form.
+QString StoredPreview(std::string_view stored, int max_lines);
 // The first max_lines lines of the file's text in the editor's form, read as encoding, as they
 // will be stored; file_bytes may be just the start of the file.
 QString TextFilePreview(std::string_view file_bytes, TextEncoding encoding, int max_lines);

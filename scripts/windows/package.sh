@@ -16,6 +16,9 @@ rm -rf "$build/package"
 mkdir -p "$stage/plugins/platforms" "$stage/plugins/styles" "$stage/plugins/imageformats" \
   "$stage/translations"
 cp "$build/app/veltrane.exe" "$build/app/veltrane.chm" "$build/cli/veltrane-lib.exe" "$stage/"
+cp "$here/packaging/windows/说明.txt" "$stage/"
+# Simplified <-> traditional conversion reads OpenCC's dictionaries in text form from here.
+cp -r "$build/app/opencc" "$stage/opencc"
 for dll in Qt6Core Qt6Gui Qt6Widgets Qt6PrintSupport; do cp "$qt/bin/$dll.dll" "$stage/"; done
 cp "$qt/plugins/platforms/qwindows.dll" "$stage/plugins/platforms/"
 cp "$qt/plugins/styles/qwindowsvistastyle.dll" "$stage/plugins/styles/"
@@ -52,9 +55,11 @@ if [ -n "$missing" ]; then
   exit 1
 fi
 
-# Debug information stays in the build folder.
-x86_64-w64-mingw32-strip --strip-debug "$stage"/*.exe "$stage"/*.dll "$stage"/plugins/*/*.dll
+# Debug information and local symbols stay in the build folder.
+x86_64-w64-mingw32-strip --strip-unneeded "$stage"/*.exe "$stage"/*.dll "$stage"/plugins/*/*.dll
 
 rm -f "$build/$name.zip"
-(cd "$build/package" && zip -qr "$build/$name.zip" "$name")
+# CMake's zip writer stores the names in UTF-8 with the flag that says so (Info-ZIP's zip does
+# not set it), so that Explorer shows 说明.txt as such.
+(cd "$build/package" && cmake -E tar cf "$build/$name.zip" --format=zip "$name")
 echo "$build/$name.zip"

@@ -9,7 +9,12 @@ here=$(cd "$(dirname "$0")/../.." && pwd)
 zip=$1
 shot=${2:-}
 host_build=${VELTRANE_BUILD_DIR:-$here/build}
-cmake --build "$host_build" --target veltrane-gen veltrane-lib >/dev/null
+# The library is made and checked with the Linux tools, built here when no build has them yet.
+if [ ! -e "$host_build/CMakeCache.txt" ]; then
+  "$here/scripts/setup.sh"
+  cmake -S "$here" -B "$host_build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+fi
+cmake --build "$host_build" --parallel "$(nproc)" --target veltrane-gen veltrane-lib >/dev/null
 gen=$host_build/bench/veltrane-gen
 lib=$host_build/cli/veltrane-lib
 

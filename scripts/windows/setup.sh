@@ -20,7 +20,8 @@ PACKAGES=(
   mingw-w64-x86-64-dev
   wine wine64
   cmake ninja-build dpkg-dev zip
-  librsvg2-bin
+  librsvg2-bin icoutils
+  opencc libopencc-data
   googletest
 )
 missing=()

@@ -14,6 +14,7 @@
 #include "library/reading_positions.h"
 #include "outline/title_model.h"
 #include "outline/title_view.h"
+#include "text/codepage.h"
 #include "tests/app/main_form_fixture.h"
 
 namespace veltrane::testing {
@@ -140,6 +141,29 @@ TEST_F(MainFormReadingTest, EditedTextOpensAtItsNewPlaceAndAPlacePastTheEndIsCla
   Select(2);
   EXPECT_EQ(Caret(), form->RichEdit->document()->characterCount() - 1);
   EXPECT_TRUE(messages->errors.empty());
+}
+
+// A place kept from before the text changed (or written by hand) can fall between the two halves
+// of a character: the caret goes to the character's start, and typing there keeps it whole.
+TEST_F(MainFormReadingTest, PlaceInsideACharacter_IsMovedToItsStartAndTypingKeepsItWhole) {
+  const std::string stored = text::EncodeStored(QString::fromUtf8("𠀀𠀁"));
+  WriteLibrary({{0, "甲", "𠀀𠀁"}, {0, "乙", "乙"}});
+  ReadingPositions positions;
+  {
+    LibraryStore store(nullptr, Paths());
+    ASSERT_TRUE(store.Open().IsOk());
+    positions.Set({store.GetOutline().TextOffset(store.GetOutline().AtPosition(0)),
+                   int32_t(stored.size()), 3, 1});
+  }
+  ASSERT_TRUE(ReadingPositions::Write(Env::Default(), PositionsFile(), positions.Encode()).IsOk());
+  Open();
+  Select(0);
+  EXPECT_EQ(Caret(), 2);
+  Type(QString::fromUtf8("好"));
+  Select(1);
+  std::string saved;
+  ASSERT_TRUE(form->Store().LoadTitleText(Node(0), &saved).IsOk());
+  EXPECT_EQ(saved, text::EncodeStored(QString::fromUtf8("𠀀好𠀁")));
 }
 
 TEST_F(MainFormReadingTest, MissingDamagedOrForeignSideFiles_OpenQuietlyAtTheStart) {

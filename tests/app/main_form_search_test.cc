@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include <gmock/gmock.h>
 
@@ -20,8 +21,10 @@
 #include <QThread>
 #include <QToolBar>
 
+#include "app/command_table.h"
 #include "app/library_search_panel.h"
 #include "app/library_search_runner.h"
+#include "app/search_controller.h"
 #include "app/search_results_model.h"
 #include "bench/library_generator.h"
 #include "dialogs/find_dialog.h"
@@ -46,20 +49,20 @@ class MainFormSearchTest : public MainFormTest {
     Open();
   }
 
-  SearchResultsModel& Results() { return *form->SearchPanel->Results(); }
+  SearchResultsModel& Results() { return *form->Search().Panel()->Results(); }
 
   // Runs a search from the panel, as Enter in its field does, and waits for its end.
   void Search(const char* pattern) {
-    form->LibrarySearchMenuItem->trigger();
-    form->SearchPanel->SearchEdit->setText(QString::fromUtf8(pattern));
-    QTest::keyClick(form->SearchPanel->SearchEdit, Qt::Key_Return);
+    form->Commands().Entry("library.search")->trigger();
+    form->Search().Panel()->SearchEdit->setText(QString::fromUtf8(pattern));
+    QTest::keyClick(form->Search().Panel()->SearchEdit, Qt::Key_Return);
     QElapsedTimer timer;
     timer.start();
-    while (form->LibrarySearchRunning() && timer.elapsed() < 10000) {
+    while (form->Search().LibrarySearchRunning() && timer.elapsed() < 10000) {
       QApplication::processEvents(QEventLoop::AllEvents, 20);
       QThread::msleep(1);
     }
-    ASSERT_FALSE(form->LibrarySearchRunning());
+    ASSERT_FALSE(form->Search().LibrarySearchRunning());
   }
 
   QString Selected() const { return form->RichEdit->textCursor().selectedText(); }
@@ -72,22 +75,22 @@ class MainFormSearchTest : public MainFormTest {
 
 TEST_F(MainFormSearchTest, CommandShowsThePanelFromMenuKeyAndToolbar) {
   OpenSample();
-  EXPECT_TRUE(form->DatabaseMenu->actions().contains(form->LibrarySearchMenuItem));
-  EXPECT_TRUE(form->LibrarySearchMenuItem->text().startsWith(QString::fromUtf8("在资料库中查找")));
-  EXPECT_EQ(form->LibrarySearchToolButton->toolTip(), QString::fromUtf8("在资料库中查找"));
-  EXPECT_FALSE(form->LibrarySearchToolButton->icon().pixmap(16, 16).isNull());
-  EXPECT_TRUE(form->ToolBar->actions().contains(form->LibrarySearchToolButton));
-  EXPECT_FALSE(form->SearchDock->isVisible());
+  EXPECT_TRUE(form->DatabaseMenu->actions().contains(form->Commands().Entry("library.search")));
+  EXPECT_TRUE(form->Commands().Entry("library.search")->text().startsWith(QString::fromUtf8("在资料库中查找")));
+  EXPECT_EQ(form->Commands().Entry("library.search", CommandPlace::kToolBar)->toolTip(), QString::fromUtf8("在资料库中查找"));
+  EXPECT_FALSE(form->Commands().Entry("library.search", CommandPlace::kToolBar)->icon().pixmap(16, 16).isNull());
+  EXPECT_TRUE(form->ToolBar->actions().contains(form->Commands().Entry("library.search", CommandPlace::kToolBar)));
+  EXPECT_FALSE(form->Search().Dock()->isVisible());
 
   form->RichEdit->setFocus();
   QTest::keyClick(form->RichEdit, Qt::Key_F, Qt::ControlModifier | Qt::ShiftModifier);
-  EXPECT_TRUE(form->SearchDock->isVisible());
-  EXPECT_EQ(QApplication::focusWidget(), form->SearchPanel->SearchEdit);
+  EXPECT_TRUE(form->Search().Dock()->isVisible());
+  EXPECT_EQ(QApplication::focusWidget(), form->Search().Panel()->SearchEdit);
   // Escape with no search running hides it again.
-  QTest::keyClick(form->SearchPanel->SearchEdit, Qt::Key_Escape);
-  EXPECT_FALSE(form->SearchDock->isVisible());
-  form->LibrarySearchToolButton->trigger();
-  EXPECT_TRUE(form->SearchDock->isVisible());
+  QTest::keyClick(form->Search().Panel()->SearchEdit, Qt::Key_Escape);
+  EXPECT_FALSE(form->Search().Dock()->isVisible());
+  form->Commands().Entry("library.search", CommandPlace::kToolBar)->trigger();
+  EXPECT_TRUE(form->Search().Dock()->isVisible());
 }
 
 TEST_F(MainFormSearchTest, ResultsListTitlesAndLinesInOutlineOrder) {
@@ -104,10 +107,10 @@ TEST_F(MainFormSearchTest, ResultsListTitlesAndLinesInOutlineOrder) {
   EXPECT_EQ(shown(1).path, QString::fromUtf8("三国演义 \u203A 第二回 诸葛亮"));
   EXPECT_EQ(shown(1).context.mid(shown(1).matchStart, shown(1).matchLength), QString::fromUtf8("诸葛亮"));
   EXPECT_EQ(row(2).line, 1);
-  EXPECT_THAT(form->SearchPanel->CountText().toStdString(),
+  EXPECT_THAT(form->Search().Panel()->CountText().toStdString(),
               ::testing::HasSubstr("找到 3 处，2 个标题"));
 
-  form->SearchPanel->ScopeComboBox->setCurrentIndex(1);  // 仅标题
+  form->Search().Panel()->ScopeComboBox->setCurrentIndex(1);  // 仅标题
   Search("诸葛亮");
   ASSERT_EQ(Results().rowCount(), 1);
   EXPECT_EQ(Results().Row(0)->line, 0);
@@ -118,9 +121,9 @@ TEST_F(MainFormSearchTest, ActivatingSelectsTitleAndMatchThenF3AndCtrlF3GoOn) {
   Select(3);
   Search("诸葛亮");
   // Enter on the first row: a title switch to 三国演义 and its first 诸葛亮 on line 3.
-  QTest::keyClick(form->SearchPanel->SearchEdit, Qt::Key_Down);  // on to the first row
-  ASSERT_EQ(form->SearchPanel->CurrentRow(), 0);
-  QTest::keyClick(form->SearchPanel->ResultList, Qt::Key_Return);
+  QTest::keyClick(form->Search().Panel()->SearchEdit, Qt::Key_Down);  // on to the first row
+  ASSERT_EQ(form->Search().Panel()->CurrentRow(), 0);
+  QTest::keyClick(form->Search().Panel()->ResultList, Qt::Key_Return);
   EXPECT_EQ(Current(), Title(0));
   EXPECT_EQ(Selected(), QString::fromUtf8("诸葛亮"));
   EXPECT_EQ(CaretLine(), 3);
@@ -134,15 +137,96 @@ TEST_F(MainFormSearchTest, ActivatingSelectsTitleAndMatchThenF3AndCtrlF3GoOn) {
   // Ctrl+F3: the next result, the title hit of 第二回 诸葛亮, then its text.
   QTest::keyClick(form->RichEdit, Qt::Key_F3, Qt::ControlModifier);
   EXPECT_EQ(Current(), Title(2));
-  EXPECT_EQ(form->SearchPanel->CurrentRow(), 1);
+  EXPECT_EQ(form->Search().Panel()->CurrentRow(), 1);
   QTest::keyClick(form->TreeView, Qt::Key_F3, Qt::ControlModifier);
   EXPECT_EQ(Current(), Title(2));
   EXPECT_EQ(Selected(), QString::fromUtf8("诸葛亮"));
   // Past the last row nothing moves; the panel says why.
   QTest::keyClick(form->RichEdit, Qt::Key_F3, Qt::ControlModifier);
-  EXPECT_EQ(form->SearchPanel->CurrentRow(), 2);
-  EXPECT_EQ(form->SearchPanel->Note(), QString::fromUtf8("已是最后一个查找结果。"));
+  EXPECT_EQ(form->Search().Panel()->CurrentRow(), 2);
+  EXPECT_EQ(form->Search().Panel()->Note(), QString::fromUtf8("已是最后一个查找结果。"));
   EXPECT_TRUE(messages->errors.empty());
+}
+
+// Hits come in the order the worker finds them and are put in outline order when the search
+// ends: the row the user picked meanwhile stays selected and in view.
+TEST_F(MainFormSearchTest, RowPickedWhileRunningStaysSelectedAndInViewThroughTheSort) {
+  std::vector<TitleSpec> titles;
+  for (int i = 0; i < 300; ++i) titles.push_back({0, "第" + std::to_string(i) + "回", "甲"});
+  WriteLibrary(titles);
+  Open();
+  Search("甲");
+  ASSERT_EQ(Results().rowCount(), 300);
+  QListView* list = form->Search().Panel()->ResultList;
+  form->Search().Panel()->resize(400, 300);
+  // More hits arrive, last title first, as a worker that searched the editor's text first
+  // would hand them over; the user picks the last row, for the first title.
+  std::vector<search::SearchHit> late;
+  for (int i = 299; i >= 0; --i) {
+    search::SearchHit hit;
+    hit.title = size_t(i);
+    hit.line = 1;
+    hit.context = "x";
+    hit.matchLength = 1;
+    late.push_back(hit);
+  }
+  LibrarySearchRunner* runner = form->Search().Runner();
+  emit runner->HitsFound(late);
+  form->Search().Panel()->SetCurrentRow(599);
+  QApplication::processEvents();
+  const SearchResultRow picked = *Results().Row(599);
+  ASSERT_EQ(picked.title, 0u);
+  emit runner->Finished(false, QString());
+  QApplication::processEvents();
+
+  const int row = form->Search().Panel()->CurrentRow();
+  ASSERT_GE(row, 0);
+  EXPECT_EQ(Results().Row(row)->title, picked.title);
+  EXPECT_EQ(Results().Row(row)->token, picked.token);
+  EXPECT_LT(row, 2) << "the rows are in outline order";
+  EXPECT_TRUE(list->viewport()->rect().intersects(list->visualRect(list->currentIndex())))
+      << "the picked row is out of view";
+}
+
+// F3 and Ctrl+F3 walk one sequence while the results are shown: the list follows F3, and F3
+// past a title's last match goes on to the next result instead of a "找不到" box.
+TEST_F(MainFormSearchTest, F3AndCtrlF3WalkOneSequenceThroughTheResults) {
+  WriteLibrary({{0, "甲书", "诸葛亮\r\n无\r\n诸葛亮"}, {0, "乙书", "序\r\n诸葛亮"}, {0, "丙书", "无"}});
+  Open();
+  Select(2);
+  Search("诸葛亮");
+  ASSERT_EQ(Results().rowCount(), 3);  // 甲书 lines 1 and 3, 乙书 line 2
+  form->Search().Panel()->SetCurrentRow(0);
+  form->Search().SearchResultActivated(0);
+  ASSERT_EQ(CaretLine(), 1);
+
+  QTest::keyClick(form->RichEdit, Qt::Key_F3);
+  EXPECT_EQ(CaretLine(), 3);
+  EXPECT_EQ(form->Search().Panel()->CurrentRow(), 1) << "the list follows F3";
+  QTest::keyClick(form->RichEdit, Qt::Key_F3, Qt::ControlModifier);
+  EXPECT_EQ(Current(), Title(1)) << "Ctrl+F3 goes on from where F3 stopped";
+  EXPECT_EQ(CaretLine(), 2);
+  EXPECT_EQ(form->Search().Panel()->CurrentRow(), 2);
+
+  // Back to 甲书's last match; F3 past it goes on to the next result.
+  form->Search().Panel()->SetCurrentRow(1);
+  form->Search().SearchResultActivated(1);
+  ASSERT_EQ(Current(), Title(0));
+  QTest::keyClick(form->RichEdit, Qt::Key_F3);
+  EXPECT_EQ(Current(), Title(1));
+  EXPECT_EQ(Selected(), QString::fromUtf8("诸葛亮"));
+  EXPECT_EQ(form->Search().Panel()->CurrentRow(), 2);
+  EXPECT_TRUE(messages->informations.empty()) << "no box while the results go on";
+  // Past the last result the panel says so, as Ctrl+F3 does.
+  QTest::keyClick(form->RichEdit, Qt::Key_F3);
+  EXPECT_EQ(Current(), Title(1));
+  EXPECT_EQ(form->Search().Panel()->Note(), QString::fromUtf8("已是最后一个查找结果。"));
+  EXPECT_TRUE(messages->informations.empty());
+
+  // Another find text, or the panel hidden: F3 is the editor's own find again.
+  form->Search().Dock()->hide();
+  QTest::keyClick(form->RichEdit, Qt::Key_F3);
+  EXPECT_EQ(messages->informations.size(), 1u);
 }
 
 TEST_F(MainFormSearchTest, UnsavedEditorTextIsSearchedAsItStands) {
@@ -158,7 +242,7 @@ TEST_F(MainFormSearchTest, UnsavedEditorTextIsSearchedAsItStands) {
   const SearchResultRow& row = *Results().Row(1);
   EXPECT_EQ(row.title, 1u);
   EXPECT_EQ(row.line, 2);
-  form->SearchResultActivated(1);
+  form->Search().SearchResultActivated(1);
   EXPECT_EQ(Current(), Title(1));
   EXPECT_TRUE(form->EditorModified()) << "no switch, nothing stored";
   EXPECT_EQ(Selected(), QString::fromUtf8("诸葛亮"));
@@ -176,11 +260,11 @@ TEST_F(MainFormSearchTest, RenamedOrDeletedTitleAfterTheSearchIsHandledSafely) {
   model->RemoveTitle(model->IndexOf(Title(2)));
   ASSERT_EQ(form->Store().GetOutline().Count(), 3);
 
-  form->SearchResultActivated(2);
+  form->Search().SearchResultActivated(2);
   EXPECT_EQ(Current(), Title(2)) << "still 水浒传, now at position 2";
-  EXPECT_EQ(form->SearchPanel->Note(), QString::fromUtf8("该标题已不存在。"));
+  EXPECT_EQ(form->Search().Panel()->Note(), QString::fromUtf8("该标题已不存在。"));
 
-  form->SearchResultActivated(0);  // the renamed title is still that title
+  form->Search().SearchResultActivated(0);  // the renamed title is still that title
   EXPECT_EQ(Current(), Title(0));
   EXPECT_EQ(Selected(), QString::fromUtf8("诸葛亮"));
   EXPECT_TRUE(messages->errors.empty());
@@ -203,7 +287,7 @@ TEST_F(MainFormSearchTest, DamagedRecordIsListedAndTheSearchGoesOn) {
   EXPECT_TRUE(Results().Text(0).context.startsWith(QString::fromUtf8("记录损坏")));
   EXPECT_EQ(Results().DamagedCount(), 1);
   EXPECT_EQ(Results().HitCount(), 2);
-  EXPECT_THAT(form->SearchPanel->CountText().toStdString(), ::testing::HasSubstr("1 个记录损坏"));
+  EXPECT_THAT(form->Search().Panel()->CountText().toStdString(), ::testing::HasSubstr("1 个记录损坏"));
 }
 
 TEST_F(MainFormSearchTest, NewSearchReplacesTheResultsOfTheLastOne) {
@@ -215,7 +299,7 @@ TEST_F(MainFormSearchTest, NewSearchReplacesTheResultsOfTheLastOne) {
   EXPECT_EQ(Results().Row(0)->title, 1u);
   Search("曹操");
   EXPECT_EQ(Results().rowCount(), 0);
-  EXPECT_THAT(form->SearchPanel->CountText().toStdString(), ::testing::HasSubstr("找到 0 处"));
+  EXPECT_THAT(form->Search().Panel()->CountText().toStdString(), ::testing::HasSubstr("找到 0 处"));
 }
 
 TEST_F(MainFormSearchTest, LibraryOpenForReadingOnlyIsSearchedToo) {
@@ -230,7 +314,7 @@ TEST_F(MainFormSearchTest, LibraryOpenForReadingOnlyIsSearchedToo) {
   Select(1);
   Search("诸葛亮");
   ASSERT_EQ(Results().rowCount(), 1);
-  form->SearchResultActivated(0);
+  form->Search().SearchResultActivated(0);
   EXPECT_EQ(Current(), Title(0));
   EXPECT_EQ(Selected(), QString::fromUtf8("诸葛亮"));
 }
@@ -247,36 +331,36 @@ class MainFormSearchLargeTest : public MainFormSearchTest {
     Open();
   }
   void StartSearch(const char* pattern) {
-    form->LibrarySearchMenuItem->trigger();
-    form->SearchPanel->SearchEdit->setText(QString::fromUtf8(pattern));
-    QTest::keyClick(form->SearchPanel->SearchEdit, Qt::Key_Return);
+    form->Commands().Entry("library.search")->trigger();
+    form->Search().Panel()->SearchEdit->setText(QString::fromUtf8(pattern));
+    QTest::keyClick(form->Search().Panel()->SearchEdit, Qt::Key_Return);
   }
   void WaitForEnd() {
     QElapsedTimer timer;
     timer.start();
-    while (form->LibrarySearchRunning() && timer.elapsed() < 20000) {
+    while (form->Search().LibrarySearchRunning() && timer.elapsed() < 20000) {
       QApplication::processEvents(QEventLoop::AllEvents, 20);
     }
-    ASSERT_FALSE(form->LibrarySearchRunning());
+    ASSERT_FALSE(form->Search().LibrarySearchRunning());
   }
 };
 
 TEST_F(MainFormSearchLargeTest, EscapeWhileTheTitlesAreCopiedCancels) {
   OpenLarge();
   StartSearch("的");
-  ASSERT_TRUE(form->LibrarySearchRunning());
-  QTest::keyClick(form->SearchPanel->SearchEdit, Qt::Key_Escape);
-  EXPECT_FALSE(form->LibrarySearchRunning());
+  ASSERT_TRUE(form->Search().LibrarySearchRunning());
+  QTest::keyClick(form->Search().Panel()->SearchEdit, Qt::Key_Escape);
+  EXPECT_FALSE(form->Search().LibrarySearchRunning());
   for (int i = 0; i < 20; ++i) QApplication::processEvents();
   EXPECT_EQ(Results().rowCount(), 0);
-  EXPECT_THAT(form->SearchPanel->CountText().toStdString(), ::testing::HasSubstr("已取消"));
-  EXPECT_TRUE(form->SearchDock->isVisible()) << "Escape during a search only stops it";
+  EXPECT_THAT(form->Search().Panel()->CountText().toStdString(), ::testing::HasSubstr("已取消"));
+  EXPECT_TRUE(form->Search().Dock()->isVisible()) << "Escape during a search only stops it";
 }
 
 TEST_F(MainFormSearchLargeTest, TitleRenamedWhileTheTitlesAreCopiedIsFoundByItsNewName) {
   OpenLarge();
   StartSearch("新的书名");
-  ASSERT_TRUE(form->LibrarySearchRunning());
+  ASSERT_TRUE(form->Search().LibrarySearchRunning());
   // After the first slice: rename the last title, which the copy has not reached yet, and the
   // first, which it has.
   TitleModel* model = form->Model();

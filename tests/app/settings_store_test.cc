@@ -20,7 +20,12 @@ namespace {
 bool ReadLines(QIODevice& device, QSettings::SettingsMap& map) {
   for (const QByteArray& line : device.readAll().split('\n')) {
     const qsizetype equals = line.indexOf('=');
-    if (equals > 0) map.insert(QString::fromUtf8(line.left(equals)), QString::fromUtf8(line.mid(equals + 1)));
+    if (equals <= 0) continue;
+    // Numbers as numbers, as the registry gives a REG_DWORD.
+    bool number = false;
+    const int value = line.mid(equals + 1).toInt(&number);
+    map.insert(QString::fromUtf8(line.left(equals)),
+               number ? QVariant(value) : QVariant(QString::fromUtf8(line.mid(equals + 1))));
   }
   return true;
 }

@@ -13,7 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include "library/env.h"
 #include "library/library_store.h"
+#include "library/reading_positions.h"
 #include "tests/cli/command_fixture.h"
 #include "tests/cli/run_program.h"
 
@@ -82,6 +84,36 @@ TEST_F(CommandsTest, Compact_KeepsOnlyCurrentRecords) {
   EXPECT_EQ(ReadBytes(FPaths.index), Int32Bytes(0) + Int32Bytes(-1));
   EXPECT_EQ(Command({"check", Lib()}).code, kExitOk);
   EXPECT_EQ(Command({"cat", Lib(), "0"}).out, kUtf8Text);
+}
+
+// Compaction moves every record; the reading places must follow their titles, or a place kept
+// for one text lands in another (of the same length) after the compaction.
+TEST_F(CommandsTest, Compact_MovesTheReadingPlacesWithTheirTitles) {
+  // An old record first, so that both texts move: A 8 -> 0, B 17 -> 9.
+  WriteLibrary("A\r\nB\r\n", Int32Bytes(8) + Int32Bytes(17),
+               Record("old") + Record("AAAA") + Record("BB"));
+  const std::filesystem::path file = ReadingPositions::FileFor(FPaths.outline);
+  ReadingPositions places;
+  places.Set({0, 4, 3, 1});  // the old record's place: offset 0 is A's after compaction
+  places.Set({8, 4, 2, 0});
+  places.Set({17, 2, 1, 0});
+  ASSERT_TRUE(ReadingPositions::Write(Env::Default(), file, places.Encode()).IsOk());
+
+  const Run run = Command({"compact", Lib()});
+  ASSERT_EQ(run.code, kExitOk) << run.err;
+  ASSERT_EQ(ReadBytes(FPaths.index), Int32Bytes(0) + Int32Bytes(9));
+  ReadingPositions after;
+  after.Load(Env::Default(), file);
+  EXPECT_EQ(after.Size(), 2u);
+  ASSERT_TRUE(after.Find(0, 4).has_value());
+  EXPECT_EQ(after.Find(0, 4)->caret, 2);
+  ASSERT_TRUE(after.Find(9, 2).has_value());
+  EXPECT_EQ(after.Find(9, 2)->caret, 1);
+
+  // A library without places gets no side file.
+  std::filesystem::remove(file);
+  ASSERT_EQ(Command({"compact", Lib()}).code, kExitOk);
+  EXPECT_FALSE(std::filesystem::exists(file));
 }
 
 TEST_F(CommandsTest, MissingLibrary_FailsAndCreatesNothing) {

@@ -329,7 +329,7 @@ TEST(HtmlBookTest, EncodingFromBomMetaOrDetection) {
       {"meta charset names GBK; a stray byte is kept as it is", gbkPage, Gb(u"网页"),
        Gb(u"正文一\r\n") + "\x80" "x"},
       {"a name holds no NUL or line end", "<title>a\0b\rc</title>x"s, "a b c", "x"},
-      {"UTF-16 with a BOM", "\xFF\xFE<\0p\0>\0-N\0"s, "fallback", Gb(u"中")},
+      {"UTF-16 with a BOM", "\xFF\xFE<\0p\0>\0-N"s, "fallback", Gb(u"中")},
       {"no charset: detected", "<p>" + Utf16ToUtf8(u"这是一段足够长的中文文字，用来检测编码。") + "</p>",
        "fallback", Gb(u"这是一段足够长的中文文字，用来检测编码。")},
   };

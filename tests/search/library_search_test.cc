@@ -1,6 +1,11 @@
 #include "search/library_search.h"
 
 #include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -9,6 +14,8 @@
 
 #include <QString>
 
+#include "library/env.h"
+#include "library/mem_env.h"
 #include "library/outline.h"
 #include "search/pattern_matcher.h"
 #include "library/library_store.h"
@@ -196,6 +203,71 @@ TEST_F(LibrarySearchTest, MissingDataFileIsAnErrorNamingIt) {
                                  FPaths.data, sink);
   EXPECT_FALSE(s.IsOk());
   EXPECT_THAT(s.Message(), ::testing::HasSubstr(FPaths.data.string()));
+}
+
+// The data file is read through the Env it is given, like every other reader of the library:
+// an in-memory one holds it here, the disk does not.
+TEST_F(LibrarySearchTest, DataFileIsReadThroughTheEnv) {
+  WriteSample();
+  const TitleSnapshot titles = Load();
+  std::ifstream in(FPaths.data, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  in.close();
+  std::filesystem::remove(FPaths.data);
+  MemEnv env;
+  std::unique_ptr<WritableFile> file;
+  ASSERT_TRUE(env.NewWritableFile(FPaths.data, &file).IsOk());
+  ASSERT_TRUE(file->Append(bytes).IsOk());
+  ASSERT_TRUE(file->Close().IsOk());
+  CollectingSink sink;
+  SearchSummary summary;
+  ASSERT_TRUE(SearchLibrary(titles, PatternMatcher(Gb("诸葛亮"), {}), SearchScope::kTexts, FPaths.data,
+                            sink, nullptr, &summary, &env)
+                  .IsOk());
+  EXPECT_EQ(Places(sink.hits), (std::vector<std::pair<size_t, int32_t>>{{0, 2}, {1, 1}, {1, 3}}));
+  EXPECT_TRUE(sink.damaged.empty());
+}
+
+// A read that fails reports the title with the file's name and the system's reason.
+TEST_F(LibrarySearchTest, FailedReadIsReportedWithTheSystemsReason) {
+  class FailingFile : public RandomRWFile {
+   public:
+    explicit FailingFile(std::unique_ptr<RandomRWFile> file, std::string name)
+        : FFile(std::move(file)), FName(std::move(name)) {}
+    Status Read(uint64_t, size_t, char*, size_t*) const override {
+      return Status::IOError("Cannot read file " + FName, std::strerror(EIO));
+    }
+    Status Write(uint64_t offset, std::span<const std::string_view> pieces) override {
+      return FFile->Write(offset, pieces);
+    }
+    Status Sync() override { return FFile->Sync(); }
+    Status Truncate(uint64_t size) override { return FFile->Truncate(size); }
+    Status Size(uint64_t* size) const override { return FFile->Size(size); }
+
+   private:
+    std::unique_ptr<RandomRWFile> FFile;
+    std::string FName;
+  };
+  class FailingReads : public EnvWrapper {
+   public:
+    FailingReads() : EnvWrapper(Env::Default()) {}
+    Status NewReadOnlyRandomFile(const std::filesystem::path& file,
+                                 std::unique_ptr<RandomRWFile>* result) override {
+      Status s = Target()->NewReadOnlyRandomFile(file, result);
+      if (s.IsOk()) *result = std::make_unique<FailingFile>(std::move(*result), file.string());
+      return s;
+    }
+  } env;
+  WriteSample();
+  const TitleSnapshot titles = Load();
+  CollectingSink sink;
+  ASSERT_TRUE(SearchLibrary(titles, PatternMatcher(Gb("诸葛亮"), {}), SearchScope::kTexts, FPaths.data,
+                            sink, nullptr, nullptr, &env)
+                  .IsOk());
+  EXPECT_TRUE(sink.hits.empty());
+  ASSERT_FALSE(sink.damaged.empty());
+  EXPECT_THAT(sink.damaged[0].second, ::testing::HasSubstr("Cannot read file " + FPaths.data.string()));
+  EXPECT_THAT(sink.damaged[0].second, ::testing::HasSubstr(std::strerror(EIO)));
 }
 
 }  // namespace

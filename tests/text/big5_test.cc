@@ -18,11 +18,21 @@ TEST(Big5Test, TableGivesTheCommonCodes) {
   EXPECT_EQ(Big5Char(0xA3E1), U'€');       // the Hong Kong extension
   EXPECT_EQ(Big5Char(0xFA40), U'\U00020547');
   EXPECT_EQ(Big5Char(0xA3C0), 0u);         // unassigned
-  EXPECT_EQ(Big5Char(0x8140), 0u);         // user-defined: kept as bytes
+  EXPECT_EQ(Big5Char(0x8140), 0u);         // user-defined
   EXPECT_EQ(Big5Char(0xA47F), 0u);         // no such code
-  EXPECT_EQ(DecodeBig5("a\xA4\xA4\x81\x40\xFA\x40\xA4"),
-            QString::fromUtf8("a中") + QChar(0xDC81) + '@' + QString::fromUcs4(U"\U00020547") +
-                QChar(0xDCA4));
+}
+
+// What Big5 cannot read is U+FFFD, counted in bytes: never a byte that would pair with its
+// neighbour in the stored form (81 40 is 丂 there). An ASCII byte after a lead is its own.
+TEST(Big5Test, UnreadableCodesAreReplacementCharacters) {
+  const QString r(QChar(0xFFFD));
+  size_t unreadable = 0;
+  EXPECT_EQ(DecodeBig5("a\xA4\xA4\x81\x40\xFA\x40\xA4", &unreadable),
+            QString::fromUtf8("a中") + r + '@' + QString::fromUcs4(U"\U00020547") + r);
+  EXPECT_EQ(unreadable, 2u);
+  unreadable = 0;
+  EXPECT_EQ(DecodeBig5("\x81\xA1x\x80\xA3\xC0", &unreadable), r + "x" + r + r);
+  EXPECT_EQ(unreadable, 5u);
 }
 
 // The generated table is what the converter it came from says (where Qt has that converter);

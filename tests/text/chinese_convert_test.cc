@@ -11,14 +11,18 @@ namespace {
 
 std::string Stored(const char* utf8) { return EncodeStored(QString::fromUtf8(utf8)); }
 
-// A build without OpenCC (the Windows one) reports that instead of converting.
+// Every build converts: with the OpenCC library, or (Windows) from its dictionaries in text
+// form, here the ones the build wrote.
 bool HaveOpenCc() {
+  SetChineseTablesFolder(VELTRANE_TEST_CHINESE_TABLES);
   std::string out, error;
-  return ConvertChinese(ChineseConversion::kSimplifiedToTraditional, "a", out, &error);
+  const bool converted = ConvertChinese(ChineseConversion::kSimplifiedToTraditional, "a", out, &error);
+  EXPECT_TRUE(converted) << error;
+  return converted;
 }
 
 TEST(ChineseConvertTest, ConversionsKeepWhatTheyCannotMap) {
-  if (!HaveOpenCc()) GTEST_SKIP() << "this build has no OpenCC";
+  ASSERT_TRUE(HaveOpenCc());
   const struct {
     const char* name;
     ChineseConversion conversion;
@@ -52,7 +56,7 @@ TEST(ChineseConvertTest, ConversionsKeepWhatTheyCannotMap) {
 }
 
 TEST(ChineseConvertTest, LongTextGoesInPiecesWithProgressAndCanBeStopped) {
-  if (!HaveOpenCc()) GTEST_SKIP() << "this build has no OpenCC";
+  ASSERT_TRUE(HaveOpenCc());
   std::string text, expected;
   for (int i = 0; i < 40000; ++i) {
     text += Stored("头发\r\n");

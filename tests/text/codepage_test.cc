@@ -120,11 +120,82 @@ TEST(CodepageTest, AgreesWithQtOnEveryUnicodeCharacter) {
   EXPECT_EQ(DecodeStored(ours), all);
 }
 
-TEST(CodepageTest, LoneSurrogatesThatAreNoEscapeBecomeQuestionMarks) {
-  QString text = QString(QChar(char16_t(0xD800))) + "a" + QChar(char16_t(0xDC41)) +
-                 QChar(char16_t(0xDBFF));
-  EXPECT_EQ(EncodeStored(text), "?a??");
-  EXPECT_EQ(StoredLength(text), 4);
+TEST(CodepageTest, HalvesOfCharactersAreStoredAsReplacementCharacters) {
+  const QString text = QString(QChar(char16_t(0xD800))) + "a" + QChar(char16_t(0xDC41)) +
+                       QChar(char16_t(0xDBFF));
+  const QString replacement(QChar(0xFFFD));
+  EXPECT_EQ(DecodeStored(EncodeStored(text)), replacement + "a" + replacement + replacement);
+  EXPECT_EQ(StoredLength(text), 13);
+  // A stand-in is only one in the editor's form.
+  EXPECT_EQ(DecodeStored(EncodeStored(QString(QChar(char16_t(0xDC01))))), replacement);
+}
+
+// A byte kept from a stored text is written as itself only while it reads back as itself: once
+// an edit has put it before bytes it pairs with, it is U+FFFD (the neighbours stay as they are).
+TEST(CodepageTest, StrayBytesThatWouldPairWithWhatFollowsAreStoredAsReplacement) {
+  const QString r(QChar(0xFFFD));
+  const struct {
+    const char* name;
+    QString text;
+    QString readBack;
+  } cases[] = {
+      {"before a two-byte trail", Escape(0xE9) + "s ok", r + "s ok"},
+      {"before a space", Escape(0xE9) + " s", Escape(0xE9) + " s"},
+      {"pasted before a letter", Escape(0xB0) + "A", r + "A"},
+      {"before another stray byte", Escape(0x81) + Escape(0x80), r + Escape(0x80)},
+      {"before a four-byte code's rest", Escape(0x81) + "0" + Escape(0x81) + "0", r + "0" + Escape(0x81) + "0"},
+      {"before a character that starts with a trail byte", Escape(0x81) + Utf8("中"), r + Utf8("中")},
+      {"a chain", Escape(0x81) + Escape(0xB0) + "A", r + r + "A"},
+      {"a byte that is never a lead", Escape(0x80) + "s", Escape(0x80) + "s"},
+      {"at the end", "a" + Escape(0xE9), "a" + Escape(0xE9)},
+      {"before a line end", Escape(0xE9) + "\r\ns", Escape(0xE9) + "\r\ns"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string stored = EncodeStored(c.text);
+    EXPECT_EQ(DecodeStored(stored), c.readBack) << Units(DecodeStored(stored));
+    EXPECT_EQ(StoredLength(c.text), int64_t(stored.size()));
+    const std::string editor = EditorToStored(c.text);
+    EXPECT_EQ(EditorStoredLength(c.text), int64_t(editor.size()));
+  }
+}
+
+// Random texts of characters, stray bytes and halves of characters: what is stored reads back as
+// the text, with U+FFFD only where a unit could not be stored as itself, and storing that again
+// gives the same bytes.
+TEST(CodepageTest, StoredBytesReadBackAsTheTextWritten_RandomTexts) {
+  std::mt19937 random(2026);
+  const QString pieces[] = {"a", "s", "0", "9", " ", "\r\n", Utf8("中"), Utf8("丂"), Utf8("😀"),
+                            QString(QChar(0xFFFD))};
+  for (int round = 0; round < 3000; ++round) {
+    QString text;
+    const int length = int(random() % 12);
+    for (int i = 0; i < length; ++i) {
+      switch (random() % 4) {
+        case 0: text += Escape(uint8_t(0x80 + random() % 0x80)); break;
+        case 1: text += QChar(char16_t(0xD800 + random() % 0x800)); break;
+        default: text += pieces[random() % std::size(pieces)]; break;
+      }
+    }
+    SCOPED_TRACE(Units(text));
+    const std::string stored = EncodeStored(text);
+    ASSERT_EQ(StoredLength(text), int64_t(stored.size()));
+    const QString back = DecodeStored(stored);
+    ASSERT_EQ(EncodeStored(back), stored);
+    // Unit by unit: the same, or U+FFFD for a unit that is no whole character or a paired byte.
+    qsizetype i = 0, j = 0;
+    for (; i < text.size() && j < back.size(); ++i, ++j) {
+      if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+        ASSERT_EQ(back.mid(j, 2), text.mid(i, 2)) << "at " << i;
+        ++i, ++j;
+      } else if (text[i] != back[j]) {
+        ASSERT_EQ(back[j], QChar(0xFFFD)) << "at " << i;
+        ASSERT_TRUE(text[i].isSurrogate()) << "at " << i;
+      }
+    }
+    ASSERT_EQ(i, text.size());
+    ASSERT_EQ(j, back.size());
+  }
 }
 
 TEST(CodepageTest, EditorFormHasNewlinesAndStoredFormCrLf) {

@@ -17,6 +17,8 @@ namespace {
 
 using namespace std::string_literals;
 
+std::string Replacement() { return "\x84\x31\xA4\x37"; }  // U+FFFD
+
 TEST(EncodingDetectTest, TableOfCasesIsDetectedAndStored) {
   QTemporaryDir dir;
   for (const DetectCase& c : DetectCases()) {
@@ -36,21 +38,26 @@ TEST(EncodingDetectTest, TableOfCasesIsDetectedAndStored) {
 
 TEST(EncodingDetectTest, Big5StoresTheSameTextAsGbk) {
   EXPECT_EQ(TextFileToStored(Big5(kTraditional)), Normalized(Gbk(kTraditional)));
-  // Codes Big5 does not map are kept as bytes.
-  EXPECT_EQ(TextFileToStored("\xA4\xA4\xFF\x80", TextEncoding::kBig5), Gbk("中") + "\xFF\x80");
+  // Codes Big5 does not map are U+FFFD, counted.
+  size_t unreadable = 0;
+  EXPECT_EQ(TextFileToStored("\xA4\xA4\xFF\x80", TextEncoding::kBig5, &unreadable),
+            Gbk("中") + Replacement() + Replacement());
+  EXPECT_EQ(unreadable, 2u);
 }
 
 TEST(EncodingDetectTest, DetectionLooksOnlyAtTheStartOfTheFile) {
   // GBK after a long ASCII start is still found; a fault far past the window does not change a
-  // decision made on its start, and its bytes are kept.
+  // decision made on its start, and reads as U+FFFD.
   const std::string ascii(3 * kDetectWindow, 'a');
   EXPECT_EQ(DetectEncoding(ascii + Gbk("茅台")).FEncoding, TextEncoding::kGb18030);
   std::string utf8;
   while (utf8.size() < 2 * kDetectWindow) utf8 += kLongChinese;
   const std::string tail = "\xB0\xA1\xFF";
   EXPECT_EQ(DetectEncoding(utf8 + tail).FEncoding, TextEncoding::kUtf8);
-  const std::string stored = TextFileToStored(utf8 + tail);
-  EXPECT_EQ(stored.substr(stored.size() - tail.size()), tail);
+  size_t unreadable = 0;
+  const std::string stored = TextFileToStored(utf8 + tail, TextEncoding::kDetect, &unreadable);
+  EXPECT_EQ(stored.substr(stored.size() - 12), Replacement() + Replacement() + Replacement());
+  EXPECT_EQ(unreadable, 3u);
 }
 
 TEST(EncodingDetectTest, ChosenEncodingOverridesDetection) {
@@ -63,12 +70,51 @@ TEST(EncodingDetectTest, ChosenEncodingOverridesDetection) {
             "\xEF\xBB\xBF" "ab"s);
 }
 
-TEST(EncodingDetectTest, FilesWithABomKeepBytesThatDoNotDecode) {
-  // A GBK word after a UTF-8 BOM, a stray last byte and a lone surrogate in UTF-16.
-  EXPECT_EQ(TextFileToStored("\xEF\xBB\xBF" "ab\xB0\xA1" "cd"s), "ab\xB0\xA1" "cd");
-  EXPECT_EQ(TextFileToStored("\xFF\xFE" "a\0b\0\xC8"s), "ab\xC8");
-  EXPECT_EQ(TextFileToStored("\xFE\xFF\0a\0b\x41"s), "abA");
-  EXPECT_EQ(TextFileToStored("\xFF\xFE" "a\0\x01\xD8" "b\0"s), "a\x01\xD8" "b");
+// Bytes that are no character of a file's encoding cannot be stored as bytes (B0 A1 would be
+// 啊, and "caf\xE9s" would lose its 's' to 閟): they are U+FFFD, and counted. A GB18030 file
+// keeps them as they stand, where they stay alone.
+TEST(EncodingDetectTest, BytesThatAreNoCharacterOfTheFilesEncodingAreReplacementCharacters) {
+  const std::string r = Replacement();
+  const struct {
+    const char* name;
+    std::string file;
+    TextEncoding encoding;
+    std::string stored;
+    size_t unreadable;
+  } cases[] = {
+      {"GBK word after a UTF-8 BOM", "\xEF\xBB\xBF" "ab\xB0\xA1" "cd"s, TextEncoding::kDetect,
+       "ab" + r + r + "cd", 2},
+      {"Latin-1 letter in UTF-8", "caf\xE9s ok"s, TextEncoding::kUtf8, "caf" + r + "s ok", 1},
+      {"stray last byte in UTF-16 LE", "\xFF\xFE" "a\0b\0\xC8"s, TextEncoding::kDetect, "ab" + r, 1},
+      {"stray last byte in UTF-16 BE", "\xFE\xFF\0a\0b\x41"s, TextEncoding::kDetect, "ab" + r, 1},
+      {"lone surrogate in UTF-16", "\xFF\xFE" "a\0\x01\xD8" "b\0"s, TextEncoding::kDetect,
+       "a" + r + "b", 2},
+      {"stray byte in GB18030", "\xD6\xD0\x80s"s, TextEncoding::kGb18030, "\xD6\xD0\x80s"s, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    size_t unreadable = 99;
+    EXPECT_EQ(TextFileToStored(c.file, c.encoding, &unreadable), c.stored);
+    EXPECT_EQ(unreadable, c.unreadable);
+  }
+}
+
+// Every character of a file is kept as it is, the line and paragraph separators too: only CR,
+// LF and CR LF are line breaks.
+TEST(EncodingDetectTest, LineAndParagraphSeparatorsAreKeptInEveryEncoding) {
+  const QString text = QString::fromUtf8("甲\u2028乙\u2029丙\r\n丁");
+  const std::string stored = EncodeStored(text);
+  const QByteArray utf8 = text.toUtf8();
+  std::string le, be;
+  for (QChar c : text) {
+    le += char(c.unicode() & 0xFF), le += char(c.unicode() >> 8);
+    be += char(c.unicode() >> 8), be += char(c.unicode() & 0xFF);
+  }
+  EXPECT_EQ(TextFileToStored(std::string(utf8.constData(), size_t(utf8.size())), TextEncoding::kUtf8), stored);
+  EXPECT_EQ(TextFileToStored(le, TextEncoding::kUtf16Le), stored);
+  EXPECT_EQ(TextFileToStored(be, TextEncoding::kUtf16Be), stored);
+  EXPECT_EQ(TextFileToStored(stored, TextEncoding::kGb18030), stored);
+  EXPECT_EQ(StoredToEditor(TextFileToStored(std::string(utf8.constData(), size_t(utf8.size())))).count(u'\n'), 1);
 }
 
 TEST(EncodingDetectTest, NamesAreParsedAsTheCommandLineWritesThem) {
@@ -90,7 +136,9 @@ TEST(EncodingDetectTest, ExportWritesUtf8WithOrWithoutBomKeepingStrayBytes) {
   EXPECT_EQ(StoredToExport(stored, ExportEncoding::kGb18030), stored);
   EXPECT_EQ(StoredToExport(stored, ExportEncoding::kUtf8), "书名\r\n😀\xFF");
   EXPECT_EQ(StoredToExport(stored, ExportEncoding::kUtf8Bom), "\xEF\xBB\xBF书名\r\n😀\xFF");
-  EXPECT_EQ(TextFileToStored(StoredToExport(stored, ExportEncoding::kUtf8Bom)), stored);
+  // Read back as UTF-8, the stray byte is no character: U+FFFD.
+  EXPECT_EQ(TextFileToStored(StoredToExport(stored, ExportEncoding::kUtf8Bom)),
+            Gbk("书名\r\n😀") + Replacement());
 }
 
 }  // namespace

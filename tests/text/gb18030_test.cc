@@ -91,11 +91,12 @@ TEST(Gb18030Test, RandomBytesRoundTripInBothForms) {
   }
 }
 
-TEST(Gb18030Test, EditorFormTurnsEveryBreakIntoCrLf_AndLoneSurrogatesIntoQuestionMarks) {
+TEST(Gb18030Test, EditorFormTurnsEveryBreakIntoCrLf_AndHalvesOfCharactersIntoReplacements) {
   EXPECT_EQ(Decode("a\r\nb\rc\nd"s, true), u"a\nb\nc\nd");
   EXPECT_EQ(Encode(u"x\r\ny\rz\u2028w\u2029v\n", true), "x\r\ny\r\nz\r\nw\r\nv\r\n");
   EXPECT_EQ(Encode(u"\u2028"), "\x81\x36\xA6\x35"s);  // a character outside the editor's form
-  EXPECT_EQ(Encode(u"\xD800" u"a\xDC41\xDBFF"), "?a??");
+  EXPECT_EQ(Encode(u"\xD800" u"a\xDC41\xDBFF"),
+            "\x84\x31\xA4\x37" "a\x84\x31\xA4\x37\x84\x31\xA4\x37"s);
 }
 
 }  // namespace
