@@ -21,7 +21,15 @@ QString ApplicationTitle() {
 }
 
 QString ErrorDisplayText(const QString& message) {
-  if (!message.isEmpty() && message.back() > QLatin1Char('.')) return message + QLatin1Char('.');
+  if (message.isEmpty()) return message;
+  const QChar last = message.back();
+  // A Chinese sentence (one that starts in Chinese, whatever file name it ends in) ends in the
+  // Chinese full stop; after its own end mark or closing bracket nothing more.
+  if (message.front().unicode() >= 0x2E80) {
+    if (QStringView(u"。！？…）」』”").contains(last)) return message;
+    return message + QChar(u'。');
+  }
+  if (last > QLatin1Char('.')) return message + QLatin1Char('.');
   return message;
 }
 

@@ -18,7 +18,9 @@ class MessageBoxes;
 // exists.
 QString ApplicationTitle();
 
-// message with a full stop appended when its last character sorts after '.'.
+// message with a full stop appended when its last character sorts after '.'; a message in
+// Chinese (its first character is Chinese) gets the Chinese full stop "。" instead, unless it
+// ends in a Chinese end mark or closing bracket (。！？…）」』”).
 QString ErrorDisplayText(const QString& message);
 
 // A message of the store (a status text or a warning): UTF-8 (file names); a message that is

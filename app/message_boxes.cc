@@ -9,6 +9,7 @@
 
 #include "app/error_display.h"
 #include "dialogs/busy_cursor.h"
+#include "dialogs/window_messages.h"
 
 namespace veltrane {
 
@@ -49,7 +50,7 @@ QWidget* QtMessageBoxes::Owner() const {
 }
 
 void QtMessageBoxes::ShowError(const QString& message) {
-  QMessageBox box(QMessageBox::Critical, ApplicationTitle(), ErrorDisplayText(message),
+  QMessageBox box(QMessageBox::Critical, ApplicationTitle(), ErrorDisplayText(ChineseMessage(message)),
                   QMessageBox::Ok, Owner());
   FitCaption(box);
   const NormalCursorWhileAsking asking;
@@ -61,7 +62,7 @@ MessageBoxes::Answer QtMessageBoxes::Question(const QString& caption, const QStr
   QMessageBox::StandardButtons qtButtons = QMessageBox::Ok;
   if (buttons == Buttons::kOkCancel) qtButtons = QMessageBox::Ok | QMessageBox::Cancel;
   if (buttons == Buttons::kYesNo) qtButtons = QMessageBox::Yes | QMessageBox::No;
-  QMessageBox box(ToQt(icon), caption, text, qtButtons, Owner());
+  QMessageBox box(ToQt(icon), caption, ChineseMessage(text), qtButtons, Owner());
   if (buttons == Buttons::kOkCancel) box.setEscapeButton(QMessageBox::Cancel);
   if (buttons == Buttons::kYesNo) {
     box.setEscapeButton(QMessageBox::No);
@@ -80,7 +81,7 @@ MessageBoxes::Answer QtMessageBoxes::Question(const QString& caption, const QStr
 }
 
 void QtMessageBoxes::Information(const QString& caption, const QString& text, Icon icon) {
-  QMessageBox box(ToQt(icon), caption, text, QMessageBox::Ok, Owner());
+  QMessageBox box(ToQt(icon), caption, ChineseMessage(text), QMessageBox::Ok, Owner());
   FitCaption(box);
   const NormalCursorWhileAsking asking;
   box.exec();

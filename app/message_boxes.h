@@ -33,7 +33,8 @@ class MessageBoxes {
 };
 
 // The real boxes, modal over parent (which may be null), or over the program's dialog that is
-// the active window when the box opens.
+// the active window when the box opens. The program's own English messages (the library's, the
+// file layer's) are shown in Chinese (dialogs/window_messages.h).
 class QtMessageBoxes : public MessageBoxes {
  public:
   explicit QtMessageBoxes(QWidget* parent) : FParent(parent) {}

@@ -19,6 +19,7 @@
 #include "app/library_search_panel.h"
 #include "app/library_search_runner.h"
 #include "app/search_results_model.h"
+#include "dialogs/window_messages.h"
 #include "library/library_store.h"
 #include "library/outline.h"
 #include "search/pattern_matcher.h"
@@ -94,7 +95,7 @@ SearchController::SearchController(LibraryStore& store, Window window, QObject* 
           });
   connect(FRunner, &LibrarySearchRunner::RecordDamaged, this,
           [this](size_t title, const QString& message) {
-            FPanel->Results()->AddDamaged(title, message);
+            FPanel->Results()->AddDamaged(title, ChineseMessage(message));
             FPanel->ShowCount(false, false, 0);
           });
   connect(FRunner, &LibrarySearchRunner::ProgressChanged, FPanel,
@@ -105,7 +106,7 @@ SearchController::SearchController(LibraryStore& store, Window window, QObject* 
             FPanel->SortResults();
             const double seconds = double(QDateTime::currentMSecsSinceEpoch() - FSearchStarted) / 1000;
             FPanel->ShowCount(true, cancelled, seconds);
-            if (!error.isEmpty()) FPanel->ShowNote(error);
+            if (!error.isEmpty()) FPanel->ShowNote(ChineseMessage(error));
           });
 }
 

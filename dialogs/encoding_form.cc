@@ -1,4 +1,5 @@
 #include "dialogs/encoding_form.h"
+#include "dialogs/window_messages.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -114,7 +115,8 @@ void TEncodingForm::FileComboBoxChange() {
   }
   if (!status.IsOk()) {
     FError = QString::fromStdString(status.Message());
-    if (!status.Reason().empty()) FError += QStringLiteral(": ") + QString::fromStdString(status.Reason());
+    if (!status.Reason().empty()) FError += QStringLiteral(" (") + QString::fromStdString(status.Reason()) + u')';
+    FError = ChineseMessage(FError);
   }
   UpdatePreview();
 }

@@ -22,7 +22,11 @@ TEST(ErrorDisplayTest, FullStopFollowsTheLastCharacter) {
       {"Cannot open file (No such file or directory)", "Cannot open file (No such file or directory)"},
       {"Stop!", "Stop!"},          // '!' sorts before '.'
       {"path/", "path/."},         // '/' sorts after '.'
-      {"无法打开文件", "无法打开文件."},
+      {"无法打开文件", "无法打开文件。"},
+      {"无法打开文件 a.txt（没有权限）", "无法打开文件 a.txt（没有权限）"},
+      {"是否替换它？", "是否替换它？"},
+      {"无法打开文件 /tmp/a.tre", "无法打开文件 /tmp/a.tre。"},
+      {"Cannot open file /书/a", "Cannot open file /书/a."},
       {"", ""},
   };
   for (const auto& c : cases) {

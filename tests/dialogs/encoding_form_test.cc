@@ -82,7 +82,8 @@ TEST_F(EncodingFormTest, SeveralFilesArePreviewedOneByOneAndLongFilesCut) {
   EXPECT_EQ(form.UsedLabel->text(), U("使用的编码：UTF-8（带 BOM）"));
   EXPECT_EQ(form.PreviewEdit->toPlainText(), U("utf-8 文本"));
   form.FileComboBox->setCurrentIndex(2);
-  EXPECT_TRUE(form.PreviewEdit->toPlainText().startsWith(U("Cannot open file ")));
+  EXPECT_TRUE(form.PreviewEdit->toPlainText().startsWith(U("无法打开文件 ")))
+      << form.PreviewEdit->toPlainText().toStdString();
 }
 
 // A file name of 200 characters must not push the buttons off the screen.
