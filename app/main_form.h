@@ -156,6 +156,11 @@ class TMainForm : public QMainWindow {
   // Stores the editor's text into the current title (no-op without one) and shows a failure.
   // On failure the title keeps its old record and the editor its text and modified flag.
   bool SaveEditorText();
+  // Before a step that would replace the editor's unsaved text (a title switch, Append, an undo
+  // that changes the current title's text): with auto-save on the text is stored; with it off
+  // the user is asked "是否保存对“标题”的修改？": 是 stores it (the default), 否 drops it, 取消
+  // stays. True when the step may go on: nothing was pending, it was stored, or dropped.
+  bool SettlePendingText();
 
   // --- Start-up and shutdown (main_form_store.cc) ----------------------------------------------
   void FormShow();
@@ -239,10 +244,11 @@ class TMainForm : public QMainWindow {
   }
   // Whether Append and Import read the file as an e-book (.epub, .html, .htm).
   static bool IsBookFile(const QString& file);
-  // Append of an e-book: an HTML file as one new title with its text (in the editor, as a text
-  // file's); an EPUB as a new title before the selected one with a child per chapter, all
-  // stored and committed at once, then selected. False when the run stops (an error shown).
-  bool AppendBookFile(const QString& file);
+  // Append of an e-book, as a new title before `before` (invalid: the last top-level title): an
+  // HTML file as one title with its text (in the editor, as a text file's); an EPUB as a title
+  // with a child per chapter, all stored and committed at once. The new title is selected and
+  // returned; invalid when the run stops (an error shown).
+  QModelIndex AppendBookFile(const QString& file, const QModelIndex& before);
   // Import of an e-book: its text into the editor; an EPUB's chapters become children of the
   // current title, stored and committed at once.
   void ImportBookFile(const QString& file);

@@ -126,9 +126,9 @@ void TMainForm::ExportEbookMenuItemClick() {
   (void)ids.Save(Env::Default(), idFile);
 }
 
-bool TMainForm::AppendBookFile(const QString& file) {
+QModelIndex TMainForm::AppendBookFile(const QString& file, const QModelIndex& before) {
   std::string bytes;
-  if (!ShowIfFailed(*FMessages, ReadWholeFile(file, &bytes))) return false;
+  if (!ShowIfFailed(*FMessages, ReadWholeFile(file, &bytes))) return {};
   ebook::BookTitle book;
   std::vector<std::string> warnings;
   const bool epub = KindOf(file) == ebook::BookKind::kEpub;
@@ -136,25 +136,26 @@ bool TMainForm::AppendBookFile(const QString& file) {
                                          &book, &warnings)
                        : ebook::ReadHtml(bytes, text::ExtractTitleName(file), &book);
   std::string().swap(bytes);
-  if (!ShowIfFailed(*FMessages, status)) return false;
+  if (!ShowIfFailed(*FMessages, status)) return {};
   if (!epub) {
     // One text, as a text file's: the new title gets it through the editor.
-    const QModelIndex title =
-        FModel->InsertTitleBefore(TreeView->CurrentTitle(), text::DecodeStored(book.name));
+    const QString name = text::DecodeStored(book.name);
+    const QModelIndex title = before.isValid() ? FModel->InsertTitleBefore(before, name)
+                                               : FModel->AppendChildTitle(QModelIndex(), name);
     TreeView->SelectTitle(title);
-    if (!LibraryOpen() || FStore->CurrentNode() != FModel->NodeOf(title)) return false;
+    if (!LibraryOpen() || FStore->CurrentNode() != FModel->NodeOf(title)) return {};
     LoadFileIntoEditor(text::StoredToEditor(book.text), /*undoable=*/false);
-    return true;
+    return title;
   }
   // The previous title's text is stored first (as a title switch would), so that selecting the
   // book afterwards has nothing left to store.
-  if (EditorModified() && !SaveEditorText()) return false;
+  if (EditorModified() && !SaveEditorText()) return {};
   std::vector<int32_t> offsets;
-  if (!StoreOk(ebook::StoreBookTexts(*FStore, {&book}, &offsets))) return false;
+  if (!StoreOk(ebook::StoreBookTexts(*FStore, {&book}, &offsets))) return {};
   Outline& outline = FStore->GetOutline();
-  Outline::Node* current = FStore->CurrentNode();
-  Outline::Node* parent = current != nullptr ? outline.Parent(current) : nullptr;
-  const int32_t row = current != nullptr ? outline.Row(current) : outline.ChildCount(nullptr);
+  Outline::Node* target = FModel->NodeOf(before);
+  Outline::Node* parent = target != nullptr ? outline.Parent(target) : nullptr;
+  const int32_t row = target != nullptr ? outline.Row(target) : outline.ChildCount(nullptr);
   std::vector<Outline::Node*> added;
   {
     OutlineUndo::Group step(OutlineHistory(), QString::fromUtf8("添加电子书"));
@@ -169,16 +170,17 @@ bool TMainForm::AppendBookFile(const QString& file) {
     OutlineHistory().ForgetUndone();
     (void)FStore->DropLastAppend();
     StoreOk(status);
-    return false;
+    return {};
   }
-  if (!StoreOk(status)) return false;
-  TreeView->SelectTitle(FModel->IndexOf(added.front()));
+  if (!StoreOk(status)) return {};
+  const QModelIndex title = FModel->IndexOf(added.front());
+  TreeView->SelectTitle(title);
   if (!warnings.empty()) {
     QString text = QString::fromUtf8("电子书已添加，但有些部分未能读取：");
     for (const std::string& w : warnings) text += QLatin1Char('\n') + QString::fromStdString(w);
     FMessages->Information(QString::fromUtf8("添加电子书"), text, MessageBoxes::Icon::kWarning);
   }
-  return true;
+  return title;
 }
 
 void TMainForm::ImportBookFile(const QString& file) {

@@ -150,7 +150,7 @@ TEST_F(MainFormEbookTest, AppendedBookBecomesTitlesAndUndoTakesThemBack) {
   // The HTML page's text waits in the editor, as a text file's does; saving stores it.
   EXPECT_EQ(form->RichEdit->toPlainText(), U("一\n二"));
   ASSERT_TRUE(form->Commands().Run("library.save"));
-  EXPECT_EQ(Tree(), "0 甲=甲文\n0 网页=一\r\n二\n0 甲=甲文\n0 乙=乙文\n");
+  EXPECT_EQ(Tree(), "0 甲=甲文\n0 甲=甲文\n0 网页=一\r\n二\n0 乙=乙文\n");
   form->OutlineHistory().Undo();  // the page
   form->OutlineHistory().Undo();  // the book
   EXPECT_EQ(Tree(), "0 甲=甲文\n0 乙=乙文\n");
