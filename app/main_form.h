@@ -412,6 +412,8 @@ class TMainForm : public QMainWindow {
   void CreateToolBar();
   void CreatePopupMenus();
   void CreateLayout();
+  // The left pane's width before the user sets one: 8 Chinese characters of a title show.
+  int DesignedLeftPaneWidth() const;
   void CreateStatusBar();
   void ConnectSignals();
   void CreateShortcuts();

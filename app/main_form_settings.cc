@@ -155,6 +155,7 @@ Status TMainForm::LoadSettings() {
     // be written does not hold up the start: the close writes it again and reports a failure.
     FAutoSave = kFirstRunAutoSave;
     FLineCount = kFirstRunLineCount;
+    size.leftWidth = DesignedLeftPaneWidth();
     settings.WriteString(setting::kDefault, QString::fromLatin1(kDefaultValue));
     FSettingsDefaultPending = !settings.Flush().IsOk();
   }

@@ -213,6 +213,9 @@ void TMainForm::TreeViewChange(const QModelIndex& current) {
   FStore->SetCurrentNode(node);
   LoadTitleText();
   FReading->Arrive(node);
+  // Line and column of the caret as the new title shows it (at its start, or at the place the
+  // reader left it).
+  UpdateCaretStatus();
 }
 
 void TMainForm::ReturnToCurrentTitle() {
@@ -242,7 +245,7 @@ void TMainForm::LoadTitleText() {
   FTextLength->SetLineEnds(ends);
   PrintToolButton->setEnabled(hasRecord);
   RichEdit->setReadOnly(node == nullptr || !LibraryOpen());
-  ShowTextLength();
+  UpdateCaretStatus();  // the caret at the start of the new text; the length
   StoreOk(status);
 }
 

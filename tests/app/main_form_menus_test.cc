@@ -250,6 +250,28 @@ TEST_F(MainFormMenusTest, CaretStatus_ShowsLineColumnAndStoredLength) {
   EXPECT_EQ(form->StatusPanelText(2), QString::fromUtf8("总长：11"));
 }
 
+// The read-out follows every title switch and the place a title is reopened at, not only keys
+// and clicks in the editor.
+TEST_F(MainFormMenusTest, CaretStatus_FollowsTitleSwitchesAndRestoredPlaces) {
+  std::string manyLines;
+  for (int i = 0; i < 30; ++i) manyLines += "行\r\n";
+  WriteLibrary({{0, "长", manyLines}, {0, "短", "一\r\n二"}});
+  Open();
+  Select(0);
+  form->RichEdit->setFocus();
+  form->RichEdit->moveCursor(QTextCursor::End);
+  QTest::keyClick(form->RichEdit, Qt::Key_Left);
+  ASSERT_EQ(form->StatusPanelText(0), QString::fromUtf8("行：30"));
+  Select(1);
+  EXPECT_EQ(form->StatusPanelText(0), QString::fromUtf8("行：1"));
+  EXPECT_EQ(form->StatusPanelText(1), QString::fromUtf8("列：1"));
+  EXPECT_EQ(form->StatusPanelText(2), QString::fromUtf8("总长：6"));
+  form->TreeView->setFocus();
+  QTest::keyClick(form->TreeView, Qt::Key_Left, Qt::AltModifier);  // back to the long one
+  ASSERT_EQ(form->Store().CurrentNode(), form->Store().GetOutline().First());
+  EXPECT_EQ(form->StatusPanelText(0), QString::fromUtf8("行：30")) << "the place it was left at";
+}
+
 TEST_F(MainFormMenusTest, InputMethod_CommitsChineseText) {
   WriteLibrary({{0, "甲", "文字"}});
   Open();
