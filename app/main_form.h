@@ -68,6 +68,7 @@ class HelpController;
 class LibraryStore;
 class MessageBoxes;
 class OutlineUndo;
+class ReadingController;
 class ReadingPlaces;
 class SearchController;
 class ShadowLabel;
@@ -472,6 +473,7 @@ class TMainForm : public QMainWindow {
   MessageBoxes* FMessages = nullptr;
   StoredLengthCounter* FTextLength = nullptr;
   ReadingPlaces* FReading = nullptr;
+  ReadingController* FReadingView = nullptr;  // the reading view (app/reading_view/)
   FileDialogs* FFileDialogs = nullptr;  // the real ones are children of the form
   QMetaObject::Connection FRichEditChangeConnection;
 

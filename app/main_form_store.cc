@@ -19,6 +19,7 @@
 #include "app/message_boxes.h"
 #include "app/search_controller.h"
 #include "app/reading_places.h"
+#include "app/reading_view/reading_controller.h"
 #include "app/stored_length_counter.h"
 #include "dialogs/busy_cursor.h"
 #include "dialogs/window_placement.h"
@@ -117,6 +118,7 @@ void TMainForm::FormShow() {
   FLibraryOpen = true;
   FReading->Open();
   ShowRecordCount();
+  FReadingView->Resume();
   QStringList warnings;
   if (FLibraryFellBack && newLibrary) {
     warnings << QString::fromUtf8("程序所在的文件夹不可写，资料库建在：") +

@@ -824,6 +824,23 @@ Status LibraryStore::LoadTitleText(const Outline::Node* node, std::string* text)
   return ReadRecord(*d.dataFile, d.paths.data, d.dataSize, offset, text);
 }
 
+Status LibraryStore::StoredTextLength(const Outline::Node* node, int64_t* length) {
+  Impl& d = *FImpl;
+  *length = 0;
+  Status s = d.RequireOpen();
+  if (!s.IsOk() || node == nullptr) return s;
+  const int32_t offset = d.outline.TextOffset(node);
+  if (offset == Outline::kNoText || d.dataFile == nullptr || !RecordCanStartAt(offset, d.dataSize)) {
+    return Status::Ok();
+  }
+  uint64_t end = 0;
+  s = ClaimedRecordEnd(*d.dataFile, d.paths.data, d.dataSize, offset, &end);
+  if (!s.IsOk()) return s;
+  // The claimed end counts the header and the closing NUL.
+  *length = std::max<int64_t>(0, int64_t(end) - offset - kRecordHeaderSize - 1);
+  return Status::Ok();
+}
+
 Status LibraryStore::SaveTitleText(std::string_view text) {
   Impl& d = *FImpl;
   Status s = d.RequireWritable();
