@@ -58,6 +58,9 @@ void TMainForm::CreateActions() {
        .handler = run(&TMainForm::ImportMenuItemClick), .keyScope = file, .writes = true},
       {.id = "file.export", .caption = "导出(&E)...", .handler = run(&TMainForm::ExportMenuItemClick),
        .enabled = [this] { return EditorHasText(); }},
+      {.id = "file.ebook", .caption = "导出为电子书(&B)...", .key = Key(Qt::CTRL | Qt::SHIFT | Qt::Key_E),
+       .popupCaption = "导出为电子书...", .handler = run(&TMainForm::ExportEbookMenuItemClick),
+       .enabled = [this] { return LibraryOpen() && FStore->CurrentNode() != nullptr; }},
       {.id = "file.print", .caption = "打印(&P)", .icon = "print", .hint = "打印",
        .handler = run(&TMainForm::PrintMenuItemClick), .enabled = button("file.print")},
       {.id = "file.exit", .caption = "退出(&X)", .key = Key(Qt::ALT | Qt::Key_F4), .icon = "exit",
@@ -202,7 +205,7 @@ void TMainForm::CreateMenus() {
                    "tidy.reflow", "-", "tidy.indent", "tidy.unindent"});
   QMenuBar* bar = menuBar();
   table.BuildMenu("menu.file", "文件(&F)", bar,
-                  {"file.append", "file.import", "file.export", "-", "file.print", "-",
+                  {"file.append", "file.import", "file.export", "file.ebook", "-", "file.print", "-",
                    "file.exit"});
   table.BuildMenu("menu.edit", "编辑(&E)", bar,
                   {"edit.undo", "edit.redo", "-", "edit.cut", "edit.copy", "edit.paste",
@@ -275,7 +278,7 @@ void TMainForm::CreatePopupMenus() {
                        "-", "edit.compress_spaces", "edit.join_lines", "-", ">menu.tidy"});
   TreeViewPopupMenu = FCommands->BuildPopup(
       "popup.title", {"title.add", "title.add_child", "-", "title.delete", "title.edit", "-",
-                      "title.chapter_split", "-", "title.move_up", "title.move_down",
+                      "title.chapter_split", "file.ebook", "-", "title.move_up", "title.move_down",
                       "title.outdent", "title.indent"});
 }
 
@@ -303,7 +306,7 @@ void TMainForm::NameEntries() {
       {&RedoMenuItem, "edit.redo", {}}, {&CutMenuItem, "edit.cut", {}},
       {&CopyMenuItem, "edit.copy", {}}, {&PasteMenuItem, "edit.paste", {}},
       {&DelMenuItem, "edit.delete", {}}, {&SelAllMenuItem, "edit.select_all", {}},
-      {&FindMenuItem, "edit.find", {}}, {&FindNextMenuItem, "edit.find_next", {}},
+      {&FindMenuItem, "edit.find", {}},
       {&DelSpaceMenuItem, "edit.compress_spaces", {}}, {&CoalitionMenuItem, "edit.join_lines", {}},
       {&SplitMenuItem, "edit.split_paragraphs", {}}, {&S2TMenuItem, "tidy.s2t", {}},
       {&T2SMenuItem, "tidy.t2s", {}}, {&S2TWMenuItem, "tidy.s2tw", {}},
@@ -321,12 +324,10 @@ void TMainForm::NameEntries() {
       {&ExtNodeMenuItem, "title.expand", {}}, {&ExtAllNodeMenuItem, "title.expand_all", {}},
       {&CoalitionNodeMenuItem, "title.collapse", {}},
       {&CoalitionAllNodeMenuItem, "title.collapse_all", {}},
-      {&MoveUpMenuItem, "title.move_up", {}}, {&MoveDownMenuItem, "title.move_down", {}},
-      {&OutdentMenuItem, "title.outdent", {}}, {&IndentMenuItem, "title.indent", {}},
+      {&MoveUpMenuItem, "title.move_up", {}},
       {&ChapterSplitMenuItem, "title.chapter_split", {}},
-      {&ChapterSplitPopupItem, "title.chapter_split", popup},
       {&OpenMenuItem, "library.open", {}}, {&SaveMenuItem, "library.save", {}},
-      {&CompressMenuItem, "library.compact", {}}, {&HtmlMenuItem, "library.export_html", {}},
+      {&CompressMenuItem, "library.compact", {}},
       {&SaveToolButton, "library.save", tool}, {&PrintToolButton, "file.print", tool},
       {&CopyToolButton, "edit.copy", tool}, {&CutToolButton, "edit.cut", tool},
       {&PasteToolButton, "edit.paste", tool}, {&FindToolButton, "edit.find_next", tool},
@@ -342,8 +343,7 @@ void TMainForm::NameEntries() {
       {&DelSpacePopupItem, "edit.compress_spaces", popup},
       {&CoalitionPopupItem, "edit.join_lines", popup}, {&AddNodePopupItem, "title.add", popup},
       {&AddSubNodePopupItem, "title.add_child", popup}, {&DelNodePopupItem, "title.delete", popup},
-      {&EditNodePopupItem, "title.edit", popup}, {&MoveUpPopupItem, "title.move_up", popup},
-      {&MoveDownPopupItem, "title.move_down", popup}, {&OutdentPopupItem, "title.outdent", popup},
+      {&EditNodePopupItem, "title.edit", popup},
       {&IndentPopupItem, "title.indent", popup},
   };
   for (const Named& n : named) *n.field = t.Entry(n.id, n.place);
