@@ -13,6 +13,7 @@
 
 #include "app/context_menu_key.h"
 #include "app/error_display.h"
+#include "app/help_controller.h"
 #include "app/main_form.h"
 #include "app/message_boxes.h"
 #include "app/qt_texts.h"
@@ -71,7 +72,7 @@ int main(int argc, char** argv) {
     QObject::connect(&terminationSignals, &veltrane::TerminationSignals::Requested, &termination,
                      &veltrane::TerminationClose::Request);
     termination.FollowSession();
-    form.SetSplash(std::move(splash));
+    form.HelpPart().SetSplash(std::move(splash));
     form.show();
     termination.Arm();
     return termination.Result(QApplication::exec());

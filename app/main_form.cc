@@ -9,6 +9,7 @@
 #include <QShowEvent>
 #include <QTextDocument>
 
+#include "app/help_controller.h"
 #include "app/message_boxes.h"
 #include "app/stored_length_counter.h"
 #include "dialogs/bevel_panel.h"
@@ -37,6 +38,8 @@ TMainForm::TMainForm(const std::filesystem::path& libraryBase, MessageBoxes* mes
   CreateLayout();
   CreateActions();
   CreateLibrarySearch();
+  FHelp = new HelpController(this, [this]() -> MessageBoxes& { return *FMessages; });
+  FHelp->AddCommands(*FCommands);
   CreateMenus();
   CreateToolBar();
   CreatePopupMenus();

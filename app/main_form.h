@@ -14,7 +14,6 @@
 //   main_form_editor.cc      editor commands and caret status
 //   main_form_files.cc       text file commands and printing
 //   main_form_settings.cc    settings and the options dialog
-//   main_form_help.cc        help and about box
 //   main_form_search.cc      the library search's part and its wiring
 //
 // Life cycle. The constructor builds the widgets and touches no file. The first show runs
@@ -65,16 +64,14 @@ class BevelPanel;
 class CommandTable;
 class Env;
 class FileDialogs;
-class HelpWindow;
+class HelpController;
 class LibraryStore;
 class MessageBoxes;
 class OutlineUndo;
 class ReadingPlaces;
 class SearchController;
 class ShadowLabel;
-class StartupSplash;
 class StoredLengthCounter;
-class TAboutBox;
 class TChapterSplitDialog;
 class TFindDialog;
 class TitleModel;
@@ -105,6 +102,7 @@ class TMainForm : public QMainWindow {
 
   // --- Parts ---------------------------------------------------------------------------------
   SearchController& Search() const { return *FSearch; }
+  HelpController& HelpPart() const { return *FHelp; }
 
   // --- State for the commands ----------------------------------------------------------------
   LibraryStore& Store() const { return *FStore; }
@@ -269,26 +267,11 @@ class TMainForm : public QMainWindow {
   Status SaveSettings();
   void OptionsMenuItemClick();
 
-  // --- Help (main_form_help.cc) ----------------------------------------------------------------
+  // --- Back and forward (main_form_reading.cc) ------------------------------------------------
   void ViewMenuItemClick();
   void BackMenuItemClick();
   void ForwardMenuItemClick();
   ReadingPlaces& Reading() const { return *FReading; }
-
-  void ReadmeMenuItemClick();
-  void OrtherMenuItemClick();
-  void AboutMenuItemClick();
-  // The help files are derived from base with "chm" and "hlp"; the executable's path unless set.
-  void SetHelpBase(const std::filesystem::path& base) { FHelpBase = base; }
-  std::filesystem::path HelpBase() const;
-  // The window the help commands show their topics in: created by the first of them, released
-  // when the window closes; null meanwhile.
-  HelpWindow* Help() const { return FHelpWindow.get(); }
-  // The splash screen of start-up, removed at the end of FormShow once it has been on screen
-  // for its minimum time. Without one (tests), FormShow waits for nothing.
-  void SetSplash(std::unique_ptr<StartupSplash> splash);
-  // Runs on the About command's box just before it is shown modally (tests answer it there).
-  void SetAboutBoxHook(std::function<void(TAboutBox&)> hook) { FAboutBoxHook = std::move(hook); }
 
   // --- Widgets ---------------------------------------------------------------------------------
   QWidget* Panel1 = nullptr;  // left pane
@@ -374,9 +357,6 @@ class TMainForm : public QMainWindow {
   QAction* HtmlMenuItem = nullptr;  // disabled, runs nothing
 
   QMenu* HelpMenu = nullptr;
-  QAction* ReadmeMenuItem = nullptr;
-  QAction* AboutMenuItem = nullptr;
-  QAction* OrtherMenuItem = nullptr;
 
   // Toolbar; the buttons are actions of ToolBar.
   QToolBar* ToolBar = nullptr;
@@ -472,10 +452,6 @@ class TMainForm : public QMainWindow {
   // text is marked unsaved; undoable: one Undo brings the text it replaced back
   // (main_form_files.cc).
   void LoadFileIntoEditor(const QString& text, bool undoable);
-  // Help (main_form_help.cc). page: a page of the help file, null for its default topic.
-  void ShowHelpTopic(const char* page);
-  void RemoveSplash();
-  void ReleaseHelp();
 
   CommandTable* FCommands = nullptr;
   std::unique_ptr<LibraryStore> FStore;
@@ -515,17 +491,7 @@ class TMainForm : public QMainWindow {
   // Set while the title switch re-selects the title whose text it could not store.
   bool FReturningToCurrent = false;
 
-  // Help and splash; deleted where their types are known (main_form_help.cc).
-  struct HelpWindowDeleter {
-    void operator()(HelpWindow* window) const;
-  };
-  struct SplashDeleter {
-    void operator()(StartupSplash* splash) const;
-  };
-  std::filesystem::path FHelpBase;
-  std::unique_ptr<HelpWindow, HelpWindowDeleter> FHelpWindow;
-  std::unique_ptr<StartupSplash, SplashDeleter> FSplash;
-  std::function<void(TAboutBox&)> FAboutBoxHook;
+  HelpController* FHelp = nullptr;
   std::function<void(TChapterSplitDialog&)> FChapterSplitHook;
   QString FChapterPattern;  // the user's heading pattern, kept for the run
 

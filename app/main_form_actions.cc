@@ -180,11 +180,6 @@ void TMainForm::CreateActions() {
       {.id = "library.compact", .caption = "压缩(&C)", .handler = run(&TMainForm::CompressMenuItemClick),
        .writes = true},
       {.id = "library.export_html", .caption = "导出成HTML...", .startsEnabled = false},
-
-      {.id = "help.readme", .caption = "使用说明...", .key = Key(Qt::Key_F1),
-       .handler = run(&TMainForm::ReadmeMenuItemClick)},
-      {.id = "help.about", .caption = "关于...(&A)", .handler = run(&TMainForm::AboutMenuItemClick)},
-      {.id = "help.maker", .caption = "关于Merrowby", .handler = run(&TMainForm::OrtherMenuItemClick)},
   });
   // The side Undo acts on is fixed when the Edit menu opens (the menu bar may hold the focus
   // while it is open); the clean-up submenu's opening runs the Edit menu's first.
@@ -325,8 +320,6 @@ void TMainForm::NameEntries() {
       {&ChapterSplitPopupItem, "title.chapter_split", popup},
       {&OpenMenuItem, "library.open", {}}, {&SaveMenuItem, "library.save", {}},
       {&CompressMenuItem, "library.compact", {}}, {&HtmlMenuItem, "library.export_html", {}},
-      {&ReadmeMenuItem, "help.readme", {}}, {&AboutMenuItem, "help.about", {}},
-      {&OrtherMenuItem, "help.maker", {}},
       {&SaveToolButton, "library.save", tool}, {&PrintToolButton, "file.print", tool},
       {&CopyToolButton, "edit.copy", tool}, {&CutToolButton, "edit.cut", tool},
       {&PasteToolButton, "edit.paste", tool}, {&FindToolButton, "edit.find_next", tool},

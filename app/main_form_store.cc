@@ -15,6 +15,7 @@
 #include <QStringList>
 
 #include "app/error_display.h"
+#include "app/help_controller.h"
 #include "app/message_boxes.h"
 #include "app/search_controller.h"
 #include "app/reading_places.h"
@@ -75,7 +76,7 @@ void TMainForm::FormShow() {
     FModel->ResetFromStore([&] { readOnly = FStore->OpenReadOnly(); });
     if (FStore->IsOpen()) {
       CenterOnScreen(this);
-      RemoveSplash();
+      FHelp->RemoveSplash();
       ShowIfFailed(*FMessages, settings);
       QStringList messages;
       for (const std::string& warning : FStore->Warnings()) {
@@ -102,7 +103,7 @@ void TMainForm::FormShow() {
   CenterOnScreen(this);
   // Loading is over, whether it worked or not: the splash goes, after its minimum time, before
   // any message that it would otherwise cover.
-  RemoveSplash();
+  FHelp->RemoveSplash();
   ShowIfFailed(*FMessages, settings);
   if (!status.IsOk()) {
     ShowIfFailed(*FMessages, status);
@@ -155,7 +156,7 @@ void TMainForm::RefuseLibrary() {
 
 bool TMainForm::FormClose() {
   if (FLibraryBusy) {
-    ReleaseHelp();
+    FHelp->ReleaseHelp();
     return true;
   }
   bool saved = true;
@@ -186,7 +187,7 @@ bool TMainForm::FormClose() {
   // would fail the same way.
   ShowIfFailed(*FMessages, SaveSettings());
   // The help window goes with the main window, but only once it really closes.
-  ReleaseHelp();
+  FHelp->ReleaseHelp();
   FStore->Close();
   FLibraryOpen = false;
   return true;

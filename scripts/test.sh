@@ -3,7 +3,7 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 "$here/scripts/setup.sh"
-"$here/scripts/build.sh"
+"$here/scripts/build.sh" -DVELTRANE_BUILD_TESTS=ON -DVELTRANE_BUILD_BENCH=ON
 build=${VELTRANE_BUILD_DIR:-$here/build}
 ctest --test-dir "$build" --output-on-failure --parallel "$(nproc)"
 # Extra suites that need their own build or services; each script exits non-zero on failure.

@@ -6,7 +6,9 @@
 # input that did it is kept in $build/fuzz-artifacts/ (replay: the target with that file).
 set -euo pipefail
 here=$(cd "$(dirname "$0")/../.." && pwd)
+source "$here/scripts/common.sh"
 build=${VELTRANE_FUZZ_BUILD_DIR:-$here/build-fuzz}
+veltrane_check_build_dir "$build"
 seconds=${VELTRANE_FUZZ_SECONDS:-60}
 
 CC=clang CXX=clang++ cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \

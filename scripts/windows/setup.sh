@@ -6,6 +6,7 @@
 # Idempotent: packages are asked of dpkg first; Qt is rebuilt only when its stamp is missing.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/../.." && pwd)
+source "$here/scripts/common.sh"
 
 cache=${VELTRANE_QT_WIN64_CACHE:-/var/cache/veltrane-qt-win64}
 prefix=${VELTRANE_QT_WIN64:-$cache/qt}
@@ -13,7 +14,6 @@ jobs=${VELTRANE_QT_JOBS:-10}
 
 SUDO=""
 if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
-export DEBIAN_FRONTEND=noninteractive
 
 PACKAGES=(
   g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
@@ -24,32 +24,13 @@ PACKAGES=(
   opencc libopencc-data
   googletest
 )
-missing=()
-for p in "${PACKAGES[@]}"; do
-  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
-    missing+=("$p")
-  fi
-done
-if [ ${#missing[@]} -ne 0 ]; then
-  echo "Installing: ${missing[*]}"
-  $SUDO apt-get update -qq
-  $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
-fi
+veltrane_install "${PACKAGES[@]}"
 
 [ "${1:-}" = "--qt" ] || exit 0
 
 # What the whole Windows suite needs besides: the program is started under Xvfb and driven and
 # photographed with xdotool and ImageMagick's import.
-missing=()
-for p in xvfb xauth xdotool imagemagick; do
-  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
-    missing+=("$p")
-  fi
-done
-if [ ${#missing[@]} -ne 0 ]; then
-  $SUDO apt-get update -qq
-  $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
-fi
+veltrane_install xvfb xauth xdotool imagemagick
 
 stamp=$prefix/.veltrane-qt-6.4.2-stamp
 if [ -e "$stamp" ]; then

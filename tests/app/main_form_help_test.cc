@@ -23,6 +23,8 @@
 #include "dialogs/help_window.h"
 #include "dialogs/shadow_label.h"
 #include "dialogs/splash_timer.h"
+#include "app/command_table.h"
+#include "app/help_controller.h"
 #include "tests/app/main_form_fixture.h"
 
 namespace veltrane::testing {
@@ -133,7 +135,7 @@ TEST_F(MainFormHelpTest, StartUpKeepsTheSplashForTwoSecondsFromPaintingAndThenRe
     SplashWatchingMessages boxes;
     boxes.splash = box;
     TMainForm shown(Base(), &boxes);
-    shown.SetSplash(std::move(splash));
+    shown.HelpPart().SetSplash(std::move(splash));
     // The library takes this long to load.
     clock.now += milliseconds(c.loadMs);
     shown.show();
@@ -156,7 +158,7 @@ TEST_F(MainFormHelpTest, AboutBoxOpensModallyOverTheWindowAndTheCreditUncoversTh
   int hooked = 0;
   bool modalOverForm = false;
   bool noteUncovered = false;
-  form->SetAboutBoxHook([&](TAboutBox& box) {
+  form->HelpPart().SetAboutBoxHook([&](TAboutBox& box) {
     ++hooked;
     opened = &box;
     // Runs once the box is up in its own event loop.
@@ -172,7 +174,7 @@ TEST_F(MainFormHelpTest, AboutBoxOpensModallyOverTheWindowAndTheCreditUncoversTh
     QObject::connect(&box, &QDialog::finished, [](int result) { EXPECT_EQ(result, QDialog::Accepted); });
   });
 
-  form->AboutMenuItem->trigger();
+  form->Commands().Entry("help.about")->trigger();
 
   EXPECT_EQ(hooked, 1);
   EXPECT_TRUE(modalOverForm);
@@ -188,18 +190,18 @@ class MainFormHelpFileTest : public MainFormTest {
     WriteLibrary({{0, "甲", "第一段"}});
     Open();
   }
-  std::string CurrentPage() const { return form->Help()->CurrentPage(); }
+  std::string CurrentPage() const { return form->HelpPart().Window()->CurrentPage(); }
 };
 
 TEST_F(MainFormHelpFileTest, F1ShowsTheDefaultTopicOfTheHelpFileBesideTheProgram) {
-  form->SetHelpBase(VELTRANE_TEST_EXECUTABLE);
+  form->HelpPart().SetHelpBase(VELTRANE_TEST_EXECUTABLE);
   QTest::keyClick(form.get(), Qt::Key_F1);
-  ASSERT_NE(form->Help(), nullptr);
+  ASSERT_NE(form->HelpPart().Window(), nullptr);
   EXPECT_TRUE(messages->errors.empty()) << messages->errors.front().toStdString();
-  EXPECT_TRUE(form->Help()->isVisible());
-  EXPECT_EQ(form->Help()->parentWidget(), nullptr);
+  EXPECT_TRUE(form->HelpPart().Window()->isVisible());
+  EXPECT_EQ(form->HelpPart().Window()->parentWidget(), nullptr);
   EXPECT_EQ(CurrentPage(), "/index.htm");
-  EXPECT_TRUE(form->Help()->Browser->toPlainText().contains(QStringLiteral("Veltrane 使用说明")));
+  EXPECT_TRUE(form->HelpPart().Window()->Browser->toPlainText().contains(QStringLiteral("Veltrane 使用说明")));
 }
 
 TEST_F(MainFormHelpFileTest, UnionEntryShowsItsPageInTheSameWindowWhichGoesWithTheMainWindow) {
@@ -207,15 +209,15 @@ TEST_F(MainFormHelpFileTest, UnionEntryShowsItsPageInTheSameWindowWhichGoesWithT
   const std::filesystem::path folder = Base().parent_path();
   std::filesystem::copy_file(std::filesystem::path(VELTRANE_TEST_EXECUTABLE).replace_extension("chm"),
                              folder / "reader.chm");
-  form->SetHelpBase(folder / "reader");
+  form->HelpPart().SetHelpBase(folder / "reader");
 
-  form->ReadmeMenuItem->trigger();
-  QPointer<HelpWindow> window = form->Help();
+  form->Commands().Entry("help.readme")->trigger();
+  QPointer<HelpWindow> window = form->HelpPart().Window();
   ASSERT_NE(window, nullptr);
   EXPECT_EQ(CurrentPage(), "/index.htm");
 
-  form->OrtherMenuItem->trigger();
-  EXPECT_EQ(form->Help(), window.data());
+  form->Commands().Entry("help.maker")->trigger();
+  EXPECT_EQ(form->HelpPart().Window(), window.data());
   EXPECT_EQ(CurrentPage(), "/book6.htm");
   EXPECT_TRUE(window->Browser->toPlainText().contains(QStringLiteral("Merrowby")));
   EXPECT_TRUE(messages->errors.empty());
@@ -228,7 +230,7 @@ TEST_F(MainFormHelpFileTest, MissingHelpFileNamesTheWinHelpFileBesideTheExecutab
   // Without a base of its own the form derives the names from the running executable, here
   // the test program, which has no help file beside it.
   const QString exe = QCoreApplication::applicationFilePath();
-  for (QAction* entry : {form->ReadmeMenuItem, form->OrtherMenuItem}) {
+  for (QAction* entry : {form->Commands().Entry("help.readme"), form->Commands().Entry("help.maker")}) {
     SCOPED_TRACE(entry->text().toStdString());
     messages->errors.clear();
     entry->trigger();
@@ -237,7 +239,7 @@ TEST_F(MainFormHelpFileTest, MissingHelpFileNamesTheWinHelpFileBesideTheExecutab
                                                QStringLiteral(".hlp")))
         << messages->errors[0].toStdString();
     EXPECT_TRUE(messages->errors[0].contains(exe + QStringLiteral(".chm")));
-    EXPECT_TRUE(form->Help() == nullptr || !form->Help()->isVisible());
+    EXPECT_TRUE(form->HelpPart().Window() == nullptr || !form->HelpPart().Window()->isVisible());
   }
 }
 
