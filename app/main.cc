@@ -65,7 +65,8 @@ int main(int argc, char** argv) {
     messages.SetAttended(&boxes);
     form.SetLibraryFallbackNotice(
         QCoreApplication::arguments().size() <= 1 &&
-        base.parent_path() != LocalPath(QCoreApplication::applicationFilePath()).parent_path());
+        veltrane::LibraryMovedFromExeFolder(LocalPath(QCoreApplication::applicationFilePath()),
+                                            base));
     // SIGTERM, SIGHUP, SIGINT and the end of the session close the window as the user would.
     veltrane::TerminationClose termination(&form, &messages,
                                            [](int code) { QCoreApplication::exit(code); });

@@ -155,6 +155,11 @@ class TMainForm : public QMainWindow {
   // Stores the editor's text into the current title (no-op without one) and shows a failure.
   // On failure the title keeps its old record and the editor its text and modified flag.
   bool SaveEditorText();
+  // Before a step that would replace the editor's unsaved text (a title switch, Append, an undo
+  // that changes the current title's text): with auto-save on the text is stored; with it off
+  // the user is asked "是否保存对“标题”的修改？": 是 stores it (the default), 否 drops it, 取消
+  // stays. True when the step may go on: nothing was pending, it was stored, or dropped.
+  bool SettlePendingText();
 
   // --- Start-up and shutdown (main_form_store.cc) ----------------------------------------------
   void FormShow();

@@ -93,7 +93,7 @@ void TMainForm::ChapterSplitMenuItemClick() {
   {
     // One step of the outline's undo: the new titles (told to the history as added, so that
     // undo detaches them instead of freeing them) and the title's record before the split.
-    OutlineUndo::Group step(OutlineHistory(), QString::fromUtf8("按章节拆分"));
+    OutlineUndo::Group step(OutlineHistory(), QString::fromUtf8("按章节拆分"), /*storedAtOnce=*/true);
     FModel->InsertRowsWith(parent, first, last, [&] { InsertSplitTitles(*FStore, split); });
     if (TitleChanges* changes = FModel->Changes()) {
       const auto kind = split.placement == SplitPlacement::kChildren ? TitleChanges::Added::kChild

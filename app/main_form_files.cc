@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QPersistentModelIndex>
 #include <QPlainTextEdit>
 #include <QStringList>
 #include <QTextCursor>
@@ -46,22 +47,35 @@ void TMainForm::AppendMenuItemClick() {
   if (files.isEmpty()) return;
   const std::optional<text::TextEncoding> encoding = Dialogs().GetFileEncoding(files);
   if (!encoding) return;
+  // The text the user has been typing goes first: stored, dropped or kept with the command
+  // given up, as the user answers (with auto-save off).
+  if (!SettlePendingText()) return;
   // A large file takes a moment to read and to lay out; the progress shows for many files.
   BusyCursor busy;
   AppendProgress progress(this, int(files.size()));
   // The new titles are one step of the outline's undo history.
   OutlineUndo::Group undoStep(*FOutlineUndo, QString::fromUtf8("添加"));
+  // The new titles stand in the dialog's order, above the title selected at the start (with
+  // none selected, the first goes where a new title goes, the others after it).
+  QPersistentModelIndex before = TreeView->CurrentTitle();
+  bool atEnd = false;
   for (int i = 0; i < files.size(); ++i) {
     // A cancelled run keeps what it appended; the last file's text waits in the editor as usual.
     if (!progress.Continue(i)) break;
     const QString& file = files[i];
-    // Each new title goes before the selected one, which is the previous new title: the titles
-    // end up in the reverse of the dialog's order, above the title selected at the start.
-    const QModelIndex title = FModel->InsertTitleBefore(
-        TreeView->CurrentTitle(), text::DecodeStored(text::ExtractTitleName(file)));
-    // The title switch stores the previous file's text (auto-save on) and clears the editor.
+    // The previous file's text is stored into its title before the next one is made: appending
+    // the files is the user's own step, with auto-save on or off.
+    if (i > 0 && EditorModified() && !SaveEditorText()) return;
+    const QString name = text::DecodeStored(text::ExtractTitleName(file));
+    const QModelIndex title = atEnd ? FModel->AppendChildTitle(QModelIndex(), name)
+                                    : FModel->InsertTitleBefore(before, name);
+    if (i == 0 && !before.isValid()) {
+      const QModelIndex next = title.sibling(title.row() + 1, 0);
+      before = next;
+      atEnd = !next.isValid();
+    }
     TreeView->SelectTitle(title);
-    // It could not store that text (shown already): the previous title keeps it in the editor.
+    // It could not store the text before (shown already): that title keeps it in the editor.
     if (!LibraryOpen() || FStore->CurrentNode() != FModel->NodeOf(title)) return;
     QString text;
     // The title made for a file that cannot be opened stays, selected and without text.

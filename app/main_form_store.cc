@@ -205,7 +205,8 @@ void TMainForm::TreeViewChange(const QModelIndex& current) {
   // Storing the old text and loading the new one can each take a moment for a book-sized text.
   BusyCursor busy;
   // Only a title that still exists receives pending text: the store forgets a removed one.
-  if (FAutoSave && EditorModified() && FStore->CurrentNode() != nullptr && !SaveEditorText()) {
+  // Storing it failed, or the user chose to stay: the old title is selected again.
+  if (!SettlePendingText()) {
     ReturnToCurrentTitle();
     return;
   }
@@ -281,6 +282,26 @@ bool TMainForm::SaveEditorText() {
   }
   RichEdit->document()->setModified(false);
   return true;
+}
+
+bool TMainForm::SettlePendingText() {
+  Outline::Node* node = FStore->CurrentNode();
+  if (!LibraryOpen() || node == nullptr || !EditorModified()) return true;
+  if (FAutoSave) return SaveEditorText();
+  const QString name = FModel->data(FModel->IndexOf(node)).toString();
+  switch (FMessages->Question(ApplicationTitle(),
+                              QString::fromUtf8("是否保存对“%1”的修改？").arg(name),
+                              MessageBoxes::Icon::kQuestion,
+                              MessageBoxes::Buttons::kYesNoCancel)) {
+    case MessageBoxes::Answer::kYes:
+      return SaveEditorText();
+    case MessageBoxes::Answer::kNo:
+      // Given up by the user: what replaces it is not asked about again.
+      RichEdit->document()->setModified(false);
+      return true;
+    default:
+      return false;
+  }
 }
 
 void TMainForm::SaveMenuItemClick() {

@@ -19,6 +19,8 @@
 #include <QShortcut>
 #include <QTextDocument>
 
+#include "app/error_display.h"
+#include "app/message_boxes.h"
 #include "library/library_store.h"
 #include "outline/outline_undo.h"
 #include "outline/title_model.h"
@@ -71,13 +73,39 @@ void TMainForm::RunOutlineUndo(bool redo) {
   // A name being typed is confirmed first: it is the latest change.
   TreeView->FinishEdit();
   // The step may take the current title out: its pending text is stored first, as a title
-  // switch would store it, so that undoing the undo brings the text back too.
-  if (AutoSave() && EditorModified() && Store().CurrentNode() != nullptr && !SaveEditorText()) {
+  // switch would store it, so that undoing the undo brings the text back too. A step that
+  // gives titles other texts would replace it in the editor: with auto-save off the user is
+  // asked first.
+  const bool changesTexts = redo ? FOutlineUndo->RedoChangesTexts() : FOutlineUndo->UndoChangesTexts();
+  if ((AutoSave() || changesTexts) && !SettlePendingText()) return;
+  // A text stored into a title since the step would be dropped by it: the step is refused.
+  if (Outline::Node* kept = redo ? FOutlineUndo->RedoBlockedBy() : FOutlineUndo->UndoBlockedBy()) {
+    const QString step = redo ? FOutlineUndo->RedoName() : FOutlineUndo->UndoName();
+    FMessages->Information(
+        ApplicationTitle(),
+        QString::fromUtf8("不能%1“%2”：“%3”的正文在这一步之后修改并保存过，%1会丢掉那些文字。")
+            .arg(QString::fromUtf8(redo ? "重做" : "撤消"), step,
+                 FModel->data(FModel->IndexOf(kept)).toString()),
+        MessageBoxes::Icon::kWarning);
     return;
   }
   Outline::Node* const current = Store().CurrentNode();
   Outline::Node* focus = nullptr;
   TreeView->KeepSelectionWhile([&] { focus = redo ? FOutlineUndo->Redo() : FOutlineUndo->Undo(); });
+  // A change that was stored at once when it was made (a split) is stored at once when it is
+  // taken back or done again: a crash must not bring back what the user undid. Not stored, it
+  // is reversed again, as the split itself is.
+  if (FOutlineUndo->LastStoredAtOnce()) {
+    const Status stored = FStore->SaveOutline();
+    if (!stored.IsOk() && FStore->IsOpen()) {
+      TreeView->KeepSelectionWhile([&] { redo ? FOutlineUndo->Undo() : FOutlineUndo->Redo(); });
+      focus = nullptr;
+    }
+    if (!StoreOk(stored)) {
+      ShowRecordCount();
+      return;
+    }
+  }
   SaveToolButton->setEnabled(true);
   if (focus != nullptr) TreeView->SelectTitle(FModel->IndexOf(focus));
   // Still on the same title, whose text record the step may have replaced. (The title bar,

@@ -5,6 +5,7 @@
 #include <QFontMetrics>
 #include <QGridLayout>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QSpacerItem>
 
 #include "app/error_display.h"
@@ -62,7 +63,18 @@ MessageBoxes::Answer QtMessageBoxes::Question(const QString& caption, const QStr
   QMessageBox::StandardButtons qtButtons = QMessageBox::Ok;
   if (buttons == Buttons::kOkCancel) qtButtons = QMessageBox::Ok | QMessageBox::Cancel;
   if (buttons == Buttons::kYesNo) qtButtons = QMessageBox::Yes | QMessageBox::No;
+  if (buttons == Buttons::kYesNoCancel) {
+    qtButtons = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
+  }
   QMessageBox box(ToQt(icon), caption, ChineseMessage(text), qtButtons, Owner());
+  if (buttons == Buttons::kYesNoCancel) {
+    // Named here: the words of a save question must be these whatever Qt's texts are.
+    box.button(QMessageBox::Yes)->setText(QString::fromUtf8("是(&Y)"));
+    box.button(QMessageBox::No)->setText(QString::fromUtf8("否(&N)"));
+    box.button(QMessageBox::Cancel)->setText(QString::fromUtf8("取消"));
+    box.setDefaultButton(QMessageBox::Yes);
+    box.setEscapeButton(QMessageBox::Cancel);
+  }
   if (buttons == Buttons::kOkCancel) box.setEscapeButton(QMessageBox::Cancel);
   if (buttons == Buttons::kYesNo) {
     box.setEscapeButton(QMessageBox::No);

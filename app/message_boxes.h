@@ -12,7 +12,7 @@ namespace veltrane {
 class MessageBoxes {
  public:
   enum class Icon { kNone, kInformation, kWarning, kQuestion, kStop };
-  enum class Buttons { kOk, kOkCancel, kYesNo };
+  enum class Buttons { kOk, kOkCancel, kYesNo, kYesNoCancel };
   enum class Answer { kOk, kCancel, kYes, kNo };
 
   virtual ~MessageBoxes() = default;
@@ -21,8 +21,9 @@ class MessageBoxes {
   // name, and message with the full-stop rule applied (see error_display.h).
   virtual void ShowError(const QString& message) = 0;
   // A question; the answer is one of the buttons given. Closing the box without a button counts
-  // as Cancel (kOkCancel) or No (kYesNo).
-  // The default button (Enter) is OK for kOkCancel and No for kYesNo.
+  // as Cancel (kOkCancel, kYesNoCancel) or No (kYesNo).
+  // The default button (Enter) is OK for kOkCancel, No for kYesNo and Yes for kYesNoCancel (the
+  // question whether to save: Enter keeps the work).
   // Every box of QtMessageBoxes shows the normal cursor, also in the middle of work that shows
   // the busy one (dialogs/busy_cursor.h).
   virtual Answer Question(const QString& caption, const QString& text, Icon icon,

@@ -27,7 +27,7 @@ MessageBoxes::Answer UnattendedMessages::Question(const QString& caption, const 
   if (!Unanswered()) return FAttended->Question(caption, text, icon, buttons);
   ++FFailures;
   WriteOut(caption, text);
-  return buttons == Buttons::kYesNo ? Answer::kYes : Answer::kOk;
+  return buttons == Buttons::kYesNo || buttons == Buttons::kYesNoCancel ? Answer::kYes : Answer::kOk;
 }
 
 void UnattendedMessages::Information(const QString& caption, const QString& text, Icon icon) {

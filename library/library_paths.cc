@@ -100,6 +100,11 @@ std::filesystem::path InstalledDataFolder(const std::filesystem::path& exePath) 
   return shared;
 }
 
+bool LibraryMovedFromExeFolder(const std::filesystem::path& exePath,
+                               const std::filesystem::path& base) {
+  return InstalledDataFolder(exePath).empty() && base.parent_path() != exePath.parent_path();
+}
+
 std::filesystem::path ChooseLibraryBase(const std::filesystem::path& exePath,
                                         const std::filesystem::path& userDataDir) {
   const std::filesystem::path userBase = userDataDir / exePath.filename();

@@ -51,6 +51,12 @@ std::filesystem::path InstalledDataFolder(const std::filesystem::path& exePath);
 std::filesystem::path ChooseLibraryBase(const std::filesystem::path& exePath,
                                         const std::filesystem::path& userDataDir);
 
+// True when the library chosen for a program at exePath (base, from ChooseLibraryBase) is not
+// where that program keeps it by design: a portable copy whose own folder could not take it.
+// An installed program keeps it in the user's folder by design: nothing to tell.
+bool LibraryMovedFromExeFolder(const std::filesystem::path& exePath,
+                               const std::filesystem::path& base);
+
 }  // namespace veltrane
 
 #endif  // VELTRANE_LIBRARY_LIBRARY_PATHS_H_

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 #include "library/commit.h"
@@ -612,6 +613,11 @@ struct LibraryStore::Impl {
     };
 
     RecordCopier copier(*dataFile, paths.data, dataSize, out.get());
+    // Records that undo steps name besides the titles: one a title holds too is not copied
+    // twice, and the step then names the title's copy (as the title itself does).
+    std::vector<int32_t> kept = keptRecords.collect ? keptRecords.collect() : std::vector<int32_t>{};
+    std::unordered_map<int32_t, int32_t> keptCopies;
+    std::unordered_set<int32_t> keptSet(kept.begin(), kept.end());
     std::string index;
     index.reserve(static_cast<size_t>(total) * kIndexEntrySize);
     int32_t done = 0;
@@ -630,13 +636,12 @@ struct LibraryStore::Impl {
         s = copier.Copy(offset, &copiedTo);
         if (!s.IsOk()) return abandon(s);
         AppendIndexEntry(&index, static_cast<int32_t>(copiedTo));
+        if (keptSet.count(offset) != 0) keptCopies.emplace(offset, static_cast<int32_t>(copiedTo));
       }
       if (++done % step == 0 && progress && done != total) progress(done, total);
     }
     // Records that only undo steps name follow the titles' records, each copied once.
-    std::vector<int32_t> kept = keptRecords.collect ? keptRecords.collect() : std::vector<int32_t>{};
     std::vector<int32_t> keptMoved(kept.size(), Outline::kNoText);
-    std::unordered_map<int32_t, int32_t> keptCopies;
     for (size_t i = 0; i < kept.size(); ++i) {
       if (kept[i] == Outline::kNoText) continue;
       if (auto it = keptCopies.find(kept[i]); it != keptCopies.end()) {

@@ -54,9 +54,15 @@ class OutlineUndo::Step {
   // Replaces every record offset the step holds outside the outline by map(offset).
   virtual void MapRecords(Outline& /*outline*/, bool /*done*/, const OffsetMap& /*map*/) {}
   virtual bool ChangesTexts() const { return false; }
+  // A title whose text record changed since the step was done (done) or undone: taking the
+  // step back (or doing it again) would drop that text. nullptr when there is none.
+  virtual Node* StoredSince(const Outline& /*outline*/, bool /*done*/) const { return nullptr; }
+  bool StoredAtOnce() const { return FStoredAtOnce; }
+  void SetStoredAtOnce(bool atOnce) { FStoredAtOnce = atOnce; }
 
  private:
   QString FName;
+  bool FStoredAtOnce = false;
 };
 
 namespace {
@@ -183,6 +189,11 @@ class TextOffsetStep : public OutlineUndo::Step {
     if (FAfter != Outline::kNoText) FAfter = map(FAfter);
   }
   bool ChangesTexts() const override { return true; }
+  // Done, the title holds the record the step gave it; undone, the one it had before. Any other
+  // record was stored since, by the user.
+  Node* StoredSince(const Outline& outline, bool done) const override {
+    return outline.TextOffset(FNode) != (done ? FAfter : FBefore) ? FNode : nullptr;
+  }
 
  private:
   Node* FNode;
@@ -218,6 +229,12 @@ class GroupStep : public OutlineUndo::Step {
       if (step->ChangesTexts()) return true;
     }
     return false;
+  }
+  Node* StoredSince(const Outline& outline, bool done) const override {
+    for (const auto& step : FSteps) {
+      if (Node* node = step->StoredSince(outline, done)) return node;
+    }
+    return nullptr;
   }
 
  private:
@@ -255,21 +272,35 @@ QString OutlineUndo::UndoName() const { return CanUndo() ? FSteps[size_t(FDone) 
 
 QString OutlineUndo::RedoName() const { return CanRedo() ? FSteps[size_t(FDone)]->Name() : QString(); }
 
+bool OutlineUndo::UndoChangesTexts() const { return CanUndo() && FSteps[size_t(FDone) - 1]->ChangesTexts(); }
+
+bool OutlineUndo::RedoChangesTexts() const { return CanRedo() && FSteps[size_t(FDone)]->ChangesTexts(); }
+
+Node* OutlineUndo::UndoBlockedBy() const {
+  return CanUndo() ? FSteps[size_t(FDone) - 1]->StoredSince(FModel->GetOutline(), true) : nullptr;
+}
+
+Node* OutlineUndo::RedoBlockedBy() const {
+  return CanRedo() ? FSteps[size_t(FDone)]->StoredSince(FModel->GetOutline(), false) : nullptr;
+}
+
 Node* OutlineUndo::Undo() {
-  if (!CanUndo()) return nullptr;
+  if (!CanUndo() || UndoBlockedBy() != nullptr) return nullptr;
   Step& step = *FSteps[size_t(--FDone)];
   Node* focus = step.Undo(*FModel);
   FLastChangedTexts = step.ChangesTexts();
+  FLastStoredAtOnce = step.StoredAtOnce();
   FStore->MarkOutlineChanged();
   emit Changed();
   return focus;
 }
 
 Node* OutlineUndo::Redo() {
-  if (!CanRedo()) return nullptr;
+  if (!CanRedo() || RedoBlockedBy() != nullptr) return nullptr;
   Step& step = *FSteps[size_t(FDone++)];
   Node* focus = step.Redo(*FModel);
   FLastChangedTexts = step.ChangesTexts();
+  FLastStoredAtOnce = step.StoredAtOnce();
   FStore->MarkOutlineChanged();
   emit Changed();
   return focus;
@@ -310,8 +341,11 @@ void OutlineUndo::Record(std::unique_ptr<Step> step) {
   emit Changed();
 }
 
-OutlineUndo::Group::Group(OutlineUndo& undo, const QString& name) : FUndo(undo) {
-  if (FUndo.FGroupDepth++ == 0) FUndo.FGroup = std::make_unique<GroupStep>(name);
+OutlineUndo::Group::Group(OutlineUndo& undo, const QString& name, bool storedAtOnce) : FUndo(undo) {
+  if (FUndo.FGroupDepth++ == 0) {
+    FUndo.FGroup = std::make_unique<GroupStep>(name);
+    FUndo.FGroup->SetStoredAtOnce(storedAtOnce);
+  }
 }
 
 OutlineUndo::Group::~Group() {

@@ -68,6 +68,18 @@ class OutlineUndo : public QObject, public TitleChanges {
   // True when the last Undo or Redo changed a title's text record (a title showing its text
   // must load it again).
   bool LastChangedTexts() const { return FLastChangedTexts; }
+  // Whether the step Undo / Redo would act on changes a title's text record.
+  bool UndoChangesTexts() const;
+  bool RedoChangesTexts() const;
+  // A step that gives a title another text record (a split's title getting its whole text
+  // back) would drop a text stored into that title after the step was done (or undone): such a
+  // step is refused. These name the first title that keeps the step from being undone / redone,
+  // nullptr when it can be; Undo and Redo do nothing while it is not nullptr.
+  Outline::Node* UndoBlockedBy() const;
+  Outline::Node* RedoBlockedBy() const;
+  // True when the step of the last Undo or Redo was stored at once when it was made (a split):
+  // its undo and redo are stored at once too.
+  bool LastStoredAtOnce() const { return FLastStoredAtOnce; }
 
   // Forgets every step, freeing the titles only steps still held.
   void Clear();
@@ -75,10 +87,11 @@ class OutlineUndo : public QObject, public TitleChanges {
   void ForgetUndone();
 
   // Every change while a Group lives becomes part of one step named name; nested groups join
-  // the outermost one. A group with no change leaves no step.
+  // the outermost one. A group with no change leaves no step. storedAtOnce: the command commits
+  // its change at once (LastStoredAtOnce).
   class Group {
    public:
-    Group(OutlineUndo& undo, const QString& name);
+    Group(OutlineUndo& undo, const QString& name, bool storedAtOnce = false);
     ~Group();
     Group(const Group&) = delete;
     Group& operator=(const Group&) = delete;
@@ -127,6 +140,7 @@ class OutlineUndo : public QObject, public TitleChanges {
   std::deque<std::unique_ptr<Step>> FSteps;
   int FDone = 0;
   bool FLastChangedTexts = false;
+  bool FLastStoredAtOnce = false;
   // The open group (nullptr: none) and how deeply groups are nested.
   std::unique_ptr<Step> FGroup;
   int FGroupDepth = 0;

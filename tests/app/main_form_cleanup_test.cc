@@ -1,6 +1,11 @@
 // The clean-up submenu and the chapter split in the window: routes, whole text or selection,
 // one undo step, stored bytes kept, and the split's preview, commit and undo.
+#include <map>
+#include <random>
+#include <string>
+
 #include <QAction>
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -268,6 +273,133 @@ TEST_F(MainFormCleanupTest, ChapterSplit_IsOneStepOfTheOutlineUndo) {
   form->SaveMenuItemClick();
   Reopen();
   EXPECT_EQ(form->Store().GetOutline().Count(), 1);
+}
+
+// The split of kBook as the user makes it: Ctrl+Shift+D in the outline, Enter in the preview.
+class MainFormSplitUndoTest : public MainFormTest {
+ protected:
+  void Split() {
+    form->SetChapterSplitHook([](TChapterSplitDialog& dialog) {
+      QTimer::singleShot(0, &dialog, [&dialog] { dialog.accept(); });
+    });
+    form->TreeView->setFocus();
+    QTest::keyClick(form->TreeView, Qt::Key_D, Qt::ControlModifier | Qt::ShiftModifier);
+    // The window is the active one again once the preview has gone (the offscreen platform
+    // leaves no window active after a modal dialog); its keys need it.
+    QApplication::setActiveWindow(form.get());
+  }
+  // Ctrl+Z / Ctrl+Y in the outline.
+  void OutlineKey(Qt::Key key) {
+    form->TreeView->setFocus();
+    QTest::keyClick(form->TreeView, key, Qt::ControlModifier);
+    QCoreApplication::processEvents();
+  }
+  // Types at the end of the current title's text and stores it with Ctrl+S.
+  void TypeAndSave(const QString& text) {
+    form->RichEdit->setFocus();
+    form->RichEdit->moveCursor(QTextCursor::End);
+    Type(text);
+    QTest::keyClick(form->RichEdit, Qt::Key_S, Qt::ControlModifier);
+    ASSERT_FALSE(form->EditorModified());
+  }
+  std::string StoredText(Outline::Node* node) {
+    std::string text;
+    EXPECT_TRUE(form->Store().LoadTitleText(node, &text).IsOk());
+    return text;
+  }
+  bool InOutline(const Outline::Node* node) const {
+    const Outline& outline = form->Store().GetOutline();
+    for (; node != nullptr; node = outline.Parent(node)) {
+      if (outline.IsDetached(node)) return false;
+    }
+    return true;
+  }
+};
+
+// Split, undo, type and save, redo: the redo would give the title only its preamble again and
+// drop the typed text; and text typed into the kept part after the split would be dropped by
+// the undo. Both are refused with a message, and the text survives compaction and a restart.
+TEST_F(MainFormSplitUndoTest, UndoOrRedoOfASplit_IsRefusedWhenItWouldDropATextStoredSince) {
+  const QString typed = QString::fromUtf8("【我新写的一段】");
+  for (const bool typeWhileUndone : {true, false}) {
+    SCOPED_TRACE(typeWhileUndone ? "typed after the undo, then redo" : "typed into the kept part, then undo");
+    WriteLibrary({{0, "书", kBook}});
+    Open();
+    Select(0);
+    Split();
+    ASSERT_EQ(form->Store().GetOutline().Count(), 6);
+    if (typeWhileUndone) {
+      OutlineKey(Qt::Key_Z);
+      ASSERT_EQ(form->Store().GetOutline().Count(), 1);
+    }
+    Select(0);
+    TypeAndSave(typed);
+    const std::string stored = StoredText(form->Store().GetOutline().First());
+    const int32_t count = form->Store().GetOutline().Count();
+    OutlineKey(typeWhileUndone ? Qt::Key_Y : Qt::Key_Z);
+    ASSERT_EQ(messages->informations.size(), 1u);
+    EXPECT_EQ(messages->informations[0],
+              QString::fromUtf8(typeWhileUndone
+                                    ? "不能重做“按章节拆分”：“书”的正文在这一步之后修改并保存过，重做会丢掉那些文字。"
+                                    : "不能撤消“按章节拆分”：“书”的正文在这一步之后修改并保存过，撤消会丢掉那些文字。"));
+    EXPECT_EQ(form->Store().GetOutline().Count(), count) << "nothing changed";
+    EXPECT_TRUE(EditorText().endsWith(typed));
+    form->CompressMenuItemClick();
+    Reopen();
+    Select(0);
+    EXPECT_EQ(StoredText(form->Store().GetOutline().First()), stored);
+    EXPECT_EQ(form->Store().GetOutline().Count(), count);
+    ASSERT_TRUE(Close());
+  }
+}
+
+// The split is stored at once; so are its undo and its redo: the files on disk follow each.
+TEST_F(MainFormSplitUndoTest, UndoAndRedoOfASplit_AreStoredAtOnce) {
+  WriteLibrary({{0, "书", kBook}, {0, "别的书", "另一本"}});
+  Open();
+  Select(0);
+  Split();
+  ASSERT_EQ(IndexEntries().size(), 7u);
+  OutlineKey(Qt::Key_Z);
+  EXPECT_FALSE(form->Store().OutlineChanged());
+  EXPECT_EQ(IndexEntries().size(), 2u);
+  EXPECT_EQ(RecordAt(IndexEntries()[0]), QString::fromUtf8(kBook));
+  OutlineKey(Qt::Key_Y);
+  EXPECT_FALSE(form->Store().OutlineChanged());
+  ASSERT_EQ(IndexEntries().size(), 7u);
+  EXPECT_EQ(RecordAt(IndexEntries()[0]), QString::fromUtf8("书名：测试\r\n作者\r\n\r\n"));
+}
+
+// Any mix of undo, redo, typing stored with Ctrl+S into any title, and compaction after a split:
+// every title keeps the text last stored into it, whenever it is in the outline.
+TEST_F(MainFormSplitUndoTest, AnyMixOfUndoRedoTypingAndCompaction_KeepsEveryStoredText) {
+  for (uint32_t seed = 1; seed <= 12; ++seed) {
+    SCOPED_TRACE(seed);
+    std::mt19937 random(seed);
+    WriteLibrary({{0, "书", kBook}, {0, "别的书", "另一本"}});
+    Open();
+    Select(0);
+    Split();
+    std::map<Outline::Node*, std::string> stored;  // the last text the user stored, per title
+    for (int op = 0; op < 25; ++op) {
+      switch (random() % 5) {
+        case 0: OutlineKey(Qt::Key_Z); break;
+        case 1: OutlineKey(Qt::Key_Y); break;
+        case 2: form->CompressMenuItemClick(); break;
+        default: {
+          Select(int(random() % uint32_t(form->Store().GetOutline().Count())));
+          Outline::Node* node = form->Store().CurrentNode();
+          ASSERT_NE(node, nullptr);
+          TypeAndSave(QString::fromUtf8("【写%1】").arg(op));
+          stored[node] = StoredText(node);
+        }
+      }
+      for (const auto& [node, text] : stored) {
+        if (InOutline(node)) ASSERT_EQ(StoredText(node), text) << "after op " << op;
+      }
+    }
+    ASSERT_TRUE(Close());
+  }
 }
 
 }  // namespace

@@ -136,37 +136,82 @@ TEST_F(MainFormFilesTest, Append_TitleIsFileNameUpToFirstDot) {
 
 class AppendOrderTest : public MainFormFilesTest, public ::testing::WithParamInterface<bool> {};
 
-TEST_P(AppendOrderTest, TitlesInReverseDialogOrderAboveSelected) {
+// Volumes appended together stand in the order the dialog lists them, above the title selected
+// at the start, the last one selected; each file's text but the last is stored into its title
+// also with auto-save off (appending the files is the user's own step).
+TEST_P(AppendOrderTest, TitlesInDialogOrderAboveSelectedWithTheLastSelected) {
   const bool autoSave = GetParam();
   WriteLibrary({{0, "S", "s text"}, {0, "T", "t text"}});
   OpenWithDialogs();
   form->SetAutoSave(autoSave);
-  dialogs.open = {WriteTextFile("x.txt", Gbk("x 的文字\r\n第二行")),
-                  WriteTextFile("y.txt", "y text")};
+  dialogs.open = {WriteTextFile(U("第01集.txt"), Gbk("x 的文字\r\n第二行")),
+                  WriteTextFile(U("第02集.txt"), "y text"), WriteTextFile(U("第03集.txt"), "z text")};
   Select(1);
   form->AppendMenuItemClick();
 
-  EXPECT_EQ(Titles(), (QStringList{"S", "y", "x", "T"}));
-  EXPECT_EQ(SelectedPosition(), 1);
-  EXPECT_EQ(form->TitleCaption(), U("y"));
-  EXPECT_EQ(EditorText(), U("y text"));
+  const QStringList order{"S", U("第01集"), U("第02集"), U("第03集"), "T"};
+  EXPECT_EQ(Titles(), order);
+  EXPECT_EQ(SelectedPosition(), 3);
+  EXPECT_EQ(form->TitleCaption(), U("第03集"));
+  EXPECT_EQ(EditorText(), U("z text"));
   EXPECT_TRUE(form->EditorModified()) << "a loaded file is the user's edit";
   EXPECT_TRUE(form->SaveToolButton->isEnabled());
   EXPECT_TRUE(form->PrintToolButton->isEnabled());
   EXPECT_EQ(form->StatusPanelText(2), U("总长：6"));
-  EXPECT_EQ(form->StatusPanelText(3), U("总记录数：4"));
+  EXPECT_EQ(form->StatusPanelText(3), U("总记录数：5"));
   EXPECT_TRUE(messages->errors.empty());
+  EXPECT_TRUE(messages->questions.empty()) << "nothing the user typed was pending";
 
-  // The shutdown stores y's pending text in either case; x's only went in on the switch to y.
+  // The shutdown stores the last file's pending text.
   ReopenWithDialogs();
-  EXPECT_EQ(Titles(), (QStringList{"S", "y", "x", "T"}));
-  EXPECT_EQ(TextOf(1), U("y text"));
-  EXPECT_EQ(TextOf(2), autoSave ? U("x 的文字\n第二行") : QString());
-  EXPECT_EQ(TextOf(3), U("t text"));
+  EXPECT_EQ(Titles(), order);
+  EXPECT_EQ(TextOf(1), U("x 的文字\n第二行"));
+  EXPECT_EQ(TextOf(2), U("y text"));
+  EXPECT_EQ(TextOf(3), U("z text"));
+  EXPECT_EQ(TextOf(4), U("t text"));
+}
+
+TEST_F(MainFormFilesTest, Append_WithNoTitleSelectedKeepsTheDialogsOrder) {
+  OpenWithDialogs();
+  dialogs.open = {WriteTextFile("a.txt", "a text"), WriteTextFile("b.txt", "b text"),
+                  WriteTextFile("c.txt", "c text")};
+  form->AppendMenuItemClick();
+  EXPECT_EQ(Titles(), (QStringList{"a", "b", "c"}));
+  EXPECT_EQ(SelectedPosition(), 2);
+  ReopenWithDialogs();
+  EXPECT_EQ(TextOf(0), U("a text"));
+  EXPECT_EQ(TextOf(1), U("b text"));
 }
 
 INSTANTIATE_TEST_SUITE_P(AutoSave, AppendOrderTest, ::testing::Bool(),
                          [](const auto& info) { return info.param ? "On" : "Off"; });
+
+// Text typed into the selected title with auto-save off is asked about before Append replaces
+// it: 取消 appends nothing, 是 stores it first.
+TEST_F(MainFormFilesTest, Append_WithAutoSaveOffAsksAboutTheTypedTextFirst) {
+  for (const auto answer : {MessageBoxes::Answer::kCancel, MessageBoxes::Answer::kYes}) {
+    WriteLibrary({{0, "T", "t"}});
+    OpenWithDialogs();
+    form->SetAutoSave(false);
+    Select(0);
+    Type(U("改"));
+    messages->answer = answer;
+    dialogs.open = {WriteTextFile("a.txt", "a text")};
+    form->AppendMenuItemClick();
+    ASSERT_EQ(messages->questions.size(), 1u);
+    EXPECT_EQ(messages->questions[0], U("是否保存对“T”的修改？"));
+    if (answer == MessageBoxes::Answer::kCancel) {
+      EXPECT_EQ(Titles(), QStringList{"T"});
+      EXPECT_EQ(EditorText(), U("改t"));
+      EXPECT_TRUE(form->EditorModified());
+      form->RichEdit->document()->setModified(false);
+    } else {
+      EXPECT_EQ(Titles(), (QStringList{"a", "T"}));
+      EXPECT_EQ(TextOf(1), U("改t"));
+    }
+    ASSERT_TRUE(Close());
+  }
+}
 
 TEST_F(MainFormFilesTest, Append_FileThatCannotBeOpenedStopsThere) {
   WriteLibrary({{0, "T", ""}});
@@ -176,8 +221,8 @@ TEST_F(MainFormFilesTest, Append_FileThatCannotBeOpenedStopsThere) {
   Select(0);
   form->AppendMenuItemClick();
 
-  EXPECT_EQ(Titles(), (QStringList{"missing", "a", "T"})) << "c is skipped";
-  EXPECT_EQ(SelectedPosition(), 0);
+  EXPECT_EQ(Titles(), (QStringList{"a", "missing", "T"})) << "c is skipped";
+  EXPECT_EQ(SelectedPosition(), 1);
   EXPECT_EQ(EditorText(), QString());
   EXPECT_FALSE(form->EditorModified());
   EXPECT_EQ(form->StatusPanelText(3), U("总记录数：1")) << "not refreshed after a failure";
@@ -186,8 +231,8 @@ TEST_F(MainFormFilesTest, Append_FileThatCannotBeOpenedStopsThere) {
       << messages->errors[0].toStdString();
 
   ReopenWithDialogs();
-  EXPECT_EQ(TextOf(1), U("a text")) << "stored by the switch to the next title";
-  EXPECT_EQ(TextOf(0), QString());
+  EXPECT_EQ(TextOf(0), U("a text")) << "stored before the next title was made";
+  EXPECT_EQ(TextOf(1), QString());
 }
 
 TEST_F(MainFormFilesTest, Append_FailedStoreStopsAndKeepsThePendingText) {
@@ -196,21 +241,21 @@ TEST_F(MainFormFilesTest, Append_FailedStoreStopsAndKeepsThePendingText) {
   dialogs.open = {WriteTextFile("a.txt", "a text"), WriteTextFile("b.txt", "b text"),
                   WriteTextFile("c.txt", "c text")};
   Select(0);
-  faults.FailNext(FaultEnv::Op::kWrite, ENOSPC);  // storing a's text on the switch to b
+  faults.FailNext(FaultEnv::Op::kWrite, ENOSPC);  // storing a's text before b's title is made
   form->AppendMenuItemClick();
 
   ASSERT_EQ(messages->errors.size(), 1u);
-  EXPECT_EQ(Titles(), (QStringList{"b", "a", "T"})) << "c is skipped";
+  EXPECT_EQ(Titles(), (QStringList{"a", "T"})) << "b and c are skipped";
   EXPECT_EQ(EditorText(), U("a text"));
   EXPECT_TRUE(form->EditorModified());
-  const QModelIndex a = form->Model()->IndexOf(form->Store().GetOutline().AtPosition(1));
+  const QModelIndex a = form->Model()->IndexOf(form->Store().GetOutline().AtPosition(0));
   QTRY_COMPARE(form->TreeView->CurrentTitle(), a);
 
   // With room again, Save stores it under a.
   form->SaveMenuItemClick();
   ReopenWithDialogs();
-  EXPECT_EQ(TextOf(1), U("a text"));
-  EXPECT_EQ(TextOf(0), QString());
+  EXPECT_EQ(TextOf(0), U("a text"));
+  EXPECT_EQ(TextOf(1), QString());
 }
 
 TEST_F(MainFormFilesTest, Append_SameTextInUtf8AndGbkGivesSameTitleAndText) {
@@ -248,15 +293,15 @@ TEST_F(MainFormFilesTest, Append_CancelledProgressKeepsFilesAlreadyAppended) {
   canceller.stop();
   AppendProgress::SetTimingForTesting(-1, -1);
 
-  EXPECT_EQ(Titles(), (QStringList{"f1", "f0", "T"}));
-  EXPECT_EQ(SelectedPosition(), 0);
+  EXPECT_EQ(Titles(), (QStringList{"f0", "f1", "T"}));
+  EXPECT_EQ(SelectedPosition(), 1);
   EXPECT_EQ(EditorText(), U("text 1"));
   EXPECT_TRUE(form->EditorModified());
   EXPECT_EQ(form->StatusPanelText(3), U("总记录数：3"));
   EXPECT_EQ(form->findChild<QProgressDialog*>(), nullptr) << "the dialog goes with the run";
   ReopenWithDialogs();
-  EXPECT_EQ(TextOf(0), U("text 1"));
-  EXPECT_EQ(TextOf(1), U("text 0"));
+  EXPECT_EQ(TextOf(1), U("text 1"));
+  EXPECT_EQ(TextOf(0), U("text 0"));
 }
 
 TEST_F(MainFormFilesTest, Import_ReplacesCurrentTextAsUserEdit) {
@@ -427,7 +472,7 @@ TEST_F(MainFormFilesTest, Append_ChosenEncodingAppliesToEveryFileAndCancelAppend
   EXPECT_EQ(Titles(), QStringList{U("T")});
   dialogs.encoding = text::TextEncoding::kUtf8;
   form->AppendMenuItemClick();
-  EXPECT_EQ(Titles(), (QStringList{U("b"), U("a"), U("T")}));
+  EXPECT_EQ(Titles(), (QStringList{U("a"), U("b"), U("T")}));
   EXPECT_EQ(TextOf(0), misread);
   EXPECT_EQ(TextOf(1), misread);
 
@@ -577,7 +622,7 @@ TEST_F(MainFormFilesTest, Append_SeveralTypedNamesOneMissingStopsAtTheMissingOne
   Select(0);
   form->AppendMenuItemClick();
 
-  EXPECT_EQ(Titles(), (QStringList{"missing", "a", "T"})) << "as for one missing name: c is skipped";
+  EXPECT_EQ(Titles(), (QStringList{"a", "missing", "T"})) << "as for one missing name: c is skipped";
   ASSERT_EQ(messages->errors.size(), 1u);
   EXPECT_TRUE(messages->errors[0].startsWith(U("Cannot open file ") + folder + U("/missing.txt")))
       << messages->errors[0].toStdString();

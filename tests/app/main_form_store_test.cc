@@ -102,15 +102,48 @@ TEST_F(MainFormStoreTest, CloseWithAutoSaveOff_StillStoresTheEditorsText) {
   EXPECT_EQ(EditorText(), QString::fromUtf8("新旧"));
 }
 
-TEST_F(MainFormStoreTest, SwitchWithAutoSaveOff_DropsTheEditorsText) {
-  WriteLibrary({{0, "甲", "旧"}, {0, "乙", "别"}});
-  Open();
-  form->SetAutoSave(false);
-  Select(0);
-  Type(QString::fromUtf8("新"));
-  Select(1);
-  Select(0);
-  EXPECT_EQ(EditorText(), QString::fromUtf8("旧"));
+// With auto-save off nothing is stored without the user, but nothing typed goes without a
+// question either: 是 stores it, 否 drops it, 取消 stays on the title with the typing intact.
+TEST_F(MainFormStoreTest, SwitchWithAutoSaveOff_AsksWhetherToSaveTheTypedText) {
+  const struct {
+    MessageBoxes::Answer answer;
+    const char* storedAfter;  // 甲's text after the answer
+    bool stays;
+  } cases[] = {
+      {MessageBoxes::Answer::kYes, "新旧", false},
+      {MessageBoxes::Answer::kNo, "旧", false},
+      {MessageBoxes::Answer::kCancel, "旧", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(int(c.answer));
+    WriteLibrary({{0, "甲", "旧"}, {0, "乙", "别"}});
+    Open();
+    form->SetAutoSave(false);
+    Select(0);
+    Type(QString::fromUtf8("新"));
+    messages->answer = c.answer;
+    Select(1);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(messages->questions.size(), 1u);
+    EXPECT_EQ(messages->questions[0], QString::fromUtf8("是否保存对“甲”的修改？"));
+    if (c.stays) {
+      EXPECT_EQ(form->TreeView->CurrentTitle(), form->Model()->index(0, 0));
+      EXPECT_EQ(form->TitleCaption(), QString::fromUtf8("甲"));
+      EXPECT_EQ(EditorText(), QString::fromUtf8("新旧"));
+      EXPECT_TRUE(form->EditorModified());
+    } else {
+      EXPECT_EQ(EditorText(), QString::fromUtf8("别"));
+    }
+    // Going back asks nothing more (or, having stayed, stores at the close).
+    if (!c.stays) Select(0);
+    EXPECT_EQ(messages->questions.size(), 1u);
+    form->RichEdit->document()->setModified(false);
+    ASSERT_TRUE(Close());
+    Open();
+    Select(0);
+    EXPECT_EQ(EditorText(), QString::fromUtf8(c.storedAfter));
+    ASSERT_TRUE(Close());
+  }
 }
 
 TEST_F(MainFormStoreTest, CloseRightAfterStart_WritesNoLibraryFile) {

@@ -271,13 +271,13 @@ TEST_F(MainFormUndoTest, AppendedTitles_AreOneStep) {
   }
   Select("T");
   form->AppendMenuItemClick();
-  ASSERT_EQ(Shape(), U("y x T"));
+  ASSERT_EQ(Shape(), U("x y T"));
   form->TreeView->setFocus();
   EXPECT_EQ(UndoEntry(), U("撤消添加(&U)\tCtrl+Z"));
   Choose(form->UndoMenuItem);
   EXPECT_EQ(Shape(), U("T"));
   Choose(form->RedoMenuItem);
-  EXPECT_EQ(Shape(), U("y x T"));
+  EXPECT_EQ(Shape(), U("x y T"));
   Select("y");
   EXPECT_EQ(EditorText(), U("y.txt")) << "the last file's text was stored before the undo";
   form->SetFileDialogs(nullptr);

@@ -67,6 +67,8 @@ TEST(QtMessageBoxesTest, EnterAnswersTheSafeButton) {
   } cases[] = {
       {MessageBoxes::Buttons::kYesNo, MessageBoxes::Answer::kNo},
       {MessageBoxes::Buttons::kOkCancel, MessageBoxes::Answer::kOk},
+      // "是否保存对“标题”的修改？": Enter keeps the typing.
+      {MessageBoxes::Buttons::kYesNoCancel, MessageBoxes::Answer::kYes},
   };
   QWidget main;
   main.show();

@@ -141,6 +141,11 @@ TEST_F(ChooseLibraryBaseTest, InstalledProgram_KeepsTheLibraryInTheUserFolder) {
   // A build-tree or portable copy is not installed.
   EXPECT_EQ(InstalledDataFolder(FRoot / "bin" / "veltrane"), fs::path());
   EXPECT_EQ(InstalledDataFolder(FRoot / "app" / "veltrane"), fs::path());
+  // Only a portable copy whose library could not stay beside it has moved; the installed one
+  // keeps its library in the user's folder by design.
+  EXPECT_FALSE(LibraryMovedFromExeFolder(exe, FRoot / "user" / "veltrane"));
+  EXPECT_TRUE(LibraryMovedFromExeFolder(FRoot / "app" / "veltrane", FRoot / "user" / "veltrane"));
+  EXPECT_FALSE(LibraryMovedFromExeFolder(FRoot / "app" / "veltrane", FRoot / "app" / "veltrane"));
 }
 
 }  // namespace
