@@ -68,6 +68,7 @@ class HelpController;
 class LibraryStore;
 class MessageBoxes;
 class OutlineUndo;
+class ReadingController;
 class ReadingPlaces;
 class SearchController;
 class ShadowLabel;
@@ -412,6 +413,8 @@ class TMainForm : public QMainWindow {
   void CreateToolBar();
   void CreatePopupMenus();
   void CreateLayout();
+  // The left pane's width before the user sets one: 8 Chinese characters of a title show.
+  int DesignedLeftPaneWidth() const;
   void CreateStatusBar();
   void ConnectSignals();
   void CreateShortcuts();
@@ -470,6 +473,7 @@ class TMainForm : public QMainWindow {
   MessageBoxes* FMessages = nullptr;
   StoredLengthCounter* FTextLength = nullptr;
   ReadingPlaces* FReading = nullptr;
+  ReadingController* FReadingView = nullptr;  // the reading view (app/reading_view/)
   FileDialogs* FFileDialogs = nullptr;  // the real ones are children of the form
   QMetaObject::Connection FRichEditChangeConnection;
 

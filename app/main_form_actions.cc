@@ -12,6 +12,7 @@
 #include <QToolBar>
 
 #include "app/command_table.h"
+#include "app/reading_view/reading_controller.h"
 #include "outline/outline_undo.h"
 #include "outline/title_view.h"
 
@@ -183,6 +184,12 @@ void TMainForm::CreateActions() {
   });
   // The side Undo acts on is fixed when the Edit menu opens (the menu bar may hold the focus
   // while it is open); the clean-up submenu's opening runs the Edit menu's first.
+  FReadingView = new ReadingController(
+      {.window = this, .store = FStore.get(), .editor = RichEdit, .places = [this] { return FReading; },
+       .readable = [this] { return LibraryReadable(); },
+       .showTitle = [this](Outline::Node* node) { GoToTitle(node); }},
+      this);
+  FReadingView->AddCommands(table);
   table.SetScopeOpening(edit, {}, [this] { FUndoOnEditor = UndoActsOnEditor(); });
   table.SetScopeOpening(cleanup, {edit});
 }
@@ -204,7 +211,7 @@ void TMainForm::CreateMenus() {
                    ">menu.tidy"});
   table.BuildMenu("menu.view", "查看(&V)", bar,
                   {"view.toolbar", "view.status_bar", "view.bigger_font", "view.smaller_font", "-",
-                   "view.back", "view.forward", "-", "view.options"});
+                   "view.back", "view.forward", "-", "view.reading", "-", "view.options"});
   table.BuildMenu("menu.operate", "操作(&O)", bar,
                   {"title.add", "title.add_child", "title.edit", "title.delete", "-",
                    "title.move_up", "title.move_down", "title.outdent", "title.indent", "-",
@@ -249,7 +256,7 @@ void TMainForm::CreateToolBar() {
   gap(10, true);
   buttons({"title.add", "title.add_child", "title.edit", "title.delete"});
   gap(10, true);
-  buttons({"view.bigger_font", "view.smaller_font"});
+  buttons({"view.bigger_font", "view.smaller_font", "view.reading"});
   gap(10, true);
   buttons({"title.expand_all", "title.collapse_all"});
   gap(8, true);

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QPalette>
 #include <QPlainTextEdit>
+#include <QStyle>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QVBoxLayout>
@@ -128,7 +129,8 @@ void TMainForm::CreateLayout() {
   Splitter->addWidget(Panel2);
   Splitter->setStretchFactor(0, 0);
   Splitter->setStretchFactor(1, 1);
-  Splitter->setSizes({kLeftPaneWidth, kWindowWidth - kLeftPaneWidth - kSplitterWidth});
+  const int leftWidth = DesignedLeftPaneWidth();
+  Splitter->setSizes({leftWidth, kWindowWidth - leftWidth - kSplitterWidth});
   setCentralWidget(Splitter);
 
   CreateStatusBar();
@@ -136,6 +138,17 @@ void TMainForm::CreateLayout() {
   Panel4->installEventFilter(this);
   PanelResize();
   TreeView->setFocus();
+}
+
+int TMainForm::DesignedLeftPaneWidth() const {
+  // At least 8 Chinese characters of a top-level title in the outline's font, beside its branch
+  // indentation, inside the frame, with room for the scroll bar of a long outline.
+  constexpr int kTitleCharacters = 8;
+  constexpr int kItemMargins = 8;
+  const int text = TreeView->fontMetrics().horizontalAdvance(QString(QChar(0x4E2D))) * kTitleCharacters;
+  const int needed = text + TreeView->indentation() + kItemMargins + 2 * TreeView->frameWidth() +
+                     TreeView->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+  return std::max(kLeftPaneWidth, needed);
 }
 
 void TMainForm::CreateStatusBar() {
@@ -147,7 +160,14 @@ void TMainForm::CreateStatusBar() {
     panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     panel->setContentsMargins(2, 0, 2, 0);
     // The last panel takes the rest of the bar, as a record count of many digits needs it.
-    if (i < 3) {
+    if (i < 2) {
+      // Line and column: room for their caption and seven digits.
+      const int digits = panel->fontMetrics().horizontalAdvance(
+          QString::fromUtf8(kStatusPanels[i].text).left(2) + QStringLiteral("0000000"));
+      const QMargins margins = panel->contentsMargins();
+      panel->setFixedWidth(std::max(kStatusPanels[i].width,
+                                    digits + margins.left() + margins.right() + 2 * panel->frameWidth() + 4));
+    } else if (i < 3) {
       panel->setFixedWidth(kStatusPanels[i].width);
     } else {
       panel->setMinimumWidth(kStatusPanels[i].width);

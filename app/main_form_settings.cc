@@ -23,6 +23,7 @@
 
 #include "app/font_points.h"
 #include "app/message_boxes.h"
+#include "app/reading_view/reading_controller.h"
 #include "app/settings_store.h"
 #include "dialogs/integer_text.h"
 #include "dialogs/option_form.h"
@@ -155,10 +156,12 @@ Status TMainForm::LoadSettings() {
     // be written does not hold up the start: the close writes it again and reports a failure.
     FAutoSave = kFirstRunAutoSave;
     FLineCount = kFirstRunLineCount;
+    size.leftWidth = DesignedLeftPaneWidth();
     settings.WriteString(setting::kDefault, QString::fromLatin1(kDefaultValue));
     FSettingsDefaultPending = !settings.Flush().IsOk();
   }
   PlaceWindow(*this, size);
+  FReadingView->LoadSettings();
   return status;
 }
 
@@ -173,6 +176,7 @@ Status TMainForm::SaveSettings() {
   settings.WriteInteger(setting::kLineCount, FLineCount);
   settings.WriteInteger(setting::kFontSize, FontPoints(RichEdit));
   settings.WriteInteger(setting::kTreeFontSize, FontPoints(TreeView));
+  FReadingView->SaveSettings();
   if (FSettingsDefaultPending) {
     settings.WriteString(setting::kDefault, QString::fromLatin1(kDefaultValue));
   }
@@ -188,7 +192,17 @@ void TMainForm::OptionsMenuItemClick() {
   dialog.AutoSaveCheckBox->setChecked(FAutoSave);
   dialog.LineCountEdit->SetValue(FLineCount + kLineExtra);
   dialog.TreeFontEdit->SetValue(FontPoints(TreeView));
+  ReadingPreferences& reading = FReadingView->Preferences();
+  dialog.ResumeCheckBox->setChecked(reading.resumeLastTitle);
+  dialog.FullScreenCheckBox->setChecked(reading.fullScreen);
+  dialog.ReadingColoursCheckBox->setChecked(reading.editorInReadingColours);
+  dialog.ReadingColumnEdit->SetValue(reading.columnCharacters);
   if (dialog.exec() != QDialog::Accepted) return;
+
+  reading.resumeLastTitle = dialog.ResumeCheckBox->isChecked();
+  reading.fullScreen = dialog.FullScreenCheckBox->isChecked();
+  reading.editorInReadingColours = dialog.ReadingColoursCheckBox->isChecked();
+  FReadingView->ApplyEditorColours();
 
   // Applied in order; a field that holds no number is reported and ends the applying, the
   // values before it stay changed.
@@ -208,6 +222,10 @@ void TMainForm::OptionsMenuItemClick() {
   const std::optional<int> treeFont = number(dialog.TreeFontEdit);
   if (!treeFont) return;
   SetFontPoints(TreeView, ClampTreeFont(*treeFont));
+  const std::optional<int> column = number(dialog.ReadingColumnEdit);
+  if (!column) return;
+  reading.columnCharacters = std::clamp(*column, TOptionForm::kReadingColumnMinimum,
+                                        TOptionForm::kReadingColumnMaximum);
 }
 
 }  // namespace veltrane

@@ -19,6 +19,7 @@
 #include "app/message_boxes.h"
 #include "app/search_controller.h"
 #include "app/reading_places.h"
+#include "app/reading_view/reading_controller.h"
 #include "app/stored_length_counter.h"
 #include "dialogs/busy_cursor.h"
 #include "dialogs/window_placement.h"
@@ -118,6 +119,7 @@ void TMainForm::FormShow() {
   FLibraryOpen = true;
   FReading->Open();
   ShowRecordCount();
+  FReadingView->Resume();
   QStringList warnings;
   if (FLibraryFellBack && newLibrary) {
     warnings << QString::fromUtf8("程序所在的文件夹不可写，资料库建在：") +
@@ -214,6 +216,9 @@ void TMainForm::TreeViewChange(const QModelIndex& current) {
   FStore->SetCurrentNode(node);
   LoadTitleText();
   FReading->Arrive(node);
+  // Line and column of the caret as the new title shows it (at its start, or at the place the
+  // reader left it).
+  UpdateCaretStatus();
 }
 
 void TMainForm::ReturnToCurrentTitle() {
@@ -243,7 +248,7 @@ void TMainForm::LoadTitleText() {
   FTextLength->SetLineEnds(ends);
   PrintToolButton->setEnabled(hasRecord);
   RichEdit->setReadOnly(node == nullptr || !LibraryOpen());
-  ShowTextLength();
+  UpdateCaretStatus();  // the caret at the start of the new text; the length
   StoreOk(status);
 }
 

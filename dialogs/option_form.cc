@@ -49,8 +49,9 @@ TOptionForm::TOptionForm(QWidget* parent) : QDialog(parent) {
   HtmlPanel = AddPanel(this, QRect(4, 4, 336, 38));
   BarsPanel = AddPanel(this, QRect(4, 46, 136, 94));
   NumbersPanel = AddPanel(this, QRect(144, 46, 196, 94));
-  AutoSavePanel = AddPanel(this, QRect(4, 144, 136, 49));
-  ButtonsPanel = AddPanel(this, QRect(144, 144, 196, 49));
+  ReadingPanel = AddPanel(this, QRect(4, 144, 336, 70));
+  AutoSavePanel = AddPanel(this, QRect(4, 218, 136, 49));
+  ButtonsPanel = AddPanel(this, QRect(144, 218, 196, 49));
 
   HtmlTemplateLabel =
       AddCaption(HtmlPanel, QStringLiteral("Html模板名："), kCaptionPixels, QRect(10, 9, 104, 20));
@@ -75,6 +76,20 @@ TOptionForm::TOptionForm(QWidget* parent) : QDialog(parent) {
   TreeFontEdit = AddSpinEdit(NumbersPanel, QRect(120, 52, 64, 22), kTreeFontMinimum,
                              kTreeFontMaximum);
 
+  ResumeCheckBox = AddCheckBox(ReadingPanel, QPoint(12, 12));
+  ResumeLabel = AddCaption(ReadingPanel, QStringLiteral("启动时打开上次阅读的标题"), kCaptionPixels,
+                           QRect(34, 10, 190, 20));
+  FullScreenCheckBox = AddCheckBox(ReadingPanel, QPoint(232, 12));
+  FullScreenLabel =
+      AddCaption(ReadingPanel, QStringLiteral("阅读时全屏"), kCaptionPixels, QRect(254, 10, 78, 20));
+  ReadingColoursCheckBox = AddCheckBox(ReadingPanel, QPoint(12, 42));
+  ReadingColoursLabel = AddCaption(ReadingPanel, QStringLiteral("正文区使用阅读配色"),
+                                   kCaptionPixels, QRect(34, 40, 150, 20));
+  ReadingColumnLabel =
+      AddCaption(ReadingPanel, QStringLiteral("每行字数："), kCaptionPixels, QRect(190, 40, 80, 20));
+  ReadingColumnEdit = AddSpinEdit(ReadingPanel, QRect(268, 38, 56, 22), kReadingColumnMinimum,
+                                  kReadingColumnMaximum);
+
   AutoSaveCheckBox = AddCheckBox(AutoSavePanel, QPoint(20, 16));
   AutoSaveLabel = AddCaption(AutoSavePanel, QStringLiteral("自动存盘"), kAutoSaveCaptionPixels,
                              QRect(44, 13, 80, 22));
@@ -91,7 +106,11 @@ TOptionForm::TOptionForm(QWidget* parent) : QDialog(parent) {
   setTabOrder(ToolBarCheckBox, StatusBarCheckBox);
   setTabOrder(StatusBarCheckBox, LineCountEdit);
   setTabOrder(LineCountEdit, TreeFontEdit);
-  setTabOrder(TreeFontEdit, AutoSaveCheckBox);
+  setTabOrder(TreeFontEdit, ResumeCheckBox);
+  setTabOrder(ResumeCheckBox, FullScreenCheckBox);
+  setTabOrder(FullScreenCheckBox, ReadingColoursCheckBox);
+  setTabOrder(ReadingColoursCheckBox, ReadingColumnEdit);
+  setTabOrder(ReadingColumnEdit, AutoSaveCheckBox);
   setTabOrder(AutoSaveCheckBox, OkButton);
   setTabOrder(OkButton, CancelButton);
 }
@@ -110,6 +129,9 @@ void TOptionForm::LabelClick(ShadowLabel* label) {
   if (label == ToolBarLabel) box = ToolBarCheckBox;
   if (label == StatusBarLabel) box = StatusBarCheckBox;
   if (label == AutoSaveLabel) box = AutoSaveCheckBox;
+  if (label == ResumeLabel) box = ResumeCheckBox;
+  if (label == FullScreenLabel) box = FullScreenCheckBox;
+  if (label == ReadingColoursLabel) box = ReadingColoursCheckBox;
   if (box != nullptr) box->toggle();
 }
 

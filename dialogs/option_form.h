@@ -25,11 +25,13 @@ class TOptionForm : public QDialog {
 
  public:
   static constexpr int kClientWidth = 344;
-  static constexpr int kClientHeight = 197;
+  static constexpr int kClientHeight = 271;
   static constexpr int kLineCountMinimum = 30;
   static constexpr int kLineCountMaximum = 200;
   static constexpr int kTreeFontMinimum = 9;
   static constexpr int kTreeFontMaximum = 72;
+  static constexpr int kReadingColumnMinimum = 10;
+  static constexpr int kReadingColumnMaximum = 80;
 
   explicit TOptionForm(QWidget* parent = nullptr);
   TOptionForm(const TOptionForm&) = delete;
@@ -43,6 +45,7 @@ class TOptionForm : public QDialog {
   BevelPanel* HtmlPanel = nullptr;
   BevelPanel* BarsPanel = nullptr;
   BevelPanel* NumbersPanel = nullptr;
+  BevelPanel* ReadingPanel = nullptr;
   BevelPanel* AutoSavePanel = nullptr;
   BevelPanel* ButtonsPanel = nullptr;
 
@@ -56,6 +59,15 @@ class TOptionForm : public QDialog {
   SpinEdit* LineCountEdit = nullptr;  // 30..200, the split line's bytes with its CR LF
   ShadowLabel* TreeFontLabel = nullptr;
   SpinEdit* TreeFontEdit = nullptr;  // 9..72 points
+  // The reading view's options.
+  QCheckBox* ResumeCheckBox = nullptr;
+  ShadowLabel* ResumeLabel = nullptr;           // "启动时打开上次阅读的标题"
+  QCheckBox* ReadingColoursCheckBox = nullptr;
+  ShadowLabel* ReadingColoursLabel = nullptr;   // "正文区使用阅读配色"
+  QCheckBox* FullScreenCheckBox = nullptr;
+  ShadowLabel* FullScreenLabel = nullptr;       // "阅读时全屏"
+  ShadowLabel* ReadingColumnLabel = nullptr;    // "每行字数："
+  SpinEdit* ReadingColumnEdit = nullptr;        // the reading view's line, 10..80 characters
   QCheckBox* AutoSaveCheckBox = nullptr;
   ShadowLabel* AutoSaveLabel = nullptr;
   QPushButton* OkButton = nullptr;      // "确定", the default button

@@ -171,13 +171,58 @@ Status Committer::WriteMarker(std::span<const CommitFile> files) {
     text += '\n';
   }
   text += kMarkerEnd;
-  return WriteWholeFile(FEnv, FMarker, text);
+  return ReplaceMarker(text);
+}
+
+std::filesystem::path Committer::NewMarker() const {
+  std::filesystem::path file = FMarker;
+  file += ".new";
+  return file;
+}
+
+Status Committer::ReplaceMarker(std::string_view text) {
+  Status s = WriteWholeFile(FEnv, NewMarker(), text);
+  if (s.IsOk()) s = FEnv->RenameFile(NewMarker(), FMarker);
+  if (!s.IsOk()) (void)FEnv->RemoveFile(NewMarker());
+  return s;
+}
+
+Status Committer::Announce(std::span<const CommitFile> files) {
+  if (FNeedsRecovery) {
+    return Status::IOError("The library in " + FFolder.string() +
+                           " must be reopened before it can be saved again");
+  }
+  std::string text(kMarkerHeader);
+  for (const CommitFile& file : files) text += file.temp.filename().string() + "\n";
+  Status s = ReplaceMarker(text);
+  if (s.IsOk()) s = FEnv->SyncDir(FFolder);
+  if (!s.IsOk()) {
+    // Nothing was created yet that it names.
+    bool removed = false;
+    (void)RemoveIfPresent(FEnv, FMarker, &removed);
+  }
+  return s;
+}
+
+Status Committer::Withdraw() {
+  bool removed = false;
+  Status s = RemoveIfPresent(FEnv, FMarker, &removed);
+  if (s.IsOk() && removed) s = FEnv->SyncDir(FFolder);
+  if (!s.IsOk()) FNeedsRecovery = true;
+  return s;
 }
 
 Committer::Outcome Committer::CleanUp(std::span<const CommitFile> files, bool markerCreated) {
   bool removed = false;
-  // The marker goes first, and durably: a crash while the temporary files are being removed
-  // must not leave a marker that names only some of them.
+  // A file with a user's name goes while the marker still names it: without the marker nothing
+  // would prove it is ours. A marker left beside only some of its files, their targets the
+  // files it would replace, is rolled back by recovery.
+  if (markerCreated) {
+    for (const CommitFile& file : files) {
+      if (file.userName) (void)RemoveIfPresent(FEnv, file.temp, &removed);
+    }
+  }
+  // Then the marker, durably, before the other temporary files.
   if (markerCreated &&
       (!RemoveIfPresent(FEnv, FMarker, &removed).IsOk() || !FEnv->SyncDir(FFolder).IsOk())) {
     // The marker still describes its files by size and checksum: recovery rolls it forward
@@ -323,27 +368,6 @@ Status Committer::MoveAside(const std::vector<Entry>& entries, std::vector<std::
   return Status::Ok();
 }
 
-bool Committer::LooksLikeCompactionLeftover(const CommitFile& file) {
-  FileIdentity leftover, target;
-  if (!FEnv->GetFileIdentity(file.temp, &leftover).IsOk()) return false;
-  if (!FEnv->GetFileIdentity(file.target, &target).IsOk()) return false;
-  if (leftover.modifiedNs < target.modifiedNs) return false;  // older than the data file
-  if (leftover.size == 0) return true;  // created, nothing written yet
-  // A compaction copies records of the data file from the start: the first one's length fits
-  // the data file, and it ends in NUL unless the file stops inside it.
-  std::unique_ptr<RandomRWFile> in;
-  if (!FEnv->NewReadOnlyRandomFile(file.temp, &in).IsOk()) return false;
-  char header[4];
-  size_t got = 0;
-  if (!in->Read(0, sizeof header, header, &got).IsOk()) return false;
-  if (got < sizeof header) return true;  // a length's first bytes
-  const int64_t length = DecodeInt32LE(header);
-  if (length < 1 || uint64_t(length) + 4 > target.size) return false;
-  if (uint64_t(length) + 4 > leftover.size) return true;  // stopped inside the first record
-  char last = 1;
-  return in->Read(uint64_t(length) + 3, 1, &last, &got).IsOk() && got == 1 && last == '\0';
-}
-
 Committer::MarkerState Committer::InspectMarker() const {
   std::string bytes;
   if (!FEnv->FileExists(FMarker) || !FEnv->ReadFile(FMarker, &bytes).IsOk()) {
@@ -413,11 +437,20 @@ Status Committer::Recover(bool* rolledForward, std::vector<std::string>* warning
     if (!FEnv->FileExists(file.temp)) continue;
     bool isNamed = false;
     for (const std::string& name : named) isNamed = isNamed || file.temp.filename() == name;
-    if (file.userName && !isNamed && !LooksLikeCompactionLeftover(file)) continue;
+    if (file.userName && !isNamed) continue;  // may be the user's own: never deleted
     Status s = RemoveIfPresent(FEnv, file.temp, &changed);
     if (!s.IsOk()) return s;
   }
   Status s = RemoveIfPresent(FEnv, FMarker, &changed);
+  // A marker written but not yet renamed over the marker: ours when it begins like one (or is
+  // cut off within the header, down to nothing: a power cut keeps only what was synced).
+  if (s.IsOk() && FEnv->FileExists(NewMarker())) {
+    std::string bytes;
+    if (FEnv->ReadFile(NewMarker(), &bytes).IsOk() &&
+        (bytes.starts_with(kMarkerHeader) || kMarkerHeader.starts_with(bytes))) {
+      s = RemoveIfPresent(FEnv, NewMarker(), &changed);
+    }
+  }
   if (s.IsOk() && changed) s = FEnv->SyncDir(FFolder);
   if (!s.IsOk()) return s;
   FNeedsRecovery = false;

@@ -26,10 +26,14 @@
 // files go. One that fits neither the old files nor the new ones (a library copied in later,
 // files removed by hand) changes nothing: the marker and its temporary files are moved aside
 // (renamed, never deleted) with a warning.
-// Without a complete marker (absent, or torn while it was written) the change never reached its
-// commit point: the new outline and index are removed, and the compaction file only when it is
-// one (named in the torn marker, or it begins like a data file and is newer than the data file),
-// since its name may be a user's own file. Either way the marker goes and the folder is synced.
+// Without a complete marker (absent, or torn, or only announced) the change never reached its
+// commit point: the new outline and index are removed, and the compaction file only when a
+// marker names it (its name may be a user's own file, which is never deleted: a compaction
+// announces it first, see Announce). Either way the marker goes and the folder is synced.
+//
+// The marker is written under "X.commit.new" and renamed over "X.commit", so that it replaces an
+// announcement in one step; a leftover "X.commit.new" that begins with the marker's header (or
+// holds only the start of it) is removed by recovery.
 //
 // Marker layout (text): "veltrane commit 2\n"; one line per file:
 //   NAME SIZE CRC TARGET
@@ -69,9 +73,8 @@ struct CommitFile {
   // the commit replaces. Off for the data file, whose size is enough beside the outline and
   // index (which a compaction replaces with it) and which is too large to read for it.
   bool hashTarget = true;
-  // In the known list: a name a user's own file may have (the compaction file "X.tmp"); without
-  // a marker naming it, it is removed only when it begins like a data file and is newer than
-  // its target.
+  // In the known list: a name a user's own file may have (the compaction file "X.tmp"); it is
+  // removed only when a marker names it.
   bool userName = false;
 };
 
@@ -91,6 +94,13 @@ class Committer {
   // failed sync is reported and never repeated. After kUncertain, or an error with kCommitted,
   // Commit refuses until Recover has run.
   Status Commit(std::span<const CommitFile> files, Outcome* outcome);
+
+  // Before a temporary file with a user's name (userName) is created: writes a marker that
+  // names the files and is not complete (so recovery removes them, and only them), and syncs
+  // the folder. Withdraw removes it again when the change is given up (after the caller has
+  // removed its files); Commit replaces it with the complete marker.
+  Status Announce(std::span<const CommitFile> files);
+  Status Withdraw();
 
   // The recovery above. *rolledForward tells whether an interrupted change was completed;
   // warnings (may be null) receives one line when a marker was moved aside.
@@ -126,8 +136,9 @@ class Committer {
   };
   Fit FitOf(const std::vector<Entry>& entries, bool* damagedTemp);
   Status MoveAside(const std::vector<Entry>& entries, std::vector<std::string>* warnings);
-  // A compaction file left without a marker that names it: removed only when it is one.
-  bool LooksLikeCompactionLeftover(const CommitFile& file);
+  // Writes marker bytes under the marker's temporary name and renames them over the marker.
+  Status ReplaceMarker(std::string_view text);
+  std::filesystem::path NewMarker() const;
 
   Env* FEnv;
   std::filesystem::path FMarker;

@@ -601,14 +601,23 @@ struct LibraryStore::Impl {
                                  ": a file of that name is in the way; move or rename it",
                              "nothing was changed");
     }
-    std::unique_ptr<WritableFile> rawOut;
-    Status s = env->NewWritableFile(paths.compaction, &rawOut);
+    // The compaction file's name may be a user's: a marker names it before it exists, so that
+    // recovery knows it is ours (and never deletes a file of that name that is not).
+    const CommitFile announced[] = {{paths.compaction, paths.data, {}, true, 0, 0, false, true}};
+    Status s = committer.Announce(announced);
     if (!s.IsOk()) return s;
+    std::unique_ptr<WritableFile> rawOut;
+    s = env->NewWritableFile(paths.compaction, &rawOut);
+    if (!s.IsOk()) {
+      (void)committer.Withdraw();
+      return s;
+    }
     auto out = std::make_unique<ChecksumFile>(rawOut.get());
     auto abandon = [&](Status failure) {
       out.reset();
       rawOut.reset();
-      (void)env->RemoveFile(paths.compaction);  // a leftover is removed when the library opens
+      // A leftover is removed when the library opens: the marker still names it.
+      if (env->RemoveFile(paths.compaction).IsOk()) (void)committer.Withdraw();
       return failure;
     };
 
@@ -670,7 +679,7 @@ struct LibraryStore::Impl {
     rawOut.reset();
 
     const std::string tree = FormatOutline(outline);
-    CommitFile files[] = {{paths.compaction, paths.data, {}, true, outSize, outCrc, false},
+    CommitFile files[] = {{paths.compaction, paths.data, {}, true, outSize, outCrc, false, true},
                           {paths.newIndex, paths.index, index},
                           {paths.newOutline, paths.outline, tree}};
     // Where an open file cannot be renamed over, the data file is closed for the commit and
@@ -680,6 +689,7 @@ struct LibraryStore::Impl {
     Committer::Outcome outcome;
     s = committer.Commit(files, &outcome);
     if (outcome == Committer::Outcome::kUnchanged) {  // old data file and offsets intact
+      (void)committer.Withdraw();  // the announcement, once its files are gone
       if (closeData) {
         const Status reopened = OpenDataFile();
         if (!reopened.IsOk()) CloseAfterFailure();
@@ -812,6 +822,23 @@ Status LibraryStore::LoadTitleText(const Outline::Node* node, std::string* text)
     return Status::IOError("Cannot open file " + d.paths.data.string(), "the data file is missing");
   }
   return ReadRecord(*d.dataFile, d.paths.data, d.dataSize, offset, text);
+}
+
+Status LibraryStore::StoredTextLength(const Outline::Node* node, int64_t* length) {
+  Impl& d = *FImpl;
+  *length = 0;
+  Status s = d.RequireOpen();
+  if (!s.IsOk() || node == nullptr) return s;
+  const int32_t offset = d.outline.TextOffset(node);
+  if (offset == Outline::kNoText || d.dataFile == nullptr || !RecordCanStartAt(offset, d.dataSize)) {
+    return Status::Ok();
+  }
+  uint64_t end = 0;
+  s = ClaimedRecordEnd(*d.dataFile, d.paths.data, d.dataSize, offset, &end);
+  if (!s.IsOk()) return s;
+  // The claimed end counts the header and the closing NUL.
+  *length = std::max<int64_t>(0, int64_t(end) - offset - kRecordHeaderSize - 1);
+  return Status::Ok();
 }
 
 Status LibraryStore::SaveTitleText(std::string_view text) {

@@ -115,6 +115,10 @@ class LibraryStore {
   // The text of node's record (empty for offset -1). A record whose length is negative, runs
   // past the end of the data file, or lacks its closing NUL is Corruption naming file and offset.
   Status LoadTitleText(const Outline::Node* node, std::string* text);
+  // The length in bytes node's record claims for its text (0 for offset -1), read from the
+  // record's header alone: cheap enough for every chapter of a book. Not checked as
+  // LoadTitleText checks the record; never more than the data file holds.
+  Status StoredTextLength(const Outline::Node* node, int64_t* length);
 
   // A text must not hold a NUL (a record's text ends at its first NUL): such a text is refused
   // with InvalidArgument, as a programming error; the window removes NULs where text comes in.

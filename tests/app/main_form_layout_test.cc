@@ -1,5 +1,6 @@
 // The window's layout as designed, and the captions that follow their panels' widths.
 #include <QApplication>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QSplitter>
@@ -23,7 +24,10 @@ TEST_F(MainFormLayoutTest, WindowPanesAndStatusBarAsDesigned) {
   EXPECT_EQ(form->size(), QSize(540, 400));
   EXPECT_FALSE(form->windowIcon().isNull());
   EXPECT_EQ(form->Splitter->handleWidth(), 3);
-  EXPECT_EQ(form->Panel1->width(), 100);
+  // A fresh start shows 8 Chinese characters of a top-level title at the default font.
+  const QFontMetrics outlineFont = form->TreeView->fontMetrics();
+  EXPECT_GE(form->TreeView->viewport()->width() - form->TreeView->indentation(),
+            8 * outlineFont.horizontalAdvance(QString::fromUtf8("中")));
   EXPECT_EQ(form->Panel1->minimumWidth(), 100);
   EXPECT_EQ(form->Panel2->minimumWidth(), 100);
   EXPECT_EQ(form->Panel3->height(), 25);
@@ -48,7 +52,12 @@ TEST_F(MainFormLayoutTest, WindowPanesAndStatusBarAsDesigned) {
   for (int i = 0; i < 4; ++i) {
     SCOPED_TRACE(i);
     QLabel* panel = form->StatusPanels[size_t(i)];
-    if (i < 3) {
+    if (i < 2) {
+      // Line and column: the caption and seven digits fit.
+      const QString widest = QString::fromUtf8(panels[i].text).left(2) + QStringLiteral("1234567");
+      EXPECT_GE(panel->contentsRect().width(), panel->fontMetrics().horizontalAdvance(widest));
+      EXPECT_GE(panel->width(), panels[i].width);
+    } else if (i < 3) {
       EXPECT_EQ(panel->width(), panels[i].width);
     } else {
       EXPECT_GE(panel->width(), panels[i].width);

@@ -50,7 +50,7 @@ TEST_F(MainFormMenusTest, MenusHoldTheirEntriesInOrderWithKeys) {
        "!撤消(&U)\tCtrl+Z|!重做(&R)\tCtrl+Y|-|剪切(&X)|拷贝(&C)|粘贴(&V)|清除(&D)|全选(&A)|-|查找(&F)...\tCtrl+F|查找下一个\tF3|-|"
        "压缩空格\tF2|合并成段\tCtrl+P|分割段落\tCtrl+Q|-|文本整理(&T)"},
       {form->ViewMenu,
-       "工具栏(&T)|状态栏(&S)|字体放大(&B)|字体缩小(&K)|-|后退\tAlt+Left|前进\tAlt+Right|-|选项(&O)..."},
+       "工具栏(&T)|状态栏(&S)|字体放大(&B)|字体缩小(&K)|-|后退\tAlt+Left|前进\tAlt+Right|-|阅读模式(&R)\tF11|-|选项(&O)..."},
       {form->OperateMenu,
        "新增标题\tF4|新增子标题\tF5|编辑当前标题\tF6|删除当前标题\tF7|-|上移标题\tCtrl+Up|"
        "下移标题\tCtrl+Down|左移标题\tCtrl+Left|右移标题\tCtrl+Right|-|展开当前标题|"
@@ -84,7 +84,7 @@ TEST_F(MainFormMenusTest, ToolbarButtonsHaveHintsIconsAndStartingStates) {
   }
   EXPECT_EQ(buttons.join(QLatin1Char('|')),
             QString::fromUtf8("!保存数据库|!打印|!复制|!剪切|粘贴|查找|在资料库中查找|添加标题|添加子标题|"
-                              "编辑标题|删除标题|放大字体|缩小字体|全部展开|全部折叠|退出"));
+                              "编辑标题|删除标题|放大字体|缩小字体|阅读模式|全部展开|全部折叠|退出"));
 }
 
 TEST_F(MainFormMenusTest, SelectAll_FollowsTextAndSelection) {
@@ -248,6 +248,28 @@ TEST_F(MainFormMenusTest, CaretStatus_ShowsLineColumnAndStoredLength) {
   EXPECT_EQ(form->StatusPanelText(0), QString::fromUtf8("行：2"));
   EXPECT_EQ(form->StatusPanelText(1), QString::fromUtf8("列：4"));
   EXPECT_EQ(form->StatusPanelText(2), QString::fromUtf8("总长：11"));
+}
+
+// The read-out follows every title switch and the place a title is reopened at, not only keys
+// and clicks in the editor.
+TEST_F(MainFormMenusTest, CaretStatus_FollowsTitleSwitchesAndRestoredPlaces) {
+  std::string manyLines;
+  for (int i = 0; i < 30; ++i) manyLines += "行\r\n";
+  WriteLibrary({{0, "长", manyLines}, {0, "短", "一\r\n二"}});
+  Open();
+  Select(0);
+  form->RichEdit->setFocus();
+  form->RichEdit->moveCursor(QTextCursor::End);
+  QTest::keyClick(form->RichEdit, Qt::Key_Left);
+  ASSERT_EQ(form->StatusPanelText(0), QString::fromUtf8("行：30"));
+  Select(1);
+  EXPECT_EQ(form->StatusPanelText(0), QString::fromUtf8("行：1"));
+  EXPECT_EQ(form->StatusPanelText(1), QString::fromUtf8("列：1"));
+  EXPECT_EQ(form->StatusPanelText(2), QString::fromUtf8("总长：6"));
+  form->TreeView->setFocus();
+  QTest::keyClick(form->TreeView, Qt::Key_Left, Qt::AltModifier);  // back to the long one
+  ASSERT_EQ(form->Store().CurrentNode(), form->Store().GetOutline().First());
+  EXPECT_EQ(form->StatusPanelText(0), QString::fromUtf8("行：30")) << "the place it was left at";
 }
 
 TEST_F(MainFormMenusTest, InputMethod_CommitsChineseText) {

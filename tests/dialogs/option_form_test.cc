@@ -36,7 +36,8 @@ class OptionFormTest : public ::testing::Test {
 
 TEST_F(OptionFormTest, LayoutHasTheDesignedCaptionsSizesAndRanges) {
   EXPECT_EQ(FForm.windowTitle(), QStringLiteral("选项设置"));
-  EXPECT_EQ(FForm.size(), QSize(344, 197));
+  // The designed 344 x 197 with a row for the reading view's options.
+  EXPECT_EQ(FForm.size(), QSize(344, 271));
   EXPECT_EQ(FForm.minimumSize(), FForm.maximumSize());
 
   EXPECT_EQ(FForm.LineCountEdit->Minimum(), 30);
@@ -67,6 +68,10 @@ TEST_F(OptionFormTest, LayoutHasTheDesignedCaptionsSizesAndRanges) {
       {FForm.LineCountLabel, QStringLiteral("每行字符数："), 15},
       {FForm.TreeFontLabel, QStringLiteral("树形视图字体："), 15},
       {FForm.AutoSaveLabel, QStringLiteral("自动存盘"), 16},
+      {FForm.ResumeLabel, QStringLiteral("启动时打开上次阅读的标题"), 15},
+      {FForm.FullScreenLabel, QStringLiteral("阅读时全屏"), 15},
+      {FForm.ReadingColoursLabel, QStringLiteral("正文区使用阅读配色"), 15},
+      {FForm.ReadingColumnLabel, QStringLiteral("每行字数："), 15},
   };
   for (const Caption& c : captions) {
     SCOPED_TRACE(c.text.toStdString());

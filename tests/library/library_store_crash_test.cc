@@ -501,7 +501,8 @@ TEST_P(StoreFaults, CrashDuringCleanUpAfterFailedMarkerSync_ReopensAsOldOrNewSta
     probe.StartCounting();
     ASSERT_TRUE(GetParam().run(store).IsOk());
     for (size_t i = 1; i < probe.Log().size(); ++i) {
-      if (probe.Log()[i - 1].starts_with("sync lib.commit") && probe.Log()[i].starts_with("syncdir")) {
+      if (probe.Log()[i - 1].starts_with("rename lib.commit.new") &&
+          probe.Log()[i].starts_with("syncdir")) {
         markerSync = int(i);
       }
     }
@@ -535,16 +536,18 @@ TEST_F(StoreRecovery, UsersFileWithTheCompactionName_IsNeverRemoved) {
     EXPECT_NE(s.Message().find("in the way"), std::string::npos) << s.ToString();
   }
   EXPECT_EQ(ReadBytes(Paths().compaction), "my own notes");
-  // A file older than the data file is no leftover of a compaction either, whatever it holds.
-  WriteBytes(Paths().compaction, Record("x"));
-  std::filesystem::last_write_time(Paths().compaction,
-                                   std::filesystem::last_write_time(Paths().data) - std::chrono::hours(1));
-  { LibraryStore store(nullptr, Paths()); ASSERT_TRUE(store.Open().IsOk()); }
-  EXPECT_TRUE(std::filesystem::exists(Paths().compaction));
-  // A compaction's own leftover (newer, records from the start) goes.
-  WriteBytes(Paths().compaction, Record("x"));
+  // Whatever it holds and however new it is: without a marker naming it, nothing proves it is a
+  // compaction's, so it stays.
+  for (const std::string& bytes : {std::string(), std::string("ab"), Record("x")}) {
+    WriteBytes(Paths().compaction, bytes);
+    { LibraryStore store(nullptr, Paths()); ASSERT_TRUE(store.Open().IsOk()); }
+    EXPECT_EQ(ReadBytes(Paths().compaction), bytes);
+  }
+  // A compaction's own leftover: the marker a compaction writes first names it.
+  WriteBytes(Paths().commit, "veltrane commit 2\nlib.tmp\n");
   { LibraryStore store(nullptr, Paths()); ASSERT_TRUE(store.Open().IsOk()); }
   EXPECT_FALSE(std::filesystem::exists(Paths().compaction));
+  EXPECT_TRUE(Leftovers().empty());
 }
 
 }  // namespace

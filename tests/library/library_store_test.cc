@@ -375,3 +375,22 @@ TEST_F(StoreFiles, RecordsWithoutTheirOutlineOrIndex_AreRefusedAndNothingIsWritt
 
 }  // namespace
 }  // namespace veltrane
+
+namespace veltrane {
+namespace {
+
+TEST_F(StoreFiles, StoredTextLength_IsTheRecordsTextLength_AndZeroWithoutOne) {
+  MakeLibrary("A\r\nB\r\nC\r\n", {"\xC4\xE3\xBA\xC3 text", "", "x"});
+  LibraryStore store(nullptr, Paths());
+  ASSERT_TRUE(store.Open().IsOk());
+  const Outline& outline = store.GetOutline();
+  const int64_t expected[] = {9, 0, 1};
+  for (int32_t i = 0; i < 3; ++i) {
+    int64_t length = -1;
+    ASSERT_TRUE(store.StoredTextLength(outline.AtPosition(i), &length).IsOk());
+    EXPECT_EQ(length, expected[i]) << "title " << i;
+  }
+}
+
+}  // namespace
+}  // namespace veltrane

@@ -122,7 +122,11 @@ LibraryState StoreTest::RawState() const {
 
 std::vector<std::string> StoreTest::Leftovers() const {
   std::vector<std::string> found;
-  for (const auto* file : {&FPaths.compaction, &FPaths.newOutline, &FPaths.newIndex, &FPaths.commit}) {
+  std::filesystem::path newMarker = FPaths.commit;
+  newMarker += ".new";
+  const std::filesystem::path* files[] = {&FPaths.compaction, &FPaths.newOutline,
+                                          &FPaths.newIndex, &FPaths.commit, &newMarker};
+  for (const std::filesystem::path* file : files) {
     if (std::filesystem::exists(*file)) found.push_back(file->filename().string());
   }
   return found;
