@@ -27,6 +27,7 @@ struct LibrarySearchRunner::Shared {
   std::atomic<size_t> done{0};
   std::atomic<size_t> total{0};
   bool finished = false;  // guarded by mutex
+  // Written by the worker under mutex with finished; read on the GUI thread after Join.
   bool cancelled = false;
   std::string error;
 };

@@ -23,6 +23,7 @@
 #include "app/stored_length_counter.h"
 #include "dialogs/busy_cursor.h"
 #include "dialogs/window_placement.h"
+#include "library/data_file.h"
 #include "library/library_store.h"
 #include "outline/title_model.h"
 #include "outline/title_view.h"
@@ -132,7 +133,37 @@ void TMainForm::FormShow() {
   }
 }
 
+namespace {
+
+// A save refused at the 2 GiB limit of the data file: how much room it needs, and whether
+// compacting the library would make it.
+QString DataFileFullText(LibraryStore& store) {
+  const int64_t size = store.DataFileSize();
+  QString text = QString::fromUtf8("数据文件“%1”已到 2 GiB 的上限（%2 字节），存不进新的正文：至少要腾出 %3 字节。")
+                     .arg(MessageText(store.Paths().data.string()))
+                     .arg(size)
+                     .arg(size - kMaxRecordOffset);
+  uint64_t compacted = 0;
+  if (!store.CompactedSize(&compacted).IsOk()) {
+    text += QString::fromUtf8("无法算出压缩资料库能腾出多少。");
+  } else if (compacted <= uint64_t(kMaxRecordOffset)) {
+    text += QString::fromUtf8("压缩资料库（数据库→压缩）可腾出 %1 字节，足够了：压缩后再保存即可。")
+                .arg(size - int64_t(compacted));
+  } else {
+    text += QString::fromUtf8("压缩资料库只能腾出 %1 字节，不够：请删除不再需要的标题，"
+                              "或把一部分正文导出后放进另一个资料库。")
+                .arg(size - int64_t(compacted));
+  }
+  return text + QString::fromUtf8("这次什么也没有保存，正文仍在原处。");
+}
+
+}  // namespace
+
 bool TMainForm::StoreOk(const Status& status) {
+  if (IsDataFileFull(status) && FStore->IsOpen()) {
+    FMessages->ShowError(DataFileFullText(*FStore));
+    return false;
+  }
   if (!ShowIfFailed(*FMessages, status)) {
     if (FLibraryOpen && !FStore->IsOpen()) {
       FLibraryOpen = false;

@@ -6,6 +6,11 @@
 // the side file beside the library (library/reading_positions.h) now and then while reading, off
 // the window's thread, and once more at close. Writing the side file can fail without a word: it
 // only ever holds convenience, never a text.
+//
+// Threads. Everything here runs on the GUI thread but the write of the side file: it gets the
+// encoded bytes and the file's name by value and shares only the Env, which must take a call
+// from that thread (the real ones are system calls without state of their own). At most one write runs at a time; WaitForWrite joins it (before the
+// close writes the last places, and in the destructor).
 #ifndef VELTRANE_APP_READING_PLACES_H_
 #define VELTRANE_APP_READING_PLACES_H_
 

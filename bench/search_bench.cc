@@ -12,6 +12,12 @@
 //           longest gap, the snapshot taken on the GUI thread included): under 50 ms.
 // Two patterns: a rare two-character word (tens of hits) and a common character (over 100k
 // hits, more rows than the panel keeps).
+// Then, for a rare Chinese word and a rare Latin word, the options that compare by character,
+// each against its own baseline in the same repeat:
+//   ignore width   SearchLibrary with 忽略全角半角 against the plain SearchLibrary: at most 1.5x;
+//   ignore case    SearchLibrary ignoring case against grep -c -F -i: at most 1.5x;
+//   command        veltrane-lib search (outline load included, output to /dev/null) against
+//                  grep -c -F, and with --ignore-case against grep -c -F -i: at most 1.5x.
 //
 //   search_bench [--repeats N] [--titles N]
 // Environment: VELTRANE_BENCH_LIBRARY, an existing library's outline file to search instead of
@@ -67,9 +73,10 @@ long StatusKb(const char* field) {
 void ResetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
 // grep -c -F over the data file for the pattern's bytes, read from a file (no quoting).
-double GrepSeconds(const fs::path& data, const fs::path& patternFile, long* count) {
-  const std::string command =
-      "LC_ALL=C grep -c -F -f '" + patternFile.string() + "' '" + data.string() + "'";
+double GrepSeconds(const fs::path& data, const fs::path& patternFile, long* count,
+                   bool ignoreCase = false) {
+  const std::string command = std::string("LC_ALL=C grep -c -F ") + (ignoreCase ? "-i " : "") +
+                              "-f '" + patternFile.string() + "' '" + data.string() + "'";
   double seconds = 0;
   std::string out;
   seconds = Seconds([&] {
@@ -223,5 +230,55 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
   }
   bench::CloseWindow(std::move(form));
+
+  // The options that compare by character, and the command a user runs.
+  for (const char* utf8 : {"诸葛", "Veltrane"}) {
+    const std::string pattern = text::EncodeStored(QString::fromUtf8(utf8));
+    const fs::path patternFile = app.Folder() / "pattern";
+    std::ofstream(patternFile, std::ios::binary) << pattern << '\n';
+    const auto core = [&](search::MatchOptions options, long* hits) {
+      const search::PatternMatcher matcher(pattern, options);
+      QElapsedTimer clock;
+      CountingSink sink(&clock);
+      clock.start();
+      bench::ExitOnError(search::SearchLibrary(snapshot, matcher, search::SearchScope::kTexts,
+                                               paths.data, sink));
+      *hits = sink.hits;
+      return double(clock.nsecsElapsed()) / 1e9;
+    };
+    std::vector<double> plain, width, grepI, folded, grep, command, grepCommandI, commandI;
+    long plainHits = 0, widthHits = 0, foldedHits = 0, grepLines = 0;
+    for (int r = 0; r < repeats; ++r) {
+      plain.push_back(core({}, &plainHits));
+      width.push_back(core({true, false, true}, &widthHits));
+      grepI.push_back(GrepSeconds(paths.data, patternFile, &grepLines, true));
+      folded.push_back(core({false, false, false}, &foldedHits));
+#if defined(VELTRANE_LIB_COMMAND)
+      for (const bool ignoreCase : {false, true}) {
+        long lines = 0;
+        (ignoreCase ? grepCommandI : grep).push_back(GrepSeconds(paths.data, patternFile, &lines, ignoreCase));
+        const std::string run = std::string("'") + VELTRANE_LIB_COMMAND + "' search '" +
+                                outline.string() + "' '" + utf8 + "'" +
+                                (ignoreCase ? " --ignore-case" : "") + " > /dev/null";
+        (ignoreCase ? commandI : command).push_back(Seconds([&] {
+          if (std::system(run.c_str()) == -1) std::abort();
+        }));
+      }
+#endif
+    }
+    std::printf("\npattern %s: %ld hits, ignoring width %ld, ignoring case %ld (grep -i %ld lines)\n",
+                utf8, plainHits, widthHits, foldedHits, grepLines);
+    std::printf("  ignore width     %8.3f s   ratio %.2fx against the plain search %.3f s (bound 1.5x)\n",
+                Median(width), Median(width) / Median(plain), Median(plain));
+    std::printf("  ignore case      %8.3f s   ratio %.2fx against grep -c -F -i %.3f s (bound 1.5x)\n",
+                Median(folded), Median(folded) / Median(grepI), Median(grepI));
+    if (!command.empty()) {
+      std::printf("  veltrane-lib search               %8.3f s   ratio %.2fx against grep -c -F %.3f s (bound 1.5x)\n",
+                  Median(command), Median(command) / Median(grep), Median(grep));
+      std::printf("  veltrane-lib search --ignore-case %8.3f s   ratio %.2fx against grep -c -F -i %.3f s (bound 1.5x)\n",
+                  Median(commandI), Median(commandI) / Median(grepCommandI), Median(grepCommandI));
+    }
+    std::fflush(stdout);
+  }
   return 0;
 }

@@ -86,12 +86,31 @@ Status CheckRecordLength(int32_t length, int64_t offset, uint64_t fileSize,
   return Status::Ok();
 }
 
+namespace {
+constexpr std::string_view kDataFileFull = ": the data file is larger than 2 GiB";
+}  // namespace
+
+bool IsDataFileFull(const Status& status) {
+  return status.IsInvalidArgument() && status.Message().find(kDataFileFull) != std::string::npos;
+}
+
+size_t RecordToCopyLast(std::span<const uint64_t> sizes) {
+  uint64_t start = 0;
+  for (uint64_t size : sizes) {
+    if (start > static_cast<uint64_t>(kMaxRecordOffset)) {
+      return size_t(std::max_element(sizes.begin(), sizes.end()) - sizes.begin());
+    }
+    start += size;
+  }
+  return sizes.size();
+}
+
 Status AppendRecord(RandomRWFile* file, const std::filesystem::path& name, uint64_t* size,
                     std::string_view text, int32_t* offset) {
   if (*size > static_cast<uint64_t>(kMaxRecordOffset)) {
     return Status::InvalidArgument(
-        "Cannot store the text in file " + name.string() +
-            ": the data file is larger than 2 GiB; compact the library to make room",
+        "Cannot store the text in file " + name.string() + std::string(kDataFileFull) +
+            "; compact the library to make room",
         std::to_string(*size) + " bytes");
   }
   if (text.size() >= static_cast<size_t>(INT32_MAX)) {

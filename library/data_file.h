@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <span>
 #include <string_view>
 
 #include "library/status.h"
@@ -36,6 +37,17 @@ inline constexpr int64_t RecordSize(int64_t textLength) { return textLength + kR
 inline constexpr bool RecordCanStartAt(int64_t offset, uint64_t dataSize) {
   return offset >= 0 && static_cast<uint64_t>(offset) + RecordSize(0) <= dataSize;
 }
+
+// Whether status is the refusal of an append because the data file already ends past the last
+// offset a record may start at (AppendRecord, LibraryStore::SaveTitleText, AppendTexts).
+bool IsDataFileFull(const Status& status);
+
+// Compaction copies records one after another, and none may start past 2^31-1. Given the sizes
+// of the records in the order they would be copied: sizes.size() when that order keeps every
+// start within the limit, otherwise the position of the largest record, to be copied last
+// instead (of all orders, that one puts the last start lowest, and every other record starts
+// before it).
+size_t RecordToCopyLast(std::span<const uint64_t> sizes);
 
 // The 4 header bytes of the record for a text of textLength bytes.
 void EncodeRecordHeader(int64_t textLength, char* out);

@@ -585,6 +585,74 @@ struct LibraryStore::Impl {
     return s;
   }
 
+  // One record a compaction copies: a title's (title is its position) or one only undo steps
+  // name (title -1).
+  struct CompactionCopy {
+    int32_t offset;
+    int32_t title;
+  };
+
+  // The records a compaction copies, in order: each title's record in title order, then each
+  // record only undo steps name (kept), once.
+  std::vector<CompactionCopy> CompactionCopies(const std::vector<int32_t>& kept) {
+    std::unordered_set<int32_t> keptSet(kept.begin(), kept.end());
+    std::unordered_set<int32_t> added;  // kept records a title holds, or copied already
+    std::vector<CompactionCopy> copies;
+    int32_t position = 0;
+    for (const Outline::Node* n = outline.First(); n != nullptr; n = outline.Next(n), ++position) {
+      const int32_t offset = outline.TextOffset(n);
+      if (offset == Outline::kNoText) continue;
+      copies.push_back({offset, position});
+      if (keptSet.count(offset) != 0) added.insert(offset);
+    }
+    for (int32_t offset : kept) {
+      if (offset != Outline::kNoText && added.insert(offset).second) copies.push_back({offset, -1});
+    }
+    return copies;
+  }
+
+  // The size of each copy's record (0 where none can start: the copy reports that).
+  Status CopySizes(const std::vector<CompactionCopy>& copies, std::vector<uint64_t>* sizes) {
+    sizes->assign(copies.size(), 0);
+    for (size_t i = 0; i < copies.size(); ++i) {
+      if (!RecordCanStartAt(copies[i].offset, dataSize)) continue;
+      uint64_t end = 0;
+      Status s = ClaimedRecordEnd(*dataFile, paths.data, dataSize, copies[i].offset, &end);
+      if (!s.IsOk()) return s;
+      (*sizes)[i] = end - uint64_t(copies[i].offset);
+    }
+    return Status::Ok();
+  }
+
+  // Near the 2 GiB limit the order of the copies matters: no record may start past it. Where
+  // copying in title order would start one past it, the largest record goes last
+  // (RecordToCopyLast), so that every library whose records fit under the limit in some order
+  // can be compacted. Far from the limit (the data file times the most titles sharing one
+  // record stays under it) nothing needs to be read.
+  Status OrderForTheLimit(std::vector<CompactionCopy>* copies) {
+    uint64_t shared = 1;
+    if (dataSize > static_cast<uint64_t>(kMaxRecordOffset) / 1024) {
+      std::vector<int32_t> offsets;
+      offsets.reserve(copies->size());
+      for (const CompactionCopy& c : *copies) offsets.push_back(c.offset);
+      std::sort(offsets.begin(), offsets.end());
+      for (size_t i = 0, run = 1; i < offsets.size(); ++i) {
+        run = i > 0 && offsets[i] == offsets[i - 1] ? run + 1 : 1;
+        shared = std::max<uint64_t>(shared, run);
+      }
+    }
+    if (dataSize * shared <= static_cast<uint64_t>(kMaxRecordOffset)) return Status::Ok();
+    std::vector<uint64_t> sizes;
+    Status s = CopySizes(*copies, &sizes);
+    if (!s.IsOk()) return s;
+    const size_t last = RecordToCopyLast(sizes);
+    if (last < copies->size()) {
+      std::rotate(copies->begin() + std::ptrdiff_t(last), copies->begin() + std::ptrdiff_t(last) + 1,
+                  copies->end());
+    }
+    return Status::Ok();
+  }
+
   Status Compact(const std::function<void(int32_t, int32_t)>& progress) {
     const int32_t total = outline.Count();
     const int32_t step = std::max<int32_t>(1, total / 100);
@@ -625,49 +693,34 @@ struct LibraryStore::Impl {
     // Records that undo steps name besides the titles: one a title holds too is not copied
     // twice, and the step then names the title's copy (as the title itself does).
     std::vector<int32_t> kept = keptRecords.collect ? keptRecords.collect() : std::vector<int32_t>{};
-    std::unordered_map<int32_t, int32_t> keptCopies;
     std::unordered_set<int32_t> keptSet(kept.begin(), kept.end());
-    std::string index;
-    index.reserve(static_cast<size_t>(total) * kIndexEntrySize);
-    int32_t done = 0;
+    std::vector<CompactionCopy> copies = CompactionCopies(kept);
+    s = OrderForTheLimit(&copies);
+    if (!s.IsOk()) return abandon(s);
+    std::vector<int32_t> newOffsets(size_t(total), Outline::kNoText);
+    std::unordered_map<int32_t, int32_t> keptCopies;
     if (progress) progress(0, total);
-    for (const Outline::Node* n = outline.First(); n != nullptr; n = outline.Next(n)) {
-      const int32_t offset = outline.TextOffset(n);
-      if (offset == Outline::kNoText) {
-        AppendIndexEntry(&index, Outline::kNoText);
-      } else {
-        if (copier.Copied() > static_cast<uint64_t>(kMaxRecordOffset)) {
-          return abandon(Status::InvalidArgument(
-              "Cannot compact the library into file " + paths.compaction.string() +
-              ": the texts need more than 2 GiB"));
-        }
-        uint64_t copiedTo = 0;
-        s = copier.Copy(offset, &copiedTo);
-        if (!s.IsOk()) return abandon(s);
-        AppendIndexEntry(&index, static_cast<int32_t>(copiedTo));
-        if (keptSet.count(offset) != 0) keptCopies.emplace(offset, static_cast<int32_t>(copiedTo));
-      }
-      if (++done % step == 0 && progress && done != total) progress(done, total);
-    }
-    // Records that only undo steps name follow the titles' records, each copied once.
-    std::vector<int32_t> keptMoved(kept.size(), Outline::kNoText);
-    for (size_t i = 0; i < kept.size(); ++i) {
-      if (kept[i] == Outline::kNoText) continue;
-      if (auto it = keptCopies.find(kept[i]); it != keptCopies.end()) {
-        keptMoved[i] = it->second;
-        continue;
-      }
+    for (const CompactionCopy& c : copies) {
       if (copier.Copied() > static_cast<uint64_t>(kMaxRecordOffset)) {
-        return abandon(Status::InvalidArgument("Cannot compact the library into file " +
-                                               paths.compaction.string() +
-                                               ": the texts need more than 2 GiB"));
+        return abandon(Status::InvalidArgument(
+            "Cannot compact the library into file " + paths.compaction.string() +
+            ": the texts need more than 2 GiB"));
       }
       uint64_t copiedTo = 0;
-      s = copier.Copy(kept[i], &copiedTo);
+      s = copier.Copy(c.offset, &copiedTo);
       if (!s.IsOk()) return abandon(s);
-      keptMoved[i] = static_cast<int32_t>(copiedTo);
-      keptCopies.emplace(kept[i], keptMoved[i]);
+      if (c.title >= 0) newOffsets[size_t(c.title)] = static_cast<int32_t>(copiedTo);
+      if (keptSet.count(c.offset) != 0) keptCopies.emplace(c.offset, static_cast<int32_t>(copiedTo));
+      const int32_t done = c.title + 1;
+      if (c.title >= 0 && done % step == 0 && progress && done != total) progress(done, total);
     }
+    std::vector<int32_t> keptMoved(kept.size(), Outline::kNoText);
+    for (size_t i = 0; i < kept.size(); ++i) {
+      if (auto it = keptCopies.find(kept[i]); it != keptCopies.end()) keptMoved[i] = it->second;
+    }
+    std::string index;
+    index.reserve(static_cast<size_t>(total) * kIndexEntrySize);
+    for (int32_t offset : newOffsets) AppendIndexEntry(&index, offset);
     const uint64_t end = copier.Copied();
     s = copier.Flush();
     if (s.IsOk()) s = out->Sync();  // the new data file is durable before an index points into it
@@ -961,6 +1014,18 @@ Status LibraryStore::AppendTexts(const std::vector<std::string_view>& texts,
   d.appendBegin = oldSize;
   d.appendEnd = d.dataSize;
   return Status::Ok();
+}
+
+Status LibraryStore::CompactedSize(uint64_t* size) {
+  Impl& d = *FImpl;
+  *size = 0;
+  Status s = d.RequireOpen();
+  if (!s.IsOk() || d.dataFile == nullptr) return s;
+  std::vector<int32_t> kept = d.keptRecords.collect ? d.keptRecords.collect() : std::vector<int32_t>{};
+  std::vector<uint64_t> sizes;
+  s = d.CopySizes(d.CompactionCopies(kept), &sizes);
+  for (uint64_t bytes : sizes) *size += bytes;
+  return s;
 }
 
 Status LibraryStore::DropLastAppend() {

@@ -143,7 +143,9 @@ class LibraryStore {
   // load: records no title names may then still be texts. Refused too when a file of the
   // compaction file's name is in the way (it may be the user's).
   //
-  // Rewrites the data file with one record per title that has text, in title order, and commits
+  // Rewrites the data file with one record per title that has text, in title order (except that
+  // at the 2 GiB limit the largest record goes last, where that lets every record start under
+  // the limit), and commits
   // data, index and outline together. progress(done, total) is called now and then, last with
   // (total, total) on success. A damaged record, a full disk or any other failure before the
   // commit leaves the old data file, offsets and outline untouched and in use.
@@ -187,6 +189,10 @@ class LibraryStore {
   // them become one change. On failure the data file is cut back to its old end and *offsets is
   // untouched. A record that would begin past 2^31-1 is refused (InvalidArgument).
   Status AppendTexts(const std::vector<std::string_view>& texts, std::vector<int32_t>* offsets);
+
+  // The size the data file would have after CompactLibrary (reads each record's length), for
+  // telling the user whether compacting would make room.
+  Status CompactedSize(uint64_t* size);
 
   // Takes back the records of the last AppendTexts when the commit that was to name them failed
   // (before its commit point): the data file is cut back to where they began, so that a refused

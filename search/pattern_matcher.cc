@@ -107,6 +107,32 @@ PatternMatcher::PatternMatcher(std::string pattern, MatchOptions options)
   // Ignoring widths maps characters of any pattern (even a space, to the ideographic space), so
   // only an exact comparison can use the byte search.
   FByteSearch = !FOptions.ignoreWidth && (FOptions.matchCase || !folds);
+  if (!FByteSearch && !FPattern.empty()) {
+    // Every one- and two-byte character whose key is the first key: at most a letter's two
+    // cases in two widths. A four-byte character only matches itself.
+    const uint64_t first = FKeys.front();
+    const size_t firstLength = CharLength(FPattern, 0);
+    if (firstLength == 4) {
+      FFirstForms.push_back({static_cast<unsigned char>(FPattern[0]),
+                             static_cast<unsigned char>(FPattern[1]), 2});
+    } else {
+      for (unsigned b = 0; b < 256; ++b) {
+        const char one[1] = {char(b)};
+        if (CharKey(std::string_view(one, 1), 0, 1, FOptions) == first) {
+          FFirstForms.push_back({static_cast<unsigned char>(b), 0, 1});
+        }
+      }
+      for (unsigned lead = 0x81; lead <= 0xFE; ++lead) {
+        for (unsigned trail = 0x40; trail <= 0xFE; ++trail) {
+          if (trail == 0x7F) continue;
+          const char two[2] = {char(lead), char(trail)};
+          if (CharKey(std::string_view(two, 2), 0, 2, FOptions) == first) {
+            FFirstForms.push_back({static_cast<unsigned char>(lead), static_cast<unsigned char>(trail), 2});
+          }
+        }
+      }
+    }
+  }
   if (!FPattern.empty()) {
     FWordFirst = IsWordChar(FPattern, 0);
     FWordLast = IsWordChar(FPattern, PreviousCharStart(FPattern, FPattern.size()));
@@ -156,21 +182,80 @@ std::optional<Match> PatternMatcher::FindBytes(std::string_view text, size_t fro
   return std::nullopt;
 }
 
-std::optional<Match> PatternMatcher::FindChars(std::string_view text, size_t from) const {
-  const uint64_t first = FKeys.front();
-  for (size_t at = from; at < text.size();) {
-    const size_t length = CharLength(text, at);
-    if (CharKey(text, at, length, FOptions) == first) {
-      size_t pos = at + length;
-      size_t k = 1;
-      for (; k < FKeys.size() && pos < text.size(); ++k) {
-        const size_t n = CharLength(text, pos);
-        if (CharKey(text, pos, n, FOptions) != FKeys[k]) break;
-        pos += n;
-      }
-      if (k == FKeys.size() && WholeWordAt(text, at, pos, from)) return Match{at, pos - at};
+size_t PatternMatcher::KeysMatchAt(std::string_view text, size_t at) const {
+  size_t pos = at;
+  for (const uint64_t key : FKeys) {
+    if (pos >= text.size()) return std::string_view::npos;
+    const size_t n = CharLength(text, pos);
+    if (CharKey(text, pos, n, FOptions) != key) return std::string_view::npos;
+    pos += n;
+  }
+  return pos;
+}
+
+namespace {
+
+// The first place at or after at in text where one of forms stands, or npos. 16 places a step:
+// each form's first byte, and its second where it has one, compared at once.
+template <typename Form>
+size_t FindFirstForm(std::string_view text, size_t at, const std::vector<Form>& forms) {
+  const char* const p = text.data();
+  const size_t n = text.size();
+  const auto fits = [&](size_t i) {
+    for (const Form& f : forms) {
+      if (static_cast<unsigned char>(p[i]) != f.first) continue;
+      if (f.length == 1) return true;
+      if (i + 1 < n && static_cast<unsigned char>(p[i + 1]) == f.second) return true;
     }
-    at += length;
+    return false;
+  };
+#if defined(__SSE2__)
+  if (forms.size() <= 8) {
+    __m128i firsts[8], seconds[8];
+    for (size_t k = 0; k < forms.size(); ++k) {
+      firsts[k] = _mm_set1_epi8(char(forms[k].first));
+      seconds[k] = _mm_set1_epi8(char(forms[k].second));
+    }
+    for (; at + 17 <= n; at += 16) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at));
+      const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at + 1));
+      __m128i any = _mm_setzero_si128();
+      for (size_t k = 0; k < forms.size(); ++k) {
+        __m128i hit = _mm_cmpeq_epi8(v, firsts[k]);
+        if (forms[k].length == 2) hit = _mm_and_si128(hit, _mm_cmpeq_epi8(next, seconds[k]));
+        any = _mm_or_si128(any, hit);
+      }
+      const unsigned mask = unsigned(_mm_movemask_epi8(any));
+      if (mask != 0) return at + size_t(__builtin_ctz(mask));
+    }
+  }
+#endif
+  for (; at < n; ++at) {
+    if (fits(at)) return at;
+  }
+  return std::string_view::npos;
+}
+
+}  // namespace
+
+// Candidates from the first character's forms; each is checked for a boundary (the quick test
+// from the last boundary known) and compared key by key.
+std::optional<Match> PatternMatcher::FindChars(std::string_view text, size_t from) const {
+  size_t known = from;  // a character boundary at or before every candidate still to come
+  for (size_t at = from; at < text.size();) {
+    const size_t candidate = FindFirstForm(text, at, FFirstForms);
+    if (candidate == std::string_view::npos) return std::nullopt;
+    size_t start = 0;
+    const bool boundary = IsCharBoundary(text, candidate, known, &start);
+    const size_t floor = known;
+    known = start;
+    if (boundary) {
+      const size_t end = KeysMatchAt(text, candidate);
+      if (end != std::string_view::npos && WholeWordAt(text, candidate, end, floor)) {
+        return Match{candidate, end - candidate};
+      }
+    }
+    at = candidate + 1;
   }
   return std::nullopt;
 }

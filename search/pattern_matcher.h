@@ -14,7 +14,10 @@
 //                forms; off, they are different characters.
 //
 // Speed: unless letters fold or widths are ignored, candidates come from a plain byte search
-// (memmem) and only they are checked for boundaries, so a search costs about what grep's does.
+// and only they are checked for boundaries, so a search costs about what grep's does. Folding
+// or ignoring widths, candidates are the places where one of the few byte forms of the
+// pattern's first character stands (found 16 bytes at a time), and only they are compared by
+// character.
 // Thread-safe for concurrent Find calls on one matcher.
 #ifndef VELTRANE_SEARCH_PATTERN_MATCHER_H_
 #define VELTRANE_SEARCH_PATTERN_MATCHER_H_
@@ -54,12 +57,21 @@ class PatternMatcher {
  private:
   std::optional<Match> FindBytes(std::string_view text, size_t from) const;
   std::optional<Match> FindChars(std::string_view text, size_t from) const;
+  // The keys of the pattern compared from `at`; the end of the match, or npos.
+  size_t KeysMatchAt(std::string_view text, size_t at) const;
   bool WholeWordAt(std::string_view text, size_t start, size_t end, size_t floor) const;
 
   std::string FPattern;
   MatchOptions FOptions;
   bool FByteSearch = true;
   std::vector<uint64_t> FKeys;  // the pattern's characters as compared (folded, widths mapped)
+  // The forms a match's first character can take in the text, by its first two bytes (second
+  // 0 with length 1 for a one-byte form): a byte filter in front of the key comparison.
+  struct FirstForm {
+    unsigned char first = 0, second = 0;
+    int length = 1;
+  };
+  std::vector<FirstForm> FFirstForms;
   bool FWordFirst = false;      // the pattern begins / ends with a word character
   bool FWordLast = false;
 };

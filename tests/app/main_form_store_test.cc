@@ -1,4 +1,6 @@
 // The window's side of the library: start-up, the title switch, storing texts, shutdown.
+#include <fstream>
+
 #include <QPlainTextEdit>
 #include <QTest>
 
@@ -431,6 +433,43 @@ TEST_F(MainFormStoreTest, FurtherFailedCloses_OnlyAskWithNoErrorBoxBeforeTheQues
   EXPECT_TRUE(form->EditorModified()) << "answering No keeps the text";
   messages->answer = MessageBoxes::Answer::kYes;
   EXPECT_TRUE(form->close());
+}
+
+// A save at the 2 GiB limit of the data file is refused in Chinese, with the room it needs and
+// whether compacting would make it; the text stays in the editor.
+TEST_F(MainFormStoreTest, SaveAtTheDataFileLimit_SaysWhatRoomIsNeededAndWhetherCompactingFreesIt) {
+  for (const bool named : {false, true}) {
+    SCOPED_TRACE(named ? "the large record is a title's" : "the large record is an old one");
+    WriteLibrary({{0, "A", "a"}, {0, "B", ""}});
+    // A sparse data file: one record (its last byte a hole's zero, its NUL) fills it up to the
+    // last offset a record may start at.
+    {
+      std::ofstream data(Paths().data, std::ios::binary | std::ios::app);
+      const int32_t length = INT32_MAX - 10;
+      data.write(reinterpret_cast<const char*>(&length), 4);
+    }
+    std::filesystem::resize_file(Paths().data, uint64_t(INT32_MAX));
+    if (named) {
+      std::ofstream index(Paths().index, std::ios::binary | std::ios::trunc);
+      const int32_t entries[] = {0, 6};
+      index.write(reinterpret_cast<const char*>(entries), sizeof entries);
+    }
+    Open();
+    Select(0);
+    Type(QStringLiteral("x"));
+    form->SaveMenuItemClick();  // starts at the last offset a record may start at
+    ASSERT_TRUE(messages->errors.empty()) << messages->errors.front().toStdString();
+    Type(QStringLiteral("y"));
+    form->SaveMenuItemClick();
+    ASSERT_EQ(messages->errors.size(), 1u);
+    const QString error = messages->errors[0];
+    EXPECT_TRUE(error.contains(QString::fromUtf8("2 GiB 的上限"))) << error.toStdString();
+    EXPECT_TRUE(error.contains(QString::fromUtf8(named ? "不够" : "足够了"))) << error.toStdString();
+    EXPECT_TRUE(form->EditorModified());
+    form->RichEdit->document()->setModified(false);  // given up: the window may close
+    ASSERT_TRUE(Close());
+    messages->errors.clear();
+  }
 }
 
 }  // namespace

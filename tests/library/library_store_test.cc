@@ -244,6 +244,28 @@ TEST_F(StoreFiles, RecordPast2GiB_IsRefusedAndNothingChanges) {
   EXPECT_EQ(Snapshot().texts, (std::vector<std::string>{"a", "last"}));
 }
 
+// Compaction copies records one after another and none may start past 2^31-1: where the title
+// order would start one past it, the largest goes last, if that fits.
+TEST(CompactionOrder, LargestRecordGoesLastOnlyWhereTheOrderWouldPassTheLimit) {
+  const uint64_t limit = uint64_t(kMaxRecordOffset);
+  const struct {
+    const char* name;
+    std::vector<uint64_t> sizes;
+    size_t last;
+  } cases[] = {
+      {"far from the limit", {10, 2000, 30}, 3},
+      {"the last one may start at the limit", {limit, 5}, 2},
+      {"title order passes it, largest last fits", {limit - 100, 50, 60, 5}, 0},
+      {"the largest in the middle", {60, limit - 100, 50, 5}, 1},
+      {"no order fits: the copy reports it", {limit, limit, 5}, 0},
+      {"nothing to copy", {}, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(RecordToCopyLast(c.sizes), c.last);
+  }
+}
+
 TEST_F(StoreFiles, RemovingSubtreeWithCurrentTitle_LeavesNoCurrentTitle) {
   MakeLibrary("A\r\n\tB\r\nC\r\nD\r\n", {"a", "b", "c", "d"});
   LibraryStore store(nullptr, Paths());

@@ -1,0 +1,2 @@
+// Only the window includes the window.
+#include "app/main_form.h"

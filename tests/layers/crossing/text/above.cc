@@ -1,0 +1,3 @@
+// Text reaching into the dialogs.
+#include "dialogs/find_dialog.h"
+#include "library/status.h"
