@@ -311,7 +311,6 @@ class TMainForm : public QMainWindow {
   QAction* DelMenuItem = nullptr;
   QAction* SelAllMenuItem = nullptr;
   QAction* FindMenuItem = nullptr;
-  QAction* FindNextMenuItem = nullptr;
   QAction* DelSpaceMenuItem = nullptr;
   QAction* CoalitionMenuItem = nullptr;
   QAction* SplitMenuItem = nullptr;
@@ -349,18 +348,13 @@ class TMainForm : public QMainWindow {
   QAction* CoalitionNodeMenuItem = nullptr;
   QAction* CoalitionAllNodeMenuItem = nullptr;
   QAction* MoveUpMenuItem = nullptr;
-  QAction* MoveDownMenuItem = nullptr;
-  QAction* OutdentMenuItem = nullptr;
-  QAction* IndentMenuItem = nullptr;
 
   QAction* ChapterSplitMenuItem = nullptr;  // "按章节拆分", also in the title popup
-  QAction* ChapterSplitPopupItem = nullptr;
 
   QMenu* DatabaseMenu = nullptr;
   QAction* OpenMenuItem = nullptr;  // hidden, runs nothing
   QAction* SaveMenuItem = nullptr;
   QAction* CompressMenuItem = nullptr;
-  QAction* HtmlMenuItem = nullptr;  // disabled, runs nothing
 
   QMenu* HelpMenu = nullptr;
 
@@ -397,9 +391,6 @@ class TMainForm : public QMainWindow {
   QAction* AddSubNodePopupItem = nullptr;
   QAction* DelNodePopupItem = nullptr;
   QAction* EditNodePopupItem = nullptr;
-  QAction* MoveUpPopupItem = nullptr;
-  QAction* MoveDownPopupItem = nullptr;
-  QAction* OutdentPopupItem = nullptr;
   QAction* IndentPopupItem = nullptr;
 
  protected:

@@ -17,6 +17,8 @@ void TMainForm::CreateReadingPlaces() {
   FReading = new ReadingPlaces(FStore.get(), FModel, RichEdit,
                                [this] { return static_cast<int32_t>(FTextLength->Length()); }, this);
   FReading->WatchMouseButtons(TreeView->viewport());
+  // Enter on a title passed with the arrow keys chooses it for the history.
+  connect(TreeView, &QAbstractItemView::activated, FReading, &ReadingPlaces::Choose);
   connect(FReading, &ReadingPlaces::BackRequested, this, &TMainForm::BackMenuItemClick);
   connect(FReading, &ReadingPlaces::ForwardRequested, this, &TMainForm::ForwardMenuItemClick);
 }

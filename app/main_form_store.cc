@@ -246,7 +246,7 @@ void TMainForm::TreeViewChange(const QModelIndex& current) {
   FReading->Leave(FStore->CurrentNode());
   FStore->SetCurrentNode(node);
   LoadTitleText();
-  FReading->Arrive(node);
+  FReading->Arrive(node, TreeView->PassingByKeys());
   // Line and column of the caret as the new title shows it (at its start, or at the place the
   // reader left it).
   UpdateCaretStatus();

@@ -66,6 +66,10 @@ ReadingPlaces::ReadingPlaces(LibraryStore* store, TitleModel* model, QPlainTextE
     CaptureCurrent();
     WriteInBackground();
   });
+  FSettle = new QTimer(this);
+  FSettle->setSingleShot(true);
+  FSettle->setInterval(kSettleMs);
+  connect(FSettle, &QTimer::timeout, this, [this] { FHistory.Settle(); });
   connect(FModel, &QAbstractItemModel::rowsAboutToBeRemoved, this, &ReadingPlaces::ForgetRemoved);
   WatchMouseButtons(FEditor->viewport());
 }
@@ -94,8 +98,19 @@ void ReadingPlaces::Leave(Outline::Node* node) {
 
 void ReadingPlaces::CaptureCurrent() { Leave(FStore->CurrentNode()); }
 
-void ReadingPlaces::Arrive(Outline::Node* node) {
-  FHistory.Arrived(node);
+void ReadingPlaces::Choose() {
+  FSettle->stop();
+  FHistory.Settle();
+}
+
+void ReadingPlaces::Arrive(Outline::Node* node, bool passing) {
+  if (passing && node != nullptr) {
+    FHistory.Glanced(node);
+    FSettle->start();
+  } else {
+    FSettle->stop();
+    FHistory.Arrived(node);
+  }
   if (node == nullptr) return;
   const int32_t offset = FStore->GetOutline().TextOffset(node);
   if (offset == Outline::kNoText) return;

@@ -50,7 +50,12 @@ class ReadingPlaces : public QObject {
   // node's text is in the editor, stored as it stands: remember where the reader is in it.
   void Leave(Outline::Node* node);
   // node's text has just been put into the editor: go back to where the reader left it.
-  void Arrive(Outline::Node* node);
+  // passing: the title was only passed on the way (arrow keys); it joins the history after
+  // kSettleMs on screen, or when Choose is called.
+  void Arrive(Outline::Node* node, bool passing = false);
+  // The title shown was chosen (Enter): it joins the history now.
+  void Choose();
+  static constexpr int kSettleMs = 1000;
   // Compaction moves every record: the places follow their titles.
   void BeforeCompaction();
   void AfterCompaction();
@@ -88,6 +93,7 @@ class ReadingPlaces : public QObject {
   ReadingPositions FPositions;
   TitleHistory FHistory;
   QTimer* FTimer = nullptr;
+  QTimer* FSettle = nullptr;
   std::future<void> FWrite;
   ReadingPositions::Moving FCompacting;
 };

@@ -13,7 +13,7 @@ constexpr size_t kMaxEntries = 1000;
 }  // namespace
 
 TitleHistory::Node* TitleHistory::BackTarget() {
-  FPending = CanGoBack() ? FIndex - 1 : -1;
+  FPending = !CanGoBack() ? -1 : FGlance != nullptr ? FIndex : FIndex - 1;
   return FPending >= 0 ? FEntries[FPending] : nullptr;
 }
 
@@ -22,9 +22,19 @@ TitleHistory::Node* TitleHistory::ForwardTarget() {
   return FPending >= 0 ? FEntries[FPending] : nullptr;
 }
 
+void TitleHistory::Glanced(Node* node) {
+  FPending = -1;
+  FGlance = FIndex >= 0 && FEntries[FIndex] == node ? nullptr : node;
+}
+
+void TitleHistory::Settle() {
+  if (Node* node = std::exchange(FGlance, nullptr)) Arrived(node);
+}
+
 void TitleHistory::Arrived(Node* node) {
   const int pending = FPending;
   FPending = -1;
+  FGlance = nullptr;
   if (node == nullptr) return;
   if (pending >= 0 && FEntries[pending] == node) {
     FIndex = pending;
@@ -47,6 +57,7 @@ void TitleHistory::Remove(const std::function<bool(const Node*)>& removed) {
     if (i == FIndex) index = static_cast<int>(kept.size()) - 1;
   }
   FEntries = std::move(kept);
+  if (FGlance != nullptr && removed(FGlance)) FGlance = nullptr;
   FIndex = FEntries.empty() ? -1 : std::max(index, 0);
   FPending = -1;
 }

@@ -99,6 +99,8 @@ void TitleView::EditTitle(const QModelIndex& index) {
 }
 
 void TitleView::FinishEdit() {
+  // A label editor due from a click would open after whatever the caller does next.
+  CancelClickEdit();
   if (state() != EditingState) return;
   QWidget* editor = indexWidget(currentIndex());
   if (editor == nullptr) return;
@@ -201,6 +203,8 @@ void TitleView::OnRowsRemoved(const QModelIndex& /*parent*/, int /*first*/, int 
 }
 
 void TitleView::focusInEvent(QFocusEvent* event) {
+  // The focus comes before the press that brought it (the press itself follows).
+  FFocusedByMouse = event->reason() == Qt::MouseFocusReason;
   if (!currentIndex().isValid()) {
     // Qt would make the first title current here, and the title switch would run for it, so
     // the first Down key, which often brings the focus, would land on the second title. Nothing
@@ -220,7 +224,7 @@ void TitleView::focusInEvent(QFocusEvent* event) {
 
 bool TitleView::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) {
   if (trigger != SelectedClicked) return QTreeView::edit(index, trigger, event);
-  if (!(editTriggers() & SelectedClicked) || !index.isValid()) return false;
+  if (!(editTriggers() & SelectedClicked) || !index.isValid() || !FPressHadFocus) return false;
   // Qt's own delayed edit opens the label editor even when the user has clicked into the text
   // meanwhile, and the words typed there then rename the title. This timer is called off when
   // the view loses the focus.

@@ -5,7 +5,7 @@
 // when the view loses focus, labels edited in place (F2, a click on the selected title, or
 // EditTitle). A click on the selected title opens its label editor only after the double-click
 // time, and not at all when the focus has left the view by then (the user clicked into the text
-// and types there). Titles show in full: the column is at least as wide as the view and grows
+// and types there) or when that click is the one that brought the focus into the view. Titles show in full: the column is at least as wide as the view and grows
 // with the widest title in sight, the view then scrolling sideways.
 //
 // Signals the window listens to, instead of the selection model:
@@ -106,6 +106,9 @@ class TitleView : public QTreeView {
   void ExpandTitles(const std::vector<Outline::Node*>& titles);
 
   bool IsDragging() const { return FDragging; }
+  // True while a key that walks the outline (arrows, Page Up/Down, Home, End) moves the
+  // selection: CurrentTitleChanged then comes from a title passed on the way.
+  bool PassingByKeys() const { return FPassingByKeys; }
   // The title highlighted as drop target while dragging (invalid otherwise).
   QModelIndex DropTarget() const { return FDropTarget; }
   // The title whose row contains pos (viewport coordinates), across the whole row; invalid when
@@ -162,9 +165,14 @@ class TitleView : public QTreeView {
   QPersistentModelIndex FDropTarget;
   QTimer* FAutoScroll = nullptr;
 
-  // A click on the selected title: its label editor opens when the timer runs out.
+  // A click on the selected title: its label editor opens when the timer runs out. Only a click
+  // in a view that had the focus before: the click that brings the focus back (from the text)
+  // only selects.
   QTimer* FClickEdit = nullptr;
   QPersistentModelIndex FClickEditTitle;
+  bool FFocusedByMouse = false;
+  bool FPassingByKeys = false;
+  bool FPressHadFocus = false;
 
   QMetaObject::Connection FRowsRemoved;
 };

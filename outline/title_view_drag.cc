@@ -33,6 +33,8 @@ void TitleView::mousePressEvent(QMouseEvent* event) {
   }
   FPressOnTitle = false;
   CancelClickEdit();
+  FPressHadFocus = hasFocus() && !FFocusedByMouse;
+  FFocusedByMouse = false;
   // Only a left press on a title selects. A right press leaves the selection alone (the popup
   // comes with the context menu event and acts on the selected title); a press below the last
   // title keeps the selection, as the outline must always show which title the editor holds.
@@ -94,7 +96,16 @@ void TitleView::keyPressEvent(QKeyEvent* event) {
     event->accept();
     return;
   }
+  switch (event->key()) {
+    case Qt::Key_Up: case Qt::Key_Down: case Qt::Key_Left: case Qt::Key_Right:
+    case Qt::Key_PageUp: case Qt::Key_PageDown: case Qt::Key_Home: case Qt::Key_End:
+      FPassingByKeys = true;
+      break;
+    default:
+      break;
+  }
   QTreeView::keyPressEvent(event);
+  FPassingByKeys = false;
 }
 
 void TitleView::focusOutEvent(QFocusEvent* event) {

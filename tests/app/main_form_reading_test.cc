@@ -247,6 +247,37 @@ TEST_F(MainFormReadingTest, BackAndForwardWalkTheTitlesShownAndSkipDeletedOnes) 
   EXPECT_EQ(ShownPosition(), 2);
 }
 
+// Back lands on titles the reader stayed on or chose, not on every title the arrow keys passed.
+TEST_F(MainFormReadingTest, TitlesPassedWithTheArrowKeys_JoinTheHistoryOnlyOnceReadOrChosen) {
+  WriteLibrary({{0, "一", "1"}, {0, "二", "2"}, {0, "三", "3"}, {0, "四", "4"}, {0, "五", "5"}});
+  Open();
+  Select(0);
+  auto outlineKey = [&](Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    form->TreeView->setFocus();
+    QTest::keyClick(form->TreeView, key, modifiers);
+    QCoreApplication::processEvents();
+  };
+  auto shown = [&] { return form->Store().GetOutline().PositionOf(form->Store().CurrentNode()); };
+  outlineKey(Qt::Key_Down);
+  outlineKey(Qt::Key_Down);
+  ASSERT_EQ(shown(), 2);
+  outlineKey(Qt::Key_Left, Qt::AltModifier);
+  EXPECT_EQ(shown(), 0) << "二 and 三 were only passed";
+
+  outlineKey(Qt::Key_Down);
+  QTest::qWait(ReadingPlaces::kSettleMs + 300);  // read for a while
+  outlineKey(Qt::Key_Down);
+  outlineKey(Qt::Key_Return);  // chosen
+  outlineKey(Qt::Key_Down);
+  ASSERT_EQ(shown(), 3);
+  outlineKey(Qt::Key_Left, Qt::AltModifier);
+  EXPECT_EQ(shown(), 2) << "三 was chosen with Enter";
+  outlineKey(Qt::Key_Left, Qt::AltModifier);
+  EXPECT_EQ(shown(), 1) << "二 was read for a second";
+  outlineKey(Qt::Key_Left, Qt::AltModifier);
+  EXPECT_EQ(shown(), 0);
+}
+
 TEST_F(MainFormReadingTest, LibraryShownReadOnly_StillOpensTitlesWhereTheyWereLeftAfterARestart) {
   // A damaged outline: the two books before the bad line are shown, read-only.
   WriteLibrary({{0, "甲", LongText("甲")}, {0, "乙", LongText("乙")}, {2, "坏", "x"}});

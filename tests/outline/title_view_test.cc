@@ -346,6 +346,18 @@ TEST_F(TitleViewTest, AClickOnTheSelectedTitleEditsItUnlessTheFocusLeftTheViewFi
   FView.clearFocus();
   QTest::qWait(wait);
   EXPECT_EQ(Editor(), nullptr);
+
+  // Coming back from the text, the click on the selected title that brings the focus only
+  // selects: no rename box takes the keys (Ctrl+Z) meant for the outline.
+  ASSERT_FALSE(FView.hasFocus());
+  QTest::mouseClick(Viewport(), Qt::LeftButton, {}, Center("A"));
+  ASSERT_TRUE(FView.hasFocus());
+  QTest::qWait(wait);
+  EXPECT_EQ(Editor(), nullptr);
+  // A slow second click then renames, as before.
+  QTest::mouseClick(Viewport(), Qt::LeftButton, {}, Center("A"));
+  QTest::qWait(wait);
+  EXPECT_NE(Editor(), nullptr);
 }
 
 TEST_F(TitleViewTest, RemovingAnotherTitleSwitchesNothing) {
