@@ -74,6 +74,7 @@ class SearchController;
 class ShadowLabel;
 class StoredLengthCounter;
 class TChapterSplitDialog;
+class TEbookExportDialog;
 class TFindDialog;
 class TitleModel;
 class TitleView;
@@ -234,6 +235,24 @@ class TMainForm : public QMainWindow {
   void SetChapterSplitHook(std::function<void(TChapterSplitDialog&)> hook) {
     FChapterSplitHook = std::move(hook);
   }
+
+  // --- E-books (main_form_ebook.cc) ------------------------------------------------------------
+  // "导出为电子书": the current title and its descendants as an EPUB book, after the dialog.
+  void ExportEbookMenuItemClick();
+  // Runs on the export dialog just before it is shown modally (tests answer it there).
+  void SetEbookExportHook(std::function<void(TEbookExportDialog&)> hook) {
+    FEbookExportHook = std::move(hook);
+  }
+  // Whether Append and Import read the file as an e-book (.epub, .html, .htm).
+  static bool IsBookFile(const QString& file);
+  // Append of an e-book, as a new title before `before` (invalid: the last top-level title): an
+  // HTML file as one title with its text (in the editor, as a text file's); an EPUB as a title
+  // with a child per chapter, all stored and committed at once. The new title is selected and
+  // returned; invalid when the run stops (an error shown).
+  QModelIndex AppendBookFile(const QString& file, const QModelIndex& before);
+  // Import of an e-book: its text into the editor; an EPUB's chapters become children of the
+  // current title, stored and committed at once.
+  void ImportBookFile(const QString& file);
 
   // --- Editor commands (main_form_editor.cc) ---------------------------------------------------
   void UpdateCaretStatus();
@@ -494,6 +513,9 @@ class TMainForm : public QMainWindow {
   HelpController* FHelp = nullptr;
   std::function<void(TChapterSplitDialog&)> FChapterSplitHook;
   QString FChapterPattern;  // the user's heading pattern, kept for the run
+  std::function<void(TEbookExportDialog&)> FEbookExportHook;
+  QString FEbookAuthor;  // the last book's author, kept for the run
+  QString FEbookFolder;  // where the last book went
 
   // The library search (app/search_controller.h), made with its rows.
   void CreateLibrarySearch();

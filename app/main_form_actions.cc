@@ -58,6 +58,9 @@ void TMainForm::CreateActions() {
        .handler = run(&TMainForm::ImportMenuItemClick), .keyScope = file, .writes = true},
       {.id = "file.export", .caption = "导出(&E)...", .handler = run(&TMainForm::ExportMenuItemClick),
        .enabled = [this] { return EditorHasText(); }},
+      {.id = "file.ebook", .caption = "导出为电子书(&B)...", .key = Key(Qt::CTRL | Qt::SHIFT | Qt::Key_E),
+       .popupCaption = "导出为电子书...", .handler = run(&TMainForm::ExportEbookMenuItemClick),
+       .enabled = [this] { return LibraryOpen() && FStore->CurrentNode() != nullptr; }},
       {.id = "file.print", .caption = "打印(&P)", .icon = "print", .hint = "打印",
        .handler = run(&TMainForm::PrintMenuItemClick), .enabled = button("file.print")},
       {.id = "file.exit", .caption = "退出(&X)", .key = Key(Qt::ALT | Qt::Key_F4), .icon = "exit",
@@ -202,7 +205,7 @@ void TMainForm::CreateMenus() {
                    "tidy.reflow", "-", "tidy.indent", "tidy.unindent"});
   QMenuBar* bar = menuBar();
   table.BuildMenu("menu.file", "文件(&F)", bar,
-                  {"file.append", "file.import", "file.export", "-", "file.print", "-",
+                  {"file.append", "file.import", "file.export", "file.ebook", "-", "file.print", "-",
                    "file.exit"});
   table.BuildMenu("menu.edit", "编辑(&E)", bar,
                   {"edit.undo", "edit.redo", "-", "edit.cut", "edit.copy", "edit.paste",
@@ -275,7 +278,7 @@ void TMainForm::CreatePopupMenus() {
                        "-", "edit.compress_spaces", "edit.join_lines", "-", ">menu.tidy"});
   TreeViewPopupMenu = FCommands->BuildPopup(
       "popup.title", {"title.add", "title.add_child", "-", "title.delete", "title.edit", "-",
-                      "title.chapter_split", "-", "title.move_up", "title.move_down",
+                      "title.chapter_split", "file.ebook", "-", "title.move_up", "title.move_down",
                       "title.outdent", "title.indent"});
 }
 

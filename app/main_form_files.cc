@@ -45,7 +45,14 @@ void TMainForm::AppendMenuItemClick() {
   if (!LibraryOpen()) return;
   const QStringList files = Dialogs().GetOpenFileNames(QString::fromUtf8("添加文件"));
   if (files.isEmpty()) return;
-  const std::optional<text::TextEncoding> encoding = Dialogs().GetFileEncoding(files);
+  // E-books say their own encoding: the encoding step is for the text files among them.
+  QStringList textFiles;
+  for (const QString& file : files) {
+    if (!IsBookFile(file)) textFiles << file;
+  }
+  const std::optional<text::TextEncoding> encoding =
+      textFiles.isEmpty() ? std::optional(text::TextEncoding::kDetect)
+                          : Dialogs().GetFileEncoding(textFiles);
   if (!encoding) return;
   // The text the user has been typing goes first: stored, dropped or kept with the command
   // given up, as the user answers (with auto-save off).
@@ -66,6 +73,16 @@ void TMainForm::AppendMenuItemClick() {
     // The previous file's text is stored into its title before the next one is made: appending
     // the files is the user's own step, with auto-save on or off.
     if (i > 0 && EditorModified() && !SaveEditorText()) return;
+    if (IsBookFile(file)) {
+      const QModelIndex book = AppendBookFile(file, atEnd ? QModelIndex() : QModelIndex(before));
+      if (!book.isValid()) return;
+      if (i == 0 && !before.isValid()) {
+        const QModelIndex next = book.sibling(book.row() + 1, 0);
+        before = next;
+        atEnd = !next.isValid();
+      }
+      continue;
+    }
     const QString name = text::DecodeStored(text::ExtractTitleName(file));
     const QModelIndex title = atEnd ? FModel->AppendChildTitle(QModelIndex(), name)
                                     : FModel->InsertTitleBefore(before, name);
@@ -90,6 +107,11 @@ void TMainForm::ImportMenuItemClick() {
   if (!LibraryOpen()) return;
   const QStringList files = Dialogs().GetOpenFileNames(QString::fromUtf8("引入文件"));
   if (files.isEmpty()) return;
+  if (IsBookFile(files.front())) {
+    BusyCursor busy;
+    ImportBookFile(files.front());
+    return;
+  }
   const std::optional<text::TextEncoding> encoding = Dialogs().GetFileEncoding({files.front()});
   if (!encoding) return;
   BusyCursor busy;
