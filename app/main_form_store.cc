@@ -386,6 +386,7 @@ void TMainForm::ShowRecordCount() {
 
 void TMainForm::ShowTextLength() {
   SetStatusPanel(2, QString::fromUtf8("总长：") + QString::number(FTextLength->Length()));
+  SetStatusPanel(4, QString::fromUtf8("字数：") + QString::number(FTextLength->Characters()));
 }
 
 }  // namespace veltrane
