@@ -16,7 +16,9 @@ int gIntervalForTesting = -1;
 
 }  // namespace
 
-AppendProgress::AppendProgress(QWidget* parent, int total) : FParent(parent), FTotal(total) {
+AppendProgress::AppendProgress(QWidget* parent, int total, QString label)
+    : FParent(parent), FTotal(total),
+      FLabel(label.isEmpty() ? QString::fromUtf8("正在追加文件 %1 / %2") : std::move(label)) {
   FClock.start();
 }
 
@@ -37,7 +39,7 @@ bool AppendProgress::Continue(int done) {
   const qint64 now = FClock.elapsed();
   if (FDialog == nullptr) {
     if (now < delay) return true;
-    FDialog = new QProgressDialog(QString::fromUtf8("正在追加文件……"), QString::fromUtf8("取消"), 0,
+    FDialog = new QProgressDialog(FLabel.arg(done + 1).arg(FTotal), QString::fromUtf8("取消"), 0,
                                   FTotal, FParent);
     FDialog->setWindowTitle(ApplicationTitle());
     FDialog->setWindowModality(Qt::WindowModal);
@@ -53,7 +55,7 @@ bool AppendProgress::Continue(int done) {
     return true;
   }
   FLastUpdate = now;
-  FDialog->setLabelText(QString::fromUtf8("正在追加文件 %1 / %2").arg(done + 1).arg(FTotal));
+  FDialog->setLabelText(FLabel.arg(done + 1).arg(FTotal));
   FDialog->setValue(done);
   // Paint the dialog and take a click on Cancel; the window below is blocked meanwhile.
   QCoreApplication::processEvents();

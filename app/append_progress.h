@@ -5,6 +5,7 @@
 #define VELTRANE_APP_APPEND_PROGRESS_H_
 
 #include <QElapsedTimer>
+#include <QString>
 
 class QProgressDialog;
 class QWidget;
@@ -19,8 +20,9 @@ class AppendProgress {
   static constexpr int kDelayMs = 400;
   static constexpr int kIntervalMs = 100;
 
-  // total: the number of files; parent: the window the dialog is modal over.
-  AppendProgress(QWidget* parent, int total);
+  // total: the number of files; parent: the window the dialog is modal over. label: the
+  // dialog's text with %1 for the item being done and %2 for the total (default: appending files).
+  AppendProgress(QWidget* parent, int total, QString label = {});
   ~AppendProgress();
   AppendProgress(const AppendProgress&) = delete;
   AppendProgress& operator=(const AppendProgress&) = delete;
@@ -36,6 +38,7 @@ class AppendProgress {
  private:
   QWidget* FParent;
   int FTotal;
+  QString FLabel;
   QProgressDialog* FDialog = nullptr;
   QElapsedTimer FClock;
   qint64 FLastUpdate = 0;

@@ -144,7 +144,10 @@ QtFileDialogs::QtFileDialogs(QWidget* parent) : QObject(parent), FParent(parent)
   FOpenDialog->setAcceptMode(QFileDialog::AcceptOpen);
   FOpenDialog->setFileMode(QFileDialog::ExistingFiles);
   FOpenDialog->setNameFilters(
-      {QString::fromUtf8("文本文件，自动识别编码 (*.txt)"), QString::fromUtf8("所有文件，自动识别编码 (*)")});
+      {QString::fromUtf8("文本文件和电子书 (*.txt *.epub *.html *.htm)"),
+       QString::fromUtf8("文本文件，自动识别编码 (*.txt)"),
+       QString::fromUtf8("电子书 (*.epub *.html *.htm)"),
+       QString::fromUtf8("所有文件，自动识别编码 (*)")});
 
   FSaveDialog = new QFileDialog(parent, QString::fromUtf8("导出到文件"));
   FSaveDialog->setObjectName(QStringLiteral("SaveDialog"));
@@ -171,10 +174,10 @@ QString QtFileDialogs::GetSaveFileName(const QString& name) {
   return files.isEmpty() ? QString() : files.front();
 }
 
-std::optional<text::TextEncoding> QtFileDialogs::GetFileEncoding(const QStringList& files) {
+std::optional<std::vector<text::TextEncoding>> QtFileDialogs::GetFileEncodings(const QStringList& files) {
   TEncodingForm form(FParent, files);
   if (form.exec() != QDialog::Accepted) return std::nullopt;
-  return form.Choice();
+  return form.Choices();
 }
 
 text::ExportEncoding QtFileDialogs::GetExportEncoding() {

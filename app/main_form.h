@@ -74,6 +74,7 @@ class SearchController;
 class ShadowLabel;
 class StoredLengthCounter;
 class TChapterSplitDialog;
+class TEbookExportDialog;
 class TFindDialog;
 class TitleModel;
 class TitleView;
@@ -235,6 +236,24 @@ class TMainForm : public QMainWindow {
     FChapterSplitHook = std::move(hook);
   }
 
+  // --- E-books (main_form_ebook.cc) ------------------------------------------------------------
+  // "导出为电子书": the current title and its descendants as an EPUB book, after the dialog.
+  void ExportEbookMenuItemClick();
+  // Runs on the export dialog just before it is shown modally (tests answer it there).
+  void SetEbookExportHook(std::function<void(TEbookExportDialog&)> hook) {
+    FEbookExportHook = std::move(hook);
+  }
+  // Whether Append and Import read the file as an e-book (.epub, .html, .htm).
+  static bool IsBookFile(const QString& file);
+  // Append of an e-book, as a new title before `before` (invalid: the last top-level title): an
+  // HTML file as one title with its text (in the editor, as a text file's); an EPUB as a title
+  // with a child per chapter, all stored and committed at once. The new title is selected and
+  // returned; invalid when the run stops (an error shown).
+  QModelIndex AppendBookFile(const QString& file, const QModelIndex& before);
+  // Import of an e-book: its text into the editor; an EPUB's chapters become children of the
+  // current title, stored and committed at once.
+  void ImportBookFile(const QString& file);
+
   // --- Editor commands (main_form_editor.cc) ---------------------------------------------------
   void UpdateCaretStatus();
   void RichEditChange();
@@ -292,7 +311,7 @@ class TMainForm : public QMainWindow {
   // The modeless find dialog: made by the first Find (or Find next without a search text), then
   // kept, hidden between uses.
   TFindDialog* FindDialog = nullptr;
-  std::array<QLabel*, 4> StatusPanels{};
+  std::array<QLabel*, 5> StatusPanels{};
 
   // Menus and their entries.
   QMenu* FileMenu = nullptr;
@@ -311,7 +330,6 @@ class TMainForm : public QMainWindow {
   QAction* DelMenuItem = nullptr;
   QAction* SelAllMenuItem = nullptr;
   QAction* FindMenuItem = nullptr;
-  QAction* FindNextMenuItem = nullptr;
   QAction* DelSpaceMenuItem = nullptr;
   QAction* CoalitionMenuItem = nullptr;
   QAction* SplitMenuItem = nullptr;
@@ -349,18 +367,13 @@ class TMainForm : public QMainWindow {
   QAction* CoalitionNodeMenuItem = nullptr;
   QAction* CoalitionAllNodeMenuItem = nullptr;
   QAction* MoveUpMenuItem = nullptr;
-  QAction* MoveDownMenuItem = nullptr;
-  QAction* OutdentMenuItem = nullptr;
-  QAction* IndentMenuItem = nullptr;
 
   QAction* ChapterSplitMenuItem = nullptr;  // "按章节拆分", also in the title popup
-  QAction* ChapterSplitPopupItem = nullptr;
 
   QMenu* DatabaseMenu = nullptr;
   QAction* OpenMenuItem = nullptr;  // hidden, runs nothing
   QAction* SaveMenuItem = nullptr;
   QAction* CompressMenuItem = nullptr;
-  QAction* HtmlMenuItem = nullptr;  // disabled, runs nothing
 
   QMenu* HelpMenu = nullptr;
 
@@ -397,9 +410,6 @@ class TMainForm : public QMainWindow {
   QAction* AddSubNodePopupItem = nullptr;
   QAction* DelNodePopupItem = nullptr;
   QAction* EditNodePopupItem = nullptr;
-  QAction* MoveUpPopupItem = nullptr;
-  QAction* MoveDownPopupItem = nullptr;
-  QAction* OutdentPopupItem = nullptr;
   QAction* IndentPopupItem = nullptr;
 
  protected:
@@ -503,6 +513,9 @@ class TMainForm : public QMainWindow {
   HelpController* FHelp = nullptr;
   std::function<void(TChapterSplitDialog&)> FChapterSplitHook;
   QString FChapterPattern;  // the user's heading pattern, kept for the run
+  std::function<void(TEbookExportDialog&)> FEbookExportHook;
+  QString FEbookAuthor;  // the last book's author, kept for the run
+  QString FEbookFolder;  // where the last book went
 
   // The library search (app/search_controller.h), made with its rows.
   void CreateLibrarySearch();

@@ -58,6 +58,9 @@ void TMainForm::CreateActions() {
        .handler = run(&TMainForm::ImportMenuItemClick), .keyScope = file, .writes = true},
       {.id = "file.export", .caption = "导出(&E)...", .handler = run(&TMainForm::ExportMenuItemClick),
        .enabled = [this] { return EditorHasText(); }},
+      {.id = "file.ebook", .caption = "导出为电子书(&B)...", .key = Key(Qt::CTRL | Qt::SHIFT | Qt::Key_E),
+       .popupCaption = "导出为电子书...", .handler = run(&TMainForm::ExportEbookMenuItemClick),
+       .enabled = [this] { return LibraryOpen() && FStore->CurrentNode() != nullptr; }},
       {.id = "file.print", .caption = "打印(&P)", .icon = "print", .hint = "打印",
        .handler = run(&TMainForm::PrintMenuItemClick), .enabled = button("file.print")},
       {.id = "file.exit", .caption = "退出(&X)", .key = Key(Qt::ALT | Qt::Key_F4), .icon = "exit",
@@ -99,27 +102,27 @@ void TMainForm::CreateActions() {
        .handler = run(&TMainForm::SplitMenuItemClick), .keyScope = edit, .writes = true},
 
       // The clean-up submenu: an editable title with text.
-      {.id = "tidy.s2t", .caption = "简体 → 繁體", .key = Key(Qt::CTRL | Qt::SHIFT | Qt::Key_T),
+      {.id = "tidy.s2t", .caption = "简体 → 繁體(&F)", .key = Key(Qt::CTRL | Qt::SHIFT | Qt::Key_T),
        .handler = run(&TMainForm::S2TMenuItemClick), .keyScope = cleanup, .enabled = tidy},
-      {.id = "tidy.t2s", .caption = "繁體 → 简体", .key = Key(Qt::CTRL | Qt::SHIFT | Qt::Key_J),
+      {.id = "tidy.t2s", .caption = "繁體 → 简体(&J)", .key = Key(Qt::CTRL | Qt::SHIFT | Qt::Key_J),
        .handler = run(&TMainForm::T2SMenuItemClick), .keyScope = cleanup, .enabled = tidy},
-      {.id = "tidy.s2tw", .caption = "简体 → 繁體（台湾用字）",
+      {.id = "tidy.s2tw", .caption = "简体 → 繁體（台湾用字）(&W)",
        .handler = run(&TMainForm::S2TWMenuItemClick), .enabled = tidy},
-      {.id = "tidy.tw2s", .caption = "繁體（台湾用字）→ 简体",
+      {.id = "tidy.tw2s", .caption = "繁體（台湾用字）→ 简体(&Y)",
        .handler = run(&TMainForm::TW2SMenuItemClick), .enabled = tidy},
-      {.id = "tidy.half_width", .caption = "全角 → 半角", .key = Key(Qt::CTRL | Qt::SHIFT | Qt::Key_H),
+      {.id = "tidy.half_width", .caption = "全角 → 半角(&B)", .key = Key(Qt::CTRL | Qt::SHIFT | Qt::Key_H),
        .handler = run(&TMainForm::HalfWidthMenuItemClick), .keyScope = cleanup, .enabled = tidy},
-      {.id = "tidy.full_width", .caption = "半角 → 全角",
+      {.id = "tidy.full_width", .caption = "半角 → 全角(&Q)",
        .handler = run(&TMainForm::FullWidthMenuItemClick), .enabled = tidy},
-      {.id = "tidy.delete_blank_lines", .caption = "删除空行",
+      {.id = "tidy.delete_blank_lines", .caption = "删除空行(&D)",
        .handler = run(&TMainForm::DelBlankLinesMenuItemClick), .enabled = tidy},
-      {.id = "tidy.collapse_blank_lines", .caption = "合并连续空行",
+      {.id = "tidy.collapse_blank_lines", .caption = "合并连续空行(&M)",
        .handler = run(&TMainForm::CollapseBlankLinesMenuItemClick), .enabled = tidy},
-      {.id = "tidy.reflow", .caption = "重排段落", .key = Key(Qt::CTRL | Qt::SHIFT | Qt::Key_P),
+      {.id = "tidy.reflow", .caption = "重排段落(&R)", .key = Key(Qt::CTRL | Qt::SHIFT | Qt::Key_P),
        .handler = run(&TMainForm::ReflowMenuItemClick), .keyScope = cleanup, .enabled = tidy},
-      {.id = "tidy.indent", .caption = "段首缩进两格",
+      {.id = "tidy.indent", .caption = "段首缩进两格(&I)",
        .handler = run(&TMainForm::IndentParagraphsMenuItemClick), .enabled = tidy},
-      {.id = "tidy.unindent", .caption = "删除段首缩进",
+      {.id = "tidy.unindent", .caption = "删除段首缩进(&U)",
        .handler = run(&TMainForm::UnindentParagraphsMenuItemClick), .enabled = tidy},
 
       {.id = "view.toolbar", .caption = "工具栏(&T)", .handler = run(&TMainForm::ToolsMenuItemClick),
@@ -202,7 +205,7 @@ void TMainForm::CreateMenus() {
                    "tidy.reflow", "-", "tidy.indent", "tidy.unindent"});
   QMenuBar* bar = menuBar();
   table.BuildMenu("menu.file", "文件(&F)", bar,
-                  {"file.append", "file.import", "file.export", "-", "file.print", "-",
+                  {"file.append", "file.import", "file.export", "file.ebook", "-", "file.print", "-",
                    "file.exit"});
   table.BuildMenu("menu.edit", "编辑(&E)", bar,
                   {"edit.undo", "edit.redo", "-", "edit.cut", "edit.copy", "edit.paste",
@@ -275,7 +278,7 @@ void TMainForm::CreatePopupMenus() {
                        "-", "edit.compress_spaces", "edit.join_lines", "-", ">menu.tidy"});
   TreeViewPopupMenu = FCommands->BuildPopup(
       "popup.title", {"title.add", "title.add_child", "-", "title.delete", "title.edit", "-",
-                      "title.chapter_split", "-", "title.move_up", "title.move_down",
+                      "title.chapter_split", "file.ebook", "-", "title.move_up", "title.move_down",
                       "title.outdent", "title.indent"});
 }
 
@@ -303,7 +306,7 @@ void TMainForm::NameEntries() {
       {&RedoMenuItem, "edit.redo", {}}, {&CutMenuItem, "edit.cut", {}},
       {&CopyMenuItem, "edit.copy", {}}, {&PasteMenuItem, "edit.paste", {}},
       {&DelMenuItem, "edit.delete", {}}, {&SelAllMenuItem, "edit.select_all", {}},
-      {&FindMenuItem, "edit.find", {}}, {&FindNextMenuItem, "edit.find_next", {}},
+      {&FindMenuItem, "edit.find", {}},
       {&DelSpaceMenuItem, "edit.compress_spaces", {}}, {&CoalitionMenuItem, "edit.join_lines", {}},
       {&SplitMenuItem, "edit.split_paragraphs", {}}, {&S2TMenuItem, "tidy.s2t", {}},
       {&T2SMenuItem, "tidy.t2s", {}}, {&S2TWMenuItem, "tidy.s2tw", {}},
@@ -321,12 +324,10 @@ void TMainForm::NameEntries() {
       {&ExtNodeMenuItem, "title.expand", {}}, {&ExtAllNodeMenuItem, "title.expand_all", {}},
       {&CoalitionNodeMenuItem, "title.collapse", {}},
       {&CoalitionAllNodeMenuItem, "title.collapse_all", {}},
-      {&MoveUpMenuItem, "title.move_up", {}}, {&MoveDownMenuItem, "title.move_down", {}},
-      {&OutdentMenuItem, "title.outdent", {}}, {&IndentMenuItem, "title.indent", {}},
+      {&MoveUpMenuItem, "title.move_up", {}},
       {&ChapterSplitMenuItem, "title.chapter_split", {}},
-      {&ChapterSplitPopupItem, "title.chapter_split", popup},
       {&OpenMenuItem, "library.open", {}}, {&SaveMenuItem, "library.save", {}},
-      {&CompressMenuItem, "library.compact", {}}, {&HtmlMenuItem, "library.export_html", {}},
+      {&CompressMenuItem, "library.compact", {}},
       {&SaveToolButton, "library.save", tool}, {&PrintToolButton, "file.print", tool},
       {&CopyToolButton, "edit.copy", tool}, {&CutToolButton, "edit.cut", tool},
       {&PasteToolButton, "edit.paste", tool}, {&FindToolButton, "edit.find_next", tool},
@@ -342,8 +343,7 @@ void TMainForm::NameEntries() {
       {&DelSpacePopupItem, "edit.compress_spaces", popup},
       {&CoalitionPopupItem, "edit.join_lines", popup}, {&AddNodePopupItem, "title.add", popup},
       {&AddSubNodePopupItem, "title.add_child", popup}, {&DelNodePopupItem, "title.delete", popup},
-      {&EditNodePopupItem, "title.edit", popup}, {&MoveUpPopupItem, "title.move_up", popup},
-      {&MoveDownPopupItem, "title.move_down", popup}, {&OutdentPopupItem, "title.outdent", popup},
+      {&EditNodePopupItem, "title.edit", popup},
       {&IndentPopupItem, "title.indent", popup},
   };
   for (const Named& n : named) *n.field = t.Entry(n.id, n.place);

@@ -1,14 +1,20 @@
-// veltrane-lib search: every title and text of a library that holds a pattern, like grep.
+// veltrane-lib search: every title and text of a library that holds a pattern, like grep. The
+// texts are searched while the outline loads (EarlyTextSearch).
+#include <optional>
 #include <ostream>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include <QByteArray>
 #include <QString>
 
 #include "cli/commands.h"
+#include "library/env.h"
 #include "library/library_paths.h"
 #include "library/library_store.h"
+#include "library/little_endian.h"
 #include "search/library_search.h"
 #include "search/pattern_matcher.h"
 #include "search/title_snapshot.h"
@@ -50,12 +56,79 @@ class PrintingSink : public search::SearchSink {
   std::ostream& FErr;
 };
 
+// Keeps what a search reports until it can be printed.
+class HeldSink : public search::SearchSink {
+ public:
+  void Hit(search::SearchHit&& hit) override { FHits.push_back(std::move(hit)); }
+  void Damaged(size_t title, const Status& status) override { FDamaged.emplace_back(title, status); }
+  // Hands everything to sink, damaged records first as they came (they went to the error
+  // stream before any hit anyway).
+  void Replay(search::SearchSink& sink) {
+    for (auto& [title, status] : FDamaged) sink.Damaged(title, status);
+    for (search::SearchHit& hit : FHits) sink.Hit(std::move(hit));
+  }
+
+ private:
+  std::vector<search::SearchHit> FHits;
+  std::vector<std::pair<size_t, Status>> FDamaged;
+};
+
+// The texts searched from the index file alone, on a thread of its own, while the outline loads:
+// the index names every title's record, the outline is only needed to print them.
+class EarlyTextSearch {
+ public:
+  EarlyTextSearch(const LibraryPaths& paths, const search::PatternMatcher& matcher)
+      : FThread([this, paths, &matcher] {
+          std::string index;
+          if (!Env::Default()->ReadFile(paths.index, &index).IsOk()) return;
+          for (size_t at = 0; at + 4 <= index.size(); at += 4) {
+            FOffsets.Add(nullptr, 0, {}, DecodeInt32LE(index.data() + at));
+          }
+          FStatus = search::SearchLibrary(FOffsets, matcher, search::SearchScope::kTexts, paths.data,
+                                          FHeld, nullptr, &FSummary);
+          FDone = true;
+        }) {}
+  ~EarlyTextSearch() {
+    if (FThread.joinable()) FThread.join();
+  }
+
+  // Waits for the search; whether it searched exactly the records titles name (else nothing
+  // of it may be used: the store read a different index, or repaired it).
+  bool FitsTitles(const search::TitleSnapshot& titles) {
+    FThread.join();
+    if (!FDone || !FStatus.IsOk() || FOffsets.Count() != titles.Count()) return false;
+    for (size_t i = 0; i < titles.Count(); ++i) {
+      if (FOffsets.Offset(i) != titles.Offset(i)) return false;
+    }
+    return true;
+  }
+  void Replay(search::SearchSink& sink, search::SearchSummary* summary) {
+    FHeld.Replay(sink);
+    summary->hits += FSummary.hits;
+  }
+
+ private:
+  search::TitleSnapshot FOffsets;
+  HeldSink FHeld;
+  search::SearchSummary FSummary;
+  Status FStatus;
+  bool FDone = false;
+  std::thread FThread;  // last: starts when everything above is there
+};
+
 }  // namespace
 
 int SearchCommand(const std::filesystem::path& library, const std::string& pattern,
                   bool titlesOnly, bool ignoreCase, std::ostream& out, std::ostream& err) {
+  search::MatchOptions options;
+  options.matchCase = !ignoreCase;
+  const search::PatternMatcher matcher(text::EncodeStored(QString::fromUtf8(pattern)), options);
+  const LibraryPaths paths = LibraryPaths::FromBase(library);
+  std::optional<EarlyTextSearch> early;
+  if (!titlesOnly && !matcher.Empty()) early.emplace(paths, matcher);
+
   // Read-only: no lock and nothing repaired, so it also works beside a running program.
-  LibraryStore store(nullptr, LibraryPaths::FromBase(library));
+  LibraryStore store(nullptr, paths);
   Status status = store.OpenReadOnly();
   for (const std::string& warning : store.Warnings()) err << "veltrane-lib: warning: " << warning << '\n';
   if (!status.IsOk()) {
@@ -63,14 +136,20 @@ int SearchCommand(const std::filesystem::path& library, const std::string& patte
     if (!store.IsOpen()) return kExitUsage;
   }
   const search::TitleSnapshot titles = search::TitleSnapshot::Of(store.GetOutline());
-  search::MatchOptions options;
-  options.matchCase = !ignoreCase;
-  const search::PatternMatcher matcher(text::EncodeStored(QString::fromUtf8(pattern)), options);
   PrintingSink sink(titles, out, err);
   search::SearchSummary summary;
-  status = search::SearchLibrary(
-      titles, matcher, titlesOnly ? search::SearchScope::kTitles : search::SearchScope::kTitlesAndTexts,
-      store.Paths().data, sink, nullptr, &summary);
+  status = search::SearchLibrary(titles, matcher, search::SearchScope::kTitles, store.Paths().data,
+                                 sink, nullptr, &summary);
+  if (status.IsOk() && !titlesOnly) {
+    if (early && early->FitsTitles(titles)) {
+      early->Replay(sink, &summary);
+    } else {
+      search::SearchSummary texts;
+      status = search::SearchLibrary(titles, matcher, search::SearchScope::kTexts, store.Paths().data,
+                                     sink, nullptr, &texts);
+      summary.hits += texts.hits;
+    }
+  }
   if (!status.IsOk()) {
     err << "veltrane-lib: " << status.ToString() << '\n';
     return kExitUsage;

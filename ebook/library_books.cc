@@ -69,36 +69,50 @@ void CollectBookTexts(const BookTitle& book, std::vector<std::string_view>* text
 
 namespace {
 
-void InsertBook(Outline& outline, Outline::Node* parent, int32_t row, const BookTitle& book,
-                const std::vector<int32_t>& offsets, size_t* next, Outline::Node** added) {
+Outline::Node* InsertBook(Outline& outline, Outline::Node* parent, int32_t row,
+                          const BookTitle& book, const std::vector<int32_t>& offsets,
+                          size_t* next) {
   Outline::Node* node = outline.Insert(parent, row, book.name, offsets[(*next)++]);
-  if (added != nullptr) *added = node;
   int32_t childRow = 0;
   for (const BookTitle& child : book.children) {
-    InsertBook(outline, node, childRow++, child, offsets, next, nullptr);
+    InsertBook(outline, node, childRow++, child, offsets, next);
   }
+  return node;
 }
 
 }  // namespace
 
+Status StoreBookTexts(LibraryStore& store, const std::vector<const BookTitle*>& titles,
+                      std::vector<int32_t>* offsets) {
+  std::vector<std::string_view> texts;
+  for (const BookTitle* title : titles) CollectBookTexts(*title, &texts);
+  return store.AppendTexts(texts, offsets);
+}
+
+void InsertBookTitles(Outline& outline, Outline::Node* parent, int32_t row,
+                      const std::vector<const BookTitle*>& titles,
+                      const std::vector<int32_t>& offsets, std::vector<Outline::Node*>* added) {
+  size_t next = 0;
+  for (const BookTitle* title : titles) {
+    Outline::Node* node = InsertBook(outline, parent, row++, *title, offsets, &next);
+    if (added != nullptr) added->push_back(node);
+  }
+}
+
 Status AddBookToLibrary(LibraryStore& store, Outline::Node* parent, int32_t row,
                         const BookTitle& book, Outline::Node** added) {
-  std::vector<std::string_view> texts;
-  CollectBookTexts(book, &texts);
   std::vector<int32_t> offsets;
-  Status status = store.AppendTexts(texts, &offsets);
+  Status status = StoreBookTexts(store, {&book}, &offsets);
   if (!status.IsOk()) return status;
-  Outline& outline = store.GetOutline();
-  Outline::Node* top = nullptr;
-  size_t next = 0;
-  InsertBook(outline, parent, row, book, offsets, &next, &top);
+  std::vector<Outline::Node*> tops;
+  InsertBookTitles(store.GetOutline(), parent, row, {&book}, offsets, &tops);
   store.MarkOutlineChanged();
   status = store.SaveOutline();
   if (!status.IsOk()) {
-    store.RemoveTitle(top);
+    store.RemoveTitle(tops.front());
     return status;
   }
-  if (added != nullptr) *added = top;
+  if (added != nullptr) *added = tops.front();
   return Status::Ok();
 }
 

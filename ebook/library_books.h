@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "ebook/book_reader.h"
 #include "ebook/epub_writer.h"
@@ -46,6 +47,16 @@ Status AddBookToLibrary(LibraryStore& store, Outline::Node* parent, int32_t row,
 
 // Every text of a book in pre-order (the book first), for storing them in one go.
 void CollectBookTexts(const BookTitle& book, std::vector<std::string_view>* texts);
+
+// The two steps of AddBookToLibrary, for a window that tells its views about the new rows:
+// the texts of titles (each with its subtree, in pre-order) appended as records (synced, named
+// by no title yet), then the titles inserted as children row, row+1, ... of parent, in memory
+// only (the caller commits the outline). added receives the inserted tops.
+Status StoreBookTexts(LibraryStore& store, const std::vector<const BookTitle*>& titles,
+                      std::vector<int32_t>* offsets);
+void InsertBookTitles(Outline& outline, Outline::Node* parent, int32_t row,
+                      const std::vector<const BookTitle*>& titles,
+                      const std::vector<int32_t>& offsets, std::vector<Outline::Node*>* added);
 
 // The identifier an exported book carries, kept per title (by its name) in a side file beside
 // the library ("X.tre" -> "X.bid"), so that a book exported again replaces the old one on a

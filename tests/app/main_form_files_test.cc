@@ -42,9 +42,10 @@ class FakeFileDialogs : public FileDialogs {
     ++saveCalls;
     return save;
   }
-  std::optional<text::TextEncoding> GetFileEncoding(const QStringList& files) override {
+  std::optional<std::vector<text::TextEncoding>> GetFileEncodings(const QStringList& files) override {
     encodingFiles = files;
-    return encoding;
+    if (!encoding) return std::nullopt;
+    return std::vector<text::TextEncoding>(size_t(files.size()), *encoding);
   }
   text::ExportEncoding GetExportEncoding() override { return exportEncoding; }
 
@@ -658,7 +659,9 @@ TEST(QtFileDialogsTest, DialogsAreSetUpForTextFiles) {
   QtFileDialogs dialogs(&parent);
   QFileDialog* open = dialogs.OpenDialog();
   EXPECT_EQ(open->nameFilters(),
-            (QStringList{U("文本文件，自动识别编码 (*.txt)"), U("所有文件，自动识别编码 (*)")}));
+            (QStringList{U("文本文件和电子书 (*.txt *.epub *.html *.htm)"),
+                         U("文本文件，自动识别编码 (*.txt)"), U("电子书 (*.epub *.html *.htm)"),
+                         U("所有文件，自动识别编码 (*)")}));
   EXPECT_EQ(open->fileMode(), QFileDialog::ExistingFiles);
   EXPECT_EQ(open->acceptMode(), QFileDialog::AcceptOpen);
 

@@ -45,7 +45,7 @@ TEST_F(MainFormMenusTest, MenusHoldTheirEntriesInOrderWithKeys) {
     QMenu* menu;
     const char* entries;
   } cases[] = {
-      {form->FileMenu, "添加(&A)|引入(&I)...\tCtrl+I|导出(&E)...|-|打印(&P)|-|退出(&X)\tAlt+F4"},
+      {form->FileMenu, "添加(&A)|引入(&I)...\tCtrl+I|导出(&E)...|导出为电子书(&B)...\tCtrl+Shift+E|-|打印(&P)|-|退出(&X)\tAlt+F4"},
       {form->EditMenu,
        "!撤消(&U)\tCtrl+Z|!重做(&R)\tCtrl+Y|-|剪切(&X)|拷贝(&C)|粘贴(&V)|清除(&D)|全选(&A)|-|查找(&F)...\tCtrl+F|查找下一个\tF3|-|"
        "压缩空格\tF2|合并成段\tCtrl+P|分割段落\tCtrl+Q|-|文本整理(&T)"},
@@ -59,13 +59,13 @@ TEST_F(MainFormMenusTest, MenusHoldTheirEntriesInOrderWithKeys) {
                            "在资料库中查找\tCtrl+Shift+F|下一个查找结果\tCtrl+F3"},
       {form->HelpMenu, "使用说明...\tF1|-|关于...(&A)|关于Merrowby"},
       {form->RichEditPopupMenu, "剪切|复制|粘贴|清除|全选|-|压缩空格|合并成段|-|文本整理(&T)"},
-      {form->TreeViewPopupMenu, "新增标题|新增子标题|-|删除标题|编辑标题|-|按章节拆分...|-|"
+      {form->TreeViewPopupMenu, "新增标题|新增子标题|-|删除标题|编辑标题|-|按章节拆分...|导出为电子书...|-|"
                                   "上移标题\tCtrl+Up|下移标题\tCtrl+Down|左移标题\tCtrl+Left|"
                                   "右移标题\tCtrl+Right"},
       {form->TidyMenu,
-       "简体 → 繁體\tCtrl+Shift+T|繁體 → 简体\tCtrl+Shift+J|简体 → 繁體（台湾用字）|"
-       "繁體（台湾用字）→ 简体|-|全角 → 半角\tCtrl+Shift+H|半角 → 全角|-|删除空行|合并连续空行|"
-       "重排段落\tCtrl+Shift+P|-|段首缩进两格|删除段首缩进"},
+       "简体 → 繁體(&F)\tCtrl+Shift+T|繁體 → 简体(&J)\tCtrl+Shift+J|简体 → 繁體（台湾用字）(&W)|"
+       "繁體（台湾用字）→ 简体(&Y)|-|全角 → 半角(&B)\tCtrl+Shift+H|半角 → 全角(&Q)|-|删除空行(&D)|"
+       "合并连续空行(&M)|重排段落(&R)\tCtrl+Shift+P|-|段首缩进两格(&I)|删除段首缩进(&U)"},
   };
   for (const auto& c : cases) EXPECT_EQ(Entries(c.menu), QString::fromUtf8(c.entries));
   EXPECT_TRUE(form->ToolsMenuItem->isChecked());

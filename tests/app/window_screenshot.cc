@@ -1,5 +1,7 @@
 // Saves a picture of the main window, for the README:
 //   window_screenshot OUT.png [LIBRARY.tre [TITLE_POSITION]]
+// With VELTRANE_SCREENSHOT_READING set to 0, 1 or 2 it pictures the reading view instead, in
+// its day, eye-care or night colours.
 // Without a library it writes a small sample library of classical Chinese texts into a
 // temporary folder. The title at TITLE_POSITION (pre-order, default: a chapter of the sample) is
 // selected so that its text shows. Run it on a display or under Xvfb (scripts/screenshot.sh) so
@@ -12,12 +14,16 @@
 
 #include <QApplication>
 #include <QPixmap>
+#include <QSettings>
 #include <QPlainTextEdit>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include "app/command_table.h"
 #include "app/main_form.h"
+#include "app/reading_view/reading_controller.h"
+#include "app/reading_view/reading_view.h"
 #include "library/library_store.h"
 #include "outline/title_model.h"
 #include "outline/title_view.h"
@@ -87,6 +93,9 @@ bool WriteSample(const std::filesystem::path& outline) {
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QStandardPaths::setTestModeEnabled(true);
+  // Settings of its own: nothing of an earlier picture's (or the user's) is resumed.
+  QTemporaryDir settingsDir;
+  QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settingsDir.path());
   if (argc < 2) {
     std::fprintf(stderr, "usage: %s OUT.png [LIBRARY.tre [TITLE_POSITION]]\n", argv[0]);
     return 2;
@@ -112,9 +121,22 @@ int main(int argc, char** argv) {
     form.RichEdit->setFocus();
     form.UpdateCaretStatus();
   });
+  const char* reading = std::getenv("VELTRANE_SCREENSHOT_READING");
+  if (reading != nullptr) {
+    QTimer::singleShot(500, [&] {
+      auto* controller = form.findChild<veltrane::ReadingController*>();
+      controller->Preferences().theme = static_cast<veltrane::ReadingTheme>(std::atoi(reading) % 3);
+      controller->Preferences().fullScreen = false;
+      form.Commands().Run("view.reading");
+      // No window manager under Xvfb to maximize it: the size of a small screen.
+      controller->View()->setGeometry(0, 0, 1024, 640);
+    });
+  }
   int status = 1;
-  QTimer::singleShot(900, [&] {
-    status = form.grab().save(out) ? 0 : 1;
+  QTimer::singleShot(1200, [&] {
+    QWidget* shown = &form;
+    if (reading != nullptr) shown = form.findChild<veltrane::ReadingController*>()->View();
+    status = shown->grab().save(out) ? 0 : 1;
     form.close();
     app.quit();
   });

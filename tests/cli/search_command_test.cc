@@ -88,6 +88,20 @@ TEST_F(SearchCommandTest, TextsCutOffTheDataFileAreReportedNotSearched) {
   EXPECT_THAT(run.err, ::testing::HasSubstr("1 titles have a text offset that names no record of the data file"));
 }
 
+// The texts are searched from the index while the outline loads; where the index is not what
+// the store reads (here it has no entry for the second title, whose old record holds the only
+// "Zhuge"), the search is the store's.
+TEST_F(SearchCommandTest, IndexThatDoesNotFitTheOutlineIsSearchedAsTheStoreReadsIt) {
+  const std::string r0 = Record("x\r\n" + kName);
+  WriteLibrary(kBook + "\r\n\t" + kVolume + "\r\n", Int32Bytes(0), r0 + Record("Zhuge"));
+  const Run run = Command({"search", Lib(), "Zhuge"});
+  EXPECT_EQ(run.code, cli::kExitFailure) << run.out;
+  EXPECT_EQ(run.out, "");
+  const Run name = Command({"search", Lib(), kNameUtf8});
+  EXPECT_EQ(name.code, cli::kExitOk);
+  EXPECT_EQ(name.out, "0\t" + kBookUtf8 + "\t2\t" + kNameUtf8 + "\n");
+}
+
 TEST_F(SearchCommandTest, ProgramExitStatusIsTheCommandsCode) {
   WriteSample();
   const auto status = [this](const std::string& pattern) {

@@ -219,8 +219,8 @@ TEST_F(HelpWindowTest, ContentsTreeShowsTheContentsFileAndOpensTheChosenPage) {
   EXPECT_TRUE(FWindow.NavigationTabs->isTabVisible(0));
   EXPECT_EQ(FWindow.NavigationTabs->tabText(0), QStringLiteral("目录"));
   EXPECT_EQ(Shape(FWindow.ContentsTree),
-            QStringLiteral("Veltrane 使用说明[标题大纲 编辑文字 整理文字 文本整理与按章节拆分 文件与打印 "
-                           "选项设置] 关于Merrowby"));
+            QStringLiteral("Veltrane 使用说明[标题大纲 编辑文字 整理文字 文本整理与按章节拆分 文件与打印 电子书 "
+                           "阅读模式 选项设置] 关于Merrowby"));
   EXPECT_EQ(SelectedContents(), QStringLiteral("Veltrane 使用说明")) << "the page shown";
 
   ClickItem(FWindow.ContentsTree, QStringLiteral("整理文字"));
