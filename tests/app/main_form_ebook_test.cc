@@ -34,9 +34,9 @@ class BookDialogs : public FileDialogs {
  public:
   QStringList GetOpenFileNames(const QString&) override { return open; }
   QString GetSaveFileName(const QString&) override { return {}; }
-  std::optional<text::TextEncoding> GetFileEncoding(const QStringList& files) override {
+  std::optional<std::vector<text::TextEncoding>> GetFileEncodings(const QStringList& files) override {
     ++encodingAsked;
-    return text::TextEncoding::kDetect;
+    return std::vector<text::TextEncoding>(size_t(files.size()), text::TextEncoding::kDetect);
   }
   QStringList open;
   int encodingAsked = 0;
