@@ -1,9 +1,19 @@
 #include "app/editor_control.h"
 
-#include <QInputMethodEvent>
-#include <QMimeData>
-#include <QTextCursor>
+#include <algorithm>
+#include <functional>
+#include <vector>
 
+#include <QDropEvent>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTimer>
+
+#include "text/codepage.h"
 #include "text/editor_form.h"
 
 namespace veltrane {
@@ -15,7 +25,111 @@ constexpr char kOwnTextFormat[] = "application/x-veltrane-editor-text";
 
 }  // namespace
 
-EditorControl::EditorControl(QWidget* parent) : QPlainTextEdit(parent) {}
+EditorControl::EditorControl(QWidget* parent) : QPlainTextEdit(parent) {
+  // The window keeps this document for the editor's life and loads texts into it.
+  connect(document(), &QTextDocument::contentsChange, this, &EditorControl::NoteChange);
+}
+
+void EditorControl::NoteChange(int position, int removed, int added) {
+  (void)removed;
+  if (FShowing) return;
+  const bool first = FChangedFrom < 0;
+  // The character before the change may now stand before other bytes: look at its line too.
+  const int from = std::max(position - 1, 0);
+  const int to = position + added;
+  FChangedFrom = first ? from : std::min(FChangedFrom, from);
+  FChangedTo = first ? to : std::max(FChangedTo, to);
+  if (first) QTimer::singleShot(0, this, &EditorControl::ShowAsStored);
+}
+
+void EditorControl::ShowAsStored() {
+  if (FChangedFrom < 0) return;
+  QTextDocument* doc = document();
+  const int end = std::max(doc->characterCount() - 1, 0);
+  const QTextBlock first = doc->findBlock(std::min(FChangedFrom, end));
+  const QTextBlock last = doc->findBlock(std::min(FChangedTo, end));
+  FChangedFrom = FChangedTo = -1;
+  // A change made outside the editor's own routes: joined to the edit's undo step.
+  ReplaceUnstorable(first, last, /*joinPrevious=*/true);
+}
+
+bool EditorControl::ReplaceUnstorable(QTextBlock block, const QTextBlock& last, bool joinPrevious) {
+  QTextCursor cursor(document());
+  bool editing = false;
+  const QTextCursor caret = textCursor();
+  const int anchor = caret.anchor(), position = caret.position();
+  FShowing = true;
+  for (; block.isValid(); block = block.next()) {
+    // Line ends are ASCII: no byte pairs across them, so each line can be looked at alone.
+    const std::vector<qsizetype> units = text::UnitsStoredAsReplacement(block.text());
+    for (const qsizetype unit : units) {
+      if (!editing) {
+        if (joinPrevious) {
+          cursor.joinPreviousEditBlock();
+        } else {
+          cursor.beginEditBlock();
+        }
+        editing = true;
+      }
+      cursor.setPosition(block.position() + int(unit));
+      cursor.setPosition(block.position() + int(unit) + 1, QTextCursor::KeepAnchor);
+      cursor.insertText(QString(QChar(0xFFFD)));
+    }
+    if (block == last) break;
+  }
+  if (editing) {
+    cursor.endEditBlock();
+    // One character for one: the caret stays where it was.
+    QTextCursor kept = textCursor();
+    if (kept.anchor() != anchor || kept.position() != position) {
+      kept.setPosition(anchor);
+      kept.setPosition(position, QTextCursor::KeepAnchor);
+      setTextCursor(kept);
+    }
+  }
+  FShowing = false;
+  return editing;
+}
+
+bool EditorControl::NearStrayBytes(int from, int to) const {
+  const QTextBlock first = document()->findBlock(from);
+  QTextBlock block = first.previous().isValid() ? first.previous() : first;
+  const QTextBlock last = document()->findBlock(to).next();
+  for (; block.isValid(); block = block.next()) {
+    const QString line = block.text();
+    if (std::any_of(line.begin(), line.end(), [](QChar c) { return c.isSurrogate(); })) return true;
+    if (block == last) break;
+  }
+  return false;
+}
+
+void EditorControl::EditAtCaret(const std::function<void()>& edit, bool incomingHalves) {
+  const QTextCursor before = textCursor();
+  if (!incomingHalves && !NearStrayBytes(before.selectionStart(), before.selectionEnd())) {
+    edit();  // nothing can pair: Qt's own undo steps, typing merged as usual
+    return;
+  }
+  // The edit and what it makes U+FFFD are one undo step.
+  QTextCursor group(document());
+  group.beginEditBlock();
+  edit();
+  const QTextBlock at = textCursor().block();
+  const QTextBlock from = document()->findBlock(std::min(before.selectionStart(), textCursor().selectionStart()));
+  ReplaceUnstorable(from.previous().isValid() ? from.previous() : from,
+                    at.next().isValid() ? at.next() : at, /*joinPrevious=*/false);
+  group.endEditBlock();
+}
+
+void EditorControl::keyPressEvent(QKeyEvent* event) {
+  const bool halves = std::any_of(event->text().begin(), event->text().end(),
+                                  [](QChar c) { return c.isSurrogate(); });
+  EditAtCaret([&] { QPlainTextEdit::keyPressEvent(event); }, halves);
+}
+
+void EditorControl::dropEvent(QDropEvent* event) {
+  QPlainTextEdit::dropEvent(event);
+  ShowAsStored();
+}
 
 bool EditorControl::canInsertFromMimeData(const QMimeData* source) const {
   return source != nullptr && !isReadOnly() && source->hasText() && !source->text().isEmpty();
@@ -31,9 +145,13 @@ void EditorControl::insertFromMimeData(const QMimeData* source) {
                                           own.size() / 2)
                      : text::IncomingEditorText(source->text());
   if (text.isEmpty()) return;
-  QTextCursor cursor = textCursor();
-  cursor.insertText(text);
-  setTextCursor(cursor);
+  EditAtCaret(
+      [&] {
+        QTextCursor cursor = textCursor();
+        cursor.insertText(text);
+        setTextCursor(cursor);
+      },
+      std::any_of(text.begin(), text.end(), [](QChar c) { return c.isSurrogate(); }));
   ensureCursorVisible();
 }
 
@@ -51,12 +169,12 @@ QMimeData* EditorControl::createMimeDataFromSelection() const {
 void EditorControl::inputMethodEvent(QInputMethodEvent* event) {
   const QString commit = text::IncomingEditorText(event->commitString());
   if (commit == event->commitString()) {
-    QPlainTextEdit::inputMethodEvent(event);
+    EditAtCaret([&] { QPlainTextEdit::inputMethodEvent(event); }, false);
     return;
   }
   QInputMethodEvent cleaned(event->preeditString(), event->attributes());
   cleaned.setCommitString(commit, event->replacementStart(), event->replacementLength());
-  QPlainTextEdit::inputMethodEvent(&cleaned);
+  EditAtCaret([&] { QPlainTextEdit::inputMethodEvent(&cleaned); }, false);
   event->setAccepted(cleaned.isAccepted());
 }
 

@@ -12,9 +12,14 @@
 #ifndef VELTRANE_APP_EDITOR_CONTROL_H_
 #define VELTRANE_APP_EDITOR_CONTROL_H_
 
-#include <QPlainTextEdit>
+#include <functional>
 
+#include <QPlainTextEdit>
+#include <QTextBlock>
+
+class QDropEvent;
 class QInputMethodEvent;
+class QKeyEvent;
 class QMimeData;
 
 namespace veltrane {
@@ -29,9 +34,33 @@ class EditorControl : public QPlainTextEdit {
   bool canInsertFromMimeData(const QMimeData* source) const override;
   void insertFromMimeData(const QMimeData* source) override;
 
+  // What the editor shows is what is stored: where an edit has put a stray byte kept from the
+  // stored text before bytes it would pair with (or left half of a character), the editor shows
+  // U+FFFD in its place, as storing writes it (text/codepage.h), in the same undo step as the
+  // edit. Runs after each key, paste, drop and input method commit, and for any other change
+  // of the text once control returns to the event loop.
+  void ShowAsStored();
+
  protected:
   QMimeData* createMimeDataFromSelection() const override;
   void inputMethodEvent(QInputMethodEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
+
+ private:
+  void NoteChange(int position, int removed, int added);
+  // Whether the lines from the one before from to the one after to hold a lone surrogate.
+  bool NearStrayBytes(int from, int to) const;
+  // Runs edit, a change at the caret, and shows its lines as stored in the same undo step.
+  // incomingHalves: the edit brings lone surrogates of its own.
+  void EditAtCaret(const std::function<void()>& edit, bool incomingHalves);
+  // Replaces the units of the lines first..last that storing writes as U+FFFD; joinPrevious
+  // joins that to the last undo step, else it is part of an edit block already open.
+  bool ReplaceUnstorable(QTextBlock first, const QTextBlock& last, bool joinPrevious);
+
+  int FChangedFrom = -1;  // the changed stretch not yet looked at, or -1
+  int FChangedTo = -1;
+  bool FShowing = false;
 };
 
 }  // namespace veltrane

@@ -174,10 +174,10 @@ QString QtFileDialogs::GetSaveFileName(const QString& name) {
   return files.isEmpty() ? QString() : files.front();
 }
 
-std::optional<text::TextEncoding> QtFileDialogs::GetFileEncoding(const QStringList& files) {
+std::optional<std::vector<text::TextEncoding>> QtFileDialogs::GetFileEncodings(const QStringList& files) {
   TEncodingForm form(FParent, files);
   if (form.exec() != QDialog::Accepted) return std::nullopt;
-  return form.Choice();
+  return form.Choices();
 }
 
 text::ExportEncoding QtFileDialogs::GetExportEncoding() {

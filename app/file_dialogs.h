@@ -4,6 +4,7 @@
 #define VELTRANE_APP_FILE_DIALOGS_H_
 
 #include <optional>
+#include <vector>
 
 #include <QObject>
 #include <QString>
@@ -30,10 +31,11 @@ class FileDialogs {
   // asks before it replaces one.
   virtual QString GetSaveFileName(const QString& name) = 0;
 
-  // The step after the open dialog: the encoding the chosen files are read in (kDetect: each as
-  // detected); nothing when the user cancelled. Unless a dialog overrides it, detection.
-  virtual std::optional<text::TextEncoding> GetFileEncoding(const QStringList& files) {
-    return text::TextEncoding::kDetect;
+  // The step after the open dialog: the encoding each chosen file is read in, in the order of
+  // files (kDetect: as detected); nothing when the user cancelled. Unless a dialog overrides
+  // it, detection for every file.
+  virtual std::optional<std::vector<text::TextEncoding>> GetFileEncodings(const QStringList& files) {
+    return std::vector<text::TextEncoding>(size_t(files.size()), text::TextEncoding::kDetect);
   }
   // The encoding the last save dialog chose (by its file type); GB18030 unless overridden.
   virtual text::ExportEncoding GetExportEncoding() { return text::ExportEncoding::kGb18030; }
@@ -60,7 +62,7 @@ class QtFileDialogs : public QObject, public FileDialogs {
 
   QStringList GetOpenFileNames(const QString& caption) override;
   QString GetSaveFileName(const QString& name) override;
-  std::optional<text::TextEncoding> GetFileEncoding(const QStringList& files) override;
+  std::optional<std::vector<text::TextEncoding>> GetFileEncodings(const QStringList& files) override;
   text::ExportEncoding GetExportEncoding() override;
 
   QFileDialog* OpenDialog() const { return FOpenDialog; }

@@ -78,7 +78,7 @@ int main(int argc, char** argv) {
     termination.Arm();
     return termination.Result(QApplication::exec());
   } catch (const std::exception& error) {
-    veltrane::QtMessageBoxes(nullptr).ShowError(QString::fromLocal8Bit(error.what()));
+    veltrane::QtMessageBoxes(nullptr).ShowError(veltrane::MessageText(error.what()));
   }
   return 1;
 }

@@ -311,7 +311,7 @@ class TMainForm : public QMainWindow {
   // The modeless find dialog: made by the first Find (or Find next without a search text), then
   // kept, hidden between uses.
   TFindDialog* FindDialog = nullptr;
-  std::array<QLabel*, 4> StatusPanels{};
+  std::array<QLabel*, 5> StatusPanels{};
 
   // Menus and their entries.
   QMenu* FileMenu = nullptr;

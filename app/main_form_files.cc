@@ -45,15 +45,19 @@ void TMainForm::AppendMenuItemClick() {
   if (!LibraryOpen()) return;
   const QStringList files = Dialogs().GetOpenFileNames(QString::fromUtf8("添加文件"));
   if (files.isEmpty()) return;
-  // E-books say their own encoding: the encoding step is for the text files among them.
+  // E-books say their own encoding: the encoding step is for the text files among them, each
+  // with its own encoding.
   QStringList textFiles;
   for (const QString& file : files) {
     if (!IsBookFile(file)) textFiles << file;
   }
-  const std::optional<text::TextEncoding> encoding =
-      textFiles.isEmpty() ? std::optional(text::TextEncoding::kDetect)
-                          : Dialogs().GetFileEncoding(textFiles);
-  if (!encoding) return;
+  std::vector<text::TextEncoding> encodings;
+  if (!textFiles.isEmpty()) {
+    const std::optional<std::vector<text::TextEncoding>> chosen = Dialogs().GetFileEncodings(textFiles);
+    if (!chosen) return;
+    encodings = *chosen;
+  }
+  size_t nextTextFile = 0;
   // The text the user has been typing goes first: stored, dropped or kept with the command
   // given up, as the user answers (with auto-save off).
   if (!SettlePendingText()) return;
@@ -70,6 +74,9 @@ void TMainForm::AppendMenuItemClick() {
     // A cancelled run keeps what it appended; the last file's text waits in the editor as usual.
     if (!progress.Continue(i)) break;
     const QString& file = files[i];
+    const text::TextEncoding encoding = IsBookFile(file) || nextTextFile >= encodings.size()
+                                            ? text::TextEncoding::kDetect
+                                            : encodings[nextTextFile++];
     // The previous file's text is stored into its title before the next one is made: appending
     // the files is the user's own step, with auto-save on or off.
     if (i > 0 && EditorModified() && !SaveEditorText()) return;
@@ -96,7 +103,7 @@ void TMainForm::AppendMenuItemClick() {
     if (!LibraryOpen() || FStore->CurrentNode() != FModel->NodeOf(title)) return;
     QString text;
     // The title made for a file that cannot be opened stays, selected and without text.
-    if (!ShowIfFailed(*FMessages, text::LoadTextFileForEditor(file, &text, *encoding))) return;
+    if (!ShowIfFailed(*FMessages, text::LoadTextFileForEditor(file, &text, encoding))) return;
     LoadFileIntoEditor(text, /*undoable=*/false);
   }
   ShowRecordCount();
@@ -112,11 +119,12 @@ void TMainForm::ImportMenuItemClick() {
     ImportBookFile(files.front());
     return;
   }
-  const std::optional<text::TextEncoding> encoding = Dialogs().GetFileEncoding({files.front()});
-  if (!encoding) return;
+  const std::optional<std::vector<text::TextEncoding>> encodings =
+      Dialogs().GetFileEncodings({files.front()});
+  if (!encodings || encodings->empty()) return;
   BusyCursor busy;
   QString text;
-  if (!ShowIfFailed(*FMessages, text::LoadTextFileForEditor(files.front(), &text, *encoding))) return;
+  if (!ShowIfFailed(*FMessages, text::LoadTextFileForEditor(files.front(), &text, encodings->front()))) return;
   // With no title current the text is shown but goes nowhere: saving needs a title. The text it
   // replaces may be the only copy the user has in view: Undo brings it back.
   LoadFileIntoEditor(text, /*undoable=*/true);

@@ -41,12 +41,15 @@ struct PanelLook {
   Qt::Alignment alignment;
   const char* text;
 };
-constexpr PanelLook kStatusPanels[4] = {
+constexpr PanelLook kStatusPanels[5] = {
     {60, Qt::AlignCenter, "行：0"},
     {60, Qt::AlignCenter, "列：0"},
     {100, Qt::AlignCenter, "总长：0"},
     {50, Qt::AlignLeft | Qt::AlignVCenter, ""},
+    {110, Qt::AlignCenter, "字数：0"},  // shown beside the length: Chinese readers count characters
 };
+// The panels from left to right: the character count stands beside the length.
+constexpr int kPanelOrder[5] = {0, 1, 2, 4, 3};
 
 BevelPanel* CaptionPanel(int height, QWidget* parent) {
   auto* panel = new BevelPanel(parent);
@@ -154,7 +157,7 @@ int TMainForm::DesignedLeftPaneWidth() const {
 void TMainForm::CreateStatusBar() {
   QStatusBar* bar = statusBar();
   bar->setFixedHeight(kStatusBarHeight);
-  for (int i = 0; i < 4; ++i) {
+  for (const int i : kPanelOrder) {
     auto* panel = new QLabel(QString::fromUtf8(kStatusPanels[i].text), bar);
     panel->setAlignment(kStatusPanels[i].alignment);
     panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
@@ -167,12 +170,12 @@ void TMainForm::CreateStatusBar() {
       const QMargins margins = panel->contentsMargins();
       panel->setFixedWidth(std::max(kStatusPanels[i].width,
                                     digits + margins.left() + margins.right() + 2 * panel->frameWidth() + 4));
-    } else if (i < 3) {
+    } else if (i != 3) {
       panel->setFixedWidth(kStatusPanels[i].width);
     } else {
       panel->setMinimumWidth(kStatusPanels[i].width);
     }
-    bar->addWidget(panel, i < 3 ? 0 : 1);
+    bar->addWidget(panel, i != 3 ? 0 : 1);
     StatusPanels[i] = panel;
   }
 }

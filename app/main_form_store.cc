@@ -28,6 +28,7 @@
 #include "outline/title_model.h"
 #include "outline/title_view.h"
 #include "text/codepage.h"
+#include "text/local_path.h"
 
 namespace veltrane {
 
@@ -123,7 +124,7 @@ void TMainForm::FormShow() {
   QStringList warnings;
   if (FLibraryFellBack && newLibrary) {
     warnings << QString::fromUtf8("程序所在的文件夹不可写，资料库建在：") +
-                    QString::fromLocal8Bit(FStore->Paths().outline.parent_path().string());
+                    DisplayPath(FStore->Paths().outline.parent_path());
   }
   for (const std::string& warning : FStore->Warnings()) warnings << ErrorDisplayText(MessageText(warning));
   if (!warnings.isEmpty()) {
@@ -385,6 +386,7 @@ void TMainForm::ShowRecordCount() {
 
 void TMainForm::ShowTextLength() {
   SetStatusPanel(2, QString::fromUtf8("总长：") + QString::number(FTextLength->Length()));
+  SetStatusPanel(4, QString::fromUtf8("字数：") + QString::number(FTextLength->Characters()));
 }
 
 }  // namespace veltrane

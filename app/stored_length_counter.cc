@@ -22,26 +22,34 @@ int64_t EndLength(const QTextBlock& block) {
 
 struct StoredLengthCounter::Total {
   int64_t bytes = 0;
+  int64_t characters = 0;
 };
 
 // Lives with its block: Qt deletes a block's user data when it removes the block, which is the
 // only moment the block's length can still be taken off the total.
 class StoredLengthCounter::BlockLength : public QTextBlockUserData {
  public:
-  BlockLength(std::shared_ptr<Total> total, int64_t length)
-      : FTotal(std::move(total)), FLength(length) {
+  BlockLength(std::shared_ptr<Total> total, int64_t length, int64_t characters)
+      : FTotal(std::move(total)), FLength(length), FCharacters(characters) {
     FTotal->bytes += FLength;
+    FTotal->characters += FCharacters;
   }
-  ~BlockLength() override { FTotal->bytes -= FLength; }
+  ~BlockLength() override {
+    FTotal->bytes -= FLength;
+    FTotal->characters -= FCharacters;
+  }
 
-  void Set(int64_t length) {
+  void Set(int64_t length, int64_t characters) {
     FTotal->bytes += length - FLength;
+    FTotal->characters += characters - FCharacters;
     FLength = length;
+    FCharacters = characters;
   }
 
  private:
   std::shared_ptr<Total> FTotal;
   int64_t FLength;
+  int64_t FCharacters;
 };
 
 StoredLengthCounter::StoredLengthCounter(QTextDocument* document)
@@ -53,6 +61,14 @@ StoredLengthCounter::StoredLengthCounter(QTextDocument* document)
 StoredLengthCounter::~StoredLengthCounter() = default;
 
 int64_t StoredLengthCounter::Length() const { return FTotal->bytes; }
+
+int64_t StoredLengthCounter::Characters() const { return FTotal->characters; }
+
+int64_t CountReadCharacters(QStringView text) {
+  int64_t count = 0;
+  for (const QChar c : text) count += !c.isLowSurrogate() && !c.isSpace();
+  return count;
+}
 
 void StoredLengthCounter::SetLineEnds(const text::LineEnds& ends) {
   for (const text::LineEndAt& at : ends) {
@@ -96,11 +112,13 @@ void StoredLengthCounter::MeasureRange(int first, int last) {
   QTextBlock block = FDocument->findBlock(first);
   if (!block.isValid()) block = FDocument->begin();
   for (; block.isValid() && block.position() <= last; block = block.next()) {
-    const int64_t length = text::EditorStoredLength(block.text()) + EndLength(block);
+    const QString line = block.text();
+    const int64_t length = text::EditorStoredLength(line) + EndLength(block);
+    const int64_t characters = CountReadCharacters(line);
     if (auto* data = static_cast<BlockLength*>(block.userData())) {
-      data->Set(length);
+      data->Set(length, characters);
     } else {
-      block.setUserData(new BlockLength(FTotal, length));
+      block.setUserData(new BlockLength(FTotal, length, characters));
     }
   }
 }

@@ -22,12 +22,17 @@
 #include <memory>
 
 #include <QObject>
+#include <QStringView>
 
 #include "text/codepage.h"
 
 class QTextDocument;
 
 namespace veltrane {
+
+// 字数 of a text: its characters but spaces (the ideographic one too) and line breaks, a
+// character beyond the basic plane counting one.
+int64_t CountReadCharacters(QStringView text);
 
 class StoredLengthCounter : public QObject {
   Q_OBJECT
@@ -39,6 +44,9 @@ class StoredLengthCounter : public QObject {
 
   // Stored length of the whole text.
   int64_t Length() const;
+  // Its characters as a Chinese reader counts them (字数): every character but spaces and line
+  // ends, one beyond the basic plane counting one. Kept up to date the same way, O(1).
+  int64_t Characters() const;
 
   // Gives the lines their ends as StoredToEditor listed them (after the text was set).
   void SetLineEnds(const text::LineEnds& ends);

@@ -134,6 +134,7 @@ void BM_UndoRedo(benchmark::State& state) {
 
 // A subtree of kDeletedTitles titles (100 chapters of 99 sections) at the top of the outline.
 Node* AddBigSubtree(Outline& outline) {
+  static_assert(1 + 100 + 99 * 99 + 98 == kDeletedTitles, "the book, its chapters and sections");
   Node* top = outline.Insert(nullptr, 0, "删除的书");
   for (int32_t chapter = 0; chapter < 100; ++chapter) {
     Node* c = outline.Append(top, "第" + std::to_string(chapter) + "章", 1000 + chapter);

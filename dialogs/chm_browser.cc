@@ -8,6 +8,7 @@
 
 #include "dialogs/chm_file.h"
 #include "text/codepage.h"
+#include "text/local_path.h"
 
 namespace veltrane {
 
@@ -65,7 +66,7 @@ QVariant ChmBrowser::loadResource(int type, const QUrl& name) {
     if (type != QTextDocument::HtmlResource) return {};
     // A page the file lacks: say so in the window rather than show an empty one.
     const QString missing = QStringLiteral("Cannot open file %1::%2")
-                                .arg(QString::fromStdString(FFile->Path().string()),
+                                .arg(DisplayPath(FFile->Path()),
                                      QString::fromStdString(page));
     return QStringLiteral("<html><body><p>%1</p></body></html>").arg(missing.toHtmlEscaped());
   }

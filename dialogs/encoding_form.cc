@@ -28,8 +28,8 @@ struct EncodingChoice {
 };
 
 constexpr EncodingChoice kChoices[] = {
-    {"自动检测", text::TextEncoding::kDetect}, {"GB18030/GBK", text::TextEncoding::kGb18030},
-    {"UTF-8", text::TextEncoding::kUtf8},     {"UTF-16", text::TextEncoding::kUtf16},
+    {"GB18030/GBK", text::TextEncoding::kGb18030}, {"UTF-8", text::TextEncoding::kUtf8},
+    {"UTF-16 LE", text::TextEncoding::kUtf16Le},  {"UTF-16 BE", text::TextEncoding::kUtf16Be},
     {"Big5", text::TextEncoding::kBig5},
 };
 
@@ -53,6 +53,11 @@ TEncodingForm::TEncodingForm(QWidget* parent, const QStringList& files)
   }
   UsedLabel = new QLabel(this);
   UsedLabel->setObjectName(QStringLiteral("UsedLabel"));
+  UnreadableLabel = new QLabel(this);
+  UnreadableLabel->setObjectName(QStringLiteral("UnreadableLabel"));
+  UnreadableLabel->setWordWrap(true);
+  UnreadableLabel->hide();
+  FChoices.assign(size_t(files.size()), text::TextEncoding::kDetect);
   PreviewEdit = new QPlainTextEdit(this);
   PreviewEdit->setObjectName(QStringLiteral("PreviewEdit"));
   PreviewEdit->setReadOnly(true);
@@ -83,6 +88,7 @@ TEncodingForm::TEncodingForm(QWidget* parent, const QStringList& files)
   }
   form->addRow(QString::fromUtf8("编码(&E)："), EncodingComboBox);
   form->addRow(QString(), UsedLabel);
+  form->addRow(QString(), UnreadableLabel);
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(form);
   layout->addWidget(new QLabel(QString::fromUtf8("预览（存入后的前几行）："), this));
@@ -90,7 +96,8 @@ TEncodingForm::TEncodingForm(QWidget* parent, const QStringList& files)
   layout->addWidget(buttons);
 
   connect(FileComboBox, &QComboBox::currentIndexChanged, this, &TEncodingForm::FileComboBoxChange);
-  connect(EncodingComboBox, &QComboBox::currentIndexChanged, this, &TEncodingForm::UpdatePreview);
+  connect(EncodingComboBox, &QComboBox::currentIndexChanged, this,
+          &TEncodingForm::EncodingComboBoxChange);
   FileComboBoxChange();
   EncodingComboBox->setFocus();
 }
@@ -99,41 +106,62 @@ text::TextEncoding TEncodingForm::Choice() const {
   return text::TextEncoding(EncodingComboBox->currentData().toInt());
 }
 
+std::vector<text::TextEncoding> TEncodingForm::Choices() const { return FChoices; }
+
 void TEncodingForm::FileComboBoxChange() {
-  const QString file = FFiles.value(FileComboBox->currentIndex());
-  FStart.clear();
+  const int index = std::max(FileComboBox->currentIndex(), 0);
+  const QString file = FFiles.value(index);
+  FBytes.clear();
   FError.clear();
-  Status status = text::ReadFileStart(file, text::kDetectWindow, &FStart);
-  // Detection looks past a plain ASCII start; so does the form, or it would name another
-  // encoding than the one the file is read in.
-  FDetected.reset();
-  if (status.IsOk() && FStart.size() == text::kDetectWindow &&
-      std::all_of(FStart.begin(), FStart.end(), [](char c) { return c != 0 && uint8_t(c) < 0x80; })) {
-    std::string whole;
-    status = text::ReadFileStart(file, size_t(QFileInfo(file).size()), &whole);
-    FDetected = text::DetectEncoding(whole);
-  }
+  // The whole file, as the import reads it: detection, the preview and the count of bytes that
+  // cannot be read then see what will be stored.
+  const Status status = text::ReadFileStart(file, kReadLimit, &FBytes);
   if (!status.IsOk()) {
     FError = QString::fromStdString(status.Message());
     if (!status.Reason().empty()) FError += QStringLiteral(" (") + QString::fromStdString(status.Reason()) + u')';
     FError = ChineseMessage(FError);
+  } else if (FChoices[size_t(index)] == text::TextEncoding::kDetect) {
+    FChoices[size_t(index)] = text::DetectEncoding(FBytes).FEncoding;
   }
+  FLoading = true;
+  const int shown = EncodingComboBox->findData(int(FChoices[size_t(index)]));
+  EncodingComboBox->setCurrentIndex(std::max(shown, 0));
+  FLoading = false;
+  UpdatePreview();
+}
+
+void TEncodingForm::EncodingComboBoxChange() {
+  if (FLoading) return;
+  const int index = std::max(FileComboBox->currentIndex(), 0);
+  if (FError.isEmpty()) FChoices[size_t(index)] = Choice();
   UpdatePreview();
 }
 
 void TEncodingForm::UpdatePreview() {
+  UnreadableLabel->hide();
   if (!FError.isEmpty()) {
     UsedLabel->setText(QString());
     PreviewEdit->setPlainText(FError);
     return;
   }
-  const text::EncodingGuess used = FDetected && Choice() == text::TextEncoding::kDetect
-                                        ? *FDetected
-                                        : text::ResolveEncoding(FStart, Choice());
+  const text::EncodingGuess used = text::ResolveEncoding(FBytes, Choice());
   QString caption = QString::fromUtf8("使用的编码：") + QString::fromUtf8(text::EncodingName(used.FEncoding));
   if (used.FBomLength > 0) caption += QString::fromUtf8("（带 BOM）");
   UsedLabel->setText(caption);
-  PreviewEdit->setPlainText(text::TextFilePreview(FStart, used.FEncoding, kPreviewLines));
+  size_t unreadable = 0;
+  const std::string stored = text::TextFileToStored(FBytes, used.FEncoding, &unreadable);
+  if (unreadable > 0) {
+    UnreadableLabel->setText(
+        used.FEncoding == text::TextEncoding::kGb18030
+            ? QString::fromUtf8("有 %1 个字节不是 GB18030 字符，将原样保存。如果预览是乱码，请换一种编码。")
+                  .arg(unreadable)
+            : QString::fromUtf8("有 %1 个字节不能按 %2 读取，将显示并保存为“\uFFFD”。"
+                                "如果这样的字节很多，请换一种编码。")
+                  .arg(unreadable)
+                  .arg(QString::fromUtf8(text::EncodingName(used.FEncoding))));
+    UnreadableLabel->show();
+  }
+  PreviewEdit->setPlainText(text::StoredPreview(stored, kPreviewLines));
 }
 
 }  // namespace veltrane

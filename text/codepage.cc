@@ -1,5 +1,6 @@
 #include "text/codepage.h"
 
+#include <algorithm>
 #include <string_view>
 
 #include "text/gb18030.h"
@@ -46,6 +47,12 @@ QStringView StoredPrefix(QStringView text, int64_t maxBytes) {
 }
 
 QString StoredToEditor(std::string_view bytes) { return Decode(bytes, true); }
+
+std::vector<qsizetype> UnitsStoredAsReplacement(QStringView text) {
+  if (std::none_of(text.begin(), text.end(), [](QChar c) { return c.isSurrogate(); })) return {};
+  const std::vector<size_t> units = gb18030::ReplacedUnits(Units(text), true);
+  return {units.begin(), units.end()};
+}
 std::string EditorToStored(QStringView text) { return gb18030::Encode(Units(text), true); }
 int64_t EditorStoredLength(QStringView text) { return gb18030::EncodedLength(Units(text), true); }
 QString StoredToEditor(std::string_view bytes, LineEnds* ends) { return Decode(bytes, true, ends); }

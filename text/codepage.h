@@ -66,6 +66,11 @@ int64_t EditorStoredLength(QStringView text);
 // made within a line and ends in CR LF) are numbered from 0 and line n ends as the entry for n
 // says, CR LF where there is none. Entries must be in ascending order of lines.
 QString StoredToEditor(std::string_view bytes, LineEnds* ends);
+
+// The units of an editor's text (a line of it, say) that storing writes as U+FFFD, ascending;
+// none for most texts (this looks for surrogates first). Replacing them by U+FFFD makes the
+// text read back exactly as it stands.
+std::vector<qsizetype> UnitsStoredAsReplacement(QStringView text);
 std::string EditorToStored(QStringView text, std::span<const LineEndAt> ends);
 
 }  // namespace veltrane::text

@@ -77,7 +77,8 @@ int GbCodeScore(uint8_t lead, uint8_t trail) {
   return -1;                                     // GBK extension: rare characters
 }
 
-int ScoreGb(std::string_view w, bool cut) {
+// A character cut by the end of the window or of the file costs nothing.
+int ScoreGb(std::string_view w) {
   const CodeTables& t = Tables();
   const auto* p = reinterpret_cast<const uint8_t*>(w.data());
   const size_t n = w.size();
@@ -114,7 +115,7 @@ int ScoreGb(std::string_view w, bool cut) {
         continue;
       }
     }
-    if (cut && i + 4 > n) break;  // a character cut off by the end of the window
+    if (i + 4 > n) break;  // a character cut off by the end
     score += kInvalidByte;
     ++i;
   }
@@ -130,7 +131,7 @@ int Big5CodeScore(uint16_t code, char32_t c) {
   return -1;                                        // extensions
 }
 
-int ScoreBig5(std::string_view w, bool cut) {
+int ScoreBig5(std::string_view w) {
   const CodeTables& t = Tables();
   const auto* p = reinterpret_cast<const uint8_t*>(w.data());
   const size_t n = w.size();
@@ -159,7 +160,7 @@ int ScoreBig5(std::string_view w, bool cut) {
       i += 2;
       continue;
     }
-    if (cut && i + 2 > n) break;
+    if (i + 2 > n) break;
     score += kInvalidByte;
     ++i;
   }
@@ -189,24 +190,47 @@ int WideCharScore(char32_t c) {
   return c >= 0x10000 ? 1 : 0;
 }
 
-// The UTF-8 reading's score, or false when the window is not valid UTF-8.
-bool ScoreUtf8(std::string_view w, bool cut, int* score) {
+// Whether p[0..n) is the start of a UTF-8 sequence that the end of the bytes cut short.
+bool CutUtf8Sequence(const uint8_t* p, size_t n) {
+  const int length = p[0] >= 0xC2 && p[0] <= 0xDF ? 2 : p[0] >= 0xE0 && p[0] <= 0xEF ? 3
+                   : p[0] >= 0xF0 && p[0] <= 0xF4 ? 4 : 0;
+  if (length == 0 || n >= size_t(length)) return false;
+  for (size_t i = 1; i < n; ++i) {
+    if ((p[i] & 0xC0) != 0x80) return false;
+  }
+  return true;
+}
+
+// The UTF-8 reading's score, or false when the window is not UTF-8. A character cut by the
+// window's or the file's ends (a piece of a larger file, the window's last bytes) is no proof
+// against UTF-8, and neither are a few invalid sequences in a text that is otherwise valid
+// (a damaged file): each costs what a byte that does not decode costs the other readings.
+bool ScoreUtf8(std::string_view w, int* score) {
   const auto* p = reinterpret_cast<const uint8_t*>(w.data());
   const size_t n = w.size();
   std::vector<char32_t> chars;
   chars.reserve(n);
-  for (size_t i = 0; i < n;) {
+  size_t i = 0;
+  while (i < n && i < 3 && (p[i] & 0xC0) == 0x80) ++i;  // the rest of a character cut off
+  size_t invalid = 0, multibyte = 0;
+  while (i < n) {
     char32_t c;
     const int length = Utf8SequenceAt(p + i, n - i, &c);
     if (length == 0) {
-      if (cut && i + 4 > n) break;
-      return false;
+      if (CutUtf8Sequence(p + i, n - i)) break;
+      ++invalid;
+      // Skip the whole invalid sequence: its continuation bytes tell nothing more.
+      ++i;
+      while (i < n && (p[i] & 0xC0) == 0x80) ++i;
+      continue;
     }
+    multibyte += length > 1;
     chars.push_back(c);
     i += size_t(length);
   }
-  *score = 0;
-  for (size_t i = 0; i < chars.size();) {
+  if (invalid > 0 && invalid * 50 > multibyte) return false;  // more than a few: not UTF-8
+  *score = int(invalid) * kInvalidByte;
+  for (i = 0; i < chars.size();) {
     const Script script = ScriptOf(chars[i]);
     if (script == Script::kNone) {
       const char32_t c = chars[i++];
@@ -290,16 +314,14 @@ EncodingGuess DetectEncoding(std::string_view bytes) {
   size_t start = size_t(first - bytes.begin());
   start = (start > 64 ? start - 64 : 0) & ~size_t(1);
   const std::string_view w = bytes.substr(start, kDetectWindow);
-  const bool cut = start + w.size() < bytes.size();
-
   EncodingGuess best{TextEncoding::kGb18030, 0};
-  int best_score = ScoreGb(w, cut);
+  int best_score = ScoreGb(w);
   int utf8_score = 0;
-  if (ScoreUtf8(w, cut, &utf8_score) && utf8_score >= best_score) {
+  if (ScoreUtf8(w, &utf8_score) && utf8_score >= best_score) {
     best = {TextEncoding::kUtf8, 0};
     best_score = utf8_score;
   }
-  if (const int big5_score = ScoreBig5(w, cut); big5_score > best_score) {
+  if (const int big5_score = ScoreBig5(w); big5_score > best_score) {
     best = {TextEncoding::kBig5, 0};
     best_score = big5_score;
   }

@@ -7,7 +7,8 @@
 //   - UTF-16 without a BOM: zero bytes, nearly all at the odd (little endian) or the even (big
 //     endian) positions;
 //   - otherwise each reading of the bytes that is possible is scored: UTF-8 (only when the window
-//     is valid UTF-8), GB18030/GBK, and Big5 (with the Hong Kong extension). A reading earns points
+//     is valid UTF-8 but for a character cut at either end of it and a few invalid sequences, one
+//     in fifty of its characters at most), GB18030/GBK, and Big5 (with the Hong Kong extension). A reading earns points
 //     for what real text is made of: common Chinese characters (the GB2312 first level, Big5's
 //     frequent characters, a list of the most common ones), Chinese punctuation, letters that
 //     form words (accented letters beside ASCII letters, runs of Cyrillic or Greek); it loses

@@ -1,5 +1,6 @@
 #include "text/gb18030.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -132,18 +133,24 @@ inline uint8_t* Put(uint8_t* p, uint32_t packed, int length) {
 // with the bytes after it into a character the text never had (an edit removed what stood
 // between them, or put it beside them), it is written as U+FFFD instead. Going from the last
 // escape to the first, each one sees the bytes that will really follow it.
-void StandAloneEscapes(const Tables& t, std::string& out, const std::vector<size_t>& escapes) {
+// escapes: (where the byte went, which unit it came from), in order; the units written as U+FFFD
+// are added to *replacedUnits (may be null).
+struct EscapeAt {
+  size_t out, unit;
+};
+void StandAloneEscapes(const Tables& t, std::string& out, const std::vector<EscapeAt>& escapes,
+                       std::vector<size_t>* replacedUnits) {
   std::vector<bool> replaced(escapes.size(), false);
   size_t count = 0;
   const auto* bytes = reinterpret_cast<const uint8_t*>(out.data());
   for (size_t j = escapes.size(); j-- > 0;) {
-    const size_t q = escapes[j];
+    const size_t q = escapes[j].out;
     uint8_t window[5] = {bytes[q]};
     size_t n = 1;
     size_t m = j + 1;
     for (size_t pos = q + 1; n < 4 && pos < out.size(); ++pos) {
-      while (m < escapes.size() && escapes[m] < pos) ++m;
-      if (m < escapes.size() && escapes[m] == pos && replaced[m]) {
+      while (m < escapes.size() && escapes[m].out < pos) ++m;
+      if (m < escapes.size() && escapes[m].out == pos && replaced[m]) {
         for (int k = 0; k < 4 && n < 4; ++k) window[n++] = uint8_t(kReplacementBytes >> (8 * k));
       } else {
         window[n++] = bytes[pos];
@@ -155,25 +162,32 @@ void StandAloneEscapes(const Tables& t, std::string& out, const std::vector<size
     }
   }
   if (count == 0) return;
+  if (replacedUnits != nullptr) {
+    for (size_t j = 0; j < escapes.size(); ++j) {
+      if (replaced[j]) replacedUnits->push_back(escapes[j].unit);
+    }
+  }
   std::string result;
   result.reserve(out.size() + 3 * count);
   size_t from = 0;
   for (size_t j = 0; j < escapes.size(); ++j) {
     if (!replaced[j]) continue;
-    result.append(out, from, escapes[j] - from);
+    result.append(out, from, escapes[j].out - from);
     for (int k = 0; k < 4; ++k) result += char(uint8_t(kReplacementBytes >> (8 * k)));
-    from = escapes[j] + 1;
+    from = escapes[j].out + 1;
   }
   result.append(out, from, std::string::npos);
   out = std::move(result);
 }
 
+// replacedUnits (may be null): receives the units written as U+FFFD, in no particular order.
 template <bool kEditor>
-std::string EncodeT(std::u16string_view text, std::span<const LineEndAt> ends) {
+std::string EncodeT(std::u16string_view text, std::span<const LineEndAt> ends,
+                    std::vector<size_t>* replacedUnits = nullptr) {
   const Tables& t = GetTables();
   bool leadEscapes = false;
   const auto size = size_t(RawLengthOf<kEditor>(text, &leadEscapes));
-  std::vector<size_t> escapes;  // where the bytes of lead-byte escapes went
+  std::vector<EscapeAt> escapes;  // lead-byte escapes
   // Three bytes of slack: every character is written as four bytes, the unused ones overwritten
   // by the next character or cut off at the end. A line end of ends is shorter than the CR LF
   // counted for it.
@@ -209,15 +223,16 @@ std::string EncodeT(std::u16string_view text, std::span<const LineEndAt> ends) {
     } else if (const char16_t original = kEditor ? StandInOriginal(c) : 0) {
       p = Put(p, t.FBytes[original], t.FLength[original]);
     } else if (IsEscape(c)) {
-      if (leadEscapes && IsLead(uint8_t(c - kEscapeBase))) escapes.push_back(size_t(p - first));
+      if (leadEscapes && IsLead(uint8_t(c - kEscapeBase))) escapes.push_back({size_t(p - first), i});
       p = Put(p, c - kEscapeBase, 1);
     } else {
       // Half of a character: no byte of it may be stored, or it would pair with a neighbour.
       p = Put(p, kReplacementBytes, 4);
+      if (replacedUnits != nullptr) replacedUnits->push_back(i);
     }
   }
   out.resize(size_t(p - first));
-  if (!escapes.empty()) StandAloneEscapes(t, out, escapes);
+  if (!escapes.empty()) StandAloneEscapes(t, out, escapes, replacedUnits);
   return out;
 }
 
@@ -305,6 +320,17 @@ std::u16string Decode(std::string_view bytes, bool editor) {
 
 std::string Encode(std::u16string_view text, bool editor, std::span<const LineEndAt> ends) {
   return editor ? EncodeT<true>(text, ends) : EncodeT<false>(text, {});
+}
+
+std::vector<size_t> ReplacedUnits(std::u16string_view text, bool editor) {
+  std::vector<size_t> units;
+  if (editor) {
+    (void)EncodeT<true>(text, {}, &units);
+  } else {
+    (void)EncodeT<false>(text, {}, &units);
+  }
+  std::sort(units.begin(), units.end());
+  return units;
 }
 
 int64_t EncodedLength(std::u16string_view text, bool editor) {

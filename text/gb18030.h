@@ -21,6 +21,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "text/line_ends.h"
 
@@ -34,6 +35,9 @@ std::u16string Decode(std::string_view bytes, bool editor = false);
 
 std::string Encode(std::u16string_view text, bool editor = false,
                    std::span<const LineEndAt> ends = {});
+// The units of text (by index, ascending) that Encode writes as U+FFFD, not as themselves:
+// halves of characters, and escapes of stray bytes that would pair with what follows them.
+std::vector<size_t> ReplacedUnits(std::u16string_view text, bool editor = false);
 // Encode(text, editor).size() without encoding.
 int64_t EncodedLength(std::u16string_view text, bool editor = false);
 

@@ -15,6 +15,7 @@
 
 #include "app/reading_view/reading_page.h"
 #include "app/reading_view/reading_source.h"
+#include "app/stored_length_counter.h"
 #include "dialogs/song_font.h"
 
 namespace veltrane {
@@ -123,6 +124,7 @@ bool ReadingView::Open(Node* node, int32_t top, QString* error) {
   if (FCurrent != nullptr) FSource->SetPlace(FCurrent, FPage->TopOffset());
   FCurrent = node;
   LoadBook();
+  FChapterCharacters = CountReadCharacters(text);
   FPage->SetText(std::move(text));
   FPage->ShowOffset(top);
   FSource->Shown(node);
@@ -270,6 +272,7 @@ QString ReadingView::FooterText() const {
   const double inChapter = length == 0 ? 1.0 : double(FPage->EndOffset()) / length;
   QString text = FSource->TitleName(FBook);
   if (FBook != FCurrent) text += separator + FSource->TitleName(FCurrent);
+  text += separator + QStringLiteral("本章 %1 字").arg(FChapterCharacters);
   text += separator + QStringLiteral("本章 ") + Percent(inChapter) + QStringLiteral("　全书 ") +
           Percent(BookFraction());
   text += separator + TimeLeft(CharactersLeft(), FPreferences->charactersPerMinute);

@@ -119,6 +119,7 @@ class ReadingView : public QWidget {
   Node* FBook = nullptr;
   std::vector<Chapter> FChapters;  // the book's titles with text, in outline order
   int64_t FBookSize = 0;
+  int64_t FChapterCharacters = 0;  // 字数 of the chapter shown
   QString FMessage;  // said in the footer until the next page
   QElapsedTimer FSincePage;
   int FWheel = 0;  // wheel units not yet turned into a page

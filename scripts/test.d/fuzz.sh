@@ -13,7 +13,7 @@ seconds=${VELTRANE_FUZZ_SECONDS:-60}
 
 CC=clang CXX=clang++ cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DVELTRANE_BUILD_FUZZ=ON -DVELTRANE_BUILD_TESTS=ON -DVELTRANE_BUILD_BENCH=OFF >/dev/null
-cmake --build "$build" --target library_open_fuzz codepage_fuzz help_sitemap_fuzz ebook_read_fuzz
+cmake --build "$build" --target library_open_fuzz codepage_fuzz search_fuzz export_fuzz help_sitemap_fuzz ebook_read_fuzz
 
 # Seeds: outline length, index length, marker length (2 bytes each, little-endian), then the
 # outline, index and marker bytes, then the data file.
@@ -65,6 +65,21 @@ mkdir -p "$build/fuzz-codepage-corpus" "$build/fuzz-codepage-seeds"
 printf '\xc4\xe3\xba\xc3\r\n\x80\xff\x81\x30\x81\x30ab' >"$build/fuzz-codepage-seeds/mixed"
 run_target codepage_fuzz "$((seconds / 4 + 1))" 4096 "$build/fuzz-codepage-corpus" \
   "$build/fuzz-codepage-seeds"
+
+# The search and the decoder: options, pattern length, pattern, text.
+mkdir -p "$build/fuzz-search-corpus" "$build/fuzz-search-seeds"
+printf '\x00\x02\xd6\xd0a\xd6\xd0\x81\x30\x81\x30\x84\x31\xa5\x30\xd6\xd0' >"$build/fuzz-search-seeds/plain"
+printf '\x05\x02\xa3\xc1x\xa3\xe1A\xa1\xa1 \x81\x40' >"$build/fuzz-search-seeds/folded"
+run_target search_fuzz "$((seconds / 4 + 1))" 4096 "$build/fuzz-search-corpus" \
+  "$build/fuzz-search-seeds"
+
+# The export's target: an encoding byte, then path components (tests/fuzz/export_fuzz.cc).
+mkdir -p "$build/fuzz-export-corpus" "$build/fuzz-export-seeds"
+printf '\x00\x02' >"$build/fuzz-export-seeds/data-file"
+printf '\x01\x0d' >"$build/fuzz-export-seeds/symlink"
+printf '\x02\x11\x13\x0f\x02' >"$build/fuzz-export-seeds/up-and-back"
+run_target export_fuzz "$((seconds / 6 + 1))" 12 "$build/fuzz-export-corpus" \
+  "$build/fuzz-export-seeds"
 
 # The help window's reader of contents and index files, seeded with the program's own.
 mkdir -p "$build/fuzz-sitemap-corpus" "$build/fuzz-sitemap-seeds"

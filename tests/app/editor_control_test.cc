@@ -20,6 +20,8 @@
 namespace veltrane::testing {
 namespace {
 
+using namespace std::string_literals;
+
 class EditorControlTest : public MainFormTest {
  protected:
   void OpenOn(const std::vector<TitleSpec>& titles) {
@@ -191,6 +193,48 @@ TEST_F(EditorControlTest, Copy_GivesStructuralCharactersAsThemselvesAndPasteTake
   form->PasteMenuItem->trigger();
   form->SaveMenuItem->trigger();
   EXPECT_EQ(text::DecodeStored(StoredText()), QString::fromUtf8("h\uFDD0i\r\nj\u2028kh\uFDD0i\r\nj\u2028k"));
+}
+
+// What the editor shows is what is stored and read back. A stray byte kept from the stored text
+// is stored as that byte while it stands alone; once an edit puts it before a byte it pairs with
+// (E9 73 is 閟), the editor shows U+FFFD and stores it. Halves of characters pasted from outside
+// never become bytes; text copied within the program keeps its stray bytes.
+TEST_F(EditorControlTest, StrayBytesNeverPairWithTheirNewNeighbour) {
+  const QString r(QChar(0xFFFD));
+  const QString stray(QChar(0xDCE9));
+  OpenOn({{0, "甲", "x"}, {0, "乙", "y"}});
+  ASSERT_TRUE(form->Store().SaveTitleText("caf\xE9 s"s).IsOk());
+  Select(1);
+  Select(0);
+  ASSERT_EQ(EditorText(), "caf" + stray + " s");
+
+  PutCaret(4);
+  QTest::keyClick(form->RichEdit, Qt::Key_Delete);
+  EXPECT_EQ(EditorText(), "caf" + r + "s");
+  form->SaveMenuItem->trigger();
+  EXPECT_EQ(StoredText(), "caf\x84\x31\xA4\x37s"s);
+  EXPECT_EQ(text::StoredToEditor(StoredText()), EditorText());
+  form->RichEdit->undo();
+  EXPECT_EQ(EditorText(), "caf" + stray + " s") << "one undo takes the edit and its mark back";
+
+  // Copied within the program, the byte stays a byte where it stands alone.
+  QTextCursor select(form->RichEdit->document());
+  select.setPosition(3);
+  select.setPosition(4, QTextCursor::KeepAnchor);
+  form->RichEdit->setTextCursor(select);
+  form->CopyMenuItem->trigger();
+  form->RichEdit->moveCursor(QTextCursor::End);
+  form->PasteMenuItem->trigger();
+  EXPECT_EQ(EditorText(), "caf" + stray + " s" + stray);
+
+  // From outside, a lone surrogate is no character: U+FFFD, not the byte B0 before 'A' (癆).
+  // The byte before it would pair with U+FFFD's first byte (E9 84): U+FFFD too.
+  QApplication::clipboard()->setText(QString(QChar(0xDCB0)) + "A");
+  form->PasteMenuItem->trigger();
+  EXPECT_EQ(EditorText(), "caf" + stray + " s" + r + r + "A");
+  form->SaveMenuItem->trigger();
+  EXPECT_EQ(text::StoredToEditor(StoredText()), EditorText());
+  EXPECT_EQ(StoredText(), "caf\xE9 s\x84\x31\xA4\x37\x84\x31\xA4\x37" "A"s);
 }
 
 }  // namespace

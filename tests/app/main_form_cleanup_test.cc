@@ -395,7 +395,9 @@ TEST_F(MainFormSplitUndoTest, AnyMixOfUndoRedoTypingAndCompaction_KeepsEveryStor
         }
       }
       for (const auto& [node, text] : stored) {
-        if (InOutline(node)) ASSERT_EQ(StoredText(node), text) << "after op " << op;
+        if (InOutline(node)) {
+          ASSERT_EQ(StoredText(node), text) << "after op " << op;
+        }
       }
     }
     ASSERT_TRUE(Close());

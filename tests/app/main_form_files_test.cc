@@ -42,9 +42,10 @@ class FakeFileDialogs : public FileDialogs {
     ++saveCalls;
     return save;
   }
-  std::optional<text::TextEncoding> GetFileEncoding(const QStringList& files) override {
+  std::optional<std::vector<text::TextEncoding>> GetFileEncodings(const QStringList& files) override {
     encodingFiles = files;
-    return encoding;
+    if (!encoding) return std::nullopt;
+    return std::vector<text::TextEncoding>(size_t(files.size()), *encoding);
   }
   text::ExportEncoding GetExportEncoding() override { return exportEncoding; }
 

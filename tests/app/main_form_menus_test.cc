@@ -63,9 +63,9 @@ TEST_F(MainFormMenusTest, MenusHoldTheirEntriesInOrderWithKeys) {
                                   "上移标题\tCtrl+Up|下移标题\tCtrl+Down|左移标题\tCtrl+Left|"
                                   "右移标题\tCtrl+Right"},
       {form->TidyMenu,
-       "简体 → 繁體\tCtrl+Shift+T|繁體 → 简体\tCtrl+Shift+J|简体 → 繁體（台湾用字）|"
-       "繁體（台湾用字）→ 简体|-|全角 → 半角\tCtrl+Shift+H|半角 → 全角|-|删除空行|合并连续空行|"
-       "重排段落\tCtrl+Shift+P|-|段首缩进两格|删除段首缩进"},
+       "简体 → 繁體(&F)\tCtrl+Shift+T|繁體 → 简体(&J)\tCtrl+Shift+J|简体 → 繁體（台湾用字）(&W)|"
+       "繁體（台湾用字）→ 简体(&Y)|-|全角 → 半角(&B)\tCtrl+Shift+H|半角 → 全角(&Q)|-|删除空行(&D)|"
+       "合并连续空行(&M)|重排段落(&R)\tCtrl+Shift+P|-|段首缩进两格(&I)|删除段首缩进(&U)"},
   };
   for (const auto& c : cases) EXPECT_EQ(Entries(c.menu), QString::fromUtf8(c.entries));
   EXPECT_TRUE(form->ToolsMenuItem->isChecked());

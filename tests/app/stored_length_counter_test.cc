@@ -57,6 +57,26 @@ TEST(StoredLengthCounterTest, AgreesWithCountingTheWholeTextAfterRandomEdits) {
         break;
     }
     ASSERT_EQ(counter->Length(), expected()) << "after step " << step;
+    ASSERT_EQ(counter->Characters(), CountReadCharacters(edit.toPlainText())) << "after step " << step;
+  }
+}
+
+TEST(StoredLengthCounterTest, CharactersCountAsAChineseReaderCounts) {
+  const struct {
+    const char* text;
+    int64_t characters;
+  } cases[] = {
+      {"", 0},
+      {"　　天色渐晚。", 5},          // the indent's ideographic spaces do not count
+      {"a b\n\nc", 3},              // nor spaces and line ends
+      {"𠀀𠀁中", 3},                  // beyond the basic plane: one each
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    QPlainTextEdit edit;
+    edit.setPlainText(QString::fromUtf8(c.text));
+    StoredLengthCounter counter(edit.document());
+    EXPECT_EQ(counter.Characters(), c.characters);
   }
 }
 

@@ -44,8 +44,9 @@ TEST_F(EncodingFormTest, ShowsTheDetectedEncodingAndThePreviewOfABig5File) {
   const QString file = WriteFile("臺灣 詩選.txt", Big5("靜夜思\r\n床前明月光，疑是地上霜。\r\n舉頭望明月，低頭思故鄉。\r\n"));
   TEncodingForm form(nullptr, {file});
   EXPECT_TRUE(form.FileComboBox->isHidden());
-  EXPECT_EQ(form.Choice(), text::TextEncoding::kDetect);
-  EXPECT_EQ(form.EncodingComboBox->currentText(), U("自动检测"));
+  EXPECT_EQ(form.Choice(), text::TextEncoding::kBig5) << "the detected encoding preselected";
+  EXPECT_EQ(form.EncodingComboBox->currentText(), U("Big5"));
+  EXPECT_TRUE(form.UnreadableLabel->isHidden());
   EXPECT_EQ(form.UsedLabel->text(), U("使用的编码：Big5"));
   EXPECT_EQ(form.PreviewEdit->toPlainText(),
             U("靜夜思\n床前明月光，疑是地上霜。\n舉頭望明月，低頭思故鄉。\n"));
@@ -84,6 +85,30 @@ TEST_F(EncodingFormTest, SeveralFilesArePreviewedOneByOneAndLongFilesCut) {
   form.FileComboBox->setCurrentIndex(2);
   EXPECT_TRUE(form.PreviewEdit->toPlainText().startsWith(U("无法打开文件 ")))
       << form.PreviewEdit->toPlainText().toStdString();
+}
+
+// Each file keeps its own encoding: detected first (UTF-16 LE and BE apart), changed one by one.
+// Bytes the encoding cannot read are counted, so that the user can pick another.
+TEST_F(EncodingFormTest, EachFileHasItsOwnEncodingAndTheBytesItCannotReadAreCounted) {
+  const QString be = WriteFile("be.txt", std::string("\0a\0b\x4E\x2D\x65\x87", 8));
+  std::string words;
+  for (int i = 0; i < 60; ++i) words += "\xE4\xB8\xAD\xE6\x96\x87";  // 中文
+  const QString utf8 = WriteFile("utf8.txt", "caf\xC3\xA9 " + words + " \xE9s");
+  TEncodingForm form(nullptr, {be, utf8});
+  EXPECT_EQ(form.EncodingComboBox->currentText(), U("UTF-16 BE"));
+  EXPECT_EQ(form.PreviewEdit->toPlainText(), U("ab中文"));
+  EXPECT_EQ(form.EncodingComboBox->findText(U("UTF-16 LE")) >= 0, true);
+  form.FileComboBox->setCurrentIndex(1);
+  EXPECT_EQ(form.EncodingComboBox->currentText(), U("UTF-8"));
+  EXPECT_EQ(form.PreviewEdit->toPlainText(), U("café ") + U("中文").repeated(60) + U(" \uFFFDs"));
+  EXPECT_FALSE(form.UnreadableLabel->isHidden());
+  EXPECT_TRUE(form.UnreadableLabel->text().contains(U("有 1 个字节不能按 UTF-8 读取")))
+      << form.UnreadableLabel->text().toStdString();
+  form.EncodingComboBox->setCurrentIndex(form.EncodingComboBox->findText(U("GB18030/GBK")));
+  form.FileComboBox->setCurrentIndex(0);
+  EXPECT_EQ(form.EncodingComboBox->currentText(), U("UTF-16 BE"));
+  EXPECT_EQ(form.Choices(), (std::vector<text::TextEncoding>{text::TextEncoding::kUtf16Be,
+                                                             text::TextEncoding::kGb18030}));
 }
 
 // A file name of 200 characters must not push the buttons off the screen.

@@ -2,7 +2,14 @@
 // that are no GB18030 character are kept, not replaced), both through the plain conversion and
 // the editor's form, so that loading and storing a text never changes what the user did not
 // touch. The editor's form holds no character a text document takes for structure (those are
-// held as stand-ins) and no CR: its lines are what the editor shows, one per "\n".
+// held as stand-ins) and no CR: its lines are what the editor shows, one per "\n". And what
+// the editor shows after text comes in (any UTF-16 units, halves of characters included, at
+// any place between characters) is what storing it reads back: the same characters, except
+// that a byte kept from the stored text that its new neighbour would pair with reads back as
+// U+FFFD.
+//
+// Input: a byte choosing the place, a byte giving the number of UTF-16 units coming in (two
+// bytes each, little-endian, next), then the stored bytes.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -12,6 +19,7 @@
 #include <QString>
 
 #include "text/codepage.h"
+#include "text/editor_form.h"
 
 namespace {
 
@@ -22,10 +30,44 @@ void Check(bool condition, const char* what) {
   }
 }
 
+// The editor's text with incoming inserted at a place chosen by `at` (never between the two
+// halves of a character), as a paste or an input method puts it there.
+QString Edited(const QString& editor, uint8_t at, const QString& incoming) {
+  qsizetype place = editor.size() * at / 255;
+  if (place > 0 && place < editor.size() && editor[place].isLowSurrogate() &&
+      editor[place - 1].isHighSurrogate()) {
+    --place;
+  }
+  QString edited = editor;
+  edited.insert(place, veltrane::text::IncomingEditorText(incoming));
+  return edited;
+}
+
+void CheckEditReadsBack(const QString& edited) {
+  using namespace veltrane::text;
+  const QString back = StoredToEditor(EditorToStored(edited));
+  Check(back.size() == edited.size(), "an edited text reads back with another length");
+  for (qsizetype i = 0; i < back.size(); ++i) {
+    const char16_t shown = edited[i].unicode();
+    const char16_t read = back[i].unicode();
+    Check(read == shown || (shown >= 0xDC80 && shown <= 0xDCFF && read == 0xFFFD),
+          "an edited text reads back as other characters than the editor showed");
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace veltrane::text;
+  if (size >= 2 && size >= 2 + 2 * size_t(data[1])) {
+    QString incoming;
+    for (size_t k = 0; k < data[1]; ++k) {
+      incoming.append(QChar(char16_t(data[2 + 2 * k] | data[3 + 2 * k] << 8)));
+    }
+    const size_t skip = 2 + 2 * size_t(data[1]);
+    const std::string_view stored(reinterpret_cast<const char*>(data) + skip, size - skip);
+    CheckEditReadsBack(Edited(StoredToEditor(stored), data[0], incoming));
+  }
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
   const QString decoded = DecodeStored(bytes);
   Check(EncodeStored(decoded) == bytes, "decoding then encoding changed the bytes");

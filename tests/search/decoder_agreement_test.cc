@@ -132,7 +132,9 @@ TEST(SearchDecoderAgreementTest, CharacterBoundariesAreTheDecodersOnRandomBytes)
       ASSERT_EQ(CharStartAtOrBefore(text, at) == at, bool(boundary[at]));
       size_t start = 0;
       ASSERT_EQ(IsCharBoundary(text, at, 0, &start), bool(boundary[at]));
-      if (boundary[at]) ASSERT_TRUE(boundary[at + CharLength(text, at)]);
+      if (boundary[at]) {
+        ASSERT_TRUE(boundary[at + CharLength(text, at)]);
+      }
     }
   }
 }

@@ -60,6 +60,41 @@ TEST(EncodingDetectTest, DetectionLooksOnlyAtTheStartOfTheFile) {
   EXPECT_EQ(unreadable, 3u);
 }
 
+// A character cut by the window's end or by the file's ends is no proof against UTF-8, nor are a
+// few damaged sequences; the stored text then agrees with the name detection gives.
+TEST(EncodingDetectTest, Utf8CutAtEitherEndOrSlightlyDamagedIsStillUtf8) {
+  std::string utf8;
+  while (utf8.size() < kDetectWindow + 100) utf8 += kLongChinese;
+  // Byte 65,536 of the file inside a character: the window's end cuts it.
+  size_t start = 0;
+  while ((uint8_t(utf8[start + kDetectWindow]) & 0xC0) != 0x80) ++start;
+  const std::string big = std::string(start, 'a') + utf8;
+  const struct {
+    const char* name;
+    std::string bytes;
+  } cases[] = {
+      {"window ends inside a character", big},
+      {"only the start of that file (as the encoding step reads it)", big.substr(0, kDetectWindow)},
+      {"a piece cut at both ends", utf8.substr(1, 3000)},
+      {"a piece cut at its start only", utf8.substr(2, 3000) + "\r\n"},
+      {"two damaged sequences", utf8.substr(0, 3000) + "\xE9s" + utf8.substr(0, 3000) + "\xB0"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(EncodingName(DetectEncoding(c.bytes).FEncoding), std::string("UTF-8"));
+  }
+  size_t unreadable = 0;
+  const std::string damaged = kLongChinese + "\xE9s"s;
+  ASSERT_EQ(DetectEncoding(damaged).FEncoding, TextEncoding::kUtf8);
+  EXPECT_EQ(TextFileToStored(damaged, TextEncoding::kDetect, &unreadable),
+            TextFileToStored(kLongChinese, TextEncoding::kUtf8) + Replacement() + "s");
+  EXPECT_EQ(unreadable, 1u);
+  // GBK is still GBK, also cut at both ends.
+  const std::string gbk = Gbk(kLongChinese);
+  EXPECT_EQ(DetectEncoding(gbk).FEncoding, TextEncoding::kGb18030);
+  EXPECT_EQ(DetectEncoding(gbk.substr(1, gbk.size() - 2)).FEncoding, TextEncoding::kGb18030);
+}
+
 TEST(EncodingDetectTest, ChosenEncodingOverridesDetection) {
   EXPECT_EQ(TextFileToStored(Gbk("茅台"), TextEncoding::kUtf8), Gbk("ę́"));
   EXPECT_EQ(TextFileToStored("\xE8\x8C\x85", TextEncoding::kGb18030), "\xE8\x8C\x85");
