@@ -7,6 +7,8 @@ if(WIN32 AND MINGW)
     add_link_options(-static)
   endif()
   enable_language(RC)
+  # zlib (the e-book layer's zip) from Debian's libz-mingw-w64-dev, linked in: no zlib1.dll to ship.
+  set(ZLIB_USE_STATIC_LIBS ON)
   # The code names the Windows API's W functions itself (wide paths throughout).
   add_compile_definitions(WIN32_LEAN_AND_MEAN NOMINMAX)
 

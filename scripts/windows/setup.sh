@@ -22,6 +22,7 @@ PACKAGES=(
   cmake ninja-build dpkg-dev zip
   librsvg2-bin icoutils
   opencc libopencc-data
+  libz-mingw-w64-dev
   googletest
 )
 veltrane_install "${PACKAGES[@]}"

@@ -103,9 +103,11 @@ TEST(ChmFileTest, HelpFileInAFolderNamedInChinese_Opens) {
   std::filesystem::copy_file(kHelpFile, copy, std::filesystem::copy_options::overwrite_existing);
   std::string error;
   auto file = ChmFile::Open(copy, &error);
+  const bool opened = file != nullptr;
+  if (opened) EXPECT_EQ(file->DefaultTopic(), "/index.htm");
+  file.reset();  // Windows removes no open file
   std::filesystem::remove_all(folder);
-  ASSERT_NE(file, nullptr) << error;
-  EXPECT_EQ(file->DefaultTopic(), "/index.htm");
+  EXPECT_TRUE(opened) << error;
 }
 
 TEST(ChmFileTest, DefaultTopicFallsBackWhenTheFileNamesNoneThatExists) {

@@ -358,8 +358,8 @@ TEST_F(EpubTest, ImportedBookIsStoredAsOneChange) {
 }
 
 TEST(BookIdentifiersTest, KeptPerTitleAcrossLoads) {
-  const std::filesystem::path file =
-      std::filesystem::path(::testing::TempDir()) / "ids_test.bid";
+  // The system's temporary folder: gtest's TempDir() names a Linux folder under Wine.
+  const std::filesystem::path file = std::filesystem::temp_directory_path() / "ids_test.bid";
   std::filesystem::remove(file);
   BookIdentifiers ids;
   ids.Load(Env::Default(), file);
@@ -368,7 +368,8 @@ TEST(BookIdentifiersTest, KeptPerTitleAcrossLoads) {
   EXPECT_NE(a, b);
   EXPECT_EQ(a.substr(0, 9), "urn:uuid:");
   EXPECT_EQ(a.size(), 45u);
-  ASSERT_TRUE(ids.Save(Env::Default(), file).IsOk());
+  const Status saved = ids.Save(Env::Default(), file);
+  ASSERT_TRUE(saved.IsOk()) << saved.ToString();
   BookIdentifiers again;
   again.Load(Env::Default(), file);
   EXPECT_EQ(again.For(Gb(u"甲书")), a);
