@@ -28,6 +28,9 @@ skipped=(
   # Simplified <-> traditional conversion needs OpenCC, which the Windows build does not have yet.
   "MainFormCleanupTest.EachCommand_OnTheSelectionOrTheWholeTextAsOneUndoStep|no OpenCC"
   "MainFormCleanupTest.InvalidBytesSurviveAConversionAndNoChangeLeavesTheTextUnmodified|no OpenCC"
+  # Wine moves the activation back to the main window after the first box closed, at times after
+  # the dialog was already active (passed alone, fails in the full run).
+  "QtMessageBoxesTest.ABoxStandsOverTheActiveDialogElseOverTheMainWindow|activation order"
   # Not yet explained: pass when run alone, fail after the tests before them (a title is current).
   "MainFormOutlineTest.NothingSelectedAtStart_TheFirstDownKeySelectsTheFirstTitle|order"
   "MainFormOutlineTest.AddTitle_WithoutSelectionPutsItFirstAtTheTop|order"
