@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The Windows suite: cross-builds everything against the cached Qt for Windows, runs every test
-# binary that needs no window under Wine (private prefix; the Qt ones on the offscreen platform),
-# packs the zip and starts the packaged program under Wine + Xvfb (program-check.sh).
+# binary under Wine (private prefix): those that need no window through ctest, the window's
+# tests on Qt's Windows platform on an Xvfb display (window-tests.sh); packs the zip and starts
+# the packaged program under Wine + Xvfb (program-check.sh).
 set -euo pipefail
 here=$(cd "$(dirname "$0")/../.." && pwd)
 build=${VELTRANE_WIN64_BUILD_DIR:-$here/build-win64}
@@ -15,9 +16,14 @@ export WINEPREFIX=$build/wineprefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,msh
 export WINEPATH="Z:${qt//\//\\}\\bin;Z:${gcc_runtime//\//\\};Z:\\usr\\x86_64-w64-mingw32\\lib"
 export QT_PLUGIN_PATH="Z:${qt//\//\\}\\plugins"
 if [ ! -e "$WINEPREFIX/system.reg" ]; then wineboot --init >/dev/null 2>&1 || true; fi
-# The widget tests wait for windows to become active and exposed, which Wine's offscreen
-# platform does not report; they run on Linux (and printing needs CUPS).
+# Everything that needs no window, through ctest (the Qt ones on the offscreen platform).
+# Printing needs CUPS, which the Windows build does not reach here.
+window_tests='app_test|dialogs_gui_test|title_model_view_test'
 ctest --test-dir "$build" --output-on-failure --parallel "$jobs" \
-  -E '^(app_test|dialogs_gui_test|title_model_view_test|print_test)$'
+  -E "^($window_tests|print_test)\$"
+
+# The window's tests on Qt's Windows platform (the offscreen one never reports a window exposed or
+# active under Wine), on a private X display, the three programs side by side.
+"$here/scripts/windows/window-tests.sh" "$build"
 
 "$here/scripts/windows/program-check.sh" "$zip"

@@ -36,8 +36,13 @@ TEST(ErrorDisplayTest, FullStopFollowsTheLastCharacter) {
 }
 
 TEST(ErrorDisplayTest, CaptionIsTheExecutableNameCapitalisedUpToTheFirstDot) {
-  // This test runs as "app_test": the caption is "App_test".
-  ASSERT_EQ(QFileInfo(QCoreApplication::applicationFilePath()).fileName(), QStringLiteral("app_test"));
+  // This test runs as "app_test" ("app_test.exe" on Windows): the caption is "App_test".
+#ifdef Q_OS_WIN
+  const QString program = QStringLiteral("app_test.exe");
+#else
+  const QString program = QStringLiteral("app_test");
+#endif
+  ASSERT_EQ(QFileInfo(QCoreApplication::applicationFilePath()).fileName(), program);
   EXPECT_EQ(ApplicationTitle(), QStringLiteral("App_test"));
 }
 

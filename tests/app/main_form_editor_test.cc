@@ -277,6 +277,9 @@ TEST_F(MainFormDragTest, DraggingUp_ScrollsLineByLineAndOpensNoPopup) {
 }
 
 TEST_F(MainFormDragTest, PlatformMenuRequestOfTheMouse_IsLeftToTheRelease) {
+#ifdef Q_OS_WIN
+  GTEST_SKIP() << "Windows itself asks for the menu with the release, not with the press";
+#endif
   // Through the window, as the platform delivers the button: here the menu request comes
   // with the press.
   QWindow* window = form->windowHandle();

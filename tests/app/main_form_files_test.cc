@@ -108,18 +108,21 @@ class MainFormFilesTest : public MainFormTest {
 };
 
 TEST_F(MainFormFilesTest, Append_TitleIsFileNameUpToFirstDot) {
-  // Backslashes are ordinary characters in names here: a file may be called so literally.
   struct Case {
     QString name;
     QString title;
   } cases[] = {
+#ifndef Q_OS_WIN
+      // Backslashes are ordinary characters in names here: a file may be called so literally
+      // (on Windows they separate folders, and a tab is no character of a name).
       {U("C:\\t\\a.b.txt"), U("a")},
+      {U("\t\u3000全角.txt"), U("\u3000全角")},
+#endif
       {U("a.b.txt"), U("a")},
       {U("中文书名.第一卷.txt"), U("中文书名")},
       {U("noextension"), U("noextension")},
       // The outline file would read leading blanks as a level.
       {U("  两个空格开头.txt"), U("两个空格开头")},
-      {U("\t\u3000全角.txt"), U("\u3000全角")},
   };
   WriteLibrary({{0, "T", ""}});
   OpenWithDialogs();
@@ -228,7 +231,7 @@ TEST_F(MainFormFilesTest, Append_FileThatCannotBeOpenedStopsThere) {
   EXPECT_FALSE(form->EditorModified());
   EXPECT_EQ(form->StatusPanelText(3), U("总记录数：1")) << "not refreshed after a failure";
   ASSERT_EQ(messages->errors.size(), 1u);
-  EXPECT_TRUE(messages->errors[0].startsWith(U("Cannot open file ") + missing))
+  EXPECT_TRUE(messages->errors[0].startsWith(U("Cannot open file ") + QDir::toNativeSeparators(missing)))
       << messages->errors[0].toStdString();
 
   ReopenWithDialogs();
@@ -361,7 +364,8 @@ TEST_F(MainFormFilesTest, Import_FileThatCannotBeOpenedKeepsEditor) {
   EXPECT_EQ(EditorText(), U("keep me"));
   EXPECT_FALSE(form->EditorModified());
   ASSERT_EQ(messages->errors.size(), 1u);
-  EXPECT_TRUE(messages->errors[0].startsWith(U("Cannot open file ") + FDir.filePath("gone.txt")));
+  EXPECT_TRUE(messages->errors[0].startsWith(U("Cannot open file ") +
+                                               QDir::toNativeSeparators(FDir.filePath("gone.txt"))));
 }
 
 TEST_F(MainFormFilesTest, CancelledDialogsChangeNothing) {
@@ -564,7 +568,7 @@ TEST_F(MainFormFilesTest, Export_FileThatCannotBeCreatedShowsError) {
   dialogs.save = FDir.filePath("no/such/folder/out.txt");
   form->ExportMenuItemClick();
   ASSERT_EQ(messages->errors.size(), 1u);
-  EXPECT_TRUE(messages->errors[0].startsWith(U("Cannot create file ") + dialogs.save))
+  EXPECT_TRUE(messages->errors[0].startsWith(U("Cannot create file ") + QDir::toNativeSeparators(dialogs.save)))
       << messages->errors[0].toStdString();
 }
 
@@ -625,7 +629,8 @@ TEST_F(MainFormFilesTest, Append_SeveralTypedNamesOneMissingStopsAtTheMissingOne
 
   EXPECT_EQ(Titles(), (QStringList{"a", "missing", "T"})) << "as for one missing name: c is skipped";
   ASSERT_EQ(messages->errors.size(), 1u);
-  EXPECT_TRUE(messages->errors[0].startsWith(U("Cannot open file ") + folder + U("/missing.txt")))
+  EXPECT_TRUE(messages->errors[0].startsWith(U("Cannot open file ") +
+                                               QDir::toNativeSeparators(folder + U("/missing.txt"))))
       << messages->errors[0].toStdString();
 }
 

@@ -16,6 +16,10 @@
 #include "outline/title_view.h"
 #include "text/codepage.h"
 
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
+
 namespace veltrane::testing {
 
 namespace {
@@ -35,6 +39,15 @@ void WriteFile(const std::filesystem::path& file, const std::string& bytes) {
   ASSERT_TRUE(out.good()) << file;
 }
 
+#ifdef Q_OS_WIN
+// On Windows the program keeps its settings in the registry, which every test of a run shares:
+// each test starts without the program's keys, as a first run does.
+void RemoveProgramsSettingsKeys() {
+  ::RegDeleteTreeW(HKEY_USERS, L".DEFAULT\\SOFTWARE\\Tarnwick\\Brindlex");
+  ::RegDeleteTreeW(HKEY_CURRENT_USER, L"SOFTWARE\\Tarnwick\\Brindlex");
+}
+#endif
+
 const auto kPast = std::filesystem::file_time_type::clock::now() - std::chrono::hours(24);
 
 }  // namespace
@@ -46,11 +59,17 @@ void MainFormTest::SetUp() {
   FBase = std::filesystem::path(FDir.path().toStdString()) / "lib.tre";
   // Settings of one test, kept across its reopens, never seen by the next test.
   QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, FDir.path() + "/settings");
+#ifdef Q_OS_WIN
+  RemoveProgramsSettingsKeys();
+#endif
 }
 
 void MainFormTest::TearDown() {
   if (form) form->close();
   form.reset();
+#ifdef Q_OS_WIN
+  RemoveProgramsSettingsKeys();
+#endif
 }
 
 void MainFormTest::WriteLibrary(const std::vector<TitleSpec>& titles) {

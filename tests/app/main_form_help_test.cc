@@ -229,7 +229,12 @@ TEST_F(MainFormHelpFileTest, UnionEntryShowsItsPageInTheSameWindowWhichGoesWithT
 TEST_F(MainFormHelpFileTest, MissingHelpFileNamesTheWinHelpFileBesideTheExecutable) {
   // Without a base of its own the form derives the names from the running executable, here
   // the test program, which has no help file beside it.
-  const QString exe = QCoreApplication::applicationFilePath();
+  QString exe = QCoreApplication::applicationFilePath();
+#ifdef Q_OS_WIN
+  // There the help files are named after the program without its ".exe".
+  ASSERT_TRUE(exe.endsWith(QStringLiteral(".exe")));
+  exe.chop(4);
+#endif
   for (QAction* entry : {form->Commands().Entry("help.readme"), form->Commands().Entry("help.maker")}) {
     SCOPED_TRACE(entry->text().toStdString());
     messages->errors.clear();

@@ -1,5 +1,8 @@
 // Settings across runs and the options dialog, on a settings file in the test's own folder.
+#include <cstdint>
+#include <cstring>
 #include <functional>
+#include <map>
 #include <string>
 
 #include <QApplication>
@@ -25,12 +28,110 @@
 #include "outline/title_view.h"
 #include "tests/app/main_form_fixture.h"
 
+#ifdef Q_OS_WIN
+#include <windows.h>
+
+#include <QSettings>
+#endif
+
 namespace veltrane::testing {
 namespace {
+
+#ifdef Q_OS_WIN
+// On Windows the settings live in a registry key, shown and written here in the INI file's form so
+// that one set of expectations holds on both: REG_DWORD values as decimal numbers, REG_SZ values
+// as they are, the key's default value as "Default", in the order the program writes its own
+// values, then the others by name.
+constexpr wchar_t kSettingsKey[] = L".DEFAULT\\SOFTWARE\\Tarnwick\\Brindlex";
+
+std::string RegistrySettingsText() {
+  HKEY key = nullptr;
+  if (::RegOpenKeyExW(HKEY_USERS, kSettingsKey, 0, KEY_READ, &key) != ERROR_SUCCESS) return {};
+  std::map<std::string, std::string> values;
+  for (DWORD i = 0;; ++i) {
+    wchar_t name[256];
+    DWORD nameLength = 256, type = 0;
+    BYTE data[4096];
+    DWORD size = sizeof data;
+    if (::RegEnumValueW(key, i, name, &nameLength, nullptr, &type, data, &size) != ERROR_SUCCESS) {
+      break;
+    }
+    QString value;
+    if (type == REG_DWORD) {
+      DWORD number = 0;
+      std::memcpy(&number, data, sizeof number);
+      value = QString::number(int32_t(number));
+    } else {
+      value = QString::fromWCharArray(reinterpret_cast<const wchar_t*>(data),
+                                      qsizetype(size / sizeof(wchar_t)));
+      while (value.endsWith(QChar(0))) value.chop(1);
+    }
+    const std::string shown = nameLength == 0 ? std::string("Default")
+                                              : QString::fromWCharArray(name, nameLength).toStdString();
+    values[shown] = value.toStdString();
+  }
+  ::RegCloseKey(key);
+  if (values.empty()) return {};
+  std::string text = "[General]\n";
+  for (const char* name : {"Default", "Width", "Height", "LeftWidth", "ToolBar", "StatusBar",
+                           "AutoSave", "LineCount", "FontSize", "TreeFontSize"}) {
+    const auto found = values.find(name);
+    if (found == values.end()) continue;
+    text += found->first + "=" + found->second + "\n";
+    values.erase(found);
+  }
+  for (const auto& [name, value] : values) text += name + "=" + value + "\n";
+  return text;
+}
+
+// Lines "Name=value" below "[General]"; a value of decimal digits that fits 32 bits is a REG_DWORD.
+void WriteRegistrySettings(const std::string& text) {
+  ::RegDeleteTreeW(HKEY_USERS, kSettingsKey);
+  HKEY key = nullptr;
+  ASSERT_EQ(::RegCreateKeyExW(HKEY_USERS, kSettingsKey, 0, nullptr, 0, KEY_WRITE, nullptr, &key,
+                              nullptr),
+            ERROR_SUCCESS);
+  for (const QString& line : QString::fromStdString(text).split(QLatin1Char('\n'))) {
+    const qsizetype equals = line.indexOf(QLatin1Char('='));
+    if (equals <= 0 || line.startsWith(QLatin1Char('['))) continue;
+    QString name = line.left(equals);
+    if (name == QLatin1String("Default")) name.clear();
+    const QString value = line.mid(equals + 1);
+    const std::wstring wideName = name.toStdWString();
+    const qsizetype start = value.startsWith(QLatin1Char('-')) ? 1 : 0;
+    bool digits = value.size() > start;
+    for (qsizetype i = start; i < value.size(); ++i) {
+      digits = digits && value[i] >= QLatin1Char('0') && value[i] <= QLatin1Char('9');
+    }
+    bool ok = false;
+    const qlonglong parsed = digits ? value.toLongLong(&ok, 10) : 0;
+    if (ok && parsed >= INT32_MIN && parsed <= INT32_MAX) {
+      const DWORD dword = DWORD(int32_t(parsed));
+      ::RegSetValueExW(key, wideName.c_str(), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&dword),
+                       sizeof dword);
+    } else {
+      const std::wstring wide = value.toStdWString();
+      ::RegSetValueExW(key, wideName.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(wide.c_str()),
+                       DWORD((wide.size() + 1) * sizeof(wchar_t)));
+    }
+  }
+  ::RegCloseKey(key);
+}
+#endif
 
 class MainFormSettingsTest : public MainFormTest {
  protected:
   // Where the fixture's settings folder puts the program's file.
+#ifdef Q_OS_WIN
+  // The registry key, as the program names it in its messages.
+  static QString SettingsFile() {
+    return QSettings(QStringLiteral("HKEY_USERS\\.DEFAULT\\SOFTWARE\\Tarnwick\\Brindlex"),
+                     QSettings::NativeFormat)
+        .fileName();
+  }
+  static std::string SettingsText() { return RegistrySettingsText(); }
+  static void WriteSettings(const std::string& text) { WriteRegistrySettings(text); }
+#else
   QString SettingsFile() const { return FDir.path() + "/settings/Tarnwick/Brindlex.ini"; }
 
   std::string SettingsText() const { return ReadFile(SettingsFile().toStdString()); }
@@ -46,6 +147,7 @@ class MainFormSettingsTest : public MainFormTest {
     file.setFileTime(QDateTime::currentDateTime().addSecs(-3600 - ++rewrites),
                      QFileDevice::FileModificationTime);
   }
+#endif
 
   // Nine stored values; replace one line to vary them.
   static std::string StoredSettings(const std::string& replace = {}, const std::string& by = {}) {
@@ -122,6 +224,9 @@ TEST_F(MainFormSettingsTest, StoredValues_AreAppliedAndWrittenBackUnchanged) {
 }
 
 TEST_F(MainFormSettingsTest, HandEditedFile_IsReadAndItsOtherKeysKeptAfterTheProgramsOwn) {
+#ifdef Q_OS_WIN
+  GTEST_SKIP() << "comments and sections are the INI file's; the registry key has neither";
+#endif
   WriteSettings(
       "; edited by hand\r\n[Other]\r\nNote = a b\r\n[General]\r\nTreeFontSize=11\r\n"
       "Extra=1\r\n  Width = 700\r\nHeight=500\r\nLeftWidth=250\r\nToolBar=0\r\n"
@@ -267,6 +372,9 @@ TEST_F(MainFormSettingsTest, FileWithSomeValuesMissing_AppliesEachValueThereAndI
 }
 
 TEST_F(MainFormSettingsTest, SettingsThatCannotBeWritten_AreReportedAndTheProgramStillEnds) {
+#ifdef Q_OS_WIN
+  GTEST_SKIP() << "blocks the INI file's folder; a key that refuses writes is tested through the settings layer's seam";
+#endif
   // A file where the settings folder should be: nothing can be written below it.
   WriteSettings(StoredSettings());
   Open();
@@ -283,6 +391,9 @@ TEST_F(MainFormSettingsTest, SettingsThatCannotBeWritten_AreReportedAndTheProgra
 }
 
 TEST_F(MainFormSettingsTest, FolderWhereTheSettingsFileShouldBe_OpensAndReportsOnceAtClose) {
+#ifdef Q_OS_WIN
+  GTEST_SKIP() << "blocks the INI file's folder; a key that refuses writes is tested through the settings layer's seam";
+#endif
   ASSERT_TRUE(QDir().mkpath(SettingsFile()));
   Open();
   EXPECT_TRUE(messages->errors.empty());
@@ -295,6 +406,9 @@ TEST_F(MainFormSettingsTest, FolderWhereTheSettingsFileShouldBe_OpensAndReportsO
 }
 
 TEST_F(MainFormSettingsTest, FirstRunThatCannotWriteTheSettings_OpensAndReportsOnceAtClose) {
+#ifdef Q_OS_WIN
+  GTEST_SKIP() << "blocks the INI file's folder; a key that refuses writes is tested through the settings layer's seam";
+#endif
   // A file where the settings folder should be: nothing can be written below it.
   QDir().mkpath(FDir.path() + "/settings");
   QFile blocker(FDir.path() + "/settings/Tarnwick");

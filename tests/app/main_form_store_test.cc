@@ -1,6 +1,7 @@
 // The window's side of the library: start-up, the title switch, storing texts, shutdown.
 #include <fstream>
 
+#include <QFile>
 #include <QPlainTextEdit>
 #include <QTest>
 
@@ -393,6 +394,9 @@ TEST_F(MainFormStoreTest, LibraryOpenInAnotherForm_IsRefusedAndTheSecondWindowCl
 }
 
 TEST_F(MainFormStoreTest, FailedCloseStaysOpenAndASecondFailureOffersToQuit) {
+#ifdef Q_OS_WIN
+  GTEST_SKIP() << "Windows does not remove a folder whose files the program holds open";
+#endif
   WriteLibrary({{0, "甲", "文字"}});
   Open();
   Select(0);
@@ -415,6 +419,9 @@ TEST_F(MainFormStoreTest, FailedCloseStaysOpenAndASecondFailureOffersToQuit) {
 }
 
 TEST_F(MainFormStoreTest, FurtherFailedCloses_OnlyAskWithNoErrorBoxBeforeTheQuestion) {
+#ifdef Q_OS_WIN
+  GTEST_SKIP() << "Windows does not remove a folder whose files the program holds open";
+#endif
   WriteLibrary({{0, "甲", "文字"}});
   Open();
   Select(0);
@@ -448,7 +455,8 @@ TEST_F(MainFormStoreTest, SaveAtTheDataFileLimit_SaysWhatRoomIsNeededAndWhetherC
       const int32_t length = INT32_MAX - 10;
       data.write(reinterpret_cast<const char*>(&length), 4);
     }
-    std::filesystem::resize_file(Paths().data, uint64_t(INT32_MAX));
+    // Qt's resize, not the standard library's: the latter stops at 2 GiB on Windows' runtime.
+    ASSERT_TRUE(QFile::resize(QString::fromStdString(Paths().data.string()), INT32_MAX));
     if (named) {
       std::ofstream index(Paths().index, std::ios::binary | std::ios::trunc);
       const int32_t entries[] = {0, 6};

@@ -44,6 +44,9 @@ TEST(QtMessageBoxesTest, ABoxStandsOverTheActiveDialogElseOverTheMainWindow) {
   main.activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(&main));
   EXPECT_EQ(ShowInformation(&main).owner, &main);
+  // Windows hands the activation back to the box's owner a moment after the box closed (under
+  // Wine after the dialog below was already active): let it arrive first.
+  QTest::qWait(300);
 
   // The find dialog is modeless: its "找不到" belongs to it, so it has the focus again after.
   QDialog dialog(&main);

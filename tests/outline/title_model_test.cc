@@ -21,9 +21,11 @@ namespace {
 
 using testing::TitleFixture;
 
-// Collects the model tester's complaints so a test can fail on them with their text.
+// Collects the model tester's complaints so a test can fail on them with their text. The Windows
+// platform plugin's note that Wine refused a window's DPI scaling is no complaint about the model.
 QStringList gWarnings;
 void CollectWarnings(QtMsgType type, const QMessageLogContext&, const QString& message) {
+  if (message.startsWith(QLatin1String("EnableNonClientDpiScaling() failed"))) return;
   if (type != QtDebugMsg && type != QtInfoMsg) gWarnings << message;
 }
 
