@@ -1,6 +1,7 @@
 #include "app/reading_view/reading_controller.h"
 
 #include <QPalette>
+#include <QScreen>
 #include <QPlainTextEdit>
 #include <QStyle>
 #include <QTimer>
@@ -63,6 +64,11 @@ bool ReadingController::Enter() {
   QString error;
   if (!FView->Open(node, top, &error)) return false;
   FWindowState = FWindow.window->windowState();
+  // On the window's screen, sized to it first: without a window manager (or with one that
+  // ignores the request) full screen and maximized would leave the view at its first size.
+  if (QScreen* screen = FWindow.window->screen()) {
+    FView->setGeometry(FPreferences.fullScreen ? screen->geometry() : screen->availableGeometry());
+  }
   if (FPreferences.fullScreen) {
     FView->showFullScreen();
   } else {

@@ -272,7 +272,7 @@ QString ReadingView::FooterText() const {
   const double inChapter = length == 0 ? 1.0 : double(FPage->EndOffset()) / length;
   QString text = FSource->TitleName(FBook);
   if (FBook != FCurrent) text += separator + FSource->TitleName(FCurrent);
-  text += separator + QStringLiteral("本章 %1 字").arg(FChapterCharacters);
+  text += QStringLiteral("（%1 字）").arg(FChapterCharacters);
   text += separator + QStringLiteral("本章 ") + Percent(inChapter) + QStringLiteral("　全书 ") +
           Percent(BookFraction());
   text += separator + TimeLeft(CharactersLeft(), FPreferences->charactersPerMinute);
@@ -462,6 +462,12 @@ bool ReadingView::eventFilter(QObject* watched, QEvent* event) {
     if (key->key() == Qt::Key_Escape || key->key() == Qt::Key_M) {
       FChapterList->hide();
       setFocus();
+      return true;
+    }
+    if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+      // Here, not through the list's activation: the key would go on to the page, which
+      // takes Enter for an edit.
+      JumpFromList();
       return true;
     }
   }

@@ -40,7 +40,10 @@ TEST_F(MainFormReadingViewTest, F11ReadsOnIntoTheNextChapter_EscReturnsThereWith
   EXPECT_FALSE(form.isVisible());
   EXPECT_EQ(view->Page()->Text(), EditorText());  // what is shown is what the editor shows
   while (view->Current() == form.Store().CurrentNode()) ASSERT_TRUE(view->Forward());
-  QTest::keyClick(view, Qt::Key_Space);  // nothing left in 第二章: stays on it
+  EXPECT_EQ(form.Store().GetOutline().PositionOf(view->Current()), 2);  // 第二章
+  QTest::keyClick(view, Qt::Key_Space);  // one page only: on into the next book's text
+  EXPECT_EQ(form.Store().GetOutline().PositionOf(view->Current()), 3);
+  QTest::keyClick(view, Qt::Key_Space, Qt::ShiftModifier);  // and back to 第二章's last page
   QTest::keyClick(view, Qt::Key_Escape);
   EXPECT_FALSE(view->isVisible());
   EXPECT_TRUE(form.isVisible());
@@ -56,7 +59,7 @@ TEST_F(MainFormReadingViewTest, OnABooksOwnTitle_TheViewStartsAtItsFirstChapter)
   ASSERT_TRUE(form.Commands().Run("view.reading"));
   ReadingView* view = View(form);
   EXPECT_EQ(form.Store().GetOutline().PositionOf(view->Current()), 1);
-  EXPECT_TRUE(view->FooterText().startsWith(QStringLiteral("小说　｜　第一章")));
+  EXPECT_TRUE(view->FooterText().startsWith(QStringLiteral("小说　｜　第一章（")));
   QTest::keyClick(view, Qt::Key_Escape);
   EXPECT_EQ(form.Store().GetOutline().PositionOf(form.Store().CurrentNode()), 1);
 }

@@ -137,7 +137,8 @@ TEST_F(ReadingViewTest, EditingKeys_AreAnsweredInTheFooter_AndChangeNothing) {
 
 TEST_F(ReadingViewTest, Footer_NamesBookAndChapter_WithPercentagesAndTimeLeft) {
   const QString footer = FView.FooterText();
-  EXPECT_TRUE(footer.startsWith(u"小说　｜　第一章"_qs)) << footer.toStdString();
+  EXPECT_TRUE(footer.startsWith(u"小说　｜　第一章（"_qs)) << footer.toStdString();
+  EXPECT_TRUE(footer.contains(QStringLiteral("（%1 字）").arg(4390))) << footer.toStdString();
   EXPECT_TRUE(footer.contains(u"本章 "_qs));
   EXPECT_TRUE(footer.contains(u"全书 "_qs));
   EXPECT_TRUE(footer.contains(u"剩余约"_qs));
@@ -168,6 +169,7 @@ TEST_F(ReadingViewTest, ChapterList_MarksTheCurrentTitle_AndEnterJumps) {
   QTest::keyClick(list, Qt::Key_Return);
   EXPECT_FALSE(FView.ChapterListShown());
   EXPECT_EQ(FView.Current(), FSource.third);
+  EXPECT_FALSE(FView.FooterText().contains(u"不能修改"_qs));  // Enter chose, it edited nothing
 }
 
 TEST_F(ReadingViewTest, AnUnreadableText_IsSaidAndTheViewStaysWhereItWas) {

@@ -104,7 +104,9 @@ TEST(ChmFileTest, HelpFileInAFolderNamedInChinese_Opens) {
   std::string error;
   auto file = ChmFile::Open(copy, &error);
   const bool opened = file != nullptr;
-  if (opened) EXPECT_EQ(file->DefaultTopic(), "/index.htm");
+  if (opened) {
+    EXPECT_EQ(file->DefaultTopic(), "/index.htm");
+  }
   file.reset();  // Windows removes no open file
   std::filesystem::remove_all(folder);
   EXPECT_TRUE(opened) << error;
