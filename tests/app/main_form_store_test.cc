@@ -1,6 +1,7 @@
 // The window's side of the library: start-up, the title switch, storing texts, shutdown.
 #include <fstream>
 
+#include <QDir>
 #include <QFile>
 #include <QPlainTextEdit>
 #include <QTest>
@@ -496,7 +497,9 @@ TEST_F(MainFormStoreTest, LibraryInTheUserDataFolder_IsAnnouncedOnceWhereItLives
     shown->show();
     QCoreApplication::processEvents();
     ASSERT_TRUE(shown->LibraryOpen());
-    const QString folder = QString::fromStdString(Paths().outline.parent_path().string());
+    // Shown with the platform's separators.
+    const QString folder =
+        QDir::toNativeSeparators(QString::fromStdString(Paths().outline.parent_path().string()));
     if (first) {
       ASSERT_EQ(recorded.informations.size(), 1u);
       EXPECT_TRUE(recorded.informations[0].contains(folder)) << recorded.informations[0].toStdString();
