@@ -85,6 +85,11 @@ void TMainForm::ExportEbookMenuItemClick() {
                                                 QFileDialog::DontConfirmOverwrite);
       },
       this);
+  dialog.SetCoverPicker([this](const QString& current) {
+    return QFileDialog::getOpenFileName(this, QString::fromUtf8("选择封面图片"), current,
+                                        QString::fromUtf8("图片 (*.png *.jpg *.jpeg)"), nullptr,
+                                        QFileDialog::DontUseNativeDialog);
+  });
   if (FEbookExportHook) FEbookExportHook(dialog);
   if (dialog.exec() != QDialog::Accepted) return;
   const TEbookExportDialog::Choice choice = dialog.GetChoice();
@@ -114,6 +119,15 @@ void TMainForm::ExportEbookMenuItemClick() {
   book.vertical = choice.vertical;
   book.identifier = ids.For(std::string(FStore->GetOutline().Title(node)));
   book.modified = QDateTime::currentDateTimeUtc().toString(Qt::ISODate).toStdString();
+  if (!choice.cover.isEmpty()) {
+    const Status cover = ebook::LoadCoverImage(Env::Default(), LocalPath(choice.cover), &book.coverImage);
+    if (!cover.IsOk()) {
+      FMessages->ShowError(
+          QString::fromUtf8("不能用“%1”作封面：它不是可读的 PNG 或 JPEG 图片。")
+              .arg(QDir::toNativeSeparators(choice.cover)));
+      return;
+    }
+  }
   BusyCursor busy;
   AppendProgress progress(this, FStore->GetOutline().SubtreeSize(node),
                           QString::fromUtf8("正在导出电子书：%1 / %2"));

@@ -47,7 +47,8 @@ constexpr Option kExportOptions[] = {
 constexpr Option kEpubOptions[] = {
     {"--author A", "names the author"},
     {"--lang L", "the book's language: zh-CN (the default) or zh-TW"},
-    {"--vertical", "writes the book top to bottom, pages right to left"}};
+    {"--vertical", "writes the book top to bottom, pages right to left"},
+    {"--cover FILE", "a PNG or JPEG picture as the cover (default: one with the title)"}};
 constexpr Option kSearchOptions[] = {{"--titles", "searches the titles alone"},
                                      {"--ignore-case", "folds Latin letters"}};
 
@@ -102,7 +103,7 @@ constexpr CommandHelp kCommands[] = {
      "Writes the text of title N (a position as list prints it) to FILE, creating or replacing\n"
      "it, with CR LF line ends.",
      kExportOptions},
-    {"export-epub", "LIBRARY N FILE.epub [--author A] [--vertical] [--lang zh-CN|zh-TW]",
+    {"export-epub", "LIBRARY N FILE.epub [--author A] [--vertical] [--lang zh-CN|zh-TW] [--cover FILE]",
      "writes title N and its descendants as an EPUB book",
      "Writes title N (a position as list prints it) as an EPUB 3 book to FILE.epub, creating\n"
      "or replacing it: the title's text first, each title below it a chapter, the table of\n"
@@ -403,9 +404,9 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
       const std::string& arg = rest[i];
       if (arg == "--vertical") {
         options.vertical = true;
-      } else if (arg == "--author" || arg == "--lang") {
+      } else if (arg == "--author" || arg == "--lang" || arg == "--cover") {
         if (i + 1 == rest.size()) return UsageError(command, arg + " needs a value", err);
-        (arg == "--author" ? options.author : options.language) = rest[++i];
+        (arg == "--author" ? options.author : arg == "--lang" ? options.language : options.cover) = rest[++i];
       } else if (arg.size() > 1 && arg[0] == '-') {
         return UsageError(command, "unknown option '" + arg + "'", err);
       } else {

@@ -76,6 +76,7 @@ struct EpubOptions {
   std::string author;             // UTF-8
   std::string language = "zh-CN";
   bool vertical = false;
+  std::string cover;              // a PNG or JPEG picture's path; empty: the generated cover
 };
 // Writes title N (its text first, each descendant a chapter) to file as an EPUB book; the
 // book's identifier is kept beside the library (ebook/library_books.h), so exporting again

@@ -50,6 +50,15 @@ int ExportEpubCommand(const std::filesystem::path& library, int32_t position,
   book.vertical = options.vertical;
   book.identifier = ids.For(name);
   book.modified = UtcTimestamp();
+  if (!options.cover.empty()) {
+    const Status cover = ebook::LoadCoverImage(
+        Env::Default(), std::filesystem::path(std::u8string(options.cover.begin(), options.cover.end())),
+        &book.coverImage);
+    if (!cover.IsOk()) {
+      PrintStoreError(err, cover);
+      return kExitFailure;
+    }
+  }
   Status status = ebook::ExportTitleAsEpub(
       store, node, book, std::filesystem::path(std::u8string(file.begin(), file.end())));
   if (!status.IsOk()) {

@@ -60,12 +60,20 @@ TEbookExportDialog::TEbookExportDialog(const QString& titleName, const QString& 
   fileRow->addWidget(FileEdit, 1);
   fileRow->addWidget(BrowseButton);
 
+  CoverEdit = new QLineEdit(this);
+  CoverEdit->setPlaceholderText(QString::fromUtf8("（不选：以书名生成封面）"));
+  CoverButton = new QPushButton(QString::fromUtf8("选择(&C)..."), this);
+  auto* coverRow = new QHBoxLayout;
+  coverRow->addWidget(CoverEdit, 1);
+  coverRow->addWidget(CoverButton);
+
   auto* form = new QFormLayout;
   form->addRow(QString::fromUtf8("书名(&T)："), TitleEdit);
   form->addRow(QString::fromUtf8("作者(&A)："), AuthorEdit);
   form->addRow(QString::fromUtf8("语言(&L)："), LanguageComboBox);
   form->addRow(QString::fromUtf8("排版："), layoutRow);
   form->addRow(QString::fromUtf8("文件(&F)："), fileRow);
+  form->addRow(QString::fromUtf8("封面(&P)："), coverRow);
 
   auto* buttons = new QDialogButtonBox(this);
   OkButton = buttons->addButton(QString::fromUtf8("确定"), QDialogButtonBox::AcceptRole);
@@ -84,6 +92,11 @@ TEbookExportDialog::TEbookExportDialog(const QString& titleName, const QString& 
     const QString chosen = FBrowse(QDir::fromNativeSeparators(FileEdit->text()));
     if (!chosen.isEmpty()) FileEdit->setText(QDir::toNativeSeparators(chosen));
   });
+  connect(CoverButton, &QPushButton::clicked, this, [this] {
+    if (!FPickCover) return;
+    const QString chosen = FPickCover(QDir::fromNativeSeparators(CoverEdit->text()));
+    if (!chosen.isEmpty()) CoverEdit->setText(QDir::toNativeSeparators(chosen));
+  });
   UpdateOk();
 }
 
@@ -99,6 +112,7 @@ TEbookExportDialog::Choice TEbookExportDialog::GetChoice() const {
   choice.language = LanguageComboBox->currentData().toString();
   choice.vertical = VerticalButton->isChecked();
   choice.file = QDir::fromNativeSeparators(FileEdit->text().trimmed());
+  choice.cover = QDir::fromNativeSeparators(CoverEdit->text().trimmed());
   if (!choice.file.endsWith(QLatin1String(".epub"), Qt::CaseInsensitive)) {
     choice.file += QLatin1String(".epub");
   }

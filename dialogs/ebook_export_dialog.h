@@ -7,6 +7,8 @@
 //   排版  横排 (horizontal) or 竖排 (vertical writing, pages right to left)
 //   文件  the file (default: the title's name made safe for a file name, ".epub", in the given
 //         folder); "浏览..." asks with browse(current); ".epub" is added to a name without it
+//   封面  a picture (PNG or JPEG) for the cover; empty: a plain one with the title.
+//         "选择..." asks with pickCover(current)
 // Enter accepts (OK is the default button), Escape cancels.
 #ifndef VELTRANE_DIALOGS_EBOOK_EXPORT_DIALOG_H_
 #define VELTRANE_DIALOGS_EBOOK_EXPORT_DIALOG_H_
@@ -34,6 +36,7 @@ class TEbookExportDialog : public QDialog {
     QString language;  // "zh-CN" or "zh-TW"
     bool vertical = false;
     QString file;
+    QString cover;  // empty: the generated cover
   };
 
   // browse(current file) gives the chosen file, empty when the user cancelled.
@@ -53,12 +56,21 @@ class TEbookExportDialog : public QDialog {
   QRadioButton* VerticalButton = nullptr;
   QLineEdit* FileEdit = nullptr;
   QPushButton* BrowseButton = nullptr;
+  QLineEdit* CoverEdit = nullptr;
+  QPushButton* CoverButton = nullptr;
   QPushButton* OkButton = nullptr;
   QPushButton* CancelButton = nullptr;
 
  private:
   void UpdateOk();
   std::function<QString(const QString&)> FBrowse;
+
+ public:
+  // The chooser of "选择..." beside 封面; without one the button does nothing.
+  void SetCoverPicker(std::function<QString(const QString&)> pick) { FPickCover = std::move(pick); }
+
+ private:
+  std::function<QString(const QString&)> FPickCover;
 };
 
 }  // namespace veltrane

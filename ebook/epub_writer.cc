@@ -1,5 +1,7 @@
 #include "ebook/epub_writer.h"
 
+#include "library/env.h"
+
 #include <algorithm>
 #include <random>
 
@@ -58,6 +60,18 @@ const char* ImageType(std::string_view bytes) {
 }
 
 }  // namespace
+
+Status LoadCoverImage(Env* env, const std::filesystem::path& file, std::string* bytes) {
+  if (env == nullptr) env = Env::Default();
+  Status status = env->ReadFile(file, bytes);
+  if (!status.IsOk()) return status;
+  if (ImageType(*bytes) == nullptr) {
+    bytes->clear();
+    return Status::Corruption("Cannot use file " + file.string() + " as a cover",
+                              "it is no PNG or JPEG image");
+  }
+  return Status::Ok();
+}
 
 std::u16string XmlSafe(std::u16string_view text) {
   std::u16string out;

@@ -24,12 +24,17 @@
 #define VELTRANE_EBOOK_EPUB_WRITER_H_
 
 #include <memory>
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "ebook/zip_writer.h"
 #include "library/status.h"
+
+namespace veltrane {
+class Env;
+}
 
 namespace veltrane::ebook {
 
@@ -42,6 +47,11 @@ struct EpubBook {
   bool vertical = false;
   std::string coverImage;         // PNG or JPEG bytes; empty: the generated cover
 };
+
+// Reads a picture the user chose for a cover. Corruption "Cannot use file F as a cover" when it
+// is no PNG or JPEG image (the writer would quietly use the generated cover instead), the
+// file layer's error when it cannot be read.
+Status LoadCoverImage(Env* env, const std::filesystem::path& file, std::string* bytes);
 
 class EpubWriter {
  public:

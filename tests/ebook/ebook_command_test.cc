@@ -66,6 +66,29 @@ TEST_F(EbookCommandTest, ExportAgainKeepsTheBooksIdentifier) {
   }
 }
 
+TEST_F(EbookCommandTest, ChosenCoverPicture_IsTheBooksCover_AndAnythingElseIsRefused) {
+  MakeLibrary(Gb(u"书\r\n"), {Gb(u"文")});
+  const std::string png = std::string("\x89PNG\r\n\x1a\n", 8) + "the rest of a picture";
+  WriteBytes(Folder() / "cover.png", png);
+  const Run made = Command({"export-epub", Lib(), "0", In("c.epub"), "--cover", In("cover.png")});
+  ASSERT_EQ(made.code, cli::kExitOk) << made.err;
+  ebook::ZipReader zip;
+  const std::string bytes = ReadBytes(Folder() / "c.epub");
+  ASSERT_TRUE(zip.Open(bytes, "c.epub").IsOk());
+  std::string cover;
+  ASSERT_TRUE(zip.Read("OEBPS/cover.png", &cover).IsOk());
+  EXPECT_EQ(cover, png);  // the picture as it was, not the generated page
+
+  WriteBytes(Folder() / "notes.txt", "no picture");
+  for (const char* file : {"notes.txt", "missing.png"}) {
+    SCOPED_TRACE(file);
+    const Run refused = Command({"export-epub", Lib(), "0", In("d.epub"), "--cover", In(file)});
+    EXPECT_EQ(refused.code, cli::kExitFailure);
+    EXPECT_NE(refused.err.find(In(file)), std::string::npos) << refused.err;
+    EXPECT_FALSE(std::filesystem::exists(Folder() / "d.epub"));
+  }
+}
+
 TEST_F(EbookCommandTest, UsageAndInputErrors) {
   MakeLibrary(Gb(u"书\r\n"), {Gb(u"文")});
   struct Bad {

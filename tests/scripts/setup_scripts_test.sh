@@ -46,8 +46,11 @@ if [ "$(id -u)" -eq 0 ] && command -v setpriv >/dev/null; then
   mkdir -p "$work/build/sub"
   touch "$work/build/sub/CMakeCache.txt"
   chmod 755 "$work" "$work/build" "$work/build/sub"
+  # The unprivileged user reads a copy: the checkout may lie in a folder only root can enter.
+  cp "$root/scripts/common.sh" "$work/common.sh"
+  chmod 644 "$work/common.sh"
   if out=$(setpriv --reuid=nobody --regid=nogroup --clear-groups bash -c \
-      "source '$root/scripts/common.sh'; veltrane_check_build_dir '$work/build'" 2>&1); then
+      "source '$work/common.sh'; veltrane_check_build_dir '$work/build'" 2>&1); then
     fail "a build folder of another user is not noticed"
   fi
   grep -q "holds files of root" <<<"$out" || fail "the message does not name the owner: $out"
@@ -55,7 +58,7 @@ if [ "$(id -u)" -eq 0 ] && command -v setpriv >/dev/null; then
   mkdir -p "$work/own"
   chown nobody "$work/own"
   setpriv --reuid=nobody --regid=nogroup --clear-groups bash -c \
-    "source '$root/scripts/common.sh'; veltrane_check_build_dir '$work/own'" ||
+    "source '$work/common.sh'; veltrane_check_build_dir '$work/own'" ||
     fail "a build folder of the user's own is refused"
 else
   echo "skipped the build folder check: it needs root and setpriv"
