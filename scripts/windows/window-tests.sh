@@ -25,17 +25,13 @@ skipped=(
   "EditorControlTest.Copy_GivesStructuralCharactersAsThemselvesAndPasteTakesThemBack|clipboard"
   "EditorControlTest.EditingOneLine_LeavesTheBytesOfEveryOtherLineAsTheyWere|pastes"
   "EditorControlTest.Nul_IsRemovedFromPasteDropAndInputMethodText|pastes"
-  # Simplified <-> traditional conversion needs OpenCC, which the Windows build does not have yet.
-  "MainFormCleanupTest.EachCommand_OnTheSelectionOrTheWholeTextAsOneUndoStep|no OpenCC"
-  "MainFormCleanupTest.InvalidBytesSurviveAConversionAndNoChangeLeavesTheTextUnmodified|no OpenCC"
+  "EditorControlTest.StrayBytesNeverPairWithTheirNewNeighbour|copies and pastes"
   # Wine moves the activation back to the main window after the first box closed, at times after
   # the dialog was already active (passed alone, fails in the full run).
   "QtMessageBoxesTest.ABoxStandsOverTheActiveDialogElseOverTheMainWindow|activation order"
   # Not yet explained: pass when run alone, fail after the tests before them (a title is current).
   "MainFormOutlineTest.NothingSelectedAtStart_TheFirstDownKeySelectsTheFirstTitle|order"
   "MainFormOutlineTest.AddTitle_WithoutSelectionPutsItFirstAtTheTop|order"
-  # Not yet explained: Space on the last page of a book's last chapter moves on to the next book.
-  "MainFormReadingViewTest.F11ReadsOnIntoTheNextChapter_EscReturnsThereWithNothingStored|space"
   # Not yet explained: a typed name "/abs/x.txt" (no drive) comes back empty.
   "TypedFileNamesTest.NamesAreTakenInTheOrderTypedAndRelativeToTheFolder|drive-less name"
 )
@@ -69,6 +65,9 @@ mkdir -p "$logs"
 programs=(tests/app/app_test tests/dialogs/dialogs_gui_test tests/outline/title_model_view_test)
 for program in "${programs[@]}"; do
   name=$(basename "$program")
+  # 简繁 reads OpenCC's dictionaries beside the program, as in the zip.
+  rm -rf "$build/$(dirname "$program")/opencc"
+  cp -r "$build/app/opencc" "$build/$(dirname "$program")/opencc"
   (cd "$build/$(dirname "$program")" && mkdir -p tmp && echo "$qt_conf" >qt.conf &&
     TMPDIR=$PWD/tmp exec timeout -k 10 "$limit" wine "./$name.exe" --gtest_filter="-$filter" \
       >"$logs/$name.log" 2>&1) &
