@@ -144,7 +144,7 @@ QtFileDialogs::QtFileDialogs(QWidget* parent) : QObject(parent), FParent(parent)
   FOpenDialog->setAcceptMode(QFileDialog::AcceptOpen);
   FOpenDialog->setFileMode(QFileDialog::ExistingFiles);
   FOpenDialog->setNameFilters(
-      {QString::fromUtf8("文本文件和电子书 (*.txt *.epub *.html *.htm)"),
+      {QString::fromUtf8("文本文件（自动识别编码）和电子书 (*.txt *.epub *.html *.htm)"),
        QString::fromUtf8("文本文件，自动识别编码 (*.txt)"),
        QString::fromUtf8("电子书 (*.epub *.html *.htm)"),
        QString::fromUtf8("所有文件，自动识别编码 (*)")});

@@ -659,7 +659,7 @@ TEST(QtFileDialogsTest, DialogsAreSetUpForTextFiles) {
   QtFileDialogs dialogs(&parent);
   QFileDialog* open = dialogs.OpenDialog();
   EXPECT_EQ(open->nameFilters(),
-            (QStringList{U("文本文件和电子书 (*.txt *.epub *.html *.htm)"),
+            (QStringList{U("文本文件（自动识别编码）和电子书 (*.txt *.epub *.html *.htm)"),
                          U("文本文件，自动识别编码 (*.txt)"), U("电子书 (*.epub *.html *.htm)"),
                          U("所有文件，自动识别编码 (*)")}));
   EXPECT_EQ(open->fileMode(), QFileDialog::ExistingFiles);
