@@ -115,7 +115,7 @@ int main() {
     if (ch >= 0xD800 && ch <= 0xDFFF) continue;
     std::string bytes = EncodeOne(c, ch);
     // A character ICU cannot store, or only as a one-byte substitute, is stored as '?'.
-    if (bytes.size() <= 1) bytes = "?";
+    if (bytes.size() <= 1) bytes.assign(1, '?');  // not = "?": GCC 12 warns wrongly (-Wrestrict)
     if (Pack(bytes) != inverse[ch] || bytes.size() != inverse_length[ch]) {
       exceptions.push_back({char16_t(ch), Pack(bytes), uint32_t(bytes.size())});
     }
