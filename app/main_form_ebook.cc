@@ -59,6 +59,17 @@ std::u16string Utf16(const QString& s) {
   return std::u16string(reinterpret_cast<const char16_t*>(s.utf16()), size_t(s.size()));
 }
 
+// An EPUB or HTML file read into one title with its chapters; the file's bytes go as soon as
+// they are read.
+Status ReadBookFile(const QString& file, ebook::BookTitle* book, std::vector<std::string>* warnings) {
+  std::string bytes;
+  Status status = ReadWholeFile(file, &bytes);
+  if (!status.IsOk()) return status;
+  return KindOf(file) == ebook::BookKind::kEpub
+             ? ebook::ReadEpub(bytes, QDir::toNativeSeparators(file).toStdString(), book, warnings)
+             : ebook::ReadHtml(bytes, text::ExtractTitleName(file), book);
+}
+
 }  // namespace
 
 bool TMainForm::IsBookFile(const QString& file) { return KindOf(file) != ebook::BookKind::kNone; }
@@ -141,16 +152,10 @@ void TMainForm::ExportEbookMenuItemClick() {
 }
 
 QModelIndex TMainForm::AppendBookFile(const QString& file, const QModelIndex& before) {
-  std::string bytes;
-  if (!ShowIfFailed(*FMessages, ReadWholeFile(file, &bytes))) return {};
   ebook::BookTitle book;
   std::vector<std::string> warnings;
+  if (!ShowIfFailed(*FMessages, ReadBookFile(file, &book, &warnings))) return {};
   const bool epub = KindOf(file) == ebook::BookKind::kEpub;
-  Status status = epub ? ebook::ReadEpub(bytes, QDir::toNativeSeparators(file).toStdString(),
-                                         &book, &warnings)
-                       : ebook::ReadHtml(bytes, text::ExtractTitleName(file), &book);
-  std::string().swap(bytes);
-  if (!ShowIfFailed(*FMessages, status)) return {};
   if (!epub) {
     // One text, as a text file's: the new title gets it through the editor.
     const QString name = text::DecodeStored(book.name);
@@ -178,7 +183,7 @@ QModelIndex TMainForm::AppendBookFile(const QString& file, const QModelIndex& be
     });
     if (TitleChanges* changes = FModel->Changes()) changes->TitleAdded(added.front(), TitleChanges::Added::kTitle);
   }
-  status = FStore->SaveOutline();
+  const Status status = FStore->SaveOutline();
   if (!status.IsOk() && FStore->IsOpen()) {
     OutlineHistory().Undo();
     OutlineHistory().ForgetUndone();
@@ -198,16 +203,9 @@ QModelIndex TMainForm::AppendBookFile(const QString& file, const QModelIndex& be
 }
 
 void TMainForm::ImportBookFile(const QString& file) {
-  std::string bytes;
-  if (!ShowIfFailed(*FMessages, ReadWholeFile(file, &bytes))) return;
   ebook::BookTitle book;
   std::vector<std::string> warnings;
-  const bool epub = KindOf(file) == ebook::BookKind::kEpub;
-  Status status = epub ? ebook::ReadEpub(bytes, QDir::toNativeSeparators(file).toStdString(),
-                                         &book, &warnings)
-                       : ebook::ReadHtml(bytes, text::ExtractTitleName(file), &book);
-  std::string().swap(bytes);
-  if (!ShowIfFailed(*FMessages, status)) return;
+  if (!ShowIfFailed(*FMessages, ReadBookFile(file, &book, &warnings))) return;
   Outline::Node* current = FStore->CurrentNode();
   // The book's chapters become children of the current title, stored at once; its own text
   // goes into the editor, as an imported text file's does.
@@ -229,7 +227,7 @@ void TMainForm::ImportBookFile(const QString& file) {
         for (Outline::Node* n : added) changes->TitleAdded(n, TitleChanges::Added::kChild);
       }
     }
-    status = FStore->SaveOutline();
+    const Status status = FStore->SaveOutline();
     if (!status.IsOk() && FStore->IsOpen()) {
       OutlineHistory().Undo();
       OutlineHistory().ForgetUndone();
