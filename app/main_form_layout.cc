@@ -83,28 +83,36 @@ void TMainForm::CreateLayout() {
   resize(kWindowWidth, kWindowHeight);
 
   Splitter = new QSplitter(Qt::Horizontal, this);
+  Splitter->setObjectName(QStringLiteral("Splitter"));
   Splitter->setHandleWidth(kSplitterWidth);
   Splitter->setChildrenCollapsible(false);
   Splitter->setOpaqueResize(true);
 
   // Left pane: the outline above the maker's caption.
   Panel1 = new QWidget(Splitter);
+  Panel1->setObjectName(QStringLiteral("Panel1"));
   QVBoxLayout* left = PaneLayout(Panel1);
   TreeView = new TitleView(Panel1);
+  TreeView->setObjectName(QStringLiteral("TreeView"));
   TreeView->setModel(FModel);
   TreeView->setFont(SongFont(12));
   TreeView->setContextMenuPolicy(Qt::DefaultContextMenu);
   left->addWidget(TreeView, 1);
   Panel3 = CaptionPanel(kMakerPanelHeight, Panel1);
+  Panel3->setObjectName(QStringLiteral("Panel3"));
   MakerLabel = NewSongCaption(QStringLiteral("Tarnwick"), 16, Qt::black, Qt::AlignCenter, Panel3);
+  MakerLabel->setObjectName(QStringLiteral("MakerLabel"));
   left->addWidget(Panel3);
 
   // Right pane: the title bar above the editor.
   Panel2 = new QWidget(Splitter);
+  Panel2->setObjectName(QStringLiteral("Panel2"));
   QVBoxLayout* right = PaneLayout(Panel2);
   Panel4 = CaptionPanel(kTitleBarHeight, Panel2);
+  Panel4->setObjectName(QStringLiteral("Panel4"));
   TitleLabel = NewSongCaption(QString::fromUtf8(kTitleBarCaption), 15, Qt::black, Qt::AlignCenter,
                                 Panel4);
+  TitleLabel->setObjectName(QStringLiteral("TitleLabel"));
   right->addWidget(Panel4);
 
   RichEdit = new EditorControl(Panel2);
@@ -176,6 +184,7 @@ void TMainForm::CreateStatusBar() {
       panel->setMinimumWidth(kStatusPanels[i].width);
     }
     bar->addWidget(panel, i != 3 ? 0 : 1);
+    panel->setObjectName(QStringLiteral("StatusPanel%1").arg(i));
     StatusPanels[i] = panel;
   }
 }

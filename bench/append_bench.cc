@@ -31,9 +31,11 @@
 #include "outline/title_model.h"
 #include "outline/title_view.h"
 #include "text/text_file.h"
+#include "tests/app/window_probe.h"
 
 namespace veltrane {
 namespace {
+using namespace veltrane::testing;
 
 namespace fs = std::filesystem;
 using bench::ExitOnError;
@@ -87,7 +89,7 @@ double TimeAppend(const fs::path& dir, const QStringList& files, bool autoSave,
     form.show();
     QCoreApplication::processEvents();
     TitleModel* model = form.Model();
-    form.TreeView->SelectTitle(bench::TitleAt(form, 0));
+    OutlineOf(form)->SelectTitle(bench::TitleAt(form, 0));
     seconds = Seconds([&] {
       form.AppendMenuItemClick();
       QCoreApplication::processEvents();
@@ -98,7 +100,7 @@ double TimeAppend(const fs::path& dir, const QStringList& files, bool autoSave,
       std::exit(1);
     }
     // The last file's text is still pending; it is not part of the measurement.
-    form.RichEdit->document()->setModified(false);
+    EditorOf(form)->document()->setModified(false);
     form.close();
   }
   QCoreApplication::processEvents();

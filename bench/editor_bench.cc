@@ -40,9 +40,11 @@
 #include "outline/title_view.h"
 #include "text/codepage.h"
 #include "text/transforms.h"
+#include "tests/app/window_probe.h"
 
 namespace veltrane {
 namespace {
+using namespace veltrane::testing;
 
 namespace fs = std::filesystem;
 
@@ -72,21 +74,21 @@ fs::path MakeLibrary(const fs::path& dir) {
 }
 
 void SelectTitle(TMainForm& form, int position) {
-  form.TreeView->SelectTitle(bench::TitleAt(form, position));
+  OutlineOf(form)->SelectTitle(bench::TitleAt(form, position));
   QCoreApplication::processEvents();
 }
 
 // Puts text into the editor untimed, as a fresh edit with everything selected.
 void ResetSelectedText(TMainForm& form, const QString& text) {
-  form.RichEdit->setPlainText(text);
-  form.RichEdit->selectAll();
+  EditorOf(form)->setPlainText(text);
+  EditorOf(form)->selectAll();
   QCoreApplication::processEvents();
 }
 
 void TransformBench(TMainForm& form, int repeats) {
   SelectTitle(form, 0);
   // The text with "\n" between lines, as the transforms' results come decoded.
-  const QString original = form.RichEdit->toPlainText();
+  const QString original = EditorOf(form)->toPlainText();
   const std::string stored = text::EditorToStored(original);
   const struct {
     const char* name;
@@ -109,14 +111,14 @@ void TransformBench(TMainForm& form, int repeats) {
         (form.*c.handler)();
         form.repaint();
       }));
-      const bool same = form.RichEdit->toPlainText() == result;
+      const bool same = EditorOf(form)->toPlainText() == result;
       ResetSelectedText(form, original);
       baseline.push_back(Seconds([&] {
-        QTextCursor cursor = form.RichEdit->textCursor();
+        QTextCursor cursor = EditorOf(form)->textCursor();
         cursor.beginEditBlock();
         cursor.insertText(result);
         cursor.endEditBlock();
-        form.RichEdit->setTextCursor(cursor);
+        EditorOf(form)->setTextCursor(cursor);
         form.repaint();
       }));
       if (!same) {
@@ -129,21 +131,21 @@ void TransformBench(TMainForm& form, int repeats) {
                 "ratio %.2f (limit 2)\n",
                 c.name, m * 1e3, b * 1e3, m / b);
   }
-  form.RichEdit->document()->setModified(false);  // do not store the benchmark's edits
+  EditorOf(form)->document()->setModified(false);  // do not store the benchmark's edits
 }
 
 void FindBench(TMainForm& form, BenchMessages& messages, int repeats) {
   SelectTitle(form, 1);
   // A word near the end, found nowhere before it.
   const QString marker = QStringLiteral("Veltrane");
-  QTextCursor at(form.RichEdit->document());
-  at.setPosition(form.RichEdit->document()->characterCount() * 95 / 100);
+  QTextCursor at(EditorOf(form)->document());
+  at.setPosition(EditorOf(form)->document()->characterCount() * 95 / 100);
   at.insertText(marker);
-  form.RichEdit->document()->setModified(false);
+  EditorOf(form)->document()->setModified(false);
   const QString editorText = form.EditorText();
   const std::u16string text(editorText.utf16(), editorText.utf16() + editorText.size());
   form.FindMenuItemClick();
-  form.FindDialog->hide();
+  FindDialogOf(form)->hide();
   QCoreApplication::processEvents();
 
   const struct {
@@ -158,13 +160,13 @@ void FindBench(TMainForm& form, BenchMessages& messages, int repeats) {
       {"at 95%, any case      ", marker, false},
   };
   for (const auto& c : cases) {
-    form.FindDialog->FindEdit->setText(c.what);
-    form.FindDialog->MatchCaseCheckBox->setChecked(c.matchCase);
+    FindDialogOf(form)->FindEdit->setText(c.what);
+    FindDialogOf(form)->MatchCaseCheckBox->setChecked(c.matchCase);
     const std::u16string what(c.what.utf16(), c.what.utf16() + c.what.size());
     std::vector<double> measured, baseline, searchAlone, documentFind;
     size_t found = 0;
     for (int i = 0; i < repeats; ++i) {
-      form.RichEdit->moveCursor(QTextCursor::Start);
+      EditorOf(form)->moveCursor(QTextCursor::Start);
       QCoreApplication::processEvents();
       measured.push_back(Seconds([&] {
         form.FindNextMenuItemClick();
@@ -180,11 +182,11 @@ void FindBench(TMainForm& form, BenchMessages& messages, int repeats) {
       documentFind.push_back(Seconds([&] {
         const QTextDocument::FindFlags flags =
             c.matchCase ? QTextDocument::FindCaseSensitively : QTextDocument::FindFlags();
-        (void)form.RichEdit->document()->find(c.what, 0, flags);
+        (void)EditorOf(form)->document()->find(c.what, 0, flags);
       }));
     }
-    const int selected = form.RichEdit->textCursor().selectionStart();
-    const bool agrees = found == text.size() ? !form.RichEdit->textCursor().hasSelection()
+    const int selected = EditorOf(form)->textCursor().selectionStart();
+    const bool agrees = found == text.size() ? !EditorOf(form)->textCursor().hasSelection()
                                              : size_t(selected) == found;
     const double m = Median(measured), b = Median(baseline);
     std::printf("find_10mb   %s Find next %.1f ms, std::search %.1f ms, ratio %.2f; of which "
@@ -202,35 +204,35 @@ void KeyRelease(QWidget* widget) {
 
 void CaretBench(TMainForm& form) {
   SelectTitle(form, 0);
-  form.RichEdit->setFocus();
+  EditorOf(form)->setFocus();
   auto readOut = [&form](int position) {
     std::vector<double> times;
     for (int k = 0; k < 200; ++k) {
-      QTextCursor cursor = form.RichEdit->textCursor();
+      QTextCursor cursor = EditorOf(form)->textCursor();
       cursor.setPosition(position + k);
-      form.RichEdit->setTextCursor(cursor);
+      EditorOf(form)->setTextCursor(cursor);
       QCoreApplication::processEvents();
       times.push_back(Seconds([&] {
-        KeyRelease(form.RichEdit);
+        KeyRelease(EditorOf(form));
         form.statusBar()->repaint();
       }));
     }
     return times;
   };
-  const std::vector<double> lines = readOut(form.RichEdit->document()->characterCount() / 2);
+  const std::vector<double> lines = readOut(EditorOf(form)->document()->characterCount() / 2);
   // Everything selected, the caret at the end: the column counts back over the whole text.
   std::vector<double> all;
   for (int k = 0; k < 50; ++k) {
-    form.RichEdit->selectAll();
+    EditorOf(form)->selectAll();
     QCoreApplication::processEvents();
     all.push_back(Seconds([&] {
-      KeyRelease(form.RichEdit);
+      KeyRelease(EditorOf(form));
       form.statusBar()->repaint();
     }));
   }
   // The same text as one line, the caret near its end: the column counts the whole line.
   const QString merged = text::StoredToEditor(text::MergeLines(text::EditorToStored(form.EditorText())));
-  form.RichEdit->setPlainText(merged);
+  EditorOf(form)->setPlainText(merged);
   const std::vector<double> oneLine = readOut(int(merged.size()) - 201);
   const QString status = form.StatusPanelText(0) + QLatin1Char(' ') + form.StatusPanelText(1) +
                          QLatin1Char(' ') + form.StatusPanelText(2);
@@ -243,7 +245,7 @@ void CaretBench(TMainForm& form) {
               "frame; status shows %s\n",
               Median(oneLine) * 1e3, Slowest(oneLine) * 1e3, Median(oneLine) * 1e3 / 16 * 100,
               status.toLocal8Bit().constData());
-  form.RichEdit->document()->setModified(false);
+  EditorOf(form)->document()->setModified(false);
 }
 
 }  // namespace

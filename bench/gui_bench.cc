@@ -36,9 +36,11 @@
 #include "outline/title_model.h"
 #include "outline/title_view.h"
 #include "text/codepage.h"
+#include "tests/app/window_probe.h"
 
 namespace veltrane {
 namespace {
+using namespace veltrane::testing;
 
 namespace fs = std::filesystem;
 using bench::CloseWindow;
@@ -162,16 +164,16 @@ void TextBench(const fs::path& dir, int repeats, MessageBoxes* messages) {
 
   std::vector<double> measured, baseline;
   for (int i = 0; i < repeats; ++i) {
-    form->TreeView->SelectTitle(smallTitle);
+    OutlineOf(*form)->SelectTitle(smallTitle);
     QCoreApplication::processEvents();
     measured.push_back(Seconds([&] {
-      form->TreeView->SelectTitle(bigTitle);
+      OutlineOf(*form)->SelectTitle(bigTitle);
       form->repaint();
     }));
-    form->RichEdit->clear();
+    EditorOf(*form)->clear();
     QCoreApplication::processEvents();
     baseline.push_back(Seconds([&] {
-      form->RichEdit->setPlainText(decoded);
+      EditorOf(*form)->setPlainText(decoded);
       form->repaint();
     }));
   }
@@ -181,12 +183,12 @@ void TextBench(const fs::path& dir, int repeats, MessageBoxes* messages) {
               m * 1e3, b * 1e3, m / b, loaded.IsOk() ? "" : " LOAD FAILED");
 
   // Typing into the middle of the text, the window painted after every key.
-  form->TreeView->SelectTitle(smallTitle);
-  form->TreeView->SelectTitle(bigTitle);
+  OutlineOf(*form)->SelectTitle(smallTitle);
+  OutlineOf(*form)->SelectTitle(bigTitle);
   QPlainTextEdit bare;
-  bare.resize(form->RichEdit->size());
+  bare.resize(EditorOf(*form)->size());
   // The same face and size as the window's editor: the fonts' own costs differ several-fold.
-  bare.setFont(form->RichEdit->font());
+  bare.setFont(EditorOf(*form)->font());
   bare.setPlainText(decoded);
   bare.show();
   QCoreApplication::processEvents();
@@ -211,14 +213,14 @@ void TextBench(const fs::path& dir, int repeats, MessageBoxes* messages) {
     }
   };
   std::vector<double> window, editor;
-  typing(form->RichEdit, &window);
+  typing(EditorOf(*form), &window);
   typing(&bare, &editor);
   const double wm = Median(window), em = Median(editor);
   std::printf("type_5mb    one key in the window %.2f ms (slowest %.2f ms), in a bare editor "
               "%.2f ms (slowest %.2f ms), ratio %.2f; %.0f%% of a 16 ms frame; status shows %s\n",
               wm * 1e3, Slowest(window) * 1e3, em * 1e3, Slowest(editor) * 1e3, wm / em,
               wm * 1e3 / 16 * 100, form->StatusPanelText(2).toLocal8Bit().constData());
-  form->RichEdit->document()->setModified(false);  // do not store the typing
+  EditorOf(*form)->document()->setModified(false);  // do not store the typing
   CloseWindow(std::move(form));
 }
 
@@ -233,32 +235,32 @@ void ReadingBench(const fs::path& dir, int repeats, MessageBoxes* messages) {
   const QModelIndex bigTitle = bench::TitleAt(*form, 0);
   const QModelIndex smallTitle = bench::TitleAt(*form, 1);
   ReadingPositions& places = form->Reading().Positions();
-  form->TreeView->SelectTitle(bigTitle);
+  OutlineOf(*form)->SelectTitle(bigTitle);
   QCoreApplication::processEvents();
   // The reader's place: the middle of the text, on screen.
-  QTextCursor middle = form->RichEdit->textCursor();
-  middle.setPosition(form->RichEdit->document()->characterCount() / 2);
-  form->RichEdit->setTextCursor(middle);
-  form->RichEdit->centerCursor();
+  QTextCursor middle = EditorOf(*form)->textCursor();
+  middle.setPosition(EditorOf(*form)->document()->characterCount() / 2);
+  EditorOf(*form)->setTextCursor(middle);
+  EditorOf(*form)->centerCursor();
   const int place = middle.position();
-  form->TreeView->SelectTitle(smallTitle);
+  OutlineOf(*form)->SelectTitle(smallTitle);
   const std::vector<ReadingPosition> kept = places.TakeAll();
   std::vector<double> measured, baseline;
   for (int i = 0; i < repeats; ++i) {
     for (const ReadingPosition& place : kept) places.Set(place);
     measured.push_back(Seconds([&] {
-      form->TreeView->SelectTitle(bigTitle);
+      OutlineOf(*form)->SelectTitle(bigTitle);
       form->repaint();
     }));
-    const int caret = form->RichEdit->textCursor().position();
-    form->TreeView->SelectTitle(smallTitle);
+    const int caret = EditorOf(*form)->textCursor().position();
+    OutlineOf(*form)->SelectTitle(smallTitle);
     (void)places.TakeAll();
     QCoreApplication::processEvents();
     baseline.push_back(Seconds([&] {
-      form->TreeView->SelectTitle(bigTitle);
+      OutlineOf(*form)->SelectTitle(bigTitle);
       form->repaint();
     }));
-    form->TreeView->SelectTitle(smallTitle);
+    OutlineOf(*form)->SelectTitle(smallTitle);
     (void)places.TakeAll();
     QCoreApplication::processEvents();
     if (caret != place) std::printf("reading_5mb PLACE NOT RESTORED\n");

@@ -26,9 +26,11 @@
 #include "library/library_store.h"
 #include "outline/title_model.h"
 #include "outline/title_view.h"
+#include "tests/app/window_probe.h"
 
 namespace veltrane {
 namespace {
+using namespace veltrane::testing;
 
 using bench::Median;
 using bench::Seconds;
@@ -37,7 +39,7 @@ using bench::Slowest;
 constexpr double kFrame = 0.016;
 
 void Select(TMainForm& form, int position) {
-  form.TreeView->SelectTitle(form.Model()->IndexOf(form.Store().GetOutline().AtPosition(position)));
+  OutlineOf(form)->SelectTitle(form.Model()->IndexOf(form.Store().GetOutline().AtPosition(position)));
   QCoreApplication::processEvents();
 }
 

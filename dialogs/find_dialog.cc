@@ -15,6 +15,7 @@
 namespace veltrane {
 
 TFindDialog::TFindDialog(QWidget* parent) : QDialog(parent) {
+  setObjectName(QStringLiteral("FindDialog"));
   setWindowTitle(QStringLiteral("查找"));
   setModal(false);
   setFont(SongFont(12));

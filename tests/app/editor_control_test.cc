@@ -16,6 +16,7 @@
 #include "library/library_store.h"
 #include "tests/app/main_form_fixture.h"
 #include "text/codepage.h"
+#include "tests/app/window_probe.h"
 
 namespace veltrane::testing {
 namespace {
@@ -30,13 +31,13 @@ class EditorControlTest : public MainFormTest {
     form->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
     Select(0);
-    form->RichEdit->setFocus();
+    EditorOf(*form)->setFocus();
   }
-  EditorControl* Editor() const { return static_cast<EditorControl*>(form->RichEdit); }
+  EditorControl* Editor() const { return static_cast<EditorControl*>(EditorOf(*form)); }
   void PutCaret(int position) {
-    QTextCursor cursor = form->RichEdit->textCursor();
+    QTextCursor cursor = EditorOf(*form)->textCursor();
     cursor.setPosition(position);
-    form->RichEdit->setTextCursor(cursor);
+    EditorOf(*form)->setTextCursor(cursor);
   }
   // The stored bytes of the current title's record.
   std::string StoredText() const {
@@ -51,7 +52,7 @@ class EditorControlTest : public MainFormTest {
   }
   void TearDown() override {
     if (form) form->RichEditPopupMenu->hide();
-    if (form) form->RichEdit->document()->setModified(false);
+    if (form) EditorOf(*form)->document()->setModified(false);
     QApplication::clipboard()->clear();
     MainFormTest::TearDown();
   }
@@ -63,8 +64,8 @@ class EditorControlTest : public MainFormTest {
 TEST_F(EditorControlTest, EmptyClipboard_PasteByEveryRouteDoesNothing) {
   OpenOn({{0, "甲", "一二"}});
   const std::vector<std::pair<const char*, std::function<void()>>> routes = {
-      {"Ctrl+V", [&] { QTest::keyClick(form->RichEdit, Qt::Key_V, Qt::ControlModifier); }},
-      {"Shift+Insert", [&] { QTest::keyClick(form->RichEdit, Qt::Key_Insert, Qt::ShiftModifier); }},
+      {"Ctrl+V", [&] { QTest::keyClick(EditorOf(*form), Qt::Key_V, Qt::ControlModifier); }},
+      {"Shift+Insert", [&] { QTest::keyClick(EditorOf(*form), Qt::Key_Insert, Qt::ShiftModifier); }},
       {"Edit menu", [&] { form->PasteMenuItem->trigger(); }},
       {"toolbar", [&] { form->PasteToolButton->trigger(); }},
       {"popup", [&] { form->PastePopupItem->trigger(); }},
@@ -108,13 +109,13 @@ TEST_F(EditorControlTest, Nul_IsRemovedFromPasteDropAndInputMethodText) {
 
   auto* dropped = new QMimeData;
   dropped->setText(QString::fromUtf16(u"c\0d", 3));
-  const QPoint at = form->RichEdit->cursorRect(form->RichEdit->textCursor()).center();
+  const QPoint at = EditorOf(*form)->cursorRect(EditorOf(*form)->textCursor()).center();
   QDragEnterEvent enter(at, Qt::CopyAction, dropped, Qt::LeftButton, Qt::NoModifier);
-  QApplication::sendEvent(form->RichEdit->viewport(), &enter);
+  QApplication::sendEvent(EditorOf(*form)->viewport(), &enter);
   QDragMoveEvent move(at, Qt::CopyAction, dropped, Qt::LeftButton, Qt::NoModifier);
-  QApplication::sendEvent(form->RichEdit->viewport(), &move);
+  QApplication::sendEvent(EditorOf(*form)->viewport(), &move);
   QDropEvent drop(at, Qt::CopyAction, dropped, Qt::LeftButton, Qt::NoModifier);
-  QApplication::sendEvent(form->RichEdit->viewport(), &drop);
+  QApplication::sendEvent(EditorOf(*form)->viewport(), &drop);
   EXPECT_TRUE(drop.isAccepted());
   EXPECT_EQ(EditorText().size(), 5) << EditorText().toStdString();
   EXPECT_FALSE(EditorText().contains(QChar(u'\0')));
@@ -124,7 +125,7 @@ TEST_F(EditorControlTest, Nul_IsRemovedFromPasteDropAndInputMethodText) {
   PutCaret(int(EditorText().size()));
   QInputMethodEvent commit;
   commit.setCommitString(QString::fromUtf16(u"\u4E8C\0\u4E09", 3));
-  QApplication::sendEvent(form->RichEdit, &commit);
+  QApplication::sendEvent(EditorOf(*form), &commit);
   EXPECT_TRUE(EditorText().endsWith(QString::fromUtf8("二三")));
 
   form->SaveMenuItem->trigger();
@@ -146,11 +147,11 @@ TEST_F(EditorControlTest, EditingOneLine_LeavesTheBytesOfEveryOtherLineAsTheyWer
        "a\rb\nc\n\rd\r\rXe\r\nf\u2028g\u2029h\uFDD0i\uFDD1j"},
       {"break line b", [this] {
          PutCaret(2);
-         QTest::keyClick(form->RichEdit, Qt::Key_Return);
+         QTest::keyClick(EditorOf(*form), Qt::Key_Return);
        }, "a\r\r\nb\nc\n\rd\r\re\r\nf\u2028g\u2029h\uFDD0i\uFDD1j"},
       {"join d to the line above", [this] {
          PutCaret(7);
-         QTest::keyClick(form->RichEdit, Qt::Key_Backspace);
+         QTest::keyClick(EditorOf(*form), Qt::Key_Backspace);
        }, "a\rb\nc\nd\r\re\r\nf\u2028g\u2029h\uFDD0i\uFDD1j"},
       {"paste two lines into line c", [this] {
          QApplication::clipboard()->setText(QStringLiteral("1\n2"));
@@ -159,7 +160,7 @@ TEST_F(EditorControlTest, EditingOneLine_LeavesTheBytesOfEveryOtherLineAsTheyWer
        }, "a\rb\nc1\r\n2\n\rd\r\re\r\nf\u2028g\u2029h\uFDD0i\uFDD1j"},
       {"bigger font, then type at the end", [this] {
          form->BigFontMenuItem->trigger();
-         form->RichEdit->moveCursor(QTextCursor::End);
+         EditorOf(*form)->moveCursor(QTextCursor::End);
          Type(QStringLiteral("Z"));
        }, original + "Z"},
   };
@@ -169,7 +170,7 @@ TEST_F(EditorControlTest, EditingOneLine_LeavesTheBytesOfEveryOtherLineAsTheyWer
     // Through another title first: nothing of its line ends may stay behind.
     Select(1);
     Select(0);
-    EXPECT_EQ(form->RichEdit->document()->blockCount(), 8) << "the four characters break no line";
+    EXPECT_EQ(EditorOf(*form)->document()->blockCount(), 8) << "the four characters break no line";
     EXPECT_EQ(ShownLength(), int64_t(text::EncodeStored(QString::fromStdString(original)).size()));
     c.edit();
     EXPECT_EQ(ShownLength(),
@@ -177,8 +178,8 @@ TEST_F(EditorControlTest, EditingOneLine_LeavesTheBytesOfEveryOtherLineAsTheyWer
     form->SaveMenuItem->trigger();
     EXPECT_EQ(text::DecodeStored(StoredText()), QString::fromStdString(c.expected));
     // Back to the original for the next case.
-    form->RichEdit->document()->undo();
-    form->RichEdit->document()->setModified(false);
+    EditorOf(*form)->document()->undo();
+    EditorOf(*form)->document()->setModified(false);
     ASSERT_TRUE(form->Store().SaveTitleText(text::EncodeStored(QString::fromStdString(original))).IsOk());
   }
 }
@@ -189,7 +190,7 @@ TEST_F(EditorControlTest, Copy_GivesStructuralCharactersAsThemselvesAndPasteTake
   form->SelAllMenuItem->trigger();
   form->CopyMenuItem->trigger();
   EXPECT_EQ(QApplication::clipboard()->text(), QString::fromUtf8("h\uFDD0i\nj\u2028k"));
-  form->RichEdit->moveCursor(QTextCursor::End);
+  EditorOf(*form)->moveCursor(QTextCursor::End);
   form->PasteMenuItem->trigger();
   form->SaveMenuItem->trigger();
   EXPECT_EQ(text::DecodeStored(StoredText()), QString::fromUtf8("h\uFDD0i\r\nj\u2028kh\uFDD0i\r\nj\u2028k"));
@@ -209,21 +210,21 @@ TEST_F(EditorControlTest, StrayBytesNeverPairWithTheirNewNeighbour) {
   ASSERT_EQ(EditorText(), "caf" + stray + " s");
 
   PutCaret(4);
-  QTest::keyClick(form->RichEdit, Qt::Key_Delete);
+  QTest::keyClick(EditorOf(*form), Qt::Key_Delete);
   EXPECT_EQ(EditorText(), "caf" + r + "s");
   form->SaveMenuItem->trigger();
   EXPECT_EQ(StoredText(), "caf\x84\x31\xA4\x37s"s);
   EXPECT_EQ(text::StoredToEditor(StoredText()), EditorText());
-  form->RichEdit->undo();
+  EditorOf(*form)->undo();
   EXPECT_EQ(EditorText(), "caf" + stray + " s") << "one undo takes the edit and its mark back";
 
   // Copied within the program, the byte stays a byte where it stands alone.
-  QTextCursor select(form->RichEdit->document());
+  QTextCursor select(EditorOf(*form)->document());
   select.setPosition(3);
   select.setPosition(4, QTextCursor::KeepAnchor);
-  form->RichEdit->setTextCursor(select);
+  EditorOf(*form)->setTextCursor(select);
   form->CopyMenuItem->trigger();
-  form->RichEdit->moveCursor(QTextCursor::End);
+  EditorOf(*form)->moveCursor(QTextCursor::End);
   form->PasteMenuItem->trigger();
   EXPECT_EQ(EditorText(), "caf" + stray + " s" + stray);
 

@@ -11,6 +11,7 @@
 #include "dialogs/option_form.h"
 #include "outline/title_view.h"
 #include "tests/app/main_form_fixture.h"
+#include "tests/app/window_probe.h"
 
 namespace veltrane::testing {
 namespace {
@@ -43,12 +44,12 @@ TEST_F(EditorLineSpacingTest, ChineseLines_AreSeparatedAtEveryFontSize) {
   form = OpenForm(&boxes);
   form->resize(1600, 900);
   Select(0);
-  form->TreeView->setFocus();  // no caret in the editor: only the text has ink
+  OutlineOf(*form)->setFocus();  // no caret in the editor: only the text has ink
   for (int points = TMainForm::kMinFontSize; points <= TMainForm::kMaxFontSize; ++points) {
     SCOPED_TRACE("points " + std::to_string(points));
-    SetFontPoints(form->RichEdit, points);
+    SetFontPoints(EditorOf(*form), points);
     QApplication::processEvents();
-    const QImage image = form->RichEdit->viewport()->grab().toImage();
+    const QImage image = EditorOf(*form)->viewport()->grab().toImage();
     const std::vector<InkRows> runs = InkRowRuns(image);
     ASSERT_GE(runs.size(), 2u);
     const int glyphHeight = runs[0].bottom - runs[0].top + 1;
@@ -63,14 +64,14 @@ TEST_F(EditorLineSpacingTest, ChineseTitles_AreSeparatedAtEveryOutlineFontSize) 
   RecordingMessages boxes;
   form = OpenForm(&boxes);
   form->resize(1600, 900);
-  form->Splitter->setSizes({1000, 600});
+  SplitterOf(*form)->setSizes({1000, 600});
   Select(0);  // highlighted: the titles measured are the two below it
   for (int points = TOptionForm::kTreeFontMinimum; points <= TOptionForm::kTreeFontMaximum;
        ++points) {
     SCOPED_TRACE("points " + std::to_string(points));
-    SetFontPoints(form->TreeView, points);
+    SetFontPoints(OutlineOf(*form), points);
     QApplication::processEvents();
-    const std::vector<InkRows> runs = InkRowRuns(form->TreeView->viewport()->grab().toImage());
+    const std::vector<InkRows> runs = InkRowRuns(OutlineOf(*form)->viewport()->grab().toImage());
     ASSERT_GE(runs.size(), 3u);
     const InkRows& upper = runs[runs.size() - 2];
     const InkRows& lower = runs[runs.size() - 1];

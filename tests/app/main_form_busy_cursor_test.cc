@@ -12,6 +12,7 @@
 #include "app/file_dialogs.h"
 #include "dialogs/busy_cursor.h"
 #include "tests/app/main_form_fixture.h"
+#include "tests/app/window_probe.h"
 
 namespace veltrane::testing {
 namespace {
@@ -100,7 +101,7 @@ TEST_F(MainFormBusyCursorTest, LongerOperationsShowTheBusyCursorAndPutItBack) {
        Watch::kEditor},
       {"Import", [this](TMainForm&) { Select(0); }, [](TMainForm& f) { f.ImportMenuItemClick(); },
        Watch::kEditor},
-      {"Split", [this](TMainForm& f) { Select(0); f.RichEdit->selectAll(); },
+      {"Split", [this](TMainForm& f) { Select(0); EditorOf(f)->selectAll(); },
        [](TMainForm& f) { f.SplitMenuItemClick(); }, Watch::kEditor},
       {"Export", [this](TMainForm&) { Select(0); }, [](TMainForm& f) { f.ExportMenuItemClick(); },
        Watch::kError},
@@ -115,7 +116,7 @@ TEST_F(MainFormBusyCursorTest, LongerOperationsShowTheBusyCursorAndPutItBack) {
     FEnv.busy = FEnv.idle = 0;
     int editorBusy = 0;
     int editorIdle = 0;
-    const auto watcher = QObject::connect(form->RichEdit, &QPlainTextEdit::textChanged, [&] {
+    const auto watcher = QObject::connect(EditorOf(*form), &QPlainTextEdit::textChanged, [&] {
       ++(BusyCursor::Shown() ? editorBusy : editorIdle);
     });
     c.run(*form);

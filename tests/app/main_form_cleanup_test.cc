@@ -23,6 +23,7 @@
 #include "outline/title_view.h"
 #include "tests/app/main_form_fixture.h"
 #include "text/codepage.h"
+#include "tests/app/window_probe.h"
 
 namespace veltrane::testing {
 namespace {
@@ -74,21 +75,21 @@ TEST_F(MainFormCleanupTest, EachCommand_OnTheSelectionOrTheWholeTextAsOneUndoSte
     Open();
     Select(0);
     const QString before = EditorText();
-    form->RichEdit->setFocus();
-    SetSelection(form->RichEdit, c.anchor, c.position);
+    EditorOf(*form)->setFocus();
+    SetSelection(EditorOf(*form), c.anchor, c.position);
     if (c.key.key() == Qt::Key_unknown) {
       form->TidyMenu->popup(QPoint(0, 0));  // opening the submenu runs its enabling
       ASSERT_TRUE((form.get()->*c.entry)->isEnabled());
       form->TidyMenu->hide();
       (form.get()->*c.entry)->trigger();
     } else {
-      QTest::keyClick(form->RichEdit, c.key.key(), c.key.keyboardModifiers());
+      QTest::keyClick(EditorOf(*form), c.key.key(), c.key.keyboardModifiers());
     }
     EXPECT_EQ(EditorText(), QString::fromUtf8(c.expected));
     EXPECT_TRUE(form->EditorModified());
-    QTest::keyClick(form->RichEdit, Qt::Key_Z, Qt::ControlModifier);
+    QTest::keyClick(EditorOf(*form), Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(EditorText(), before) << "one undo takes the command back";
-    form->RichEdit->document()->setModified(false);
+    EditorOf(*form)->document()->setModified(false);
     ASSERT_TRUE(Close());
   }
 }
@@ -103,9 +104,9 @@ TEST_F(MainFormCleanupTest, InvalidBytesSurviveAConversionAndNoChangeLeavesTheTe
   }
   Open();
   Select(0);
-  QTest::keyClick(form->RichEdit, Qt::Key_H, Qt::ControlModifier | Qt::ShiftModifier);
+  QTest::keyClick(EditorOf(*form), Qt::Key_H, Qt::ControlModifier | Qt::ShiftModifier);
   EXPECT_FALSE(form->EditorModified()) << "nothing to change: no edit made";
-  QTest::keyClick(form->RichEdit, Qt::Key_T, Qt::ControlModifier | Qt::ShiftModifier);
+  QTest::keyClick(EditorOf(*form), Qt::Key_T, Qt::ControlModifier | Qt::ShiftModifier);
   ASSERT_TRUE(form->EditorModified());
   form->SaveMenuItemClick();
   std::string stored;
@@ -117,7 +118,7 @@ TEST_F(MainFormCleanupTest, TidyKeysDoNothingWithoutAnEditableText) {
   WriteLibrary({{0, "空", ""}});
   Open();
   Select(0);
-  QTest::keyClick(form->RichEdit, Qt::Key_T, Qt::ControlModifier | Qt::ShiftModifier);
+  QTest::keyClick(EditorOf(*form), Qt::Key_T, Qt::ControlModifier | Qt::ShiftModifier);
   EXPECT_EQ(EditorText(), QString());
   EXPECT_FALSE(form->EditorModified());
   EXPECT_TRUE(messages->errors.empty());
@@ -152,7 +153,7 @@ TEST_F(MainFormCleanupTest, ChapterSplit_PreviewUntickCommitAndUndo) {
       QTest::keyClick(&dialog, Qt::Key_Return);  // Enter accepts: children
     });
   });
-  QTest::keyClick(form->TreeView, Qt::Key_D, Qt::ControlModifier | Qt::ShiftModifier);
+  QTest::keyClick(OutlineOf(*form), Qt::Key_D, Qt::ControlModifier | Qt::ShiftModifier);
   ASSERT_EQ(shown, 1);
 
   LibraryStore& store = form->Store();
@@ -175,7 +176,7 @@ TEST_F(MainFormCleanupTest, ChapterSplit_PreviewUntickCommitAndUndo) {
   EXPECT_EQ(form->StatusPanelText(3), QString::fromUtf8("总记录数：6"));
 
   // Taken back in one step of the outline's undo, on disk too.
-  form->TreeView->setFocus();
+  OutlineOf(*form)->setFocus();
   form->UndoMenuItemClick();
   form->SaveMenuItemClick();
   Reopen();
@@ -210,7 +211,7 @@ TEST_F(MainFormCleanupTest, ChapterSplit_AsSiblingsAndWithTheUsersPattern) {
   EXPECT_EQ(EditorText(), QString::fromUtf8("前\n"));
   // The history keeps the title's old record through a compaction.
   form->CompressMenuItemClick();
-  form->TreeView->setFocus();
+  OutlineOf(*form)->setFocus();
   form->UndoMenuItemClick();
   EXPECT_EQ(outline.Count(), 2);
   Select(0);
@@ -261,14 +262,14 @@ TEST_F(MainFormCleanupTest, ChapterSplit_IsOneStepOfTheOutlineUndo) {
   });
   form->ChapterSplitMenuItem->trigger();
   ASSERT_EQ(form->Store().GetOutline().Count(), 6);
-  form->TreeView->setFocus();
+  OutlineOf(*form)->setFocus();
   form->UndoMenuItemClick();
   EXPECT_EQ(form->Store().GetOutline().Count(), 1);
   EXPECT_EQ(EditorText(), text::StoredToEditor(text::EncodeStored(QString::fromUtf8(kBook))));
   form->RedoMenuItemClick();
   EXPECT_EQ(form->Store().GetOutline().Count(), 6);
   EXPECT_EQ(EditorText(), QString::fromUtf8("书名：测试\n作者\n\n"));
-  form->TreeView->setFocus();
+  OutlineOf(*form)->setFocus();
   form->UndoMenuItemClick();
   form->SaveMenuItemClick();
   Reopen();
@@ -282,24 +283,24 @@ class MainFormSplitUndoTest : public MainFormTest {
     form->SetChapterSplitHook([](TChapterSplitDialog& dialog) {
       QTimer::singleShot(0, &dialog, [&dialog] { dialog.accept(); });
     });
-    form->TreeView->setFocus();
-    QTest::keyClick(form->TreeView, Qt::Key_D, Qt::ControlModifier | Qt::ShiftModifier);
+    OutlineOf(*form)->setFocus();
+    QTest::keyClick(OutlineOf(*form), Qt::Key_D, Qt::ControlModifier | Qt::ShiftModifier);
     // The window is the active one again once the preview has gone (the offscreen platform
     // leaves no window active after a modal dialog); its keys need it.
     QApplication::setActiveWindow(form.get());
   }
   // Ctrl+Z / Ctrl+Y in the outline.
   void OutlineKey(Qt::Key key) {
-    form->TreeView->setFocus();
-    QTest::keyClick(form->TreeView, key, Qt::ControlModifier);
+    OutlineOf(*form)->setFocus();
+    QTest::keyClick(OutlineOf(*form), key, Qt::ControlModifier);
     QCoreApplication::processEvents();
   }
   // Types at the end of the current title's text and stores it with Ctrl+S.
   void TypeAndSave(const QString& text) {
-    form->RichEdit->setFocus();
-    form->RichEdit->moveCursor(QTextCursor::End);
+    EditorOf(*form)->setFocus();
+    EditorOf(*form)->moveCursor(QTextCursor::End);
     Type(text);
-    QTest::keyClick(form->RichEdit, Qt::Key_S, Qt::ControlModifier);
+    QTest::keyClick(EditorOf(*form), Qt::Key_S, Qt::ControlModifier);
     ASSERT_FALSE(form->EditorModified());
   }
   std::string StoredText(Outline::Node* node) {

@@ -24,6 +24,7 @@
 #include "tests/app/main_form_fixture.h"
 #include "text/codepage.h"
 #include "text/gb18030.h"
+#include "tests/app/window_probe.h"
 
 namespace veltrane::testing {
 namespace {
@@ -148,7 +149,7 @@ TEST_F(MainFormEbookTest, AppendedBookBecomesTitlesAndUndoTakesThemBack) {
   EXPECT_EQ(dialogs.encodingAsked, 0);  // e-books say their own encoding
   EXPECT_TRUE(messages->errors.empty()) << messages->errors.front().toStdString();
   // The HTML page's text waits in the editor, as a text file's does; saving stores it.
-  EXPECT_EQ(form->RichEdit->toPlainText(), U("一\n二"));
+  EXPECT_EQ(EditorOf(*form)->toPlainText(), U("一\n二"));
   ASSERT_TRUE(form->Commands().Run("library.save"));
   EXPECT_EQ(Tree(), "0 甲=甲文\n0 甲=甲文\n0 网页=一\r\n二\n0 乙=乙文\n");
   form->OutlineHistory().Undo();  // the page
@@ -168,7 +169,7 @@ TEST_F(MainFormEbookTest, ImportedBookGivesTheCurrentTitleItsChapters) {
   form->SetFileDialogs(&dialogs);
   Select(0);
   ASSERT_TRUE(form->Commands().Run("file.import"));
-  EXPECT_EQ(form->RichEdit->toPlainText(), U("旧文"));
+  EXPECT_EQ(EditorOf(*form)->toPlainText(), U("旧文"));
   ASSERT_TRUE(form->Commands().Run("library.save"));
   EXPECT_EQ(Tree(), "0 空=旧文\n1 一=甲\n1 二=乙\n");
 }
@@ -189,7 +190,7 @@ TEST_F(MainFormEbookTest, BadBookIsRefusedAndChangesNothing) {
   ASSERT_TRUE(form->Commands().Run("file.import"));
   EXPECT_EQ(messages->errors.size(), 2u);
   EXPECT_EQ(Tree(), "0 甲=甲文\n");
-  EXPECT_EQ(form->RichEdit->toPlainText(), U("甲文"));
+  EXPECT_EQ(EditorOf(*form)->toPlainText(), U("甲文"));
 }
 
 }  // namespace

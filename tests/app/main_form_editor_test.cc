@@ -20,6 +20,7 @@
 #include "app/font_points.h"
 #include "dialogs/find_dialog.h"
 #include "tests/app/main_form_fixture.h"
+#include "tests/app/window_probe.h"
 
 namespace veltrane::testing {
 namespace {
@@ -45,22 +46,22 @@ class MainFormEditorTest : public MainFormTest {
     form->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
     Select(0);
-    form->RichEdit->setFocus();
+    EditorOf(*form)->setFocus();
   }
   void SetSelection(int anchor, int position) {
-    QTextCursor cursor = form->RichEdit->textCursor();
+    QTextCursor cursor = EditorOf(*form)->textCursor();
     cursor.setPosition(anchor);
     cursor.setPosition(position, QTextCursor::KeepAnchor);
-    form->RichEdit->setTextCursor(cursor);
+    EditorOf(*form)->setTextCursor(cursor);
   }
   QString Status(int panel) const { return form->StatusPanelText(panel); }
-  QString Selected() const { return form->RichEdit->textCursor().selectedText(); }
-  QWidget* Viewport() const { return form->RichEdit->viewport(); }
+  QString Selected() const { return EditorOf(*form)->textCursor().selectedText(); }
+  QWidget* Viewport() const { return EditorOf(*form)->viewport(); }
 
   void TearDown() override {
-    if (form && form->FindDialog != nullptr) form->FindDialog->hide();
+    if (form && FindDialogOf(*form) != nullptr) FindDialogOf(*form)->hide();
     if (form) form->RichEditPopupMenu->hide();
-    if (form) form->RichEdit->document()->setModified(false);
+    if (form) EditorOf(*form)->document()->setModified(false);
     MainFormTest::TearDown();
   }
 
@@ -76,12 +77,12 @@ TEST_F(MainFormEditorTest, CaretStatus_CountsLinesOfTheTextAndCharacters) {
   EXPECT_EQ(Status(1), QString::fromUtf8("列：1"));
 
   SetSelection(350, 350);  // on a row that word wrap made of line 1
-  QTest::keyClick(form->RichEdit, Qt::Key_Shift);
+  QTest::keyClick(EditorOf(*form), Qt::Key_Shift);
   EXPECT_EQ(Status(0), QString::fromUtf8("行：1"));
   EXPECT_EQ(Status(1), QString::fromUtf8("列：351"));
 
-  form->RichEdit->moveCursor(QTextCursor::End);
-  QTest::keyClick(form->RichEdit, Qt::Key_Shift);
+  EditorOf(*form)->moveCursor(QTextCursor::End);
+  QTest::keyClick(EditorOf(*form), Qt::Key_Shift);
   EXPECT_EQ(Status(0), QString::fromUtf8("行：2"));
   EXPECT_EQ(Status(1), QString::fromUtf8("列：3")) << "the pair of surrogates is one character";
   EXPECT_EQ(Status(2), QString::fromUtf8("总长：407")) << "400 + CR LF + 4 + 1 stored bytes";
@@ -90,18 +91,18 @@ TEST_F(MainFormEditorTest, CaretStatus_CountsLinesOfTheTextAndCharacters) {
 TEST_F(MainFormEditorTest, CaretStatus_OfASelectionAcrossLinesCanComeOutBelowOne) {
   OpenOn("a\xF0\xA0\x80\x80" "c\r\ndef");  // a, a character outside the BMP, c
   SetSelection(1, 6);  // from that character, caret after d on the second line
-  QTest::keyClick(form->RichEdit, Qt::Key_Shift);
+  QTest::keyClick(EditorOf(*form), Qt::Key_Shift);
   EXPECT_EQ(Status(0), QString::fromUtf8("行：1"));
   EXPECT_EQ(Status(1), QString::fromUtf8("列：-2")) << "three characters back, plus one";
   SetSelection(6, 1);  // the same selection made backwards: the caret is on line 1
-  QTest::keyClick(form->RichEdit, Qt::Key_Shift);
+  QTest::keyClick(EditorOf(*form), Qt::Key_Shift);
   EXPECT_EQ(Status(1), QString::fromUtf8("列：2"));
 }
 
 TEST_F(MainFormEditorTest, CaretStatus_FollowsALeftClickButNotARightClick) {
   OpenOn("abc\r\ndef\r\nghi");
   const QRect line3 =
-      form->RichEdit->cursorRect(QTextCursor(form->RichEdit->document()->findBlockByNumber(2)));
+      EditorOf(*form)->cursorRect(QTextCursor(EditorOf(*form)->document()->findBlockByNumber(2)));
   QTest::mouseClick(Viewport(), Qt::RightButton, {}, line3.center());
   form->RichEditPopupMenu->hide();
   QCoreApplication::processEvents();
@@ -129,7 +130,7 @@ TEST_F(MainFormEditorTest, ClipboardCommands_CutCopyPastePlainTextAndClearWithou
   SetSelection(2, 2);
   form->PastePopupItem->trigger();
   EXPECT_EQ(EditorText(), QString::fromUtf8("一三粗"));
-  EXPECT_FALSE(form->RichEdit->document()->toHtml().contains(QStringLiteral("font-weight:700")))
+  EXPECT_FALSE(EditorOf(*form)->document()->toHtml().contains(QStringLiteral("font-weight:700")))
       << "pasted as plain text";
 
   SetSelection(0, 1);
@@ -145,21 +146,21 @@ TEST_F(MainFormEditorTest, ClipboardCommands_CutCopyPastePlainTextAndClearWithou
 TEST_F(MainFormEditorTest, Find_SelectsTheNextMatchFromTheEndOfTheSelection) {
   OpenOn("苹果 apple APPLE 苹果\r\napple");
   form->FindMenuItem->trigger();
-  ASSERT_NE(form->FindDialog, nullptr);
-  EXPECT_TRUE(form->FindDialog->isVisible());
-  form->FindDialog->FindEdit->setText(QStringLiteral("apple"));
-  QTest::mouseClick(form->FindDialog->FindNextButton, Qt::LeftButton);
-  EXPECT_EQ(form->RichEdit->textCursor().selectionStart(), 3);
+  ASSERT_NE(FindDialogOf(*form), nullptr);
+  EXPECT_TRUE(FindDialogOf(*form)->isVisible());
+  FindDialogOf(*form)->FindEdit->setText(QStringLiteral("apple"));
+  QTest::mouseClick(FindDialogOf(*form)->FindNextButton, Qt::LeftButton);
+  EXPECT_EQ(EditorOf(*form)->textCursor().selectionStart(), 3);
   EXPECT_EQ(Selected(), QStringLiteral("apple"));
-  EXPECT_EQ(form->focusWidget(), form->RichEdit);
+  EXPECT_EQ(form->focusWidget(), EditorOf(*form));
 
   form->FindNextMenuItemClick();  // without match case: "APPLE" is next
-  EXPECT_EQ(form->RichEdit->textCursor().selectionStart(), 9);
-  form->FindDialog->MatchCaseCheckBox->setChecked(true);
+  EXPECT_EQ(EditorOf(*form)->textCursor().selectionStart(), 9);
+  FindDialogOf(*form)->MatchCaseCheckBox->setChecked(true);
   form->activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
-  QTest::keyClick(form->RichEdit, Qt::Key_F3);  // then the one on the next line
-  EXPECT_EQ(form->RichEdit->textCursor().selectionStart(), 18);
+  QTest::keyClick(EditorOf(*form), Qt::Key_F3);  // then the one on the next line
+  EXPECT_EQ(EditorOf(*form)->textCursor().selectionStart(), 18);
   EXPECT_EQ(Selected(), QStringLiteral("apple"));
   EXPECT_TRUE(boxes.informations.empty());
 }
@@ -167,19 +168,19 @@ TEST_F(MainFormEditorTest, Find_SelectsTheNextMatchFromTheEndOfTheSelection) {
 TEST_F(MainFormEditorTest, Find_WholeWordSkipsPartsOfWords) {
   OpenOn("hello_world hello");
   form->FindMenuItemClick();
-  form->FindDialog->FindEdit->setText(QStringLiteral("hello"));
-  form->FindDialog->WholeWordCheckBox->setChecked(true);
+  FindDialogOf(*form)->FindEdit->setText(QStringLiteral("hello"));
+  FindDialogOf(*form)->WholeWordCheckBox->setChecked(true);
   form->FindDialogFind();
-  EXPECT_EQ(form->RichEdit->textCursor().selectionStart(), 12);
+  EXPECT_EQ(EditorOf(*form)->textCursor().selectionStart(), 12);
 }
 
 TEST_F(MainFormEditorTest, FailedSearch_PutsTheCaretAtTheEndOfTheSelectionAndSaysSo) {
   OpenOn("目标在前面，后面没有");
   form->FindMenuItemClick();
-  form->FindDialog->FindEdit->setText(QString::fromUtf8("目标"));
+  FindDialogOf(*form)->FindEdit->setText(QString::fromUtf8("目标"));
   SetSelection(3, 6);
   form->FindDialogFind();
-  const QTextCursor cursor = form->RichEdit->textCursor();
+  const QTextCursor cursor = EditorOf(*form)->textCursor();
   EXPECT_FALSE(cursor.hasSelection());
   EXPECT_EQ(cursor.position(), 6) << "the end of the former selection";
   ASSERT_EQ(boxes.informations.size(), 1u);
@@ -192,34 +193,34 @@ TEST_F(MainFormEditorTest, FailedSearch_PutsTheCaretAtTheEndOfTheSelectionAndSay
 
 TEST_F(MainFormEditorTest, FindNext_WithoutSearchTextOpensTheDialogWhichKeepsItsText) {
   OpenOn("文字");
-  QTest::keyClick(form->RichEdit, Qt::Key_F3);
-  ASSERT_NE(form->FindDialog, nullptr);
-  EXPECT_TRUE(form->FindDialog->isVisible());
+  QTest::keyClick(EditorOf(*form), Qt::Key_F3);
+  ASSERT_NE(FindDialogOf(*form), nullptr);
+  EXPECT_TRUE(FindDialogOf(*form)->isVisible());
   EXPECT_TRUE(boxes.informations.empty()) << "no search ran";
 
-  form->FindDialog->FindEdit->setText(QString::fromUtf8("字"));
-  form->FindDialog->CancelButton->click();
-  EXPECT_FALSE(form->FindDialog->isVisible());
-  TFindDialog* dialog = form->FindDialog;
+  FindDialogOf(*form)->FindEdit->setText(QString::fromUtf8("字"));
+  FindDialogOf(*form)->CancelButton->click();
+  EXPECT_FALSE(FindDialogOf(*form)->isVisible());
+  TFindDialog* dialog = FindDialogOf(*form);
   form->FindToolButton->trigger();  // the toolbar's Find runs Find next
   EXPECT_EQ(Selected(), QString::fromUtf8("字"));
   EXPECT_FALSE(dialog->isVisible());
   form->FindMenuItemClick();
-  EXPECT_EQ(form->FindDialog, dialog);
+  EXPECT_EQ(FindDialogOf(*form), dialog);
   EXPECT_EQ(dialog->FindText(), QString::fromUtf8("字"));
 }
 
 TEST_F(MainFormEditorTest, FontCommands_StepByOnePointWithinTheBounds) {
   OpenOn("文字");
-  const int start = FontPoints(form->RichEdit);
+  const int start = FontPoints(EditorOf(*form));
   form->BigFontMenuItem->trigger();
-  EXPECT_EQ(FontPoints(form->RichEdit), start + 1);
+  EXPECT_EQ(FontPoints(EditorOf(*form)), start + 1);
   form->SmallFontToolButton->trigger();
-  EXPECT_EQ(FontPoints(form->RichEdit), start);
+  EXPECT_EQ(FontPoints(EditorOf(*form)), start);
   for (int i = 0; i < 100; ++i) form->BigFontToolButton->trigger();
-  EXPECT_EQ(FontPoints(form->RichEdit), TMainForm::kMaxFontSize);
+  EXPECT_EQ(FontPoints(EditorOf(*form)), TMainForm::kMaxFontSize);
   for (int i = 0; i < 100; ++i) form->SmallFontMenuItem->trigger();
-  EXPECT_EQ(FontPoints(form->RichEdit), TMainForm::kMinFontSize);
+  EXPECT_EQ(FontPoints(EditorOf(*form)), TMainForm::kMinFontSize);
   EXPECT_FALSE(form->EditorModified()) << "the font is not part of the text";
   EXPECT_FALSE(form->SaveToolButton->isEnabled());
 }
@@ -243,7 +244,7 @@ class MainFormDragTest : public MainFormEditorTest {
     OpenOn(lines);
     ASSERT_GT(Bar()->maximum(), 10);
   }
-  QScrollBar* Bar() const { return form->RichEdit->verticalScrollBar(); }
+  QScrollBar* Bar() const { return EditorOf(*form)->verticalScrollBar(); }
   QMenu* Popup() const { return form->RichEditPopupMenu; }
 };
 
@@ -295,8 +296,8 @@ TEST_F(MainFormDragTest, PlatformMenuRequestOfTheMouse_IsLeftToTheRelease) {
   EXPECT_FALSE(Popup()->isVisible()) << "a drag opens no menu";
   // The keyboard's request opens it at once.
   QContextMenuEvent key(QContextMenuEvent::Keyboard, QPoint(5, 5),
-                        form->RichEdit->mapToGlobal(QPoint(5, 5)));
-  QApplication::sendEvent(form->RichEdit, &key);
+                        EditorOf(*form)->mapToGlobal(QPoint(5, 5)));
+  QApplication::sendEvent(EditorOf(*form), &key);
   EXPECT_TRUE(Popup()->isVisible());
 }
 

@@ -26,6 +26,7 @@
 #include "outline/title_view.h"
 #include "tests/app/main_form_fixture.h"
 #include "text/codepage.h"
+#include "tests/app/window_probe.h"
 
 namespace veltrane::testing {
 namespace {
@@ -96,7 +97,7 @@ class MainFormFilesTest : public MainFormTest {
     return titles;
   }
   int SelectedPosition() const {
-    const Outline::Node* node = form->Model()->NodeOf(form->TreeView->CurrentTitle());
+    const Outline::Node* node = form->Model()->NodeOf(OutlineOf(*form)->CurrentTitle());
     return node == nullptr ? -1 : form->Store().GetOutline().PositionOf(node);
   }
   QString TextOf(int position) {
@@ -208,7 +209,7 @@ TEST_F(MainFormFilesTest, Append_WithAutoSaveOffAsksAboutTheTypedTextFirst) {
       EXPECT_EQ(Titles(), QStringList{"T"});
       EXPECT_EQ(EditorText(), U("改t"));
       EXPECT_TRUE(form->EditorModified());
-      form->RichEdit->document()->setModified(false);
+      EditorOf(*form)->document()->setModified(false);
     } else {
       EXPECT_EQ(Titles(), (QStringList{"a", "T"}));
       EXPECT_EQ(TextOf(1), U("改t"));
@@ -253,7 +254,7 @@ TEST_F(MainFormFilesTest, Append_FailedStoreStopsAndKeepsThePendingText) {
   EXPECT_EQ(EditorText(), U("a text"));
   EXPECT_TRUE(form->EditorModified());
   const QModelIndex a = form->Model()->IndexOf(form->Store().GetOutline().AtPosition(0));
-  QTRY_COMPARE(form->TreeView->CurrentTitle(), a);
+  QTRY_COMPARE(OutlineOf(*form)->CurrentTitle(), a);
 
   // With room again, Save stores it under a.
   form->SaveMenuItemClick();
@@ -320,9 +321,9 @@ TEST_F(MainFormFilesTest, Import_ReplacesCurrentTextAsUserEdit) {
   EXPECT_TRUE(form->SaveToolButton->isEnabled());
   EXPECT_EQ(form->StatusPanelText(2), U("总长：24"));
   EXPECT_EQ(Titles(), (QStringList{"A", "B"})) << "Import adds no title";
-  form->RichEdit->undo();
+  EditorOf(*form)->undo();
   EXPECT_EQ(EditorText(), U("old text")) << "the replaced text comes back";
-  form->RichEdit->redo();
+  EditorOf(*form)->redo();
   EXPECT_EQ(EditorText(), U("line 1\nline 2\nline 3\n"));
 
   form->SaveMenuItemClick();
@@ -396,7 +397,7 @@ TEST_F(MainFormFilesTest, DialogsNameTheirCommandAndExportProposesTheTitlesName)
   EXPECT_TRUE(Close());
   WriteLibrary({});
   OpenWithDialogs();
-  form->RichEdit->setPlainText(U("无标题的文字"));
+  EditorOf(*form)->setPlainText(U("无标题的文字"));
   form->ExportMenuItemClick();
   EXPECT_EQ(dialogs.proposed, U("未命名.txt"));
 }
@@ -430,7 +431,7 @@ TEST_F(MainFormFilesTest, Export_WritesStoredFormAndImportGivesItBack) {
   WriteLibrary({{0, "A", "placeholder"}, {0, "B", ""}});
   OpenWithDialogs();
   Select(0);
-  form->RichEdit->setPlainText(text::StoredToEditor(stored));
+  EditorOf(*form)->setPlainText(text::StoredToEditor(stored));
   const QString shown = EditorText();
   const QString out = WriteTextFile("out.txt", "old content that is longer than the new one....");
   dialogs.save = out;

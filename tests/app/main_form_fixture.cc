@@ -15,6 +15,7 @@
 #include "outline/title_model.h"
 #include "outline/title_view.h"
 #include "text/codepage.h"
+#include "tests/app/window_probe.h"
 
 #ifdef Q_OS_WIN
 #include <windows.h>
@@ -125,18 +126,18 @@ TMainForm& MainFormTest::Reopen() {
 
 void MainFormTest::Select(TMainForm& f, int position) {
   TitleModel* model = f.Model();
-  f.TreeView->SelectTitle(model->IndexOf(model->GetOutline().AtPosition(position)));
+  OutlineOf(f)->SelectTitle(model->IndexOf(model->GetOutline().AtPosition(position)));
 }
 
 void MainFormTest::Type(const QString& text) {
-  form->RichEdit->setFocus();
+  EditorOf(*form)->setFocus();
   // Key events that carry the character, as a keyboard layout delivers it (QTest's own key
   // clicks only know Latin-1).
   for (QChar ch : text) {
     QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(ch));
     QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(ch));
-    QApplication::sendEvent(form->RichEdit, &press);
-    QApplication::sendEvent(form->RichEdit, &release);
+    QApplication::sendEvent(EditorOf(*form), &press);
+    QApplication::sendEvent(EditorOf(*form), &release);
   }
 }
 

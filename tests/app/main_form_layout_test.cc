@@ -12,6 +12,7 @@
 #include "dialogs/shadow_label.h"
 #include "outline/title_view.h"
 #include "tests/app/main_form_fixture.h"
+#include "tests/app/window_probe.h"
 
 namespace veltrane::testing {
 namespace {
@@ -23,22 +24,22 @@ TEST_F(MainFormLayoutTest, WindowPanesAndStatusBarAsDesigned) {
   EXPECT_EQ(form->windowTitle(), QStringLiteral("Veltrane Version 2.5"));
   EXPECT_EQ(form->size(), QSize(540, 400));
   EXPECT_FALSE(form->windowIcon().isNull());
-  EXPECT_EQ(form->Splitter->handleWidth(), 3);
+  EXPECT_EQ(SplitterOf(*form)->handleWidth(), 3);
   // A fresh start shows 8 Chinese characters of a top-level title at the default font.
-  const QFontMetrics outlineFont = form->TreeView->fontMetrics();
-  EXPECT_GE(form->TreeView->viewport()->width() - form->TreeView->indentation(),
+  const QFontMetrics outlineFont = OutlineOf(*form)->fontMetrics();
+  EXPECT_GE(OutlineOf(*form)->viewport()->width() - OutlineOf(*form)->indentation(),
             8 * outlineFont.horizontalAdvance(QString::fromUtf8("中")));
-  EXPECT_EQ(form->Panel1->minimumWidth(), 100);
-  EXPECT_EQ(form->Panel2->minimumWidth(), 100);
-  EXPECT_EQ(form->Panel3->height(), 25);
-  EXPECT_EQ(form->Panel4->height(), 23);
-  EXPECT_EQ(form->MakerLabel->Text(), QStringLiteral("Tarnwick"));
-  EXPECT_EQ(form->MakerLabel->font().pixelSize(), 16);
-  EXPECT_EQ(form->TitleLabel->font().pixelSize(), 15);
-  EXPECT_EQ(form->RichEdit->font().pixelSize(), 12);
-  EXPECT_EQ(form->RichEdit->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
-  EXPECT_EQ(form->RichEdit->lineWrapMode(), QPlainTextEdit::WidgetWidth);
-  EXPECT_EQ(QApplication::focusWidget(), form->TreeView) << "the outline is active at start";
+  EXPECT_EQ(LeftPaneOf(*form)->minimumWidth(), 100);
+  EXPECT_EQ(RightPaneOf(*form)->minimumWidth(), 100);
+  EXPECT_EQ(MakerPanelOf(*form)->height(), 25);
+  EXPECT_EQ(TitleBarOf(*form)->height(), 23);
+  EXPECT_EQ(MakerLabelOf(*form)->Text(), QStringLiteral("Tarnwick"));
+  EXPECT_EQ(MakerLabelOf(*form)->font().pixelSize(), 16);
+  EXPECT_EQ(TitleLabelOf(*form)->font().pixelSize(), 15);
+  EXPECT_EQ(EditorOf(*form)->font().pixelSize(), 12);
+  EXPECT_EQ(EditorOf(*form)->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+  EXPECT_EQ(EditorOf(*form)->lineWrapMode(), QPlainTextEdit::WidgetWidth);
+  EXPECT_EQ(QApplication::focusWidget(), OutlineOf(*form)) << "the outline is active at start";
 
   EXPECT_EQ(form->statusBar()->height(), 20);
   const struct {
@@ -51,7 +52,7 @@ TEST_F(MainFormLayoutTest, WindowPanesAndStatusBarAsDesigned) {
                 {50, Qt::AlignLeft, "总记录数：0"}};
   for (int i = 0; i < 4; ++i) {
     SCOPED_TRACE(i);
-    QLabel* panel = form->StatusPanels[size_t(i)];
+    QLabel* panel = StatusPanelOf(*form, int(size_t(i)));
     if (i < 2) {
       // Line and column: the caption and seven digits fit.
       const QString widest = QString::fromUtf8(panels[i].text).left(2) + QStringLiteral("1234567");
@@ -66,7 +67,7 @@ TEST_F(MainFormLayoutTest, WindowPanesAndStatusBarAsDesigned) {
     EXPECT_EQ(panel->text(), QString::fromUtf8(panels[i].text));
   }
   for (QAction* action : {form->SaveToolButton, form->ExitToolButton}) {
-    EXPECT_EQ(form->ToolBar->widgetForAction(action)->size(), QSize(23, 23));
+    EXPECT_EQ(ToolBarOf(*form)->widgetForAction(action)->size(), QSize(23, 23));
   }
 }
 
@@ -75,10 +76,10 @@ TEST_F(MainFormLayoutTest, CaptionsFollowTheirPanelsWidth) {
   for (int width : {540, 800, 300}) {
     SCOPED_TRACE(width);
     form->resize(width, 400);
-    form->Splitter->setSizes({150, width - 150});
+    SplitterOf(*form)->setSizes({150, width - 150});
     QCoreApplication::processEvents();
-    EXPECT_EQ(form->MakerLabel->width(), form->Panel3->width() - 3);
-    EXPECT_EQ(form->TitleLabel->width(), form->Panel4->width() - 3);
+    EXPECT_EQ(MakerLabelOf(*form)->width(), MakerPanelOf(*form)->width() - 3);
+    EXPECT_EQ(TitleLabelOf(*form)->width(), TitleBarOf(*form)->width() - 3);
   }
 }
 
@@ -87,8 +88,8 @@ TEST_F(MainFormLayoutTest, HiddenBars_LeaveThePanesTheWholeClientArea) {
   form->ToolsMenuItemClick();
   form->StatusMenuItemClick();
   QCoreApplication::processEvents();
-  EXPECT_EQ(form->Splitter->geometry().bottom(), form->rect().bottom());
-  EXPECT_EQ(form->Splitter->geometry().top(), form->menuWidget()->geometry().bottom() + 1);
+  EXPECT_EQ(SplitterOf(*form)->geometry().bottom(), form->rect().bottom());
+  EXPECT_EQ(SplitterOf(*form)->geometry().top(), form->menuWidget()->geometry().bottom() + 1);
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "text/codepage.h"
 #include "outline/title_view.h"
 #include "tests/app/main_form_fixture.h"
+#include "tests/app/window_probe.h"
 
 namespace veltrane::testing {
 namespace {
@@ -75,7 +76,7 @@ TEST_F(MainFormMenusTest, MenusHoldTheirEntriesInOrderWithKeys) {
 TEST_F(MainFormMenusTest, ToolbarButtonsHaveHintsIconsAndStartingStates) {
   Open();
   QStringList buttons;
-  for (QAction* a : form->ToolBar->actions()) {
+  for (QAction* a : ToolBarOf(*form)->actions()) {
     if (qobject_cast<QWidgetAction*>(a) != nullptr) continue;  // the fixed-width gaps
     // Every button draws its picture, on a build without SVG support too.
     EXPECT_FALSE(a->icon().isNull()) << a->toolTip().toStdString();
@@ -96,7 +97,7 @@ TEST_F(MainFormMenusTest, SelectAll_FollowsTextAndSelection) {
   Select(0);
   form->EditMenuItemClick();
   EXPECT_TRUE(form->SelAllMenuItem->isEnabled());
-  form->RichEdit->selectAll();
+  EditorOf(*form)->selectAll();
   form->EditMenuItemClick();
   form->RichEditPopupMenuPopup();
   EXPECT_FALSE(form->SelAllMenuItem->isEnabled()) << "everything is selected already";
@@ -114,9 +115,9 @@ TEST_F(MainFormMenusTest, SelectionCommands_FollowTheCutButton) {
   }
   EXPECT_TRUE(form->PasteMenuItem->isEnabled());
   EXPECT_TRUE(form->SplitMenuItem->isEnabled());
-  QTextCursor cursor = form->RichEdit->textCursor();
+  QTextCursor cursor = EditorOf(*form)->textCursor();
   cursor.setPosition(1, QTextCursor::KeepAnchor);
-  form->RichEdit->setTextCursor(cursor);
+  EditorOf(*form)->setTextCursor(cursor);
   EXPECT_TRUE(form->CutToolButton->isEnabled());
   EXPECT_TRUE(form->CopyToolButton->isEnabled());
   form->EditMenuItemClick();
@@ -134,8 +135,8 @@ TEST_F(MainFormMenusTest, PrintAndSaveButtons_FollowTheText) {
   Open();
   Select(0);
   EXPECT_TRUE(form->PrintToolButton->isEnabled());
-  form->RichEdit->selectAll();
-  QTest::keyClick(form->RichEdit, Qt::Key_Backspace);
+  EditorOf(*form)->selectAll();
+  QTest::keyClick(EditorOf(*form), Qt::Key_Backspace);
   EXPECT_FALSE(form->PrintToolButton->isEnabled());
   EXPECT_TRUE(form->SaveToolButton->isEnabled());
   form->FileMenuItemClick();
@@ -161,7 +162,7 @@ TEST_F(MainFormMenusTest, SaveEntryAndCtrlS_FollowTheSaveButtonAtAllTimes) {
   Type(QString::fromUtf8("新"));
   EXPECT_TRUE(form->SaveMenuItem->isEnabled());
   const int64_t dataBefore = FileSize(Paths().data);
-  QTest::keyClick(form->RichEdit, Qt::Key_S, Qt::ControlModifier);
+  QTest::keyClick(EditorOf(*form), Qt::Key_S, Qt::ControlModifier);
   EXPECT_GT(FileSize(Paths().data), dataBefore);
   EXPECT_FALSE(form->EditorModified());
 
@@ -170,10 +171,10 @@ TEST_F(MainFormMenusTest, SaveEntryAndCtrlS_FollowTheSaveButtonAtAllTimes) {
   Select(1);
   form->FileMenuItemClick();
   EXPECT_FALSE(form->SaveMenuItem->isEnabled());
-  form->TreeView->setFocus();
+  OutlineOf(*form)->setFocus();
   form->EditNodeMenuItem->trigger();
   QLineEdit* label = nullptr;
-  for (QLineEdit* editor : form->TreeView->viewport()->findChildren<QLineEdit*>()) {
+  for (QLineEdit* editor : OutlineOf(*form)->viewport()->findChildren<QLineEdit*>()) {
     if (editor->isVisible()) label = editor;
   }
   ASSERT_NE(label, nullptr);
@@ -182,7 +183,7 @@ TEST_F(MainFormMenusTest, SaveEntryAndCtrlS_FollowTheSaveButtonAtAllTimes) {
   QCoreApplication::processEvents();
   ASSERT_TRUE(form->Store().OutlineChanged());
   EXPECT_TRUE(form->SaveMenuItem->isEnabled());
-  QTest::keyClick(form->TreeView, Qt::Key_S, Qt::ControlModifier);
+  QTest::keyClick(OutlineOf(*form), Qt::Key_S, Qt::ControlModifier);
   EXPECT_FALSE(form->Store().OutlineChanged());
   EXPECT_NE(ReadFile(Paths().outline).find(text::EncodeStored(QString::fromUtf8("丙"))),
             std::string::npos);
@@ -195,30 +196,30 @@ TEST_F(MainFormMenusTest, KeysOfDisabledOrHiddenEntries_AreTakenAndRunNothing) {
   QSignalSpy compress(form->DelSpaceMenuItem, &QAction::triggered);
   QSignalSpy open(form->OpenMenuItem, &QAction::triggered);
 
-  form->TreeView->setFocus();
-  QTest::keyClick(form->TreeView, Qt::Key_F2);
+  OutlineOf(*form)->setFocus();
+  QTest::keyClick(OutlineOf(*form), Qt::Key_F2);
   EXPECT_EQ(compress.count(), 0) << "F2 ran with no text selected";
-  EXPECT_EQ(QApplication::focusWidget(), form->TreeView)
+  EXPECT_EQ(QApplication::focusWidget(), OutlineOf(*form))
       << "F2 belongs to the menu, not to the outline's label editing";
-  QTest::keyClick(form->TreeView, Qt::Key_O, Qt::ControlModifier);
+  QTest::keyClick(OutlineOf(*form), Qt::Key_O, Qt::ControlModifier);
   EXPECT_EQ(open.count(), 0);
 
-  form->RichEdit->setFocus();
-  form->RichEdit->selectAll();
-  QTest::keyClick(form->RichEdit, Qt::Key_F2);
+  EditorOf(*form)->setFocus();
+  EditorOf(*form)->selectAll();
+  QTest::keyClick(EditorOf(*form), Qt::Key_F2);
   EXPECT_EQ(compress.count(), 1) << "F2 opens the Edit menu's rules first, then runs";
 }
 
 TEST_F(MainFormMenusTest, ViewToggles_HideBarsAndFollowWithCheckMarks) {
   Open();
   form->ToolsMenuItem->trigger();
-  EXPECT_TRUE(form->ToolBar->isHidden());
+  EXPECT_TRUE(ToolBarOf(*form)->isHidden());
   EXPECT_FALSE(form->ToolsMenuItem->isChecked());
   form->StatusMenuItem->trigger();
   EXPECT_TRUE(form->statusBar()->isHidden());
   EXPECT_FALSE(form->StatusMenuItem->isChecked());
   form->ToolsMenuItem->trigger();
-  EXPECT_FALSE(form->ToolBar->isHidden());
+  EXPECT_FALSE(ToolBarOf(*form)->isHidden());
   EXPECT_TRUE(form->ToolsMenuItem->isChecked());
 }
 
@@ -239,12 +240,12 @@ TEST_F(MainFormMenusTest, CaretStatus_ShowsLineColumnAndStoredLength) {
   WriteLibrary({{0, "甲", "一二三\r\nab"}});
   Open();
   Select(0);
-  form->RichEdit->setFocus();
+  EditorOf(*form)->setFocus();
   form->UpdateCaretStatus();
   EXPECT_EQ(form->StatusPanelText(0), QString::fromUtf8("行：1"));
   EXPECT_EQ(form->StatusPanelText(1), QString::fromUtf8("列：1"));
-  form->RichEdit->moveCursor(QTextCursor::End);
-  QTest::keyClick(form->RichEdit, Qt::Key_C);  // the key's release updates the read-out
+  EditorOf(*form)->moveCursor(QTextCursor::End);
+  QTest::keyClick(EditorOf(*form), Qt::Key_C);  // the key's release updates the read-out
   EXPECT_EQ(form->StatusPanelText(0), QString::fromUtf8("行：2"));
   EXPECT_EQ(form->StatusPanelText(1), QString::fromUtf8("列：4"));
   EXPECT_EQ(form->StatusPanelText(2), QString::fromUtf8("总长：11"));
@@ -258,16 +259,16 @@ TEST_F(MainFormMenusTest, CaretStatus_FollowsTitleSwitchesAndRestoredPlaces) {
   WriteLibrary({{0, "长", manyLines}, {0, "短", "一\r\n二"}});
   Open();
   Select(0);
-  form->RichEdit->setFocus();
-  form->RichEdit->moveCursor(QTextCursor::End);
-  QTest::keyClick(form->RichEdit, Qt::Key_Left);
+  EditorOf(*form)->setFocus();
+  EditorOf(*form)->moveCursor(QTextCursor::End);
+  QTest::keyClick(EditorOf(*form), Qt::Key_Left);
   ASSERT_EQ(form->StatusPanelText(0), QString::fromUtf8("行：30"));
   Select(1);
   EXPECT_EQ(form->StatusPanelText(0), QString::fromUtf8("行：1"));
   EXPECT_EQ(form->StatusPanelText(1), QString::fromUtf8("列：1"));
   EXPECT_EQ(form->StatusPanelText(2), QString::fromUtf8("总长：6"));
-  form->TreeView->setFocus();
-  QTest::keyClick(form->TreeView, Qt::Key_Left, Qt::AltModifier);  // back to the long one
+  OutlineOf(*form)->setFocus();
+  QTest::keyClick(OutlineOf(*form), Qt::Key_Left, Qt::AltModifier);  // back to the long one
   ASSERT_EQ(form->Store().CurrentNode(), form->Store().GetOutline().First());
   EXPECT_EQ(form->StatusPanelText(0), QString::fromUtf8("行：30")) << "the place it was left at";
 }
@@ -276,13 +277,13 @@ TEST_F(MainFormMenusTest, InputMethod_CommitsChineseText) {
   WriteLibrary({{0, "甲", "文字"}});
   Open();
   Select(0);
-  form->RichEdit->setFocus();
-  EXPECT_TRUE(form->RichEdit->testAttribute(Qt::WA_InputMethodEnabled));
+  EditorOf(*form)->setFocus();
+  EXPECT_TRUE(EditorOf(*form)->testAttribute(Qt::WA_InputMethodEnabled));
   QInputMethodEvent preedit(QString::fromUtf8("zhong"), {});
-  QApplication::sendEvent(form->RichEdit, &preedit);
+  QApplication::sendEvent(EditorOf(*form), &preedit);
   QInputMethodEvent commit;
   commit.setCommitString(QString::fromUtf8("中"));
-  QApplication::sendEvent(form->RichEdit, &commit);
+  QApplication::sendEvent(EditorOf(*form), &commit);
   EXPECT_EQ(EditorText(), QString::fromUtf8("中文字"));
   EXPECT_TRUE(form->EditorModified());
 }

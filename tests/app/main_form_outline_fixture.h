@@ -13,6 +13,7 @@
 #include "outline/title_model.h"
 #include "outline/title_view.h"
 #include "tests/app/main_form_fixture.h"
+#include "tests/app/window_probe.h"
 
 namespace veltrane::testing {
 
@@ -42,8 +43,8 @@ class MainFormOutlineFixture : public MainFormTest {
     ADD_FAILURE() << "no title " << name;
     return {};
   }
-  void Select(const char* name) { form->TreeView->SelectTitle(Find(name)); }
-  QString Selected() const { return Name(form->TreeView->CurrentTitle()); }
+  void Select(const char* name) { OutlineOf(*form)->SelectTitle(Find(name)); }
+  QString Selected() const { return Name(OutlineOf(*form)->CurrentTitle()); }
 };
 
 }  // namespace veltrane::testing

@@ -16,6 +16,7 @@
 #include "outline/title_model.h"
 #include "outline/title_view.h"
 #include "tests/app/main_form_outline_fixture.h"
+#include "tests/app/window_probe.h"
 
 namespace veltrane::testing {
 namespace {
@@ -55,7 +56,7 @@ class MainFormOutlineTest : public MainFormOutlineFixture {
   }
   // The open label editor, nullptr when none is open (a closed one may linger until deleted).
   QLineEdit* LabelEditor() const {
-    for (QLineEdit* editor : form->TreeView->viewport()->findChildren<QLineEdit*>()) {
+    for (QLineEdit* editor : OutlineOf(*form)->viewport()->findChildren<QLineEdit*>()) {
       if (editor->isVisible()) return editor;
     }
     return nullptr;
@@ -69,8 +70,8 @@ class MainFormOutlineTest : public MainFormOutlineFixture {
     Settle();
   }
 
-  QWidget* Viewport() const { return form->TreeView->viewport(); }
-  QPoint Center(const char* name) const { return form->TreeView->visualRect(Find(name)).center(); }
+  QWidget* Viewport() const { return OutlineOf(*form)->viewport(); }
+  QPoint Center(const char* name) const { return OutlineOf(*form)->visualRect(Find(name)).center(); }
   // Presses the left button over one title, moves past the drag distance and releases the
   // button over the row of another.
   void Drag(const char* from, const char* to) {
@@ -78,7 +79,7 @@ class MainFormOutlineTest : public MainFormOutlineFixture {
     QTest::mousePress(Viewport(), Qt::LeftButton, {}, start);
     const int beyond = QApplication::startDragDistance() + 1;
     QTest::mouseMove(Viewport(), start + QPoint(beyond, beyond));
-    ASSERT_TRUE(form->TreeView->IsDragging());
+    ASSERT_TRUE(OutlineOf(*form)->IsDragging());
     const QPoint end = Center(to);
     QTest::mouseMove(Viewport(), end);
     QTest::mouseRelease(Viewport(), Qt::LeftButton, {}, end);
@@ -100,7 +101,7 @@ TEST_F(MainFormOutlineTest, AddTitle_GoesBeforeTheSelectedTitleAndStartsNamingIt
   form->AddNodeMenuItem->trigger();
   EXPECT_EQ(Shape(), QString::fromUtf8("A B 新建标题 C"));
   EXPECT_EQ(Selected(), kNew);
-  EXPECT_EQ(form->Store().CurrentNode(), Model().NodeOf(form->TreeView->CurrentTitle()));
+  EXPECT_EQ(form->Store().CurrentNode(), Model().NodeOf(OutlineOf(*form)->CurrentTitle()));
   EXPECT_EQ(form->Store().GetOutline().TextOffset(form->Store().CurrentNode()), Outline::kNoText);
   // The title switch ran: the new title has no text.
   EXPECT_TRUE(EditorText().isEmpty());
@@ -113,31 +114,31 @@ TEST_F(MainFormOutlineTest, AddTitle_GoesBeforeTheSelectedTitleAndStartsNamingIt
   // The new title is selected, so the next one goes before it.
   form->AddNodeMenuItem->trigger();
   EXPECT_EQ(Shape(), QString::fromUtf8("A B 新建标题 新建标题 C"));
-  EXPECT_EQ(form->TreeView->CurrentTitle().row(), 2);
+  EXPECT_EQ(OutlineOf(*form)->CurrentTitle().row(), 2);
   EXPECT_EQ(RecordCount(), Count(5));
 }
 
 TEST_F(MainFormOutlineTest, NothingSelectedAtStart_TheFirstDownKeySelectsTheFirstTitle) {
   WriteLibrary({{0, "甲", "甲的文字"}, {0, "乙", "乙的文字"}, {0, "丙", ""}});
   Open();
-  ASSERT_EQ(QApplication::focusWidget(), form->TreeView);
-  EXPECT_FALSE(form->TreeView->CurrentTitle().isValid()) << "the program selects no title itself";
+  ASSERT_EQ(QApplication::focusWidget(), OutlineOf(*form));
+  EXPECT_FALSE(OutlineOf(*form)->CurrentTitle().isValid()) << "the program selects no title itself";
   EXPECT_TRUE(EditorText().isEmpty());
-  QTest::keyClick(form->TreeView, Qt::Key_Down);
+  QTest::keyClick(OutlineOf(*form), Qt::Key_Down);
   EXPECT_EQ(Selected(), QString::fromUtf8("甲"));
   EXPECT_EQ(EditorText(), QString::fromUtf8("甲的文字"));
-  QTest::keyClick(form->TreeView, Qt::Key_Down);
+  QTest::keyClick(OutlineOf(*form), Qt::Key_Down);
   EXPECT_EQ(Selected(), QString::fromUtf8("乙"));
 }
 
 TEST_F(MainFormOutlineTest, AddTitle_WithoutSelectionPutsItFirstAtTheTop) {
   WriteLibrary({{0, "A", ""}, {1, "A1", ""}, {0, "B", ""}});
   Open();
-  ASSERT_FALSE(form->TreeView->CurrentTitle().isValid());
+  ASSERT_FALSE(OutlineOf(*form)->CurrentTitle().isValid());
   form->AddNodeMenuItem->trigger();
   EXPECT_EQ(Shape(), QString::fromUtf8("新建标题 A[A1] B"));
   EXPECT_EQ(Selected(), kNew);
-  EXPECT_FALSE(form->RichEdit->isReadOnly()) << "the new title is current and takes text";
+  EXPECT_FALSE(EditorOf(*form)->isReadOnly()) << "the new title is current and takes text";
 }
 
 TEST_F(MainFormOutlineTest, AddTitle_StoresThePreviousTitlesPendingText) {
@@ -173,8 +174,8 @@ TEST_F(MainFormOutlineTest, AddChildTitle_AppendsLastChildAndExpandsTheWholeSubt
   Select("A");
   form->AddSubNodeMenuItem->trigger();
   EXPECT_EQ(Shape(), QString::fromUtf8("A[A1[A11] 新建子标题] B"));
-  EXPECT_TRUE(form->TreeView->isExpanded(Find("A")));
-  EXPECT_TRUE(form->TreeView->isExpanded(Find("A1"))) << "every title below is expanded too";
+  EXPECT_TRUE(OutlineOf(*form)->isExpanded(Find("A")));
+  EXPECT_TRUE(OutlineOf(*form)->isExpanded(Find("A1"))) << "every title below is expanded too";
   EXPECT_EQ(Selected(), kNewChild);
   EXPECT_EQ(form->TitleCaption(), kNewChild);
   EXPECT_TRUE(EditorText().isEmpty());
@@ -188,10 +189,10 @@ TEST_F(MainFormOutlineTest, AddChildTitle_WithoutSelectionAppendsTheLastTopLevel
   form->AddSubNodeMenuItem->trigger();
   EXPECT_EQ(Shape(), kNewChild);
   EXPECT_EQ(RecordCount(), Count(1));
-  form->TreeView->SelectTitle({});
+  OutlineOf(*form)->SelectTitle({});
   form->AddSubNodeMenuItem->trigger();
   EXPECT_EQ(Shape(), kNewChild + QLatin1Char(' ') + kNewChild);
-  EXPECT_EQ(form->TreeView->CurrentTitle().row(), 1);
+  EXPECT_EQ(OutlineOf(*form)->CurrentTitle().row(), 1);
 }
 
 TEST_F(MainFormOutlineTest, NamingANewTitle_ShowsTheNameInTheOutlineButNotInTheTitleBar) {
@@ -255,7 +256,7 @@ TEST_F(MainFormOutlineTest, ConfirmedEmptyLabel_RemovesOnlyAChildlessTitleWithAn
     Open();
     Select(c.edited);
     if (*c.typed != '\0') Type(QString::fromUtf8(c.typed));
-    form->TreeView->setFocus();
+    OutlineOf(*form)->setFocus();
     form->EditNodeMenuItem->trigger();
     ConfirmLabel(QString());
     EXPECT_EQ(Shape(), QString::fromUtf8(c.shape));
@@ -327,15 +328,15 @@ TEST_F(MainFormOutlineTest, DeletingTheModifiedCurrentTitle_KeepsItsTypingForUnd
   Open();
   ASSERT_TRUE(form->AutoSave());
   Select("B");
-  form->RichEdit->moveCursor(QTextCursor::End);
+  EditorOf(*form)->moveCursor(QTextCursor::End);
   Type(QString::fromUtf8("未存"));
   form->DelNodeMenuItem->trigger();
   EXPECT_EQ(Selected(), QStringLiteral("C"));
   EXPECT_EQ(EditorText(), QString::fromUtf8("三"));
   EXPECT_FALSE(form->EditorModified());
   // The delete is undone: B comes back with what was typed into it, not its older text.
-  form->TreeView->setFocus();
-  QTest::keyClick(form->TreeView, Qt::Key_Z, Qt::ControlModifier);
+  OutlineOf(*form)->setFocus();
+  QTest::keyClick(OutlineOf(*form), Qt::Key_Z, Qt::ControlModifier);
   EXPECT_EQ(Shape(), QStringLiteral("A B C"));
   Select("B");
   EXPECT_EQ(EditorText(), QString::fromUtf8("二未存"));
@@ -360,27 +361,27 @@ TEST_F(MainFormOutlineTest, DeletingTheLastTitle_LeavesNoCurrentTitle) {
   EXPECT_EQ(Shape(), QString());
   EXPECT_EQ(form->Store().CurrentNode(), nullptr);
   EXPECT_TRUE(EditorText().isEmpty());
-  EXPECT_TRUE(form->RichEdit->isReadOnly());
+  EXPECT_TRUE(EditorOf(*form)->isReadOnly());
   EXPECT_EQ(RecordCount(), Count(0));
 }
 
 TEST_F(MainFormOutlineTest, WithoutSelection_OnlyDeleteActsAndOnlyBySavingEnabled) {
   WriteLibrary({{0, "A", ""}, {1, "A1", ""}, {0, "B", ""}});
   OpenLogged();
-  form->TreeView->SelectTitle({});
-  ASSERT_FALSE(form->TreeView->CurrentTitle().isValid());
+  OutlineOf(*form)->SelectTitle({});
+  ASSERT_FALSE(OutlineOf(*form)->CurrentTitle().isValid());
   for (QAction* entry : {form->EditNodeMenuItem, form->ExtNodeMenuItem,
                          form->CoalitionNodeMenuItem, form->DelNodeMenuItem}) {
     entry->trigger();
   }
   Settle();
   EXPECT_EQ(LabelEditor(), nullptr);
-  EXPECT_FALSE(form->TreeView->isExpanded(Find("A")));
+  EXPECT_FALSE(OutlineOf(*form)->isExpanded(Find("A")));
   EXPECT_EQ(Shape(), QStringLiteral("A[A1] B"));
   EXPECT_TRUE(messages->questions.empty());
   EXPECT_FALSE(form->Store().OutlineChanged());
   EXPECT_TRUE(form->SaveToolButton->isEnabled());
-  EXPECT_FALSE(form->TreeView->CurrentTitle().isValid());
+  EXPECT_FALSE(OutlineOf(*form)->CurrentTitle().isValid());
 }
 
 TEST_F(MainFormOutlineTest, LibraryNotOpen_TitleCommandsDoNothing) {
@@ -407,7 +408,7 @@ TEST_F(MainFormOutlineTest, DraggingAOntoTheFirstChildOfB_MakesAItsFirstChildWit
   WriteLibrary({{0, "A", "甲文"}, {1, "A1", "甲一"}, {0, "B", "乙文"}, {1, "B1", "乙一"},
                 {1, "B2", ""}, {0, "C", "丙文"}});
   Open();
-  form->TreeView->expandAll();
+  OutlineOf(*form)->expandAll();
   Select("C");
   Drag("A", "B1");
   EXPECT_EQ(Shape(), QStringLiteral("B[A[A1] B1 B2] C"));
@@ -416,7 +417,7 @@ TEST_F(MainFormOutlineTest, DraggingAOntoTheFirstChildOfB_MakesAItsFirstChildWit
   EXPECT_EQ(form->Store().CurrentNode(), Model().NodeOf(Find("A")));
   EXPECT_EQ(EditorText(), QString::fromUtf8("甲文"));
   EXPECT_EQ(form->TitleCaption(), QStringLiteral("A"));
-  EXPECT_TRUE(form->TreeView->isExpanded(Find("B")));
+  EXPECT_TRUE(OutlineOf(*form)->isExpanded(Find("B")));
   EXPECT_TRUE(form->Store().OutlineChanged());
   EXPECT_EQ(RecordCount(), Count(6));
 }
@@ -424,7 +425,7 @@ TEST_F(MainFormOutlineTest, DraggingAOntoTheFirstChildOfB_MakesAItsFirstChildWit
 TEST_F(MainFormOutlineTest, DraggingOntoOwnDescendant_MovesNothingButMarksTheOutline) {
   WriteLibrary({{0, "A", "甲文"}, {1, "A1", ""}, {2, "A11", ""}, {0, "B", ""}});
   Open();
-  form->TreeView->expandAll();
+  OutlineOf(*form)->expandAll();
   Drag("A", "A11");
   EXPECT_EQ(Shape(), QStringLiteral("A[A1[A11]] B"));
   EXPECT_EQ(Selected(), QStringLiteral("A"));
@@ -435,7 +436,7 @@ TEST_F(MainFormOutlineTest, MovedAddedAndDeletedTitles_KeepTheirTextsAcrossARest
   WriteLibrary({{0, "A", "甲的文字"}, {1, "A1", "甲一的文字"}, {0, "B", "乙的文字"},
                 {1, "B1", "乙一的文字"}, {0, "C", "丙的文字"}, {0, "D", "丁的文字"}});
   Open();
-  form->TreeView->expandAll();
+  OutlineOf(*form)->expandAll();
   Drag("C", "A1");   // C under A, before A1
   Drag("B1", "A");   // B1 to the top, before A
   Select("D");
@@ -466,7 +467,7 @@ TEST_F(MainFormOutlineTest, MovedAddedAndDeletedTitles_KeepTheirTextsAcrossARest
 TEST_F(MainFormOutlineTest, ExpandAndCollapse_CurrentAndAll) {
   WriteLibrary({{0, "A", ""}, {1, "A1", ""}, {2, "A11", ""}, {0, "B", ""}, {1, "B1", ""}});
   Open();
-  TitleView& view = *form->TreeView;
+  TitleView& view = *OutlineOf(*form);
   Select("A");
   form->ExtNodeMenuItem->trigger();
   EXPECT_TRUE(view.isExpanded(Find("A")));
@@ -515,8 +516,8 @@ TEST_F(MainFormOutlineTest, FunctionKeys_RunTheTitleCommands) {
   for (const auto& step : steps) {
     SCOPED_TRACE(QKeySequence(step.key).toString().toStdString());
     Select(step.selected);
-    form->TreeView->setFocus();
-    QTest::keyClick(form->TreeView, step.key);
+    OutlineOf(*form)->setFocus();
+    QTest::keyClick(OutlineOf(*form), step.key);
     EXPECT_EQ(Shape(), QString::fromUtf8(step.shape));
     QLineEdit* editor = LabelEditor();
     EXPECT_EQ(editor != nullptr, step.label != nullptr);

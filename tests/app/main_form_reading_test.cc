@@ -16,6 +16,7 @@
 #include "outline/title_view.h"
 #include "text/codepage.h"
 #include "tests/app/main_form_fixture.h"
+#include "tests/app/window_probe.h"
 
 namespace veltrane::testing {
 namespace {
@@ -33,16 +34,16 @@ class MainFormReadingTest : public MainFormTest {
   }
   // Reads to line 250 of the shown text and puts the caret on line 260.
   void ReadOn() {
-    form->RichEdit->verticalScrollBar()->setValue(250);
-    QTextCursor caret(form->RichEdit->document()->findBlockByNumber(259));
+    EditorOf(*form)->verticalScrollBar()->setValue(250);
+    QTextCursor caret(EditorOf(*form)->document()->findBlockByNumber(259));
     caret.movePosition(QTextCursor::Right, QTextCursor::MoveAnchor, 2);
     // Moving the caret must not move the view: put it there without scrolling.
-    const int scrolled = form->RichEdit->verticalScrollBar()->value();
-    form->RichEdit->setTextCursor(caret);
-    form->RichEdit->verticalScrollBar()->setValue(scrolled);
+    const int scrolled = EditorOf(*form)->verticalScrollBar()->value();
+    EditorOf(*form)->setTextCursor(caret);
+    EditorOf(*form)->verticalScrollBar()->setValue(scrolled);
   }
-  int Caret() const { return form->RichEdit->textCursor().position(); }
-  int FirstLine() const { return form->RichEdit->cursorForPosition(QPoint(0, 0)).blockNumber(); }
+  int Caret() const { return EditorOf(*form)->textCursor().position(); }
+  int FirstLine() const { return EditorOf(*form)->cursorForPosition(QPoint(0, 0)).blockNumber(); }
   Outline::Node* Node(int position) const { return form->Store().GetOutline().AtPosition(position); }
   int ShownPosition() const { return form->Store().GetOutline().PositionOf(form->Store().CurrentNode()); }
   std::filesystem::path PositionsFile() const { return ReadingPositions::FileFor(Paths().outline); }
@@ -75,7 +76,7 @@ TEST_F(MainFormReadingTest, PlaceRestoredAfterASwitchAndAfterARestart) {
   const int bookCaret = Caret();
   const int bookFirst = FirstLine();
   Select(0);
-  form->RichEdit->moveCursor(QTextCursor::Start);
+  EditorOf(*form)->moveCursor(QTextCursor::Start);
   Type(QString::fromUtf8("序"));
   Select(2);
   const int32_t before = form->Store().GetOutline().TextOffset(Node(1));
@@ -106,7 +107,7 @@ TEST_F(MainFormReadingTest, PlaceKeptThroughTitlesAddedAndMovedAbove) {
     if (form->Store().GetOutline().Title(Node(i)) == "\xD2\xD2") book = Node(i);  // 乙
   }
   ASSERT_NE(book, nullptr);
-  form->TreeView->SelectTitle(form->Model()->IndexOf(book));
+  OutlineOf(*form)->SelectTitle(form->Model()->IndexOf(book));
   EXPECT_EQ(Caret(), caret);
 }
 
@@ -116,7 +117,7 @@ TEST_F(MainFormReadingTest, EditedTextOpensAtItsNewPlaceAndAPlacePastTheEndIsCla
   Select(0);
   ReadOn();
   // The text is shortened where the reader is: it is stored anew, with the caret where it is now.
-  QTextCursor cut(form->RichEdit->document());
+  QTextCursor cut(EditorOf(*form)->document());
   cut.setPosition(Caret());
   cut.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
   cut.removeSelectedText();
@@ -139,7 +140,7 @@ TEST_F(MainFormReadingTest, EditedTextOpensAtItsNewPlaceAndAPlacePastTheEndIsCla
   ASSERT_TRUE(ReadingPositions::Write(Env::Default(), PositionsFile(), positions.Encode()).IsOk());
   Open();
   Select(2);
-  EXPECT_EQ(Caret(), form->RichEdit->document()->characterCount() - 1);
+  EXPECT_EQ(Caret(), EditorOf(*form)->document()->characterCount() - 1);
   EXPECT_TRUE(messages->errors.empty());
 }
 
@@ -206,7 +207,7 @@ TEST_F(MainFormReadingTest, BackAndForwardWalkTheTitlesShownAndSkipDeletedOnes) 
   WriteLibrary({{0, "一", "1"}, {0, "二", "2"}, {0, "三", "3"}, {0, "四", "4"}});
   Open();
   for (int i : {0, 1, 2}) Select(i);
-  const auto key = [&](Qt::Key k) { QTest::keyClick(form->TreeView, k, Qt::AltModifier); };
+  const auto key = [&](Qt::Key k) { QTest::keyClick(OutlineOf(*form), k, Qt::AltModifier); };
   key(Qt::Key_Left);
   EXPECT_EQ(ShownPosition(), 1);
   key(Qt::Key_Left);
@@ -226,7 +227,7 @@ TEST_F(MainFormReadingTest, BackAndForwardWalkTheTitlesShownAndSkipDeletedOnes) 
   // History now: 一, 二, 四. Deleting 二 drops it from the history.
   Select(1);
   Outline::Node* two = form->Store().CurrentNode();
-  form->TreeView->setFocus();
+  OutlineOf(*form)->setFocus();
   form->DelNodeMenuItem->trigger();
   ASSERT_EQ(form->Store().GetOutline().Count(), 3);
   const std::vector<Outline::Node*>& entries = form->Reading().History().Entries();
@@ -241,9 +242,9 @@ TEST_F(MainFormReadingTest, BackAndForwardWalkTheTitlesShownAndSkipDeletedOnes) 
   // The mouse's back button does the same as Alt+Left.
   Select(0);
   Select(2);
-  QTest::mouseClick(form->RichEdit->viewport(), Qt::BackButton);
+  QTest::mouseClick(EditorOf(*form)->viewport(), Qt::BackButton);
   EXPECT_EQ(ShownPosition(), 0);
-  QTest::mouseClick(form->TreeView->viewport(), Qt::ForwardButton);
+  QTest::mouseClick(OutlineOf(*form)->viewport(), Qt::ForwardButton);
   EXPECT_EQ(ShownPosition(), 2);
 }
 
@@ -253,8 +254,8 @@ TEST_F(MainFormReadingTest, TitlesPassedWithTheArrowKeys_JoinTheHistoryOnlyOnceR
   Open();
   Select(0);
   auto outlineKey = [&](Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
-    form->TreeView->setFocus();
-    QTest::keyClick(form->TreeView, key, modifiers);
+    OutlineOf(*form)->setFocus();
+    QTest::keyClick(OutlineOf(*form), key, modifiers);
     QCoreApplication::processEvents();
   };
   auto shown = [&] { return form->Store().GetOutline().PositionOf(form->Store().CurrentNode()); };

@@ -33,6 +33,7 @@
 #include "outline/title_model.h"
 #include "outline/title_view.h"
 #include "tests/app/main_form_fixture.h"
+#include "tests/app/window_probe.h"
 
 namespace veltrane::testing {
 namespace {
@@ -65,8 +66,8 @@ class MainFormSearchTest : public MainFormTest {
     ASSERT_FALSE(form->Search().LibrarySearchRunning());
   }
 
-  QString Selected() const { return form->RichEdit->textCursor().selectedText(); }
-  int CaretLine() const { return form->RichEdit->textCursor().blockNumber() + 1; }
+  QString Selected() const { return EditorOf(*form)->textCursor().selectedText(); }
+  int CaretLine() const { return EditorOf(*form)->textCursor().blockNumber() + 1; }
   const Outline::Node* Current() const { return form->Store().CurrentNode(); }
   const Outline::Node* Title(int position) const {
     return form->Store().GetOutline().AtPosition(position);
@@ -79,11 +80,11 @@ TEST_F(MainFormSearchTest, CommandShowsThePanelFromMenuKeyAndToolbar) {
   EXPECT_TRUE(form->Commands().Entry("library.search")->text().startsWith(QString::fromUtf8("在资料库中查找")));
   EXPECT_EQ(form->Commands().Entry("library.search", CommandPlace::kToolBar)->toolTip(), QString::fromUtf8("在资料库中查找"));
   EXPECT_FALSE(form->Commands().Entry("library.search", CommandPlace::kToolBar)->icon().pixmap(16, 16).isNull());
-  EXPECT_TRUE(form->ToolBar->actions().contains(form->Commands().Entry("library.search", CommandPlace::kToolBar)));
+  EXPECT_TRUE(ToolBarOf(*form)->actions().contains(form->Commands().Entry("library.search", CommandPlace::kToolBar)));
   EXPECT_FALSE(form->Search().Dock()->isVisible());
 
-  form->RichEdit->setFocus();
-  QTest::keyClick(form->RichEdit, Qt::Key_F, Qt::ControlModifier | Qt::ShiftModifier);
+  EditorOf(*form)->setFocus();
+  QTest::keyClick(EditorOf(*form), Qt::Key_F, Qt::ControlModifier | Qt::ShiftModifier);
   EXPECT_TRUE(form->Search().Dock()->isVisible());
   EXPECT_EQ(QApplication::focusWidget(), form->Search().Panel()->SearchEdit);
   // Escape with no search running hides it again.
@@ -127,22 +128,22 @@ TEST_F(MainFormSearchTest, ActivatingSelectsTitleAndMatchThenF3AndCtrlF3GoOn) {
   EXPECT_EQ(Current(), Title(0));
   EXPECT_EQ(Selected(), QString::fromUtf8("诸葛亮"));
   EXPECT_EQ(CaretLine(), 3);
-  EXPECT_EQ(form->RichEdit->textCursor().selectionStart(),
-            form->RichEdit->document()->findBlockByNumber(2).position());
+  EXPECT_EQ(EditorOf(*form)->textCursor().selectionStart(),
+            EditorOf(*form)->document()->findBlockByNumber(2).position());
   // F3 goes on in the text to the second one on that line.
-  QTest::keyClick(form->RichEdit, Qt::Key_F3);
+  QTest::keyClick(EditorOf(*form), Qt::Key_F3);
   EXPECT_EQ(Selected(), QString::fromUtf8("诸葛亮"));
-  EXPECT_EQ(form->RichEdit->textCursor().selectionStart(),
-            form->RichEdit->document()->findBlockByNumber(2).position() + 6);
+  EXPECT_EQ(EditorOf(*form)->textCursor().selectionStart(),
+            EditorOf(*form)->document()->findBlockByNumber(2).position() + 6);
   // Ctrl+F3: the next result, the title hit of 第二回 诸葛亮, then its text.
-  QTest::keyClick(form->RichEdit, Qt::Key_F3, Qt::ControlModifier);
+  QTest::keyClick(EditorOf(*form), Qt::Key_F3, Qt::ControlModifier);
   EXPECT_EQ(Current(), Title(2));
   EXPECT_EQ(form->Search().Panel()->CurrentRow(), 1);
-  QTest::keyClick(form->TreeView, Qt::Key_F3, Qt::ControlModifier);
+  QTest::keyClick(OutlineOf(*form), Qt::Key_F3, Qt::ControlModifier);
   EXPECT_EQ(Current(), Title(2));
   EXPECT_EQ(Selected(), QString::fromUtf8("诸葛亮"));
   // Past the last row nothing moves; the panel says why.
-  QTest::keyClick(form->RichEdit, Qt::Key_F3, Qt::ControlModifier);
+  QTest::keyClick(EditorOf(*form), Qt::Key_F3, Qt::ControlModifier);
   EXPECT_EQ(form->Search().Panel()->CurrentRow(), 2);
   EXPECT_EQ(form->Search().Panel()->Note(), QString::fromUtf8("已是最后一个查找结果。"));
   EXPECT_TRUE(messages->errors.empty());
@@ -200,10 +201,10 @@ TEST_F(MainFormSearchTest, F3AndCtrlF3WalkOneSequenceThroughTheResults) {
   form->Search().SearchResultActivated(0);
   ASSERT_EQ(CaretLine(), 1);
 
-  QTest::keyClick(form->RichEdit, Qt::Key_F3);
+  QTest::keyClick(EditorOf(*form), Qt::Key_F3);
   EXPECT_EQ(CaretLine(), 3);
   EXPECT_EQ(form->Search().Panel()->CurrentRow(), 1) << "the list follows F3";
-  QTest::keyClick(form->RichEdit, Qt::Key_F3, Qt::ControlModifier);
+  QTest::keyClick(EditorOf(*form), Qt::Key_F3, Qt::ControlModifier);
   EXPECT_EQ(Current(), Title(1)) << "Ctrl+F3 goes on from where F3 stopped";
   EXPECT_EQ(CaretLine(), 2);
   EXPECT_EQ(form->Search().Panel()->CurrentRow(), 2);
@@ -212,28 +213,28 @@ TEST_F(MainFormSearchTest, F3AndCtrlF3WalkOneSequenceThroughTheResults) {
   form->Search().Panel()->SetCurrentRow(1);
   form->Search().SearchResultActivated(1);
   ASSERT_EQ(Current(), Title(0));
-  QTest::keyClick(form->RichEdit, Qt::Key_F3);
+  QTest::keyClick(EditorOf(*form), Qt::Key_F3);
   EXPECT_EQ(Current(), Title(1));
   EXPECT_EQ(Selected(), QString::fromUtf8("诸葛亮"));
   EXPECT_EQ(form->Search().Panel()->CurrentRow(), 2);
   EXPECT_TRUE(messages->informations.empty()) << "no box while the results go on";
   // Past the last result the panel says so, as Ctrl+F3 does.
-  QTest::keyClick(form->RichEdit, Qt::Key_F3);
+  QTest::keyClick(EditorOf(*form), Qt::Key_F3);
   EXPECT_EQ(Current(), Title(1));
   EXPECT_EQ(form->Search().Panel()->Note(), QString::fromUtf8("已是最后一个查找结果。"));
   EXPECT_TRUE(messages->informations.empty());
 
   // Another find text, or the panel hidden: F3 is the editor's own find again.
   form->Search().Dock()->hide();
-  QTest::keyClick(form->RichEdit, Qt::Key_F3);
+  QTest::keyClick(EditorOf(*form), Qt::Key_F3);
   EXPECT_EQ(messages->informations.size(), 1u);
 }
 
 TEST_F(MainFormSearchTest, UnsavedEditorTextIsSearchedAsItStands) {
   OpenSample();
   Select(1);
-  form->RichEdit->moveCursor(QTextCursor::End);
-  QTest::keyClick(form->RichEdit, Qt::Key_Return);
+  EditorOf(*form)->moveCursor(QTextCursor::End);
+  QTest::keyClick(EditorOf(*form), Qt::Key_Return);
   Type(QString::fromUtf8("夜访诸葛亮"));
   ASSERT_TRUE(form->EditorModified());
   Search("诸葛亮");

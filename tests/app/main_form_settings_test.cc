@@ -27,6 +27,7 @@
 #include "dialogs/spin_edit.h"
 #include "outline/title_view.h"
 #include "tests/app/main_form_fixture.h"
+#include "tests/app/window_probe.h"
 
 #ifdef Q_OS_WIN
 #include <windows.h>
@@ -194,7 +195,7 @@ TEST_F(MainFormSettingsTest, FirstRun_WritesTheDefaultValueThenAllNineAtClose) {
   EXPECT_TRUE(form->AutoSave());
   EXPECT_EQ(form->LineCount(), 70);
 
-  const int leftWidth = form->Splitter->sizes().value(0);
+  const int leftWidth = SplitterOf(*form)->sizes().value(0);
   ASSERT_TRUE(Close());
   EXPECT_EQ(SettingsText(),
             "[General]\nDefault=Veltrane\nWidth=540\nHeight=400\nLeftWidth=" +
@@ -209,15 +210,15 @@ TEST_F(MainFormSettingsTest, StoredValues_AreAppliedAndWrittenBackUnchanged) {
   EXPECT_TRUE(messages->errors.empty());
   EXPECT_TRUE(form->LibraryOpen());
   EXPECT_EQ(form->size(), QSize(700, 500));
-  EXPECT_EQ(form->Panel1->width(), 250);
-  EXPECT_TRUE(form->ToolBar->isHidden());
+  EXPECT_EQ(LeftPaneOf(*form)->width(), 250);
+  EXPECT_TRUE(ToolBarOf(*form)->isHidden());
   EXPECT_FALSE(form->ToolsMenuItem->isChecked());
   EXPECT_TRUE(form->statusBar()->isHidden());
   EXPECT_FALSE(form->StatusMenuItem->isChecked());
   EXPECT_FALSE(form->AutoSave());
   EXPECT_EQ(form->LineCount(), 47);
-  EXPECT_EQ(FontPoints(form->RichEdit), 14);
-  EXPECT_EQ(FontPoints(form->TreeView), 11);
+  EXPECT_EQ(FontPoints(EditorOf(*form)), 14);
+  EXPECT_EQ(FontPoints(OutlineOf(*form)), 11);
 
   ASSERT_TRUE(Close());
   EXPECT_EQ(SettingsText(), StoredSettings());
@@ -252,14 +253,14 @@ TEST_F(MainFormSettingsTest, StoredValuesOutOfRange_AreClamped) {
       {"LineCount=47", "LineCount=0", [](TMainForm& f) { return f.LineCount(); }, 27},
       {"LineCount=47", "LineCount=-2147483648", [](TMainForm& f) { return f.LineCount(); }, 27},
       {"LineCount=47", "LineCount=5000", [](TMainForm& f) { return f.LineCount(); }, 197},
-      {"TreeFontSize=11", "TreeFontSize=1", [](TMainForm& f) { return FontPoints(f.TreeView); }, 9},
+      {"TreeFontSize=11", "TreeFontSize=1", [](TMainForm& f) { return FontPoints(OutlineOf(f)); }, 9},
       {"TreeFontSize=11", "TreeFontSize=300",
-       [](TMainForm& f) { return FontPoints(f.TreeView); }, 72},
-      {"FontSize=14", "FontSize=0", [](TMainForm& f) { return FontPoints(f.RichEdit); }, 6},
-      {"FontSize=14", "FontSize=999", [](TMainForm& f) { return FontPoints(f.RichEdit); }, 72},
-      {"LeftWidth=250", "LeftWidth=-40", [](TMainForm& f) { return f.Panel1->width(); }, 100},
+       [](TMainForm& f) { return FontPoints(OutlineOf(f)); }, 72},
+      {"FontSize=14", "FontSize=0", [](TMainForm& f) { return FontPoints(EditorOf(f)); }, 6},
+      {"FontSize=14", "FontSize=999", [](TMainForm& f) { return FontPoints(EditorOf(f)); }, 72},
+      {"LeftWidth=250", "LeftWidth=-40", [](TMainForm& f) { return LeftPaneOf(f)->width(); }, 100},
       // The right pane keeps its 100 pixels beside the 3-pixel splitter.
-      {"LeftWidth=250", "LeftWidth=690", [](TMainForm& f) { return f.Panel1->width(); }, 597},
+      {"LeftWidth=250", "LeftWidth=690", [](TMainForm& f) { return LeftPaneOf(f)->width(); }, 597},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.by);
@@ -276,7 +277,7 @@ TEST_F(MainFormSettingsTest, SavedWindowLargerThanTheScreen_OpensClampedAtTheTop
   WriteSettings(StoredSettings("Width=700\nHeight=500", "Width=5000\nHeight=4000"));
   Open();
   EXPECT_EQ(form->frameGeometry(), area);
-  EXPECT_EQ(form->Panel1->width(), 250);
+  EXPECT_EQ(LeftPaneOf(*form)->width(), 250);
 
   // Only the axis that does not fit is clamped; the other keeps its size, centred.
   ASSERT_TRUE(Close());
@@ -301,11 +302,11 @@ TEST_F(MainFormSettingsTest, ValueOfTheWrongType_IsReportedAndOnlyThatValueTakes
     EXPECT_FALSE(form->statusBar()->isHidden());
     EXPECT_TRUE(form->StatusMenuItem->isChecked());
     EXPECT_EQ(form->size(), QSize(700, 500));
-    EXPECT_TRUE(form->ToolBar->isHidden());
+    EXPECT_TRUE(ToolBarOf(*form)->isHidden());
     EXPECT_FALSE(form->AutoSave());
     EXPECT_EQ(form->LineCount(), 47);
-    EXPECT_EQ(FontPoints(form->RichEdit), 14);
-    EXPECT_EQ(FontPoints(form->TreeView), 11);
+    EXPECT_EQ(FontPoints(EditorOf(*form)), 14);
+    EXPECT_EQ(FontPoints(OutlineOf(*form)), 11);
     ASSERT_TRUE(Close());
     // Written back: the user's values as they were, the bad one replaced by its default.
     EXPECT_EQ(SettingsText(), StoredSettings("StatusBar=0", "StatusBar=1"));
@@ -323,7 +324,7 @@ TEST_F(MainFormSettingsTest, SeveralBadValues_AreReportedInOneMessageAndTheRestI
   EXPECT_TRUE(form->LibraryOpen());
   EXPECT_EQ(form->size(), QSize(540, 500));
   EXPECT_EQ(form->LineCount(), 70);
-  EXPECT_EQ(FontPoints(form->RichEdit), 14);
+  EXPECT_EQ(FontPoints(EditorOf(*form)), 14);
   ASSERT_TRUE(Close());
   std::string expected = StoredSettings("Width=700", "Width=540");
   expected.replace(expected.find("LineCount=47"), 12, "LineCount=70");
@@ -353,7 +354,7 @@ TEST_F(MainFormSettingsTest, FileWithSomeValuesMissing_AppliesEachValueThereAndI
     EXPECT_TRUE(messages->errors.empty()) << (messages->errors.empty() ? std::string() : messages->errors[0].toStdString());
     EXPECT_TRUE(form->LibraryOpen());
     EXPECT_EQ(form->size(), c.size);
-    EXPECT_EQ(FontPoints(form->TreeView), c.treeFont);
+    EXPECT_EQ(FontPoints(OutlineOf(*form)), c.treeFont);
     ASSERT_TRUE(Close());
     const std::string written = SettingsText();
     EXPECT_NE(written.find("Height=" + std::to_string(c.size.height()) + "\n"), std::string::npos)
@@ -366,7 +367,7 @@ TEST_F(MainFormSettingsTest, FileWithSomeValuesMissing_AppliesEachValueThereAndI
   Open();
   EXPECT_FALSE(form->AutoSave());
   EXPECT_EQ(form->LineCount(), 47);
-  EXPECT_EQ(FontPoints(form->RichEdit), 14);
+  EXPECT_EQ(FontPoints(EditorOf(*form)), 14);
   ASSERT_TRUE(Close());
   EXPECT_EQ(SettingsText(), std::string(cases[1].text) + "TreeFontSize=9\n");
 }
@@ -427,7 +428,7 @@ TEST_F(MainFormSettingsTest, FirstRunThatCannotWriteTheSettings_OpensAndReportsO
   EXPECT_TRUE(messages->errors.empty());
   ASSERT_TRUE(QFile::remove(FDir.path() + "/settings/Tarnwick"));
   boxes = messages.get();
-  const int leftWidth = form->Splitter->sizes().value(0);
+  const int leftWidth = SplitterOf(*form)->sizes().value(0);
   ASSERT_TRUE(Close());
   EXPECT_TRUE(boxes->errors.empty());
   EXPECT_EQ(SettingsText(),
@@ -451,7 +452,7 @@ TEST_F(MainFormSettingsTest, OptionsDialog_ShowsTheCurrentValuesAndCancelChanges
     TypeInto(dialog.LineCountEdit, "90");
     QTest::keyClick(&dialog, Qt::Key_Escape);
   });
-  EXPECT_TRUE(form->ToolBar->isHidden());
+  EXPECT_TRUE(ToolBarOf(*form)->isHidden());
   EXPECT_FALSE(form->AutoSave());
   EXPECT_EQ(form->LineCount(), 47);
 }
@@ -472,8 +473,8 @@ TEST_F(MainFormSettingsTest, LineWidthFifty_IsStoredAsFortySevenAndSplitsAfterFo
   EXPECT_TRUE(messages->errors.empty());
   EXPECT_EQ(form->LineCount(), 47);
   Select(0);
-  form->RichEdit->setPlainText(QString(100, QLatin1Char('a')));
-  form->RichEdit->selectAll();
+  EditorOf(*form)->setPlainText(QString(100, QLatin1Char('a')));
+  EditorOf(*form)->selectAll();
   form->SplitMenuItemClick();
   EXPECT_EQ(EditorText(), QString(48, 'a') + '\n' + QString(48, 'a') + '\n' + QString(4, 'a'));
 }
@@ -498,7 +499,7 @@ TEST_F(MainFormSettingsTest, OptionsDialog_AppliesItsValuesAndClampsTypedNumbers
     });
     EXPECT_TRUE(messages->errors.empty());
     EXPECT_EQ(form->LineCount(), c.lineCount);
-    EXPECT_EQ(FontPoints(form->TreeView), c.treePoints);
+    EXPECT_EQ(FontPoints(OutlineOf(*form)), c.treePoints);
   }
   EXPECT_FALSE(form->statusBar()->isHidden()) << "toggled four times";
   EXPECT_TRUE(form->StatusMenuItem->isChecked());
@@ -519,7 +520,7 @@ TEST_F(MainFormSettingsTest, LabelClicks_ToggleTheirCheckBoxesAndTheNumberCaptio
     Click(dialog.OkButton);
   });
   EXPECT_FALSE(form->AutoSave());
-  EXPECT_TRUE(form->ToolBar->isHidden());
+  EXPECT_TRUE(ToolBarOf(*form)->isHidden());
   EXPECT_FALSE(form->ToolsMenuItem->isChecked());
   EXPECT_FALSE(form->statusBar()->isHidden());
   EXPECT_EQ(form->LineCount(), 70);
@@ -537,11 +538,11 @@ TEST_F(MainFormSettingsTest, FieldThatIsNoNumber_IsReportedAndTheValuesBeforeItS
   });
   ASSERT_EQ(messages->errors.size(), 1u);
   EXPECT_EQ(messages->errors[0], "'5-' is not a valid integer value");
-  EXPECT_TRUE(form->ToolBar->isHidden());
+  EXPECT_TRUE(ToolBarOf(*form)->isHidden());
   EXPECT_TRUE(form->statusBar()->isHidden());
   EXPECT_FALSE(form->AutoSave());
   EXPECT_EQ(form->LineCount(), 70);
-  EXPECT_EQ(FontPoints(form->TreeView), 9);
+  EXPECT_EQ(FontPoints(OutlineOf(*form)), 9);
 
   // A bad font field: the line width before it is taken.
   RunOptions([](TOptionForm& dialog) {
@@ -552,7 +553,7 @@ TEST_F(MainFormSettingsTest, FieldThatIsNoNumber_IsReportedAndTheValuesBeforeItS
   ASSERT_EQ(messages->errors.size(), 2u);
   EXPECT_EQ(messages->errors[1], "'' is not a valid integer value");
   EXPECT_EQ(form->LineCount(), 57);
-  EXPECT_EQ(FontPoints(form->TreeView), 9);
+  EXPECT_EQ(FontPoints(OutlineOf(*form)), 9);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "outline/title_model.h"
 #include "outline/title_view.h"
 #include "tests/app/main_form_fixture.h"
+#include "tests/app/window_probe.h"
 
 namespace veltrane::testing {
 namespace {
@@ -26,7 +27,7 @@ TEST_F(MainFormStoreTest, FirstStart_CreatesEmptyLibraryAndSelectsNothing) {
   EXPECT_EQ(FileSize(Paths().index), 0);
   EXPECT_EQ(FileSize(Paths().data), 0);
   EXPECT_EQ(form->Store().CurrentNode(), nullptr);
-  EXPECT_TRUE(form->RichEdit->isReadOnly()) << "nothing to type into without a current title";
+  EXPECT_TRUE(EditorOf(*form)->isReadOnly()) << "nothing to type into without a current title";
   EXPECT_EQ(form->StatusPanelText(3), QString::fromUtf8("总记录数：0"));
   EXPECT_EQ(form->TitleCaption(), QString::fromUtf8("Veltrane  Version 2.5"));
   EXPECT_TRUE(messages->errors.empty());
@@ -42,7 +43,7 @@ TEST_F(MainFormStoreTest, OneEdit_AppendsRecordOnSwitchAndOffsetsSurviveRestart)
   EXPECT_EQ(EditorText(), QString::fromUtf8("甲的文字"));
   EXPECT_EQ(form->TitleCaption(), QString::fromUtf8("甲"));
   EXPECT_EQ(form->StatusPanelText(2), QString::fromUtf8("总长：8"));
-  form->RichEdit->moveCursor(QTextCursor::End);
+  EditorOf(*form)->moveCursor(QTextCursor::End);
   Type(QString::fromUtf8("，新"));
   EXPECT_TRUE(form->EditorModified());
 
@@ -69,7 +70,7 @@ TEST_F(MainFormStoreTest, StoredText_KeepsNoBreakSpaces) {
   Open();
   Select(0);
   const QString typed = QString::fromUtf8("甲\u00a0乙") + QChar(0x00a0) + "x";
-  form->RichEdit->insertPlainText(typed);
+  EditorOf(*form)->insertPlainText(typed);
   Select(1);
   const Outline& outline = form->Store().GetOutline();
   EXPECT_EQ(RecordAt(outline.TextOffset(outline.AtPosition(0))), typed);
@@ -84,7 +85,7 @@ TEST_F(MainFormStoreTest, LoadingText_DoesNotCountAsChange) {
   EXPECT_FALSE(form->EditorModified());
   EXPECT_FALSE(form->SaveToolButton->isEnabled()) << "the change handler ran while loading";
   EXPECT_TRUE(form->PrintToolButton->isEnabled());
-  EXPECT_FALSE(form->RichEdit->isReadOnly());
+  EXPECT_FALSE(EditorOf(*form)->isReadOnly());
   Select(1);
   EXPECT_FALSE(form->EditorModified());
   EXPECT_FALSE(form->PrintToolButton->isEnabled()) << "a title without text has nothing to print";
@@ -131,7 +132,7 @@ TEST_F(MainFormStoreTest, SwitchWithAutoSaveOff_AsksWhetherToSaveTheTypedText) {
     ASSERT_EQ(messages->questions.size(), 1u);
     EXPECT_EQ(messages->questions[0], QString::fromUtf8("是否保存对“甲”的修改？"));
     if (c.stays) {
-      EXPECT_EQ(form->TreeView->CurrentTitle(), form->Model()->index(0, 0));
+      EXPECT_EQ(OutlineOf(*form)->CurrentTitle(), form->Model()->index(0, 0));
       EXPECT_EQ(form->TitleCaption(), QString::fromUtf8("甲"));
       EXPECT_EQ(EditorText(), QString::fromUtf8("新旧"));
       EXPECT_TRUE(form->EditorModified());
@@ -141,7 +142,7 @@ TEST_F(MainFormStoreTest, SwitchWithAutoSaveOff_AsksWhetherToSaveTheTypedText) {
     // Going back asks nothing more (or, having stayed, stores at the close).
     if (!c.stays) Select(0);
     EXPECT_EQ(messages->questions.size(), 1u);
-    form->RichEdit->document()->setModified(false);
+    EditorOf(*form)->document()->setModified(false);
     ASSERT_TRUE(Close());
     Open();
     Select(0);
@@ -189,7 +190,7 @@ TEST_F(MainFormStoreTest, FailedStoreOnSwitch_KeepsTheTextItsTitleAndTheSelectio
   EXPECT_EQ(form->TitleCaption(), QString::fromUtf8("甲"));
   const Outline& outline = form->Store().GetOutline();
   EXPECT_EQ(form->Store().CurrentNode(), outline.AtPosition(0));
-  QTRY_COMPARE(form->TreeView->CurrentTitle(), form->Model()->IndexOf(outline.AtPosition(0)));
+  QTRY_COMPARE(OutlineOf(*form)->CurrentTitle(), form->Model()->IndexOf(outline.AtPosition(0)));
   EXPECT_EQ(FileSize(Paths().data), dataBefore) << "the failed append was cut back";
 
   // With room again, the same switch stores the text.
@@ -210,7 +211,7 @@ TEST_F(MainFormStoreTest, CommitFailingHalfWay_StopsEditingAndCloseAsksBeforeDro
   ASSERT_EQ(messages->errors.size(), 1u);
   ASSERT_FALSE(form->Store().IsOpen()) << "the fault must come after the commit point";
   EXPECT_FALSE(form->LibraryOpen());
-  EXPECT_TRUE(form->RichEdit->isReadOnly());
+  EXPECT_TRUE(EditorOf(*form)->isReadOnly());
   EXPECT_EQ(EditorText(), QString::fromUtf8("新文字")) << "the text stays to be copied out";
   EXPECT_NE(form->windowTitle(), QString::fromUtf8("Veltrane Version 2.5"));
   // Nor can the outline look changed: no in-place rename, no move, since neither could be kept.
@@ -237,8 +238,8 @@ TEST_F(MainFormStoreTest, EmptiedText_LeavesTitleWithoutRecord) {
   WriteLibrary({{0, "甲", "文字"}, {0, "乙", "别"}});
   Open();
   Select(0);
-  form->RichEdit->selectAll();
-  QTest::keyClick(form->RichEdit, Qt::Key_Delete);
+  EditorOf(*form)->selectAll();
+  QTest::keyClick(EditorOf(*form), Qt::Key_Delete);
   const int64_t dataBefore = FileSize(Paths().data);
   Select(1);
   EXPECT_EQ(FileSize(Paths().data), dataBefore);
@@ -256,7 +257,7 @@ TEST_F(MainFormStoreTest, RemovingCurrentTitle_LeavesNoCurrentTitleAndStoresNoth
   EXPECT_EQ(form->Store().CurrentNode(), nullptr);
   EXPECT_EQ(FileSize(Paths().data), dataBefore) << "text of a removed title went to the data file";
   EXPECT_TRUE(EditorText().isEmpty());
-  EXPECT_TRUE(form->RichEdit->isReadOnly());
+  EXPECT_TRUE(EditorOf(*form)->isReadOnly());
   EXPECT_EQ(form->TitleCaption(), QString::fromUtf8("Veltrane  Version 2.5"));
   ASSERT_TRUE(Close());
   EXPECT_EQ(FileSize(Paths().index), 0);
@@ -293,8 +294,8 @@ void ExpectReadOnlyWindow(MainFormTest& test, TMainForm& form) {
                          form.AppendMenuItem, form.ImportMenuItem, form.CompressMenuItem}) {
     EXPECT_FALSE(entry->isEnabled()) << entry->text().toStdString();
   }
-  EXPECT_TRUE(form.RichEdit->isReadOnly());
-  QTest::keyClick(form.RichEdit, Qt::Key_X);
+  EXPECT_TRUE(EditorOf(form)->isReadOnly());
+  QTest::keyClick(EditorOf(form), Qt::Key_X);
   QTest::keyClick(&form, Qt::Key_S, Qt::ControlModifier);
   QTest::keyClick(&form, Qt::Key_F4);
   form.SaveMenuItem->trigger();
@@ -369,7 +370,7 @@ TEST_F(MainFormStoreTest, LibraryInAReadOnlyFolder_OpensReadOnlyAndSaysSoInTheCa
   EXPECT_TRUE(shown->windowTitle().contains(QString::fromUtf8("文件夹不可写")))
       << shown->windowTitle().toStdString();
   Select(*shown, 1);
-  EXPECT_EQ(shown->RichEdit->toPlainText(), QString::fromUtf8("乙的文字"));
+  EXPECT_EQ(EditorOf(*shown)->toPlainText(), QString::fromUtf8("乙的文字"));
   ExpectReadOnlyWindow(*this, *shown);
   EXPECT_TRUE(shown->close());
   EXPECT_TRUE(LibraryFilesUntouched());
@@ -475,7 +476,7 @@ TEST_F(MainFormStoreTest, SaveAtTheDataFileLimit_SaysWhatRoomIsNeededAndWhetherC
     EXPECT_TRUE(error.contains(QString::fromUtf8("2 GiB 的上限"))) << error.toStdString();
     EXPECT_TRUE(error.contains(QString::fromUtf8(named ? "不够" : "足够了"))) << error.toStdString();
     EXPECT_TRUE(form->EditorModified());
-    form->RichEdit->document()->setModified(false);  // given up: the window may close
+    EditorOf(*form)->document()->setModified(false);  // given up: the window may close
     ASSERT_TRUE(Close());
     messages->errors.clear();
   }

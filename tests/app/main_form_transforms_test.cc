@@ -8,6 +8,7 @@
 #include <QTextCursor>
 
 #include "tests/app/main_form_fixture.h"
+#include "tests/app/window_probe.h"
 
 namespace veltrane::testing {
 namespace {
@@ -66,7 +67,7 @@ void Choose(TMainForm& form, Route route, const std::string& command) {
       entry.popup->trigger();
       break;
     case Route::kKey:
-      QTest::keyClick(form.RichEdit, entry.key.key(), entry.key.keyboardModifiers());
+      QTest::keyClick(EditorOf(form), entry.key.key(), entry.key.keyboardModifiers());
       break;
   }
 }
@@ -101,18 +102,18 @@ TEST_F(MainFormTransformsTest, EachRoute_ReplacesTheSelectionWithItsTransform) {
     Open();
     Select(0);
     form->SetLineCount(c.lineCount);
-    form->RichEdit->setFocus();
-    SetSelection(form->RichEdit, c.anchor, c.position);
+    EditorOf(*form)->setFocus();
+    SetSelection(EditorOf(*form), c.anchor, c.position);
     Choose(*form, c.route, c.command);
 
     EXPECT_EQ(EditorText(), QString::fromUtf8(c.expected));
-    const QTextCursor cursor = form->RichEdit->textCursor();
+    const QTextCursor cursor = EditorOf(*form)->textCursor();
     EXPECT_FALSE(cursor.hasSelection());
     EXPECT_EQ(cursor.position(), c.caret);
     EXPECT_TRUE(form->EditorModified());
     EXPECT_TRUE(form->SaveToolButton->isEnabled()) << "the change handler ran";
     EXPECT_FALSE(form->CutToolButton->isEnabled()) << "nothing is selected any more";
-    form->RichEdit->document()->setModified(false);  // do not store the case's text
+    EditorOf(*form)->document()->setModified(false);  // do not store the case's text
     ASSERT_TRUE(Close());
   }
 }
@@ -123,13 +124,13 @@ TEST_F(MainFormTransformsTest, Undo_RestoresTheSelectionInOneStep) {
   Select(0);
   Type(QStringLiteral("x"));
   const QString typed = EditorText();
-  SetSelection(form->RichEdit, 0, int(typed.size()));
-  QTest::keyClick(form->RichEdit, Qt::Key_P, Qt::ControlModifier);
+  SetSelection(EditorOf(*form), 0, int(typed.size()));
+  QTest::keyClick(EditorOf(*form), Qt::Key_P, Qt::ControlModifier);
   ASSERT_EQ(EditorText(), QString::fromUtf8("x第一行第二行第三行"));
 
-  QTest::keyClick(form->RichEdit, Qt::Key_Z, Qt::ControlModifier);
+  QTest::keyClick(EditorOf(*form), Qt::Key_Z, Qt::ControlModifier);
   EXPECT_EQ(EditorText(), typed) << "one undo takes the whole merge back";
-  QTest::keyClick(form->RichEdit, Qt::Key_Z, Qt::ControlModifier);
+  QTest::keyClick(EditorOf(*form), Qt::Key_Z, Qt::ControlModifier);
   EXPECT_EQ(EditorText(), QString::fromUtf8("第一行\n第二行\n第三行"))
       << "the next undo takes back the typing before it";
 }
@@ -138,27 +139,27 @@ TEST_F(MainFormTransformsTest, WithoutSelection_CompressAndMergeKeysDoNothingAnd
   WriteLibrary({{0, "甲", "中 文\r\n字"}});
   Open();
   Select(0);
-  form->RichEdit->setFocus();
-  SetSelection(form->RichEdit, 1, 1);
-  QSignalSpy changes(form->RichEdit, &QPlainTextEdit::textChanged);
-  QTest::keyClick(form->RichEdit, Qt::Key_F2);
-  QTest::keyClick(form->RichEdit, Qt::Key_P, Qt::ControlModifier);
+  EditorOf(*form)->setFocus();
+  SetSelection(EditorOf(*form), 1, 1);
+  QSignalSpy changes(EditorOf(*form), &QPlainTextEdit::textChanged);
+  QTest::keyClick(EditorOf(*form), Qt::Key_F2);
+  QTest::keyClick(EditorOf(*form), Qt::Key_P, Qt::ControlModifier);
   EXPECT_FALSE(form->DelSpaceMenuItem->isEnabled());
   EXPECT_FALSE(form->CoalitionMenuItem->isEnabled());
-  QTest::keyClick(form->RichEdit, Qt::Key_Q, Qt::ControlModifier);
+  QTest::keyClick(EditorOf(*form), Qt::Key_Q, Qt::ControlModifier);
   EXPECT_TRUE(form->SplitMenuItem->isEnabled());
   EXPECT_EQ(EditorText(), QString::fromUtf8("中 文\n字"));
   EXPECT_EQ(changes.count(), 0);
   EXPECT_FALSE(form->EditorModified());
-  EXPECT_EQ(form->RichEdit->textCursor().position(), 1);
+  EXPECT_EQ(EditorOf(*form)->textCursor().position(), 1);
 }
 
 TEST_F(MainFormTransformsTest, WithoutCurrentTitle_TheReadOnlyEditorIsLeftAlone) {
   WriteLibrary({});
   Open();
-  ASSERT_TRUE(form->RichEdit->isReadOnly());
-  form->RichEdit->setPlainText(QString::fromUtf8("中 文"));
-  form->RichEdit->selectAll();
+  ASSERT_TRUE(EditorOf(*form)->isReadOnly());
+  EditorOf(*form)->setPlainText(QString::fromUtf8("中 文"));
+  EditorOf(*form)->selectAll();
   form->DelSpaceMenuItemClick();
   form->SplitMenuItemClick();
   EXPECT_EQ(EditorText(), QString::fromUtf8("中 文"));

@@ -15,6 +15,7 @@
 #include "outline/title_model.h"
 #include "outline/title_view.h"
 #include "tests/app/main_form_outline_fixture.h"
+#include "tests/app/window_probe.h"
 
 namespace veltrane::testing {
 namespace {
@@ -24,8 +25,8 @@ QString U(const char* utf8) { return QString::fromUtf8(utf8); }
 class MainFormUndoTest : public MainFormOutlineFixture {
  protected:
   void KeyInOutline(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::ControlModifier) {
-    form->TreeView->setFocus();
-    QTest::keyClick(form->TreeView, key, modifiers);
+    OutlineOf(*form)->setFocus();
+    QTest::keyClick(OutlineOf(*form), key, modifiers);
     QCoreApplication::processEvents();
   }
   // Opens the Edit menu and chooses the entry, as the user would.
@@ -80,8 +81,8 @@ TEST_F(MainFormUndoTest, KeyboardMoves_MoveTheSelectedTitleOrAtTheEndsDoNothing)
     EXPECT_EQ(form->OutlineHistory().Count(), c.shape ? 1 : 0);
     EXPECT_EQ(Selected(), U(c.selected));
     EXPECT_EQ(form->Store().CurrentNode(), current) << "a move is no title switch";
-    EXPECT_TRUE(form->TreeView->isVisible() &&
-                form->TreeView->visualRect(form->TreeView->CurrentTitle()).isValid())
+    EXPECT_TRUE(OutlineOf(*form)->isVisible() &&
+                OutlineOf(*form)->visualRect(OutlineOf(*form)->CurrentTitle()).isValid())
         << "the moved title stays in sight";
     ASSERT_TRUE(Close());
   }
@@ -120,8 +121,8 @@ TEST_F(MainFormUndoTest, DeletedBookUndone_ComesBackSelectedWithItsTextsAndIsSav
                 {2, "第一节", "节"}, {1, "第三章", ""}, {2, "第二节", ""}, {0, "C", "丙"}});
   Open();
   messages->answer = MessageBoxes::Answer::kOk;
-  form->TreeView->expand(Find("书"));
-  form->TreeView->expand(Find("第二章"));
+  OutlineOf(*form)->expand(Find("书"));
+  OutlineOf(*form)->expand(Find("第二章"));
   Select("书");
   form->DelNodeMenuItem->trigger();
   ASSERT_EQ(Shape(), U("A C"));
@@ -129,21 +130,21 @@ TEST_F(MainFormUndoTest, DeletedBookUndone_ComesBackSelectedWithItsTextsAndIsSav
   AgeLibraryFiles();
   form->CompressMenuItemClick();  // the deleted texts stay for the undo
   ASSERT_FALSE(LibraryFilesUntouched()) << "no compaction ran";
-  form->TreeView->setFocus();
+  OutlineOf(*form)->setFocus();
   Choose(form->UndoMenuItem);
   EXPECT_EQ(Shape(), U("A 书[第一章 第二章[第一节] 第三章[第二节]] C"));
   EXPECT_EQ(Selected(), U("书"));
   EXPECT_EQ(EditorText(), U("序"));
   EXPECT_EQ(form->StatusPanelText(3), U("总记录数：8"));
   // Shown as it was: the expanded titles expanded again, the others not.
-  EXPECT_TRUE(form->TreeView->isExpanded(Find("书")));
-  EXPECT_TRUE(form->TreeView->isExpanded(Find("第二章")));
-  EXPECT_FALSE(form->TreeView->isExpanded(Find("第三章")));
+  EXPECT_TRUE(OutlineOf(*form)->isExpanded(Find("书")));
+  EXPECT_TRUE(OutlineOf(*form)->isExpanded(Find("第二章")));
+  EXPECT_FALSE(OutlineOf(*form)->isExpanded(Find("第三章")));
   Choose(form->RedoMenuItem);
   ASSERT_EQ(Shape(), U("A C"));
   Choose(form->UndoMenuItem);
-  EXPECT_TRUE(form->TreeView->isExpanded(Find("第二章"))) << "kept through a redo and undo";
-  EXPECT_FALSE(form->TreeView->isExpanded(Find("第三章")));
+  EXPECT_TRUE(OutlineOf(*form)->isExpanded(Find("第二章"))) << "kept through a redo and undo";
+  EXPECT_FALSE(OutlineOf(*form)->isExpanded(Find("第三章")));
   EXPECT_EQ(RedoEntry(), U("重做删除标题(&R)\tCtrl+Y"));
   Reopen();
   EXPECT_EQ(Shape(), U("A 书[第一章 第二章[第一节] 第三章[第二节]] C"));
@@ -166,17 +167,17 @@ TEST_F(MainFormUndoTest, EditorUndoAndOutlineUndo_AreIndependent) {
   Choose(form->UndoMenuItem);
   EXPECT_EQ(EditorText(), U("丙"));
   EXPECT_EQ(Shape(), U("A C"));
-  QTest::keyClick(form->RichEdit, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+  QTest::keyClick(EditorOf(*form), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
   EXPECT_EQ(EditorText(), U("添丙"));
-  QTest::keyClick(form->RichEdit, Qt::Key_Z, Qt::ControlModifier);
+  QTest::keyClick(EditorOf(*form), Qt::Key_Z, Qt::ControlModifier);
   EXPECT_EQ(EditorText(), U("丙"));
-  QTest::keyClick(form->RichEdit, Qt::Key_Y, Qt::ControlModifier);
+  QTest::keyClick(EditorOf(*form), Qt::Key_Y, Qt::ControlModifier);
   EXPECT_EQ(EditorText(), U("添丙"));
   EXPECT_EQ(Shape(), U("A C"));
   EXPECT_EQ(form->OutlineHistory().Done(), 1);
 
   // The outline has the focus: the delete is taken back; the typing is stored, not lost.
-  form->TreeView->setFocus();
+  OutlineOf(*form)->setFocus();
   EXPECT_EQ(UndoEntry(), U("撤消删除标题(&U)\tCtrl+Z"));
   Choose(form->UndoMenuItem);
   EXPECT_EQ(Shape(), U("A B C"));
@@ -186,7 +187,7 @@ TEST_F(MainFormUndoTest, EditorUndoAndOutlineUndo_AreIndependent) {
   EXPECT_EQ(EditorText(), U("添丙"));
   // And editing text leaves the outline's history alone.
   Type(U("又"));
-  form->RichEdit->undo();
+  EditorOf(*form)->undo();
   EXPECT_EQ(form->OutlineHistory().Done(), 0);
   EXPECT_EQ(form->OutlineHistory().Count(), 1);
 }
@@ -202,9 +203,9 @@ TEST_F(MainFormUndoTest, RenameAndAdd_UndoneFromTheOutline) {
   Choose(form->UndoMenuItem);
   EXPECT_EQ(Shape(), U("A B"));
   Select("A");
-  form->TreeView->EditTitle(Find("A"));
+  OutlineOf(*form)->EditTitle(Find("A"));
   QWidget* label = QApplication::focusWidget();
-  ASSERT_NE(label, form->TreeView);
+  ASSERT_NE(label, OutlineOf(*form));
   QTest::keyClicks(label, QStringLiteral("X"));
   QTest::keyClick(label, Qt::Key_Return);
   QCoreApplication::processEvents();
@@ -219,9 +220,9 @@ TEST_F(MainFormUndoTest, Drag_IsOneStepTakenBackWithCtrlZ) {
   WriteLibrary({{0, "A", ""}, {0, "B", ""}, {0, "C", ""}});
   Open();
   Select("C");
-  QWidget* viewport = form->TreeView->viewport();
-  const QPoint start = form->TreeView->visualRect(Find("C")).center();
-  const QPoint end = form->TreeView->visualRect(Find("A")).center();
+  QWidget* viewport = OutlineOf(*form)->viewport();
+  const QPoint start = OutlineOf(*form)->visualRect(Find("C")).center();
+  const QPoint end = OutlineOf(*form)->visualRect(Find("A")).center();
   QTest::mousePress(viewport, Qt::LeftButton, {}, start);
   QTest::mouseMove(viewport, start + QPoint(0, -(QApplication::startDragDistance() + 1)));
   QTest::mouseMove(viewport, end);
@@ -236,15 +237,15 @@ TEST_F(MainFormUndoTest, Drag_IsOneStepTakenBackWithCtrlZ) {
   // While a title is being dragged, undo and the move keys change nothing under it.
   KeyInOutline(Qt::Key_Y);
   ASSERT_EQ(Shape(), U("C A B"));
-  const QPoint from = form->TreeView->visualRect(Find("B")).center();
+  const QPoint from = OutlineOf(*form)->visualRect(Find("B")).center();
   Select("B");
   QTest::mousePress(viewport, Qt::LeftButton, {}, from);
   QTest::mouseMove(viewport, from + QPoint(0, -(QApplication::startDragDistance() + 1)));
-  ASSERT_TRUE(form->TreeView->IsDragging());
-  QTest::keyClick(form->TreeView, Qt::Key_Z, Qt::ControlModifier);
-  QTest::keyClick(form->TreeView, Qt::Key_Up, Qt::ControlModifier);
+  ASSERT_TRUE(OutlineOf(*form)->IsDragging());
+  QTest::keyClick(OutlineOf(*form), Qt::Key_Z, Qt::ControlModifier);
+  QTest::keyClick(OutlineOf(*form), Qt::Key_Up, Qt::ControlModifier);
   EXPECT_EQ(Shape(), U("C A B"));
-  const QPoint onC = form->TreeView->visualRect(Find("C")).center();
+  const QPoint onC = OutlineOf(*form)->visualRect(Find("C")).center();
   QTest::mouseMove(viewport, onC);
   QTest::mouseRelease(viewport, Qt::LeftButton, {}, onC);
   QCoreApplication::processEvents();
@@ -272,7 +273,7 @@ TEST_F(MainFormUndoTest, AppendedTitles_AreOneStep) {
   Select("T");
   form->AppendMenuItemClick();
   ASSERT_EQ(Shape(), U("x y T"));
-  form->TreeView->setFocus();
+  OutlineOf(*form)->setFocus();
   EXPECT_EQ(UndoEntry(), U("撤消添加(&U)\tCtrl+Z"));
   Choose(form->UndoMenuItem);
   EXPECT_EQ(Shape(), U("T"));
@@ -292,7 +293,7 @@ TEST_F(MainFormUndoTest, EditMenuOpenedFromTheKeyboard_UndoesTheSideThatHadTheFo
   form->DelNodeMenuItem->trigger();
   ASSERT_EQ(Shape(), U("A"));
   Select("A");
-  form->RichEdit->setFocus();
+  EditorOf(*form)->setFocus();
   Type(U("添"));
   ASSERT_EQ(EditorText(), U("添甲"));
   // The entry runs while the open menu still holds the focus (as on X11, where the menu bar
@@ -301,7 +302,7 @@ TEST_F(MainFormUndoTest, EditMenuOpenedFromTheKeyboard_UndoesTheSideThatHadTheFo
     QTest::keyClick(form.get(), Qt::Key_E, Qt::AltModifier);
     QCoreApplication::processEvents();
     ASSERT_TRUE(form->EditMenu->isVisible()) << "Alt+E did not open the Edit menu";
-    ASSERT_FALSE(form->RichEdit->hasFocus());
+    ASSERT_FALSE(EditorOf(*form)->hasFocus());
     entry->trigger();
     form->EditMenu->hide();
     QCoreApplication::processEvents();
@@ -313,7 +314,7 @@ TEST_F(MainFormUndoTest, EditMenuOpenedFromTheKeyboard_UndoesTheSideThatHadTheFo
   EXPECT_EQ(EditorText(), U("添甲"));
   EXPECT_EQ(Shape(), U("A"));
 
-  form->TreeView->setFocus();
+  OutlineOf(*form)->setFocus();
   chooseFromTheKeyboard(form->UndoMenuItem);
   EXPECT_EQ(Shape(), U("A B"));
   Select("A");
@@ -330,27 +331,27 @@ TEST_F(MainFormUndoTest, UndoneDeleteOfALastChild_ShowsItInsideItsParent) {
     Select("C");
     KeyInOutline(Qt::Key_Right);
     ASSERT_EQ(Shape(), U("P[C]"));
-    ASSERT_TRUE(form->TreeView->isExpanded(Find("P")));
-    form->TreeView->setFocus();
-    QTest::keyClick(form->TreeView, Qt::Key_F7);
+    ASSERT_TRUE(OutlineOf(*form)->isExpanded(Find("P")));
+    OutlineOf(*form)->setFocus();
+    QTest::keyClick(OutlineOf(*form), Qt::Key_F7);
     QTest::qWait(50);  // the view lays itself out again, as between two keys of a user
     ASSERT_EQ(Shape(), U("P"));
     KeyInOutline(Qt::Key_Z);
     ASSERT_EQ(Shape(), U("P[C]"));
     EXPECT_EQ(Selected(), U("C"));
-    EXPECT_TRUE(form->TreeView->isExpanded(Find("P")));
-    EXPECT_FALSE(form->TreeView->visualRect(Find("C")).isEmpty()) << "the selected title is hidden";
+    EXPECT_TRUE(OutlineOf(*form)->isExpanded(Find("P")));
+    EXPECT_FALSE(OutlineOf(*form)->visualRect(Find("C")).isEmpty()) << "the selected title is hidden";
     // The same parent emptied again, then a title moved into it from the keyboard.
-    QTest::keyClick(form->TreeView, Qt::Key_F7);
+    QTest::keyClick(OutlineOf(*form), Qt::Key_F7);
     QTest::qWait(50);
-    form->TreeView->setFocus();
+    OutlineOf(*form)->setFocus();
     Select("P");
     KeyInOutline(Qt::Key_F4, Qt::NoModifier);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);  // keeps the default name
     KeyInOutline(Qt::Key_Down, Qt::ControlModifier);
     KeyInOutline(Qt::Key_Right, Qt::ControlModifier);
     ASSERT_EQ(Model().rowCount(Find("P")), 1);
-    EXPECT_FALSE(form->TreeView->visualRect(Model().index(0, 0, Find("P"))).isEmpty())
+    EXPECT_FALSE(OutlineOf(*form)->visualRect(Model().index(0, 0, Find("P"))).isEmpty())
         << "the title moved in is hidden";
     ASSERT_TRUE(Close());
   }

@@ -28,6 +28,9 @@
 #include "outline/title_model.h"
 #include "outline/title_view.h"
 #include "text/codepage.h"
+#include "tests/app/window_probe.h"
+
+using namespace veltrane::testing;
 
 namespace {
 
@@ -116,9 +119,9 @@ int main(int argc, char** argv) {
   form.show();
   QTimer::singleShot(300, [&] {
     veltrane::TitleModel* model = form.Model();
-    form.TreeView->ExpandAllTitles();
-    form.TreeView->SelectTitle(model->IndexOf(model->GetOutline().AtPosition(position)));
-    form.RichEdit->setFocus();
+    OutlineOf(form)->ExpandAllTitles();
+    OutlineOf(form)->SelectTitle(model->IndexOf(model->GetOutline().AtPosition(position)));
+    EditorOf(form)->setFocus();
     form.UpdateCaretStatus();
   });
   const char* reading = std::getenv("VELTRANE_SCREENSHOT_READING");
