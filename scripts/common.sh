@@ -68,3 +68,11 @@ command again as yourself (the scripts use sudo themselves where they must):
 EOF
   return 1
 }
+
+# Wine turns a Windows file name into a Unix one in the locale's character set: under a locale
+# that is not UTF-8 (POSIX, where no locale is set, as after `su -` or over ssh on a fresh
+# system) it cannot make a file named in Chinese at all. Switches to C.UTF-8 (always there on
+# Debian) unless the locale already is UTF-8; scripts that run Wine call it.
+veltrane_utf8_locale() {
+  if [ "$(locale charmap 2>/dev/null)" != "UTF-8" ]; then export LC_ALL=C.UTF-8; fi
+}

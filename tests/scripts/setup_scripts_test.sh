@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The set-up scripts' own behaviour, without installing anything: apt through the shared helper
 # waits for a lock held elsewhere, a build folder of another user stops the build with a clear
-# message, and run.sh without a display stops before it installs or builds anything.
+# message, run.sh without a display stops before it installs or builds anything, and Wine runs
+# under a UTF-8 locale.
 set -euo pipefail
 root=$1
 work=$(mktemp -d)
@@ -72,6 +73,21 @@ fi
 grep -q "there is no display" <<<"$out" || fail "run.sh does not say there is no display: $out"
 grep -q "xvfb-run" <<<"$out" || fail "run.sh does not say how to run without a screen: $out"
 [ ! -e "$work/run.log" ] || fail "run.sh called apt-get before looking for a display"
+
+# Wine needs a UTF-8 locale to make files named in Chinese: where none is set (POSIX, as after
+# `su -` on a fresh system) the scripts that run Wine switch to C.UTF-8; a UTF-8 one is kept.
+out=$(env -u LC_ALL -u LC_CTYPE -u LANGUAGE LANG= bash -c \
+  "source '$root/scripts/common.sh'; veltrane_utf8_locale; locale charmap" 2>&1) ||
+  fail "switching the locale failed: $out"
+[ "$out" = "UTF-8" ] || fail "a POSIX locale is not switched to UTF-8: $out"
+out=$(env -u LC_ALL -u LC_CTYPE LANG=C.UTF-8 bash -c \
+  "source '$root/scripts/common.sh'; veltrane_utf8_locale; echo \"\${LC_ALL-none}\"" 2>&1)
+[ "$out" = "none" ] || fail "a UTF-8 locale is replaced: LC_ALL=$out"
+for script in "$root"/scripts/windows/*.sh; do
+  if grep -q 'WINEPREFIX=' "$script" && ! grep -q '^veltrane_utf8_locale' "$script"; then
+    fail "$(basename "$script") runs Wine without a UTF-8 locale"
+  fi
+done
 
 [ "$failures" -eq 0 ] && echo "setup scripts: all checks passed"
 exit $((failures > 0))
