@@ -10,8 +10,7 @@
 //   main_form_store.cc       start-up, shutdown, title switch, Save, Compact
 //   main_form_view.cc        view toggles, Exit
 //   main_form_outline.cc     title commands
-//   main_form_transforms.cc  selection transforms
-//   main_form_editor.cc      editor commands and caret status
+//   editor_commands/         the editor's commands and caret status (EditorCommands)
 //   main_form_files.cc       text file commands and printing
 //   main_form_settings.cc    settings and the options dialog
 //   main_form_search.cc      the library search's part and its wiring
@@ -62,6 +61,7 @@ namespace veltrane {
 
 class BevelPanel;
 class CommandTable;
+class EditorCommands;
 class Env;
 class FileDialogs;
 class HelpController;
@@ -75,7 +75,6 @@ class ShadowLabel;
 class StoredLengthCounter;
 class TChapterSplitDialog;
 class TEbookExportDialog;
-class TFindDialog;
 class TitleModel;
 class TitleView;
 
@@ -105,6 +104,7 @@ class TMainForm : public QMainWindow {
   // --- Parts ---------------------------------------------------------------------------------
   SearchController& Search() const { return *FSearch; }
   HelpController& HelpPart() const { return *FHelp; }
+  EditorCommands& EditorPart() const { return *FEditor; }
 
   // --- State for the commands ----------------------------------------------------------------
   LibraryStore& Store() const { return *FStore; }
@@ -132,10 +132,6 @@ class TMainForm : public QMainWindow {
   void SetAutoSave(bool on) { FAutoSave = on; }
   int LineCount() const { return FLineCount; }
   void SetLineCount(int width) { FLineCount = width; }
-  // Bounds of the editor's font size in points: the font commands stop there, and a stored size
-  // outside them is taken as the nearest bound.
-  static constexpr int kMinFontSize = 6;
-  static constexpr int kMaxFontSize = 72;
 
   // Sets both copies of the title bar caption above the editor.
   void SetTitleCaption(const QString& text);
@@ -177,7 +173,6 @@ class TMainForm : public QMainWindow {
   // --- Menu enabling (main_form_menus.cc) -----------------------------------------------------
   void FileMenuItemClick();
   void EditMenuItemClick();
-  void RichEditPopupMenuPopup();
 
   // --- View and exit (main_form_view.cc) -------------------------------------------------------
   void ToolsMenuItemClick();
@@ -208,27 +203,6 @@ class TMainForm : public QMainWindow {
   bool UndoActsOnEditor() const;
   OutlineUndo& OutlineHistory() const { return *FOutlineUndo; }
 
-  // --- Selection transforms (main_form_transforms.cc) ------------------------------------------
-  void DelSpaceMenuItemClick();
-  void CoalitionMenuItemClick();
-  void SplitMenuItemClick();
-
-  // --- Clean-up transforms (main_form_cleanup.cc) ---------------------------------------------
-  // On the selection, or on the whole text when nothing is selected; one undo step.
-  void S2TMenuItemClick();
-  void T2SMenuItemClick();
-  void S2TWMenuItemClick();
-  void TW2SMenuItemClick();
-  void HalfWidthMenuItemClick();
-  void FullWidthMenuItemClick();
-  void DelBlankLinesMenuItemClick();
-  void CollapseBlankLinesMenuItemClick();
-  void ReflowMenuItemClick();
-  void IndentParagraphsMenuItemClick();
-  void UnindentParagraphsMenuItemClick();
-  // Enables the clean-up entries: they need an editable title with text.
-  void TidyMenuPopup();
-
   // --- Splitting a title into chapters (main_form_chapters.cc) ---------------------------------
   void ChapterSplitMenuItemClick();
   // Runs on the split's preview dialog just before it is shown modally (tests answer it there).
@@ -253,24 +227,6 @@ class TMainForm : public QMainWindow {
   // Import of an e-book: its text into the editor; an EPUB's chapters become children of the
   // current title, stored and committed at once.
   void ImportBookFile(const QString& file);
-
-  // --- Editor commands (main_form_editor.cc) ---------------------------------------------------
-  void UpdateCaretStatus();
-  void RichEditChange();
-  void RichEditSelectionChange();
-  void CutMenuItemClick();
-  void CopyMenuItemClick();
-  void PasteMenuItemClick();
-  void DelMenuItemClick();
-  void SelAllMenuItemClick();
-  void FindMenuItemClick();
-  void FindNextMenuItemClick();
-  void FindDialogFind();
-  void BigFontMenuItemClick();
-  void SmallFontMenuItemClick();
-  void RichEditMouseDown(QMouseEvent* event);
-  void RichEditMouseMove(QMouseEvent* event);
-  void RichEditMouseUp(QMouseEvent* event);
 
   // --- Text file commands (main_form_files.cc) -------------------------------------------------
   void AppendMenuItemClick();
@@ -308,9 +264,6 @@ class TMainForm : public QMainWindow {
   BevelPanel* Panel4 = nullptr;  // title bar above the editor
   ShadowLabel* TitleLabel = nullptr;  // draws both copies (white under black)
   QPlainTextEdit* RichEdit = nullptr;
-  // The modeless find dialog: made by the first Find (or Find next without a search text), then
-  // kept, hidden between uses.
-  TFindDialog* FindDialog = nullptr;
   std::array<QLabel*, 5> StatusPanels{};
 
   // Menus and their entries.
@@ -324,35 +277,10 @@ class TMainForm : public QMainWindow {
   QMenu* EditMenu = nullptr;
   QAction* UndoMenuItem = nullptr;
   QAction* RedoMenuItem = nullptr;
-  QAction* CutMenuItem = nullptr;
-  QAction* CopyMenuItem = nullptr;
-  QAction* PasteMenuItem = nullptr;
-  QAction* DelMenuItem = nullptr;
-  QAction* SelAllMenuItem = nullptr;
-  QAction* FindMenuItem = nullptr;
-  QAction* DelSpaceMenuItem = nullptr;
-  QAction* CoalitionMenuItem = nullptr;
-  QAction* SplitMenuItem = nullptr;
-
-  // The clean-up submenu "文本整理" of the Edit menu and the editor's popup.
-  QMenu* TidyMenu = nullptr;
-  QAction* S2TMenuItem = nullptr;
-  QAction* T2SMenuItem = nullptr;
-  QAction* S2TWMenuItem = nullptr;
-  QAction* TW2SMenuItem = nullptr;
-  QAction* HalfWidthMenuItem = nullptr;
-  QAction* FullWidthMenuItem = nullptr;
-  QAction* DelBlankLinesMenuItem = nullptr;
-  QAction* CollapseBlankLinesMenuItem = nullptr;
-  QAction* ReflowMenuItem = nullptr;
-  QAction* IndentParagraphsMenuItem = nullptr;
-  QAction* UnindentParagraphsMenuItem = nullptr;
 
   QMenu* ViewMenu = nullptr;
   QAction* ToolsMenuItem = nullptr;
   QAction* StatusMenuItem = nullptr;
-  QAction* BigFontMenuItem = nullptr;
-  QAction* SmallFontMenuItem = nullptr;
   QAction* OptionsMenuItem = nullptr;
   QAction* BackMenuItem = nullptr;
   QAction* ForwardMenuItem = nullptr;
@@ -381,29 +309,15 @@ class TMainForm : public QMainWindow {
   QToolBar* ToolBar = nullptr;
   QAction* SaveToolButton = nullptr;
   QAction* PrintToolButton = nullptr;
-  QAction* CopyToolButton = nullptr;
-  QAction* CutToolButton = nullptr;
-  QAction* PasteToolButton = nullptr;
-  QAction* FindToolButton = nullptr;
   QAction* AddNodeToolButton = nullptr;
   QAction* AddSubNodeToolButton = nullptr;
   QAction* EditNodeToolButton = nullptr;
   QAction* DelNodeToolButton = nullptr;
-  QAction* BigFontToolButton = nullptr;
-  QAction* SmallFontToolButton = nullptr;
   QAction* ExtAllToolButton = nullptr;
   QAction* CoalitionAllToolButton = nullptr;
   QAction* ExitToolButton = nullptr;
 
   // Popup menus.
-  QMenu* RichEditPopupMenu = nullptr;
-  QAction* CutPopupItem = nullptr;
-  QAction* CopyPopupItem = nullptr;
-  QAction* PastePopupItem = nullptr;
-  QAction* DelPopupItem = nullptr;
-  QAction* SelAllPopupItem = nullptr;
-  QAction* DelSpacePopupItem = nullptr;
-  QAction* CoalitionPopupItem = nullptr;
 
   QMenu* TreeViewPopupMenu = nullptr;
   QAction* AddNodePopupItem = nullptr;
@@ -449,6 +363,8 @@ class TMainForm : public QMainWindow {
 
   // Text length as the enabling rules see it: 0 for an empty editor.
   bool EditorHasText() const;
+  // The editor's change handler: Save is offered, Print when there is text.
+  void RichEditChange();
 
   // FormShow failed: the store stays closed and the editor read-only; the caption says so.
   void RefuseLibrary();
@@ -489,10 +405,6 @@ class TMainForm : public QMainWindow {
 
   bool FAutoSave = true;
   int FLineCount = 70;
-  // Right-button drag scrolling of the editor.
-  bool FDragScrolling = false;
-  bool FDragScrolled = false;
-  int FDragLastY = 0;
 
   bool FLibraryOpen = false;
   bool FLibraryFellBack = false;
@@ -511,6 +423,7 @@ class TMainForm : public QMainWindow {
   bool FReturningToCurrent = false;
 
   HelpController* FHelp = nullptr;
+  EditorCommands* FEditor = nullptr;  // app/editor_commands/, made with its rows
   std::function<void(TChapterSplitDialog&)> FChapterSplitHook;
   QString FChapterPattern;  // the user's heading pattern, kept for the run
   std::function<void(TEbookExportDialog&)> FEbookExportHook;

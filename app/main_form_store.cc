@@ -14,6 +14,7 @@
 #include <QProgressDialog>
 #include <QStringList>
 
+#include "app/editor_commands/editor_commands.h"
 #include "app/error_display.h"
 #include "app/help_controller.h"
 #include "app/message_boxes.h"
@@ -249,7 +250,7 @@ void TMainForm::TreeViewChange(const QModelIndex& current) {
   FReading->Arrive(node, TreeView->PassingByKeys());
   // Line and column of the caret as the new title shows it (at its start, or at the place the
   // reader left it).
-  UpdateCaretStatus();
+  FEditor->UpdateCaretStatus();
 }
 
 void TMainForm::ReturnToCurrentTitle() {
@@ -279,7 +280,7 @@ void TMainForm::LoadTitleText() {
   FTextLength->SetLineEnds(ends);
   PrintToolButton->setEnabled(hasRecord);
   RichEdit->setReadOnly(node == nullptr || !LibraryOpen());
-  UpdateCaretStatus();  // the caret at the start of the new text; the length
+  FEditor->UpdateCaretStatus();  // the caret at the start of the new text; the length
   StoreOk(status);
 }
 

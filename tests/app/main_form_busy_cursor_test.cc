@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QPlainTextEdit>
 
+#include "app/editor_commands/editor_commands.h"
 #include "app/file_dialogs.h"
 #include "dialogs/busy_cursor.h"
 #include "tests/app/main_form_fixture.h"
@@ -102,7 +103,7 @@ TEST_F(MainFormBusyCursorTest, LongerOperationsShowTheBusyCursorAndPutItBack) {
       {"Import", [this](TMainForm&) { Select(0); }, [](TMainForm& f) { f.ImportMenuItemClick(); },
        Watch::kEditor},
       {"Split", [this](TMainForm& f) { Select(0); EditorOf(f)->selectAll(); },
-       [](TMainForm& f) { f.SplitMenuItemClick(); }, Watch::kEditor},
+       [](TMainForm& f) { f.EditorPart().SplitMenuItemClick(); }, Watch::kEditor},
       {"Export", [this](TMainForm&) { Select(0); }, [](TMainForm& f) { f.ExportMenuItemClick(); },
        Watch::kError},
   };

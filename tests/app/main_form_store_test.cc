@@ -8,6 +8,7 @@
 
 #include <QAction>
 
+#include "app/command_table.h"
 #include "library/env.h"
 #include "library/library_store.h"
 #include "outline/title_model.h"
@@ -290,7 +291,7 @@ void ExpectReadOnlyWindow(MainFormTest& test, TMainForm& form) {
   EXPECT_FALSE(form.LibraryOpen());
   EXPECT_TRUE(form.windowTitle().contains(QString::fromUtf8("只读"))) << form.windowTitle().toStdString();
   for (QAction* entry : {form.SaveToolButton, form.AddNodeToolButton, form.AddSubNodeToolButton,
-                         form.EditNodeToolButton, form.DelNodeToolButton, form.PasteToolButton,
+                         form.EditNodeToolButton, form.DelNodeToolButton, form.Commands().Entry("edit.paste", CommandPlace::kToolBar),
                          form.AppendMenuItem, form.ImportMenuItem, form.CompressMenuItem}) {
     EXPECT_FALSE(entry->isEnabled()) << entry->text().toStdString();
   }
@@ -302,6 +303,14 @@ void ExpectReadOnlyWindow(MainFormTest& test, TMainForm& form) {
   form.CompressMenuItem->trigger();
   form.FileMenuItemClick();  // a menu opening enables nothing that would write
   EXPECT_FALSE(form.SaveMenuItem->isEnabled());
+  // Copying out of it is reading: Copy follows the selection, Cut stays off.
+  EditorOf(form)->selectAll();
+  if (EditorOf(form)->textCursor().hasSelection()) {
+    form.Commands().Refresh("menu.edit");
+    EXPECT_TRUE(form.Commands().Entry("edit.copy")->isEnabled());
+    EXPECT_TRUE(form.Commands().Entry("edit.copy", CommandPlace::kToolBar)->isEnabled());
+    EXPECT_FALSE(form.Commands().Entry("edit.cut")->isEnabled());
+  }
   (void)test;
 }
 
