@@ -13,6 +13,7 @@
 
 #include "app/command_table.h"
 #include "app/editor_commands/editor_commands.h"
+#include "app/library_session/library_session.h"
 #include "app/reading_view/reading_controller.h"
 #include "app/search_controller.h"
 #include "outline/outline_undo.h"
@@ -39,7 +40,6 @@ void TMainForm::CreateActions() {
   };
   const char* file = "menu.file";
   const char* edit = "menu.edit";
-  const char* view = "menu.view";
 
   table.SetWritable([this] { return !LibraryReadOnly(); });
   table.Add({
@@ -72,12 +72,6 @@ void TMainForm::CreateActions() {
        .checkable = true},
       {.id = "view.status_bar", .caption = "状态栏(&S)",
        .handler = run(&TMainForm::StatusMenuItemClick), .checkable = true},
-      {.id = "view.back", .caption = "后退", .key = Key(Qt::ALT | Qt::Key_Left),
-       .handler = run(&TMainForm::BackMenuItemClick), .keyScope = view,
-       .enabled = [this] { return CanWalkHistory(/*forward=*/false); }},
-      {.id = "view.forward", .caption = "前进", .key = Key(Qt::ALT | Qt::Key_Right),
-       .handler = run(&TMainForm::ForwardMenuItemClick), .keyScope = view,
-       .enabled = [this] { return CanWalkHistory(/*forward=*/true); }},
       {.id = "view.options", .caption = "选项(&O)...", .handler = run(&TMainForm::OptionsMenuItemClick)},
 
       {.id = "title.add", .caption = "新增标题", .key = Key(Qt::Key_F4), .icon = "add_title",
@@ -111,18 +105,6 @@ void TMainForm::CreateActions() {
       {.id = "title.chapter_split", .caption = "按章节拆分...",
        .key = Key(Qt::CTRL | Qt::SHIFT | Qt::Key_D),
        .handler = run(&TMainForm::ChapterSplitMenuItemClick)},
-
-      {.id = "library.open", .caption = "打开(&O)", .key = Key(Qt::CTRL | Qt::Key_O),
-       .shown = false},
-      // The Save entry, and Ctrl+S with it, is the Save button's twin at all times
-      // (CreateToolBar): an entry left off by an earlier menu opening would keep the key from
-      // storing new work.
-      {.id = "library.save", .caption = "保存(&S)", .key = Key(Qt::CTRL | Qt::Key_S), .icon = "save",
-       .hint = "保存数据库", .handler = run(&TMainForm::SaveMenuItemClick), .writes = true,
-       .startsEnabled = false},
-      {.id = "library.compact", .caption = "压缩(&C)", .handler = run(&TMainForm::CompressMenuItemClick),
-       .writes = true},
-      {.id = "library.export_html", .caption = "导出成HTML...", .startsEnabled = false},
   });
   FEditor = new EditorCommands(
       {.frame = this, .editor = RichEdit, .messages = FMessages,
@@ -133,9 +115,10 @@ void TMainForm::CreateActions() {
       this);
   FEditor->AddCommands(table);
   FReadingView = new ReadingController(
-      {.window = this, .store = FStore.get(), .editor = RichEdit, .places = [this] { return FReading; },
+      {.window = this, .store = FStore, .editor = RichEdit,
+       .places = [this] { return &FSession->Reading(); },
        .readable = [this] { return LibraryReadable(); },
-       .showTitle = [this](Outline::Node* node) { GoToTitle(node); }},
+       .showTitle = [this](Outline::Node* node) { FSession->GoToTitle(node); }},
       this);
   FReadingView->AddCommands(table);
   // The side Undo acts on is fixed when the Edit menu opens (the menu bar may hold the focus
