@@ -10,11 +10,12 @@
 #include <QTextDocument>
 
 #include "app/help_controller.h"
+#include "app/command_table.h"
 #include "app/message_boxes.h"
+#include "app/outline_commands/outline_commands.h"
 #include "app/stored_length_counter.h"
 #include "dialogs/bevel_panel.h"
 #include "library/library_store.h"
-#include "outline/outline_undo.h"
 #include "outline/title_model.h"
 #include "outline/title_view.h"
 
@@ -37,6 +38,7 @@ TMainForm::TMainForm(const std::filesystem::path& libraryBase, MessageBoxes* mes
 
   CreateLayout();
   CreateActions();
+  CreateOutlineCommands();
   CreateLibrarySearch();
   FHelp = new HelpController(this, [this]() -> MessageBoxes& { return *FMessages; });
   FHelp->AddCommands(*FCommands);
@@ -45,18 +47,36 @@ TMainForm::TMainForm(const std::filesystem::path& libraryBase, MessageBoxes* mes
   CreatePopupMenus();
   NameEntries();
   ConnectSignals();
-  CreateUndo();
 }
 
 // The model and the widgets go with the QObject tree; the store after them.
 TMainForm::~TMainForm() = default;
 
+void TMainForm::CreateOutlineCommands() {
+  FOutline = std::make_unique<OutlineCommands>(OutlineCommands::Window{
+      .frame = this,
+      .outline = TreeView,
+      .editor = RichEdit,
+      .store = FStore.get(),
+      .model = FModel,
+      .messages = [this]() -> MessageBoxes& { return *FMessages; },
+      .libraryOpen = [this] { return LibraryOpen(); },
+      .autoSave = [this] { return FAutoSave; },
+      .storeOk = [this](const Status& status) { return StoreOk(status); },
+      .saveEditorText = [this] { return SaveEditorText(); },
+      .settlePendingText = [this] { return SettlePendingText(); },
+      .loadTitleText = [this] { LoadTitleText(); },
+      .showRecordCount = [this] { ShowRecordCount(); },
+      .offerSave = [this] { FCommands->Entry("library.save", CommandPlace::kToolBar)->setEnabled(true); },
+  });
+  FOutline->AddCommands(*FCommands);
+}
+
 void TMainForm::ConnectSignals() {
   connect(TreeView, &TitleView::CurrentTitleChanged, this, &TMainForm::TreeViewChange);
-  connect(TreeView, &TitleView::TitleEdited, this, &TMainForm::TreeViewEdited);
-  connect(TreeView, &TitleView::DragEnded, this, &TMainForm::TreeViewEndDrag);
-  connect(TreeView, &TitleView::PopupRequested, this,
-          [this](const QPoint& globalPos) { TreeViewPopupMenu->popup(globalPos); });
+  connect(TreeView, &TitleView::PopupRequested, this, [this](const QPoint& globalPos) {
+    FCommands->Menu("popup.title")->popup(globalPos);
+  });
   // A changed outline (a title renamed, added, moved, removed, an undo) is something to save:
   // Save is offered, as after typing.
   const auto outlineChanged = [this] {

@@ -47,7 +47,6 @@
 #include "library/library_store.h"
 #include "library/outline.h"
 #include "library/status.h"
-#include "outline/title_view.h"
 
 class QAction;
 class QDockWidget;
@@ -67,13 +66,12 @@ class FileDialogs;
 class HelpController;
 class LibraryStore;
 class MessageBoxes;
-class OutlineUndo;
+class OutlineCommands;
 class ReadingController;
 class ReadingPlaces;
 class SearchController;
 class ShadowLabel;
 class StoredLengthCounter;
-class TChapterSplitDialog;
 class TEbookExportDialog;
 class TFindDialog;
 class TitleModel;
@@ -104,6 +102,7 @@ class TMainForm : public QMainWindow {
 
   // --- Parts ---------------------------------------------------------------------------------
   SearchController& Search() const { return *FSearch; }
+  OutlineCommands& OutlinePart() const { return *FOutline; }
   HelpController& HelpPart() const { return *FHelp; }
 
   // --- State for the commands ----------------------------------------------------------------
@@ -185,29 +184,6 @@ class TMainForm : public QMainWindow {
   void ExitMenuItemClick();
   void PanelResize();
 
-  // --- Title commands (main_form_outline.cc) ---------------------------------------------------
-  void AddNodeMenuItemClick();
-  void AddSubNodeMenuItemClick();
-  void EditNodeMenuItemClick();
-  void TreeViewEdited(const QModelIndex& index, const QString& text);
-  void DelNodeMenuItemClick();
-  void ExtNodeMenuItemClick();
-  void ExtAllNodeMenuItemClick();
-  void CoalitionNodeMenuItemClick();
-  void CoalitionAllNodeMenuItemClick();
-  void TreeViewEndDrag(bool moved);
-
-  // --- Undo, redo and keyboard moves (main_form_undo.cc) ---------------------------------------
-  void UndoMenuItemClick();
-  void RedoMenuItemClick();
-  // Part of the Edit menu's opening: enables Undo and Redo for the side that has the focus and
-  // names the outline step they would act on.
-  void EnableUndoEntries();
-  // True when Undo and Redo act on the editor's typing (the editor has the focus); otherwise
-  // they act on the outline.
-  bool UndoActsOnEditor() const;
-  OutlineUndo& OutlineHistory() const { return *FOutlineUndo; }
-
   // --- Selection transforms (main_form_transforms.cc) ------------------------------------------
   void DelSpaceMenuItemClick();
   void CoalitionMenuItemClick();
@@ -228,13 +204,6 @@ class TMainForm : public QMainWindow {
   void UnindentParagraphsMenuItemClick();
   // Enables the clean-up entries: they need an editable title with text.
   void TidyMenuPopup();
-
-  // --- Splitting a title into chapters (main_form_chapters.cc) ---------------------------------
-  void ChapterSplitMenuItemClick();
-  // Runs on the split's preview dialog just before it is shown modally (tests answer it there).
-  void SetChapterSplitHook(std::function<void(TChapterSplitDialog&)> hook) {
-    FChapterSplitHook = std::move(hook);
-  }
 
   // --- E-books (main_form_ebook.cc) ------------------------------------------------------------
   // "导出为电子书": the current title and its descendants as an EPUB book, after the dialog.
@@ -322,8 +291,6 @@ class TMainForm : public QMainWindow {
   QAction* ExitMenuItem = nullptr;
 
   QMenu* EditMenu = nullptr;
-  QAction* UndoMenuItem = nullptr;
-  QAction* RedoMenuItem = nullptr;
   QAction* CutMenuItem = nullptr;
   QAction* CopyMenuItem = nullptr;
   QAction* PasteMenuItem = nullptr;
@@ -357,19 +324,6 @@ class TMainForm : public QMainWindow {
   QAction* BackMenuItem = nullptr;
   QAction* ForwardMenuItem = nullptr;
 
-  QMenu* OperateMenu = nullptr;
-  QAction* AddNodeMenuItem = nullptr;
-  QAction* AddSubNodeMenuItem = nullptr;
-  QAction* EditNodeMenuItem = nullptr;
-  QAction* DelNodeMenuItem = nullptr;
-  QAction* ExtNodeMenuItem = nullptr;
-  QAction* ExtAllNodeMenuItem = nullptr;
-  QAction* CoalitionNodeMenuItem = nullptr;
-  QAction* CoalitionAllNodeMenuItem = nullptr;
-  QAction* MoveUpMenuItem = nullptr;
-
-  QAction* ChapterSplitMenuItem = nullptr;  // "按章节拆分", also in the title popup
-
   QMenu* DatabaseMenu = nullptr;
   QAction* OpenMenuItem = nullptr;  // hidden, runs nothing
   QAction* SaveMenuItem = nullptr;
@@ -385,14 +339,8 @@ class TMainForm : public QMainWindow {
   QAction* CutToolButton = nullptr;
   QAction* PasteToolButton = nullptr;
   QAction* FindToolButton = nullptr;
-  QAction* AddNodeToolButton = nullptr;
-  QAction* AddSubNodeToolButton = nullptr;
-  QAction* EditNodeToolButton = nullptr;
-  QAction* DelNodeToolButton = nullptr;
   QAction* BigFontToolButton = nullptr;
   QAction* SmallFontToolButton = nullptr;
-  QAction* ExtAllToolButton = nullptr;
-  QAction* CoalitionAllToolButton = nullptr;
   QAction* ExitToolButton = nullptr;
 
   // Popup menus.
@@ -404,13 +352,6 @@ class TMainForm : public QMainWindow {
   QAction* SelAllPopupItem = nullptr;
   QAction* DelSpacePopupItem = nullptr;
   QAction* CoalitionPopupItem = nullptr;
-
-  QMenu* TreeViewPopupMenu = nullptr;
-  QAction* AddNodePopupItem = nullptr;
-  QAction* AddSubNodePopupItem = nullptr;
-  QAction* DelNodePopupItem = nullptr;
-  QAction* EditNodePopupItem = nullptr;
-  QAction* IndentPopupItem = nullptr;
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -428,20 +369,15 @@ class TMainForm : public QMainWindow {
   void CreateStatusBar();
   void ConnectSignals();
   void CreateShortcuts();
-  // The outline's undo history, the Undo and Redo entries and the keyboard moves.
-  void CreateUndo();
-  void RunOutlineUndo(bool redo);
+  // The outline's commands (app/outline_commands/), made with their rows.
+  void CreateOutlineCommands();
   void CreateReadingPlaces();
   void GoToTitle(Outline::Node* node);
 
   // Points the named entry fields at the table's entries.
   void NameEntries();
-  // Enable rules and captions of the command table's rows.
-  bool UndoEntryEnabled(bool redo) const;
-  QString UndoEntryCaption(bool redo) const;
+  // Enable rules of the command table's rows.
   bool CanWalkHistory(bool forward) const;
-  // Moves the selected title; a move marks the outline changed as a drag does.
-  void MoveCurrentTitle(TitleView::Move move);
 
   // Shows or hides a bar; the View menu's check mark follows (main_form_view.cc).
   void ShowToolBar(bool visible);
@@ -473,11 +409,8 @@ class TMainForm : public QMainWindow {
 
   CommandTable* FCommands = nullptr;
   std::unique_ptr<LibraryStore> FStore;
-  // Declared after the store: goes before it, while the titles it holds still exist.
-  std::unique_ptr<OutlineUndo> FOutlineUndo;
-  // The side Undo and Redo act on, as of the Edit menu's opening (the menu bar may hold the
-  // focus while its menu is open).
-  bool FUndoOnEditor = false;
+  // Declared after the store: goes before it, while the titles its history holds still exist.
+  std::unique_ptr<OutlineCommands> FOutline;
   TitleModel* FModel = nullptr;
   std::unique_ptr<MessageBoxes> FOwnMessages;
   MessageBoxes* FMessages = nullptr;
@@ -511,8 +444,6 @@ class TMainForm : public QMainWindow {
   bool FReturningToCurrent = false;
 
   HelpController* FHelp = nullptr;
-  std::function<void(TChapterSplitDialog&)> FChapterSplitHook;
-  QString FChapterPattern;  // the user's heading pattern, kept for the run
   std::function<void(TEbookExportDialog&)> FEbookExportHook;
   QString FEbookAuthor;  // the last book's author, kept for the run
   QString FEbookFolder;  // where the last book went

@@ -23,6 +23,7 @@
 #include "dialogs/song_font.h"
 #include "library/library_paths.h"
 #include "library/library_store.h"
+#include "app/outline_commands/outline_commands.h"
 #include "outline/outline_undo.h"
 #include "outline/title_model.h"
 #include "outline/title_view.h"
@@ -65,7 +66,7 @@ void TMainForm::AppendMenuItemClick() {
   BusyCursor busy;
   AppendProgress progress(this, int(files.size()));
   // The new titles are one step of the outline's undo history.
-  OutlineUndo::Group undoStep(*FOutlineUndo, QString::fromUtf8("添加"));
+  OutlineUndo::Group undoStep(FOutline->History(), QString::fromUtf8("添加"));
   // The new titles stand in the dialog's order, above the title selected at the start (with
   // none selected, the first goes where a new title goes, the others after it).
   QPersistentModelIndex before = TreeView->CurrentTitle();

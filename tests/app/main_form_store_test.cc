@@ -8,6 +8,7 @@
 
 #include <QAction>
 
+#include "app/command_table.h"
 #include "library/env.h"
 #include "library/library_store.h"
 #include "outline/title_model.h"
@@ -289,8 +290,8 @@ void ExpectReadOnlyWindow(MainFormTest& test, TMainForm& form) {
   EXPECT_TRUE(form.LibraryReadOnly());
   EXPECT_FALSE(form.LibraryOpen());
   EXPECT_TRUE(form.windowTitle().contains(QString::fromUtf8("只读"))) << form.windowTitle().toStdString();
-  for (QAction* entry : {form.SaveToolButton, form.AddNodeToolButton, form.AddSubNodeToolButton,
-                         form.EditNodeToolButton, form.DelNodeToolButton, form.PasteToolButton,
+  for (QAction* entry : {form.SaveToolButton, form.Commands().Entry("title.add", CommandPlace::kToolBar), form.Commands().Entry("title.add_child", CommandPlace::kToolBar),
+                         form.Commands().Entry("title.edit", CommandPlace::kToolBar), form.Commands().Entry("title.delete", CommandPlace::kToolBar), form.PasteToolButton,
                          form.AppendMenuItem, form.ImportMenuItem, form.CompressMenuItem}) {
     EXPECT_FALSE(entry->isEnabled()) << entry->text().toStdString();
   }
