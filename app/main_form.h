@@ -9,12 +9,14 @@
 //   main_form_menus.cc       the enabling rules the rows name
 //   main_form_store.cc       start-up, shutdown, title switch, Save, Compact
 //   main_form_view.cc        view toggles, Exit
-//   main_form_outline.cc     title commands
 //   main_form_transforms.cc  selection transforms
 //   main_form_editor.cc      editor commands and caret status
 //   main_form_files.cc       text file commands and printing
 //   main_form_settings.cc    settings and the options dialog
 //   main_form_search.cc      the library search's part and its wiring
+// Parts of their own, each made here with what it needs and adding its rows to the table:
+//   app/outline_commands/    OutlineCommands: title commands, outline undo and moves, the
+//                            chapter split (main_form.cc wires it)
 //
 // Life cycle. The constructor builds the widgets and touches no file. The first show runs
 // FormShow, which opens the library (LibraryStore::Open); closing runs FormClose. When FormShow
