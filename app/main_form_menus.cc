@@ -4,8 +4,6 @@
 #include "app/main_form.h"
 
 #include "app/command_table.h"
-#include "app/reading_places.h"
-#include "app/title_history.h"
 
 namespace veltrane {
 
@@ -20,10 +18,5 @@ void TMainForm::TidyMenuPopup() { FCommands->Refresh("menu.tidy"); }
 void TMainForm::ViewMenuItemClick() { FCommands->Refresh("menu.view"); }
 
 void TMainForm::DisableEditingEntries() { FCommands->ApplyWritable(); }
-
-bool TMainForm::CanWalkHistory(bool forward) const {
-  const TitleHistory& history = FReading->History();
-  return LibraryReadable() && (forward ? history.CanGoForward() : history.CanGoBack());
-}
 
 }  // namespace veltrane

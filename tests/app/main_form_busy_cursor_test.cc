@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QPlainTextEdit>
 
+#include "app/library_session/library_session.h"
 #include "app/file_dialogs.h"
 #include "dialogs/busy_cursor.h"
 #include "tests/app/main_form_fixture.h"
@@ -90,10 +91,10 @@ TEST_F(MainFormBusyCursorTest, LongerOperationsShowTheBusyCursorAndPutItBack) {
     Watch watch;
   } cases[] = {
       {"Save", [this](TMainForm&) { Select(0); Type("a"); },
-       [](TMainForm& f) { f.SaveMenuItemClick(); }, Watch::kStore},
+       [](TMainForm& f) { f.Session().SaveMenuItemClick(); }, Watch::kStore},
       {"title switch", [this](TMainForm&) { Select(0); Type("a"); }, [this](TMainForm&) { Select(1); },
        Watch::kStore},
-      {"Compact", [](TMainForm&) {}, [](TMainForm& f) { f.CompressMenuItemClick(); },
+      {"Compact", [](TMainForm&) {}, [](TMainForm& f) { f.Session().CompressMenuItemClick(); },
        Watch::kStore},
       {"close", [this](TMainForm&) { Select(0); Type("a"); }, [](TMainForm& f) { f.close(); },
        Watch::kStore},
