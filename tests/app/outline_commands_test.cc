@@ -93,6 +93,15 @@ class OutlineCommandsTest : public ::testing::Test {
     }
     return names.join(QLatin1Char(' '));
   }
+  // "新建标题" with "新建子标题" below it, added by the commands from the outline.
+  void AddTitleWithAChild() {
+    FocusAndSettle(view);
+    for (const char* id : {"title.add", "title.add_child"}) {
+      ASSERT_TRUE(table.Run(id));
+      view->FinishEdit();
+    }
+    ASSERT_EQ(model->TitleCount(), 2);
+  }
   void FocusAndSettle(QWidget* widget) {
     widget->setFocus();
     QCoreApplication::processEvents();
@@ -159,11 +168,7 @@ TEST_F(OutlineCommandsTest, UndoActsOnTheSideThatHadTheFocusWhenTheEditMenuOpene
 }
 
 TEST_F(OutlineCommandsTest, WithTheLibraryClosed_NoCommandChangesTheOutlineOrAsksTheWindow) {
-  FocusAndSettle(view);
-  ASSERT_TRUE(table.Run("title.add"));
-  view->FinishEdit();
-  ASSERT_TRUE(table.Run("title.add_child"));
-  view->FinishEdit();
+  ASSERT_NO_FATAL_FAILURE(AddTitleWithAChild());
   const QString before = Names();
   const int steps = part->History().Count();
   table.Refresh("menu.edit");
@@ -179,6 +184,7 @@ TEST_F(OutlineCommandsTest, WithTheLibraryClosed_NoCommandChangesTheOutlineOrAsk
   }
   QCoreApplication::processEvents();
   EXPECT_EQ(Names(), before);
+  EXPECT_EQ(model->TitleCount(), 2);
   EXPECT_EQ(part->History().Count(), steps);
   EXPECT_TRUE(calls.empty());
   EXPECT_TRUE(messages.questions.empty());
@@ -186,11 +192,7 @@ TEST_F(OutlineCommandsTest, WithTheLibraryClosed_NoCommandChangesTheOutlineOrAsk
 }
 
 TEST_F(OutlineCommandsTest, DeletingATitleWithChildren_AsksThroughTheWindowAndStaysOnNo) {
-  FocusAndSettle(view);
-  ASSERT_TRUE(table.Run("title.add"));
-  view->FinishEdit();
-  ASSERT_TRUE(table.Run("title.add_child"));
-  view->FinishEdit();
+  ASSERT_NO_FATAL_FAILURE(AddTitleWithAChild());
   view->SelectTitle(model->index(0, 0));
   calls.clear();
   messages.answer = MessageBoxes::Answer::kCancel;
