@@ -10,14 +10,12 @@
 //   library_session/         the library session: start-up, shutdown, title switch, Save,
 //                            Compact, read-only, reading places, back / forward
 //   main_form_view.cc        view toggles, Exit
-//   main_form_transforms.cc  selection transforms
-//   main_form_editor.cc      editor commands and caret status
+//   outline_commands/        the title commands, outline undo and moves, the chapter split
+//                            (OutlineCommands)
+//   editor_commands/         the editor's commands and caret status (EditorCommands)
 //   main_form_files.cc       text file commands and printing
 //   main_form_settings.cc    settings and the options dialog
 //   main_form_search.cc      the library search's part and its wiring
-// Parts of their own, each made here with what it needs and adding its rows to the table:
-//   app/outline_commands/    OutlineCommands: title commands, outline undo and moves, the
-//                            chapter split (main_form.cc wires it)
 //
 // Life cycle. The constructor builds the widgets and touches no file. The first show runs the
 // session's FormShow, which opens the library (LibraryStore::Open); closing runs its FormClose
@@ -65,6 +63,7 @@ namespace veltrane {
 
 class BevelPanel;
 class CommandTable;
+class EditorCommands;
 class Env;
 class FileDialogs;
 class HelpController;
@@ -78,7 +77,6 @@ class SearchController;
 class ShadowLabel;
 class StoredLengthCounter;
 class TEbookExportDialog;
-class TFindDialog;
 class TitleModel;
 class TitleView;
 
@@ -109,6 +107,7 @@ class TMainForm : public QMainWindow {
   SearchController& Search() const { return *FSearch; }
   OutlineCommands& OutlinePart() const { return *FOutline; }
   HelpController& HelpPart() const { return *FHelp; }
+  EditorCommands& EditorPart() const { return *FEditor; }
   // The library session: the store, the model, the open / read-only / closing states, the title
   // switch, Save, Compact, reading places.
   LibrarySession& Session() const { return *FSession; }
@@ -131,10 +130,6 @@ class TMainForm : public QMainWindow {
   void SetAutoSave(bool on) { FAutoSave = on; }
   int LineCount() const { return FLineCount; }
   void SetLineCount(int width) { FLineCount = width; }
-  // Bounds of the editor's font size in points: the font commands stop there, and a stored size
-  // outside them is taken as the nearest bound.
-  static constexpr int kMinFontSize = 6;
-  static constexpr int kMaxFontSize = 72;
 
   // Sets both copies of the title bar caption above the editor.
   void SetTitleCaption(const QString& text);
@@ -155,7 +150,6 @@ class TMainForm : public QMainWindow {
   // --- Menu enabling (main_form_menus.cc) -----------------------------------------------------
   void FileMenuItemClick();
   void EditMenuItemClick();
-  void RichEditPopupMenuPopup();
 
   // --- View and exit (main_form_view.cc) -------------------------------------------------------
   void ToolsMenuItemClick();
@@ -163,26 +157,6 @@ class TMainForm : public QMainWindow {
   void ExitMenuItemClick();
   void PanelResize();
 
-  // --- Selection transforms (main_form_transforms.cc) ------------------------------------------
-  void DelSpaceMenuItemClick();
-  void CoalitionMenuItemClick();
-  void SplitMenuItemClick();
-
-  // --- Clean-up transforms (main_form_cleanup.cc) ---------------------------------------------
-  // On the selection, or on the whole text when nothing is selected; one undo step.
-  void S2TMenuItemClick();
-  void T2SMenuItemClick();
-  void S2TWMenuItemClick();
-  void TW2SMenuItemClick();
-  void HalfWidthMenuItemClick();
-  void FullWidthMenuItemClick();
-  void DelBlankLinesMenuItemClick();
-  void CollapseBlankLinesMenuItemClick();
-  void ReflowMenuItemClick();
-  void IndentParagraphsMenuItemClick();
-  void UnindentParagraphsMenuItemClick();
-  // Enables the clean-up entries: they need an editable title with text.
-  void TidyMenuPopup();
 
   // --- E-books (main_form_ebook.cc) ------------------------------------------------------------
   // "导出为电子书": the current title and its descendants as an EPUB book, after the dialog.
@@ -201,24 +175,6 @@ class TMainForm : public QMainWindow {
   // Import of an e-book: its text into the editor; an EPUB's chapters become children of the
   // current title, stored and committed at once.
   void ImportBookFile(const QString& file);
-
-  // --- Editor commands (main_form_editor.cc) ---------------------------------------------------
-  void UpdateCaretStatus();
-  void RichEditChange();
-  void RichEditSelectionChange();
-  void CutMenuItemClick();
-  void CopyMenuItemClick();
-  void PasteMenuItemClick();
-  void DelMenuItemClick();
-  void SelAllMenuItemClick();
-  void FindMenuItemClick();
-  void FindNextMenuItemClick();
-  void FindDialogFind();
-  void BigFontMenuItemClick();
-  void SmallFontMenuItemClick();
-  void RichEditMouseDown(QMouseEvent* event);
-  void RichEditMouseMove(QMouseEvent* event);
-  void RichEditMouseUp(QMouseEvent* event);
 
   // --- Text file commands (main_form_files.cc) -------------------------------------------------
   void AppendMenuItemClick();
@@ -252,9 +208,6 @@ class TMainForm : public QMainWindow {
   BevelPanel* Panel4 = nullptr;  // title bar above the editor
   ShadowLabel* TitleLabel = nullptr;  // draws both copies (white under black)
   QPlainTextEdit* RichEdit = nullptr;
-  // The modeless find dialog: made by the first Find (or Find next without a search text), then
-  // kept, hidden between uses.
-  TFindDialog* FindDialog = nullptr;
   std::array<QLabel*, 5> StatusPanels{};
 
   // Menus and their entries.
@@ -266,35 +219,10 @@ class TMainForm : public QMainWindow {
   QAction* ExitMenuItem = nullptr;
 
   QMenu* EditMenu = nullptr;
-  QAction* CutMenuItem = nullptr;
-  QAction* CopyMenuItem = nullptr;
-  QAction* PasteMenuItem = nullptr;
-  QAction* DelMenuItem = nullptr;
-  QAction* SelAllMenuItem = nullptr;
-  QAction* FindMenuItem = nullptr;
-  QAction* DelSpaceMenuItem = nullptr;
-  QAction* CoalitionMenuItem = nullptr;
-  QAction* SplitMenuItem = nullptr;
-
-  // The clean-up submenu "文本整理" of the Edit menu and the editor's popup.
-  QMenu* TidyMenu = nullptr;
-  QAction* S2TMenuItem = nullptr;
-  QAction* T2SMenuItem = nullptr;
-  QAction* S2TWMenuItem = nullptr;
-  QAction* TW2SMenuItem = nullptr;
-  QAction* HalfWidthMenuItem = nullptr;
-  QAction* FullWidthMenuItem = nullptr;
-  QAction* DelBlankLinesMenuItem = nullptr;
-  QAction* CollapseBlankLinesMenuItem = nullptr;
-  QAction* ReflowMenuItem = nullptr;
-  QAction* IndentParagraphsMenuItem = nullptr;
-  QAction* UnindentParagraphsMenuItem = nullptr;
 
   QMenu* ViewMenu = nullptr;
   QAction* ToolsMenuItem = nullptr;
   QAction* StatusMenuItem = nullptr;
-  QAction* BigFontMenuItem = nullptr;
-  QAction* SmallFontMenuItem = nullptr;
   QAction* OptionsMenuItem = nullptr;
   QAction* BackMenuItem = nullptr;
   QAction* ForwardMenuItem = nullptr;
@@ -310,23 +238,9 @@ class TMainForm : public QMainWindow {
   QToolBar* ToolBar = nullptr;
   QAction* SaveToolButton = nullptr;
   QAction* PrintToolButton = nullptr;
-  QAction* CopyToolButton = nullptr;
-  QAction* CutToolButton = nullptr;
-  QAction* PasteToolButton = nullptr;
-  QAction* FindToolButton = nullptr;
-  QAction* BigFontToolButton = nullptr;
-  QAction* SmallFontToolButton = nullptr;
   QAction* ExitToolButton = nullptr;
 
   // Popup menus.
-  QMenu* RichEditPopupMenu = nullptr;
-  QAction* CutPopupItem = nullptr;
-  QAction* CopyPopupItem = nullptr;
-  QAction* PastePopupItem = nullptr;
-  QAction* DelPopupItem = nullptr;
-  QAction* SelAllPopupItem = nullptr;
-  QAction* DelSpacePopupItem = nullptr;
-  QAction* CoalitionPopupItem = nullptr;
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -358,6 +272,8 @@ class TMainForm : public QMainWindow {
 
   // Text length as the enabling rules see it: 0 for an empty editor.
   bool EditorHasText() const;
+  // The editor's change handler: Save is offered, Print when there is text.
+  void RichEditChange();
 
   // Disables the entries that would change a read-only library again (after a menu opened or
   // the selection changed, which enable entries).
@@ -385,15 +301,12 @@ class TMainForm : public QMainWindow {
 
   bool FAutoSave = true;
   int FLineCount = 70;
-  // Right-button drag scrolling of the editor.
-  bool FDragScrolling = false;
-  bool FDragScrolled = false;
-  int FDragLastY = 0;
 
   // The first run could not mark the settings key as the program's: the close writes it too.
   bool FSettingsDefaultPending = false;
 
   HelpController* FHelp = nullptr;
+  EditorCommands* FEditor = nullptr;  // app/editor_commands/, made with its rows
   std::function<void(TEbookExportDialog&)> FEbookExportHook;
   QString FEbookAuthor;  // the last book's author, kept for the run
   QString FEbookFolder;  // where the last book went
