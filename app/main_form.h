@@ -10,7 +10,8 @@
 //   library_session/         the library session: start-up, shutdown, title switch, Save,
 //                            Compact, read-only, reading places, back / forward
 //   main_form_view.cc        view toggles, Exit
-//   main_form_outline.cc     title commands
+//   outline_commands/        the title commands, outline undo and moves, the chapter split
+//                            (OutlineCommands)
 //   editor_commands/         the editor's commands and caret status (EditorCommands)
 //   main_form_files.cc       text file commands and printing
 //   main_form_settings.cc    settings and the options dialog
@@ -48,7 +49,6 @@
 #include "library/library_store.h"
 #include "library/outline.h"
 #include "library/status.h"
-#include "outline/title_view.h"
 
 class QAction;
 class QDockWidget;
@@ -70,13 +70,12 @@ class HelpController;
 class LibrarySession;
 class LibraryStore;
 class MessageBoxes;
-class OutlineUndo;
+class OutlineCommands;
 class ReadingController;
 class ReadingPlaces;
 class SearchController;
 class ShadowLabel;
 class StoredLengthCounter;
-class TChapterSplitDialog;
 class TEbookExportDialog;
 class TitleModel;
 class TitleView;
@@ -106,6 +105,7 @@ class TMainForm : public QMainWindow {
 
   // --- Parts ---------------------------------------------------------------------------------
   SearchController& Search() const { return *FSearch; }
+  OutlineCommands& OutlinePart() const { return *FOutline; }
   HelpController& HelpPart() const { return *FHelp; }
   EditorCommands& EditorPart() const { return *FEditor; }
   // The library session: the store, the model, the open / read-only / closing states, the title
@@ -157,35 +157,6 @@ class TMainForm : public QMainWindow {
   void ExitMenuItemClick();
   void PanelResize();
 
-  // --- Title commands (main_form_outline.cc) ---------------------------------------------------
-  void AddNodeMenuItemClick();
-  void AddSubNodeMenuItemClick();
-  void EditNodeMenuItemClick();
-  void TreeViewEdited(const QModelIndex& index, const QString& text);
-  void DelNodeMenuItemClick();
-  void ExtNodeMenuItemClick();
-  void ExtAllNodeMenuItemClick();
-  void CoalitionNodeMenuItemClick();
-  void CoalitionAllNodeMenuItemClick();
-  void TreeViewEndDrag(bool moved);
-
-  // --- Undo, redo and keyboard moves (main_form_undo.cc) ---------------------------------------
-  void UndoMenuItemClick();
-  void RedoMenuItemClick();
-  // Part of the Edit menu's opening: enables Undo and Redo for the side that has the focus and
-  // names the outline step they would act on.
-  void EnableUndoEntries();
-  // True when Undo and Redo act on the editor's typing (the editor has the focus); otherwise
-  // they act on the outline.
-  bool UndoActsOnEditor() const;
-  OutlineUndo& OutlineHistory() const { return *FOutlineUndo; }
-
-  // --- Splitting a title into chapters (main_form_chapters.cc) ---------------------------------
-  void ChapterSplitMenuItemClick();
-  // Runs on the split's preview dialog just before it is shown modally (tests answer it there).
-  void SetChapterSplitHook(std::function<void(TChapterSplitDialog&)> hook) {
-    FChapterSplitHook = std::move(hook);
-  }
 
   // --- E-books (main_form_ebook.cc) ------------------------------------------------------------
   // "导出为电子书": the current title and its descendants as an EPUB book, after the dialog.
@@ -248,8 +219,6 @@ class TMainForm : public QMainWindow {
   QAction* ExitMenuItem = nullptr;
 
   QMenu* EditMenu = nullptr;
-  QAction* UndoMenuItem = nullptr;
-  QAction* RedoMenuItem = nullptr;
 
   QMenu* ViewMenu = nullptr;
   QAction* ToolsMenuItem = nullptr;
@@ -257,19 +226,6 @@ class TMainForm : public QMainWindow {
   QAction* OptionsMenuItem = nullptr;
   QAction* BackMenuItem = nullptr;
   QAction* ForwardMenuItem = nullptr;
-
-  QMenu* OperateMenu = nullptr;
-  QAction* AddNodeMenuItem = nullptr;
-  QAction* AddSubNodeMenuItem = nullptr;
-  QAction* EditNodeMenuItem = nullptr;
-  QAction* DelNodeMenuItem = nullptr;
-  QAction* ExtNodeMenuItem = nullptr;
-  QAction* ExtAllNodeMenuItem = nullptr;
-  QAction* CoalitionNodeMenuItem = nullptr;
-  QAction* CoalitionAllNodeMenuItem = nullptr;
-  QAction* MoveUpMenuItem = nullptr;
-
-  QAction* ChapterSplitMenuItem = nullptr;  // "按章节拆分", also in the title popup
 
   QMenu* DatabaseMenu = nullptr;
   QAction* OpenMenuItem = nullptr;  // hidden, runs nothing
@@ -282,22 +238,9 @@ class TMainForm : public QMainWindow {
   QToolBar* ToolBar = nullptr;
   QAction* SaveToolButton = nullptr;
   QAction* PrintToolButton = nullptr;
-  QAction* AddNodeToolButton = nullptr;
-  QAction* AddSubNodeToolButton = nullptr;
-  QAction* EditNodeToolButton = nullptr;
-  QAction* DelNodeToolButton = nullptr;
-  QAction* ExtAllToolButton = nullptr;
-  QAction* CoalitionAllToolButton = nullptr;
   QAction* ExitToolButton = nullptr;
 
   // Popup menus.
-
-  QMenu* TreeViewPopupMenu = nullptr;
-  QAction* AddNodePopupItem = nullptr;
-  QAction* AddSubNodePopupItem = nullptr;
-  QAction* DelNodePopupItem = nullptr;
-  QAction* EditNodePopupItem = nullptr;
-  QAction* IndentPopupItem = nullptr;
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -315,19 +258,13 @@ class TMainForm : public QMainWindow {
   void CreateStatusBar();
   void ConnectSignals();
   void CreateShortcuts();
-  // The outline's undo history, the Undo and Redo entries and the keyboard moves.
-  void CreateUndo();
-  void RunOutlineUndo(bool redo);
+  // The outline's commands (app/outline_commands/), made with their rows.
+  void CreateOutlineCommands();
   // Hands the session the window's widgets and the callbacks of the other parts.
   void ConnectSession();
 
   // Points the named entry fields at the table's entries.
   void NameEntries();
-  // Enable rules and captions of the command table's rows.
-  bool UndoEntryEnabled(bool redo) const;
-  QString UndoEntryCaption(bool redo) const;
-  // Moves the selected title; a move marks the outline changed as a drag does.
-  void MoveCurrentTitle(TitleView::Move move);
 
   // Shows or hides a bar; the View menu's check mark follows (main_form_view.cc).
   void ShowToolBar(bool visible);
@@ -350,15 +287,12 @@ class TMainForm : public QMainWindow {
   void LoadFileIntoEditor(const QString& text, bool undoable);
 
   CommandTable* FCommands = nullptr;
-  // Made first, so that its store goes after the members below (the outline undo holds titles)
-  // and before the rest of the QObject tree.
+  // Made first, so that its store goes after the members below (the outline's history holds
+  // titles) and before the rest of the QObject tree.
   LibrarySession* FSession = nullptr;
   LibraryStore* FStore = nullptr;  // the session's
   TitleModel* FModel = nullptr;    // the session's
-  std::unique_ptr<OutlineUndo> FOutlineUndo;
-  // The side Undo and Redo act on, as of the Edit menu's opening (the menu bar may hold the
-  // focus while its menu is open).
-  bool FUndoOnEditor = false;
+  std::unique_ptr<OutlineCommands> FOutline;
   std::unique_ptr<MessageBoxes> FOwnMessages;
   MessageBoxes* FMessages = nullptr;
   StoredLengthCounter* FTextLength = nullptr;
@@ -373,8 +307,6 @@ class TMainForm : public QMainWindow {
 
   HelpController* FHelp = nullptr;
   EditorCommands* FEditor = nullptr;  // app/editor_commands/, made with its rows
-  std::function<void(TChapterSplitDialog&)> FChapterSplitHook;
-  QString FChapterPattern;  // the user's heading pattern, kept for the run
   std::function<void(TEbookExportDialog&)> FEbookExportHook;
   QString FEbookAuthor;  // the last book's author, kept for the run
   QString FEbookFolder;  // where the last book went
