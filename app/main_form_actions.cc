@@ -50,7 +50,6 @@ void TMainForm::CreateActions() {
   const char* edit = "menu.edit";
   const char* cleanup = "menu.tidy";
 
-  table.SetWritable([this] { return !LibraryReadOnly(); });
   table.Add({
       {.id = "file.append", .caption = "添加(&A)", .handler = run(&TMainForm::AppendMenuItemClick),
        .writes = true},
