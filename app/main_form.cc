@@ -1,23 +1,23 @@
 #include "app/main_form.h"
 
 #include <QCloseEvent>
-#include <QContextMenuEvent>
 #include <QEvent>
 #include <QMenu>
-#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QShowEvent>
 #include <QTextDocument>
 
+#include "app/editor_commands/editor_commands.h"
 #include "app/help_controller.h"
+#include "app/command_table.h"
 #include "app/library_session/library_session.h"
 #include "app/message_boxes.h"
+#include "app/outline_commands/outline_commands.h"
 #include "app/reading_view/reading_controller.h"
 #include "app/search_controller.h"
 #include "app/stored_length_counter.h"
 #include "dialogs/bevel_panel.h"
 #include "library/library_store.h"
-#include "outline/outline_undo.h"
 #include "outline/title_model.h"
 #include "outline/title_view.h"
 
@@ -41,6 +41,7 @@ TMainForm::TMainForm(const std::filesystem::path& libraryBase, MessageBoxes* mes
 
   CreateLayout();
   CreateActions();
+  CreateOutlineCommands();
   CreateLibrarySearch();
   FHelp = new HelpController(this, [this]() -> MessageBoxes& { return *FMessages; });
   FHelp->AddCommands(*FCommands);
@@ -50,22 +51,39 @@ TMainForm::TMainForm(const std::filesystem::path& libraryBase, MessageBoxes* mes
   CreatePopupMenus();
   NameEntries();
   ConnectSignals();
-  CreateUndo();
 }
 
-// The outline undo goes first, then the session (its store and model) with the QObject tree.
+// The outline's commands (their history) go first, then the session (its store and model)
+// with the QObject tree.
 TMainForm::~TMainForm() = default;
 
+void TMainForm::CreateOutlineCommands() {
+  LibrarySession& session = *FSession;
+  FOutline = std::make_unique<OutlineCommands>(OutlineCommands::Window{
+      .frame = this,
+      .outline = TreeView,
+      .editor = RichEdit,
+      .store = &session.Store(),
+      .model = session.Model(),
+      .messages = [this]() -> MessageBoxes& { return *FMessages; },
+      .libraryOpen = [&session] { return session.LibraryOpen(); },
+      .autoSave = [this] { return FAutoSave; },
+      .storeOk = [&session](const Status& status) { return session.StoreOk(status); },
+      .saveEditorText = [&session] { return session.SaveEditorText(); },
+      .settlePendingText = [&session] { return session.SettlePendingText(); },
+      .loadTitleText = [&session] { session.LoadTitleText(); },
+      .showRecordCount = [&session] { session.ShowRecordCount(); },
+      .offerSave = [this] {
+        FCommands->Entry("library.save", CommandPlace::kToolBar)->setEnabled(true);
+      },
+  });
+  FOutline->AddCommands(*FCommands);
+}
+
 void TMainForm::ConnectSignals() {
-  connect(TreeView, &TitleView::TitleEdited, this, &TMainForm::TreeViewEdited);
-  connect(TreeView, &TitleView::DragEnded, this, &TMainForm::TreeViewEndDrag);
-  connect(TreeView, &TitleView::PopupRequested, this,
-          [this](const QPoint& globalPos) { TreeViewPopupMenu->popup(globalPos); });
-  connect(RichEdit, &QPlainTextEdit::selectionChanged, this, &TMainForm::RichEditSelectionChange);
-  connect(RichEdit, &QWidget::customContextMenuRequested, this,
-          [this](const QPoint& pos) { RichEditPopupMenu->popup(RichEdit->viewport()->mapToGlobal(pos)); });
-  RichEdit->installEventFilter(this);
-  RichEdit->viewport()->installEventFilter(this);
+  connect(TreeView, &TitleView::PopupRequested, this, [this](const QPoint& globalPos) {
+    FCommands->Menu("popup.title")->popup(globalPos);
+  });
 
   ConnectSession();
 }
@@ -82,7 +100,7 @@ void TMainForm::ConnectSession() {
   window.setTitleCaption = [this](const QString& text) { SetTitleCaption(text); };
   window.setStatusPanel = [this](int panel, const QString& text) { SetStatusPanel(panel, text); };
   window.editorChanged = [this] { RichEditChange(); };
-  window.caretMoved = [this] { UpdateCaretStatus(); };
+  window.caretMoved = [this] { FEditor->UpdateCaretStatus(); };
   window.textLoaded = [this](bool hasRecord) { PrintToolButton->setEnabled(hasRecord); };
   window.autoSave = [this] { return FAutoSave; };
   window.loadSettings = [this] { return LoadSettings(); };
@@ -111,6 +129,11 @@ QString TMainForm::EditorText() const { return RichEdit->document()->toRawText()
 
 bool TMainForm::EditorHasText() const { return !RichEdit->document()->isEmpty(); }
 
+void TMainForm::RichEditChange() {
+  SaveToolButton->setEnabled(true);
+  PrintToolButton->setEnabled(EditorHasText());
+}
+
 void TMainForm::showEvent(QShowEvent* event) {
   QMainWindow::showEvent(event);
   FSession->WindowShown();
@@ -124,39 +147,9 @@ void TMainForm::closeEvent(QCloseEvent* event) {
   }
 }
 
-// The editor's and the panels' events that the handlers of the form answer.
+// The panels' events that the handlers of the form answer (the editor's go to EditorCommands).
 bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == RichEdit) {
-    switch (event->type()) {
-      case QEvent::FocusIn:
-      case QEvent::KeyRelease:
-        UpdateCaretStatus();
-        break;
-      default:
-        break;
-    }
-  } else if (watched == RichEdit->viewport()) {
-    switch (event->type()) {
-      case QEvent::MouseButtonPress:
-        RichEditMouseDown(static_cast<QMouseEvent*>(event));
-        break;
-      case QEvent::MouseMove:
-        RichEditMouseMove(static_cast<QMouseEvent*>(event));
-        break;
-      case QEvent::MouseButtonRelease:
-        RichEditMouseUp(static_cast<QMouseEvent*>(event));
-        break;
-      case QEvent::ContextMenu:
-        // A right click opens the popup on its release unless it scrolled (RichEditMouseUp);
-        // the platform's menu request, which may come with the press, is held back.
-        if (static_cast<QContextMenuEvent*>(event)->reason() == QContextMenuEvent::Mouse) {
-          return true;
-        }
-        break;
-      default:
-        break;
-    }
-  } else if ((watched == Panel3 || watched == Panel4) && event->type() == QEvent::Resize) {
+  if ((watched == Panel3 || watched == Panel4) && event->type() == QEvent::Resize) {
     PanelResize();
   }
   return QMainWindow::eventFilter(watched, event);

@@ -10,9 +10,9 @@
 //   library_session/         the library session: start-up, shutdown, title switch, Save,
 //                            Compact, read-only, reading places, back / forward
 //   main_form_view.cc        view toggles, Exit
-//   main_form_outline.cc     title commands
-//   main_form_transforms.cc  selection transforms
-//   main_form_editor.cc      editor commands and caret status
+//   outline_commands/        the title commands, outline undo and moves, the chapter split
+//                            (OutlineCommands)
+//   editor_commands/         the editor's commands and caret status (EditorCommands)
 //   main_form_files.cc       text file commands and printing
 //   main_form_settings.cc    settings and the options dialog
 //   main_form_search.cc      the library search's part and its wiring
@@ -49,7 +49,6 @@
 #include "library/library_store.h"
 #include "library/outline.h"
 #include "library/status.h"
-#include "outline/title_view.h"
 
 class QAction;
 class QDockWidget;
@@ -64,21 +63,20 @@ namespace veltrane {
 
 class BevelPanel;
 class CommandTable;
+class EditorCommands;
 class Env;
 class FileDialogs;
 class HelpController;
 class LibrarySession;
 class LibraryStore;
 class MessageBoxes;
-class OutlineUndo;
+class OutlineCommands;
 class ReadingController;
 class ReadingPlaces;
 class SearchController;
 class ShadowLabel;
 class StoredLengthCounter;
-class TChapterSplitDialog;
 class TEbookExportDialog;
-class TFindDialog;
 class TitleModel;
 class TitleView;
 
@@ -107,7 +105,9 @@ class TMainForm : public QMainWindow {
 
   // --- Parts ---------------------------------------------------------------------------------
   SearchController& Search() const { return *FSearch; }
+  OutlineCommands& OutlinePart() const { return *FOutline; }
   HelpController& HelpPart() const { return *FHelp; }
+  EditorCommands& EditorPart() const { return *FEditor; }
   // The library session: the store, the model, the open / read-only / closing states, the title
   // switch, Save, Compact, reading places.
   LibrarySession& Session() const { return *FSession; }
@@ -130,10 +130,6 @@ class TMainForm : public QMainWindow {
   void SetAutoSave(bool on) { FAutoSave = on; }
   int LineCount() const { return FLineCount; }
   void SetLineCount(int width) { FLineCount = width; }
-  // Bounds of the editor's font size in points: the font commands stop there, and a stored size
-  // outside them is taken as the nearest bound.
-  static constexpr int kMinFontSize = 6;
-  static constexpr int kMaxFontSize = 72;
 
   // Sets both copies of the title bar caption above the editor.
   void SetTitleCaption(const QString& text);
@@ -154,7 +150,6 @@ class TMainForm : public QMainWindow {
   // --- Menu enabling (main_form_menus.cc) -----------------------------------------------------
   void FileMenuItemClick();
   void EditMenuItemClick();
-  void RichEditPopupMenuPopup();
 
   // --- View and exit (main_form_view.cc) -------------------------------------------------------
   void ToolsMenuItemClick();
@@ -162,56 +157,6 @@ class TMainForm : public QMainWindow {
   void ExitMenuItemClick();
   void PanelResize();
 
-  // --- Title commands (main_form_outline.cc) ---------------------------------------------------
-  void AddNodeMenuItemClick();
-  void AddSubNodeMenuItemClick();
-  void EditNodeMenuItemClick();
-  void TreeViewEdited(const QModelIndex& index, const QString& text);
-  void DelNodeMenuItemClick();
-  void ExtNodeMenuItemClick();
-  void ExtAllNodeMenuItemClick();
-  void CoalitionNodeMenuItemClick();
-  void CoalitionAllNodeMenuItemClick();
-  void TreeViewEndDrag(bool moved);
-
-  // --- Undo, redo and keyboard moves (main_form_undo.cc) ---------------------------------------
-  void UndoMenuItemClick();
-  void RedoMenuItemClick();
-  // Part of the Edit menu's opening: enables Undo and Redo for the side that has the focus and
-  // names the outline step they would act on.
-  void EnableUndoEntries();
-  // True when Undo and Redo act on the editor's typing (the editor has the focus); otherwise
-  // they act on the outline.
-  bool UndoActsOnEditor() const;
-  OutlineUndo& OutlineHistory() const { return *FOutlineUndo; }
-
-  // --- Selection transforms (main_form_transforms.cc) ------------------------------------------
-  void DelSpaceMenuItemClick();
-  void CoalitionMenuItemClick();
-  void SplitMenuItemClick();
-
-  // --- Clean-up transforms (main_form_cleanup.cc) ---------------------------------------------
-  // On the selection, or on the whole text when nothing is selected; one undo step.
-  void S2TMenuItemClick();
-  void T2SMenuItemClick();
-  void S2TWMenuItemClick();
-  void TW2SMenuItemClick();
-  void HalfWidthMenuItemClick();
-  void FullWidthMenuItemClick();
-  void DelBlankLinesMenuItemClick();
-  void CollapseBlankLinesMenuItemClick();
-  void ReflowMenuItemClick();
-  void IndentParagraphsMenuItemClick();
-  void UnindentParagraphsMenuItemClick();
-  // Enables the clean-up entries: they need an editable title with text.
-  void TidyMenuPopup();
-
-  // --- Splitting a title into chapters (main_form_chapters.cc) ---------------------------------
-  void ChapterSplitMenuItemClick();
-  // Runs on the split's preview dialog just before it is shown modally (tests answer it there).
-  void SetChapterSplitHook(std::function<void(TChapterSplitDialog&)> hook) {
-    FChapterSplitHook = std::move(hook);
-  }
 
   // --- E-books (main_form_ebook.cc) ------------------------------------------------------------
   // "导出为电子书": the current title and its descendants as an EPUB book, after the dialog.
@@ -230,24 +175,6 @@ class TMainForm : public QMainWindow {
   // Import of an e-book: its text into the editor; an EPUB's chapters become children of the
   // current title, stored and committed at once.
   void ImportBookFile(const QString& file);
-
-  // --- Editor commands (main_form_editor.cc) ---------------------------------------------------
-  void UpdateCaretStatus();
-  void RichEditChange();
-  void RichEditSelectionChange();
-  void CutMenuItemClick();
-  void CopyMenuItemClick();
-  void PasteMenuItemClick();
-  void DelMenuItemClick();
-  void SelAllMenuItemClick();
-  void FindMenuItemClick();
-  void FindNextMenuItemClick();
-  void FindDialogFind();
-  void BigFontMenuItemClick();
-  void SmallFontMenuItemClick();
-  void RichEditMouseDown(QMouseEvent* event);
-  void RichEditMouseMove(QMouseEvent* event);
-  void RichEditMouseUp(QMouseEvent* event);
 
   // --- Text file commands (main_form_files.cc) -------------------------------------------------
   void AppendMenuItemClick();
@@ -281,9 +208,6 @@ class TMainForm : public QMainWindow {
   BevelPanel* Panel4 = nullptr;  // title bar above the editor
   ShadowLabel* TitleLabel = nullptr;  // draws both copies (white under black)
   QPlainTextEdit* RichEdit = nullptr;
-  // The modeless find dialog: made by the first Find (or Find next without a search text), then
-  // kept, hidden between uses.
-  TFindDialog* FindDialog = nullptr;
   std::array<QLabel*, 5> StatusPanels{};
 
   // Menus and their entries.
@@ -295,53 +219,13 @@ class TMainForm : public QMainWindow {
   QAction* ExitMenuItem = nullptr;
 
   QMenu* EditMenu = nullptr;
-  QAction* UndoMenuItem = nullptr;
-  QAction* RedoMenuItem = nullptr;
-  QAction* CutMenuItem = nullptr;
-  QAction* CopyMenuItem = nullptr;
-  QAction* PasteMenuItem = nullptr;
-  QAction* DelMenuItem = nullptr;
-  QAction* SelAllMenuItem = nullptr;
-  QAction* FindMenuItem = nullptr;
-  QAction* DelSpaceMenuItem = nullptr;
-  QAction* CoalitionMenuItem = nullptr;
-  QAction* SplitMenuItem = nullptr;
-
-  // The clean-up submenu "文本整理" of the Edit menu and the editor's popup.
-  QMenu* TidyMenu = nullptr;
-  QAction* S2TMenuItem = nullptr;
-  QAction* T2SMenuItem = nullptr;
-  QAction* S2TWMenuItem = nullptr;
-  QAction* TW2SMenuItem = nullptr;
-  QAction* HalfWidthMenuItem = nullptr;
-  QAction* FullWidthMenuItem = nullptr;
-  QAction* DelBlankLinesMenuItem = nullptr;
-  QAction* CollapseBlankLinesMenuItem = nullptr;
-  QAction* ReflowMenuItem = nullptr;
-  QAction* IndentParagraphsMenuItem = nullptr;
-  QAction* UnindentParagraphsMenuItem = nullptr;
 
   QMenu* ViewMenu = nullptr;
   QAction* ToolsMenuItem = nullptr;
   QAction* StatusMenuItem = nullptr;
-  QAction* BigFontMenuItem = nullptr;
-  QAction* SmallFontMenuItem = nullptr;
   QAction* OptionsMenuItem = nullptr;
   QAction* BackMenuItem = nullptr;
   QAction* ForwardMenuItem = nullptr;
-
-  QMenu* OperateMenu = nullptr;
-  QAction* AddNodeMenuItem = nullptr;
-  QAction* AddSubNodeMenuItem = nullptr;
-  QAction* EditNodeMenuItem = nullptr;
-  QAction* DelNodeMenuItem = nullptr;
-  QAction* ExtNodeMenuItem = nullptr;
-  QAction* ExtAllNodeMenuItem = nullptr;
-  QAction* CoalitionNodeMenuItem = nullptr;
-  QAction* CoalitionAllNodeMenuItem = nullptr;
-  QAction* MoveUpMenuItem = nullptr;
-
-  QAction* ChapterSplitMenuItem = nullptr;  // "按章节拆分", also in the title popup
 
   QMenu* DatabaseMenu = nullptr;
   QAction* OpenMenuItem = nullptr;  // hidden, runs nothing
@@ -354,36 +238,9 @@ class TMainForm : public QMainWindow {
   QToolBar* ToolBar = nullptr;
   QAction* SaveToolButton = nullptr;
   QAction* PrintToolButton = nullptr;
-  QAction* CopyToolButton = nullptr;
-  QAction* CutToolButton = nullptr;
-  QAction* PasteToolButton = nullptr;
-  QAction* FindToolButton = nullptr;
-  QAction* AddNodeToolButton = nullptr;
-  QAction* AddSubNodeToolButton = nullptr;
-  QAction* EditNodeToolButton = nullptr;
-  QAction* DelNodeToolButton = nullptr;
-  QAction* BigFontToolButton = nullptr;
-  QAction* SmallFontToolButton = nullptr;
-  QAction* ExtAllToolButton = nullptr;
-  QAction* CoalitionAllToolButton = nullptr;
   QAction* ExitToolButton = nullptr;
 
   // Popup menus.
-  QMenu* RichEditPopupMenu = nullptr;
-  QAction* CutPopupItem = nullptr;
-  QAction* CopyPopupItem = nullptr;
-  QAction* PastePopupItem = nullptr;
-  QAction* DelPopupItem = nullptr;
-  QAction* SelAllPopupItem = nullptr;
-  QAction* DelSpacePopupItem = nullptr;
-  QAction* CoalitionPopupItem = nullptr;
-
-  QMenu* TreeViewPopupMenu = nullptr;
-  QAction* AddNodePopupItem = nullptr;
-  QAction* AddSubNodePopupItem = nullptr;
-  QAction* DelNodePopupItem = nullptr;
-  QAction* EditNodePopupItem = nullptr;
-  QAction* IndentPopupItem = nullptr;
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -401,19 +258,13 @@ class TMainForm : public QMainWindow {
   void CreateStatusBar();
   void ConnectSignals();
   void CreateShortcuts();
-  // The outline's undo history, the Undo and Redo entries and the keyboard moves.
-  void CreateUndo();
-  void RunOutlineUndo(bool redo);
+  // The outline's commands (app/outline_commands/), made with their rows.
+  void CreateOutlineCommands();
   // Hands the session the window's widgets and the callbacks of the other parts.
   void ConnectSession();
 
   // Points the named entry fields at the table's entries.
   void NameEntries();
-  // Enable rules and captions of the command table's rows.
-  bool UndoEntryEnabled(bool redo) const;
-  QString UndoEntryCaption(bool redo) const;
-  // Moves the selected title; a move marks the outline changed as a drag does.
-  void MoveCurrentTitle(TitleView::Move move);
 
   // Shows or hides a bar; the View menu's check mark follows (main_form_view.cc).
   void ShowToolBar(bool visible);
@@ -421,6 +272,8 @@ class TMainForm : public QMainWindow {
 
   // Text length as the enabling rules see it: 0 for an empty editor.
   bool EditorHasText() const;
+  // The editor's change handler: Save is offered, Print when there is text.
+  void RichEditChange();
 
   // Disables the entries that would change a read-only library again (after a menu opened or
   // the selection changed, which enable entries).
@@ -434,15 +287,12 @@ class TMainForm : public QMainWindow {
   void LoadFileIntoEditor(const QString& text, bool undoable);
 
   CommandTable* FCommands = nullptr;
-  // Made first, so that its store goes after the members below (the outline undo holds titles)
-  // and before the rest of the QObject tree.
+  // Made first, so that its store goes after the members below (the outline's history holds
+  // titles) and before the rest of the QObject tree.
   LibrarySession* FSession = nullptr;
   LibraryStore* FStore = nullptr;  // the session's
   TitleModel* FModel = nullptr;    // the session's
-  std::unique_ptr<OutlineUndo> FOutlineUndo;
-  // The side Undo and Redo act on, as of the Edit menu's opening (the menu bar may hold the
-  // focus while its menu is open).
-  bool FUndoOnEditor = false;
+  std::unique_ptr<OutlineCommands> FOutline;
   std::unique_ptr<MessageBoxes> FOwnMessages;
   MessageBoxes* FMessages = nullptr;
   StoredLengthCounter* FTextLength = nullptr;
@@ -451,17 +301,12 @@ class TMainForm : public QMainWindow {
 
   bool FAutoSave = true;
   int FLineCount = 70;
-  // Right-button drag scrolling of the editor.
-  bool FDragScrolling = false;
-  bool FDragScrolled = false;
-  int FDragLastY = 0;
 
   // The first run could not mark the settings key as the program's: the close writes it too.
   bool FSettingsDefaultPending = false;
 
   HelpController* FHelp = nullptr;
-  std::function<void(TChapterSplitDialog&)> FChapterSplitHook;
-  QString FChapterPattern;  // the user's heading pattern, kept for the run
+  EditorCommands* FEditor = nullptr;  // app/editor_commands/, made with its rows
   std::function<void(TEbookExportDialog&)> FEbookExportHook;
   QString FEbookAuthor;  // the last book's author, kept for the run
   QString FEbookFolder;  // where the last book went

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QPlainTextEdit>
 
+#include "app/editor_commands/editor_commands.h"
 #include "app/library_session/library_session.h"
 #include "app/file_dialogs.h"
 #include "dialogs/busy_cursor.h"
@@ -103,7 +104,7 @@ TEST_F(MainFormBusyCursorTest, LongerOperationsShowTheBusyCursorAndPutItBack) {
       {"Import", [this](TMainForm&) { Select(0); }, [](TMainForm& f) { f.ImportMenuItemClick(); },
        Watch::kEditor},
       {"Split", [this](TMainForm& f) { Select(0); EditorOf(f)->selectAll(); },
-       [](TMainForm& f) { f.SplitMenuItemClick(); }, Watch::kEditor},
+       [](TMainForm& f) { f.EditorPart().SplitMenuItemClick(); }, Watch::kEditor},
       {"Export", [this](TMainForm&) { Select(0); }, [](TMainForm& f) { f.ExportMenuItemClick(); },
        Watch::kError},
   };
