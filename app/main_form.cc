@@ -9,9 +9,11 @@
 #include <QShowEvent>
 #include <QTextDocument>
 
+#include "app/file_commands/file_commands.h"
 #include "app/help_controller.h"
 #include "app/message_boxes.h"
 #include "app/stored_length_counter.h"
+#include "app/window_settings/window_settings.h"
 #include "dialogs/bevel_panel.h"
 #include "library/library_store.h"
 #include "outline/outline_undo.h"
@@ -37,6 +39,7 @@ TMainForm::TMainForm(const std::filesystem::path& libraryBase, MessageBoxes* mes
 
   CreateLayout();
   CreateActions();
+  CreateFileCommands();
   CreateLibrarySearch();
   FHelp = new HelpController(this, [this]() -> MessageBoxes& { return *FMessages; });
   FHelp->AddCommands(*FCommands);
@@ -50,6 +53,40 @@ TMainForm::TMainForm(const std::filesystem::path& libraryBase, MessageBoxes* mes
 
 // The model and the widgets go with the QObject tree; the store after them.
 TMainForm::~TMainForm() = default;
+
+void TMainForm::CreateFileCommands() {
+  FFiles = new FileCommands(
+      *FStore, *FModel,
+      {.frame = this, .editor = RichEdit, .outline = TreeView, .messages = FMessages,
+       .outlineUndo = [this]() -> OutlineUndo& { return *FOutlineUndo; },
+       .libraryOpen = [this] { return LibraryOpen(); },
+       .saveEditorText = [this] { return SaveEditorText(); },
+       .settlePendingText = [this] { return SettlePendingText(); },
+       .storeOk = [this](const Status& status) { return StoreOk(status); },
+       .editorStoredText = [this] { return EditorStoredText(); },
+       .detachChange = [this] { DetachRichEditChange(); },
+       .attachChange = [this] { AttachRichEditChange(); },
+       .edited =
+           [this] {
+             RichEditChange();
+             UpdateCaretStatus();
+           },
+       .showRecordCount = [this] { ShowRecordCount(); },
+       .titleCaption = [this] { return TitleCaption(); }},
+      this);
+  FFiles->AddCommands(*FCommands);
+  FSettings = new WindowSettings(
+      {.frame = this, .splitter = Splitter, .toolBar = [this] { return ToolBar; },
+       .editor = RichEdit, .outline = TreeView, .reading = FReadingView, .messages = FMessages,
+       .designedLeftPaneWidth = [this] { return DesignedLeftPaneWidth(); },
+       .editorFontMinimum = kMinFontSize, .editorFontMaximum = kMaxFontSize},
+      this);
+  FSettings->AddCommands(*FCommands);
+}
+
+bool TMainForm::AutoSave() const { return FSettings->AutoSave(); }
+
+int TMainForm::LineCount() const { return FSettings->LineCount(); }
 
 void TMainForm::ConnectSignals() {
   connect(TreeView, &TitleView::CurrentTitleChanged, this, &TMainForm::TreeViewChange);

@@ -8,12 +8,11 @@
 //   main_form_actions.cc     the command table's rows; menus, toolbar and popups built from it
 //   main_form_menus.cc       the enabling rules the rows name
 //   main_form_store.cc       start-up, shutdown, title switch, Save, Compact
-//   main_form_view.cc        view toggles, Exit
 //   main_form_outline.cc     title commands
 //   main_form_transforms.cc  selection transforms
 //   main_form_editor.cc      editor commands and caret status
-//   main_form_files.cc       text file commands and printing
-//   main_form_settings.cc    settings and the options dialog
+//   app/file_commands/       the File menu: Append, Import, Export, e-books, Print, Exit
+//   app/window_settings/     settings, the options dialog, the tool bar and status bar toggles
 //   main_form_search.cc      the library search's part and its wiring
 //
 // Life cycle. The constructor builds the widgets and touches no file. The first show runs
@@ -63,7 +62,7 @@ namespace veltrane {
 class BevelPanel;
 class CommandTable;
 class Env;
-class FileDialogs;
+class FileCommands;
 class HelpController;
 class LibraryStore;
 class MessageBoxes;
@@ -74,10 +73,10 @@ class SearchController;
 class ShadowLabel;
 class StoredLengthCounter;
 class TChapterSplitDialog;
-class TEbookExportDialog;
 class TFindDialog;
 class TitleModel;
 class TitleView;
+class WindowSettings;
 
 class TMainForm : public QMainWindow {
   Q_OBJECT
@@ -105,6 +104,8 @@ class TMainForm : public QMainWindow {
   // --- Parts ---------------------------------------------------------------------------------
   SearchController& Search() const { return *FSearch; }
   HelpController& HelpPart() const { return *FHelp; }
+  FileCommands& Files() const { return *FFiles; }
+  WindowSettings& Settings() const { return *FSettings; }
 
   // --- State for the commands ----------------------------------------------------------------
   LibraryStore& Store() const { return *FStore; }
@@ -128,10 +129,9 @@ class TMainForm : public QMainWindow {
   QString EditorText() const;
   // The editor's text in the stored form, each line ending as it was stored (what a save stores).
   std::string EditorStoredText() const;
-  bool AutoSave() const { return FAutoSave; }
-  void SetAutoSave(bool on) { FAutoSave = on; }
-  int LineCount() const { return FLineCount; }
-  void SetLineCount(int width) { FLineCount = width; }
+  // The settings the commands of the other parts follow (app/window_settings/).
+  bool AutoSave() const;
+  int LineCount() const;
   // Bounds of the editor's font size in points: the font commands stop there, and a stored size
   // outside them is taken as the nearest bound.
   static constexpr int kMinFontSize = 6;
@@ -179,10 +179,7 @@ class TMainForm : public QMainWindow {
   void EditMenuItemClick();
   void RichEditPopupMenuPopup();
 
-  // --- View and exit (main_form_view.cc) -------------------------------------------------------
-  void ToolsMenuItemClick();
-  void StatusMenuItemClick();
-  void ExitMenuItemClick();
+  // Places the captions of the two caption panels (main_form_layout.cc).
   void PanelResize();
 
   // --- Title commands (main_form_outline.cc) ---------------------------------------------------
@@ -236,24 +233,6 @@ class TMainForm : public QMainWindow {
     FChapterSplitHook = std::move(hook);
   }
 
-  // --- E-books (main_form_ebook.cc) ------------------------------------------------------------
-  // "导出为电子书": the current title and its descendants as an EPUB book, after the dialog.
-  void ExportEbookMenuItemClick();
-  // Runs on the export dialog just before it is shown modally (tests answer it there).
-  void SetEbookExportHook(std::function<void(TEbookExportDialog&)> hook) {
-    FEbookExportHook = std::move(hook);
-  }
-  // Whether Append and Import read the file as an e-book (.epub, .html, .htm).
-  static bool IsBookFile(const QString& file);
-  // Append of an e-book, as a new title before `before` (invalid: the last top-level title): an
-  // HTML file as one title with its text (in the editor, as a text file's); an EPUB as a title
-  // with a child per chapter, all stored and committed at once. The new title is selected and
-  // returned; invalid when the run stops (an error shown).
-  QModelIndex AppendBookFile(const QString& file, const QModelIndex& before);
-  // Import of an e-book: its text into the editor; an EPUB's chapters become children of the
-  // current title, stored and committed at once.
-  void ImportBookFile(const QString& file);
-
   // --- Editor commands (main_form_editor.cc) ---------------------------------------------------
   void UpdateCaretStatus();
   void RichEditChange();
@@ -271,26 +250,6 @@ class TMainForm : public QMainWindow {
   void RichEditMouseDown(QMouseEvent* event);
   void RichEditMouseMove(QMouseEvent* event);
   void RichEditMouseUp(QMouseEvent* event);
-
-  // --- Text file commands (main_form_files.cc) -------------------------------------------------
-  void AppendMenuItemClick();
-  void ImportMenuItemClick();
-  void ExportMenuItemClick();
-  void PrintMenuItemClick();
-  // The open and save dialogs of these commands. Tests install their own (not owned, must
-  // outlive the form); nullptr goes back to the real ones, made on first use.
-  void SetFileDialogs(FileDialogs* dialogs);
-  FileDialogs& Dialogs();
-
-  // --- Settings (main_form_settings.cc) --------------------------------------------------------
-  // Errors come back for FormShow / FormClose to show.
-  // LoadSettings reads every value that is there, each on its own: one that is missing or of the
-  // wrong type keeps its default; a wrong one is reported (all of them, a line each), which
-  // neither stops the reading nor keeps the library closed. A key with none of the values is a
-  // first run. Settings that cannot be written are reported by SaveSettings only.
-  Status LoadSettings();
-  Status SaveSettings();
-  void OptionsMenuItemClick();
 
   // --- Back and forward (main_form_reading.cc) ------------------------------------------------
   void ViewMenuItemClick();
@@ -314,13 +273,6 @@ class TMainForm : public QMainWindow {
   std::array<QLabel*, 5> StatusPanels{};
 
   // Menus and their entries.
-  QMenu* FileMenu = nullptr;
-  QAction* AppendMenuItem = nullptr;
-  QAction* ImportMenuItem = nullptr;
-  QAction* ExportMenuItem = nullptr;
-  QAction* PrintMenuItem = nullptr;
-  QAction* ExitMenuItem = nullptr;
-
   QMenu* EditMenu = nullptr;
   QAction* UndoMenuItem = nullptr;
   QAction* RedoMenuItem = nullptr;
@@ -348,12 +300,8 @@ class TMainForm : public QMainWindow {
   QAction* IndentParagraphsMenuItem = nullptr;
   QAction* UnindentParagraphsMenuItem = nullptr;
 
-  QMenu* ViewMenu = nullptr;
-  QAction* ToolsMenuItem = nullptr;
-  QAction* StatusMenuItem = nullptr;
   QAction* BigFontMenuItem = nullptr;
   QAction* SmallFontMenuItem = nullptr;
-  QAction* OptionsMenuItem = nullptr;
   QAction* BackMenuItem = nullptr;
   QAction* ForwardMenuItem = nullptr;
 
@@ -380,7 +328,6 @@ class TMainForm : public QMainWindow {
   // Toolbar; the buttons are actions of ToolBar.
   QToolBar* ToolBar = nullptr;
   QAction* SaveToolButton = nullptr;
-  QAction* PrintToolButton = nullptr;
   QAction* CopyToolButton = nullptr;
   QAction* CutToolButton = nullptr;
   QAction* PasteToolButton = nullptr;
@@ -393,7 +340,6 @@ class TMainForm : public QMainWindow {
   QAction* SmallFontToolButton = nullptr;
   QAction* ExtAllToolButton = nullptr;
   QAction* CoalitionAllToolButton = nullptr;
-  QAction* ExitToolButton = nullptr;
 
   // Popup menus.
   QMenu* RichEditPopupMenu = nullptr;
@@ -443,10 +389,6 @@ class TMainForm : public QMainWindow {
   // Moves the selected title; a move marks the outline changed as a drag does.
   void MoveCurrentTitle(TitleView::Move move);
 
-  // Shows or hides a bar; the View menu's check mark follows (main_form_view.cc).
-  void ShowToolBar(bool visible);
-  void ShowStatusBar(bool visible);
-
   // Text length as the enabling rules see it: 0 for an empty editor.
   bool EditorHasText() const;
 
@@ -466,10 +408,6 @@ class TMainForm : public QMainWindow {
   void DetachRichEditChange();
   // The title switch could not store the previous title's text: select that title again.
   void ReturnToCurrentTitle();
-  // Puts a loaded text file into the editor as the user's edit: the change handler runs and the
-  // text is marked unsaved; undoable: one Undo brings the text it replaced back
-  // (main_form_files.cc).
-  void LoadFileIntoEditor(const QString& text, bool undoable);
 
   CommandTable* FCommands = nullptr;
   std::unique_ptr<LibraryStore> FStore;
@@ -484,11 +422,8 @@ class TMainForm : public QMainWindow {
   StoredLengthCounter* FTextLength = nullptr;
   ReadingPlaces* FReading = nullptr;
   ReadingController* FReadingView = nullptr;  // the reading view (app/reading_view/)
-  FileDialogs* FFileDialogs = nullptr;  // the real ones are children of the form
   QMetaObject::Connection FRichEditChangeConnection;
 
-  bool FAutoSave = true;
-  int FLineCount = 70;
   // Right-button drag scrolling of the editor.
   bool FDragScrolling = false;
   bool FDragScrolled = false;
@@ -500,8 +435,6 @@ class TMainForm : public QMainWindow {
   // Another program holds the library: nothing was opened and the window closes.
   bool FLibraryBusy = false;
   bool FCloseFailed = false;
-  // The first run could not mark the settings key as the program's: the close writes it too.
-  bool FSettingsDefaultPending = false;
   // The store closed the library after a failed commit.
   bool FStoreLost = false;
   bool FClosed = false;
@@ -513,13 +446,15 @@ class TMainForm : public QMainWindow {
   HelpController* FHelp = nullptr;
   std::function<void(TChapterSplitDialog&)> FChapterSplitHook;
   QString FChapterPattern;  // the user's heading pattern, kept for the run
-  std::function<void(TEbookExportDialog&)> FEbookExportHook;
-  QString FEbookAuthor;  // the last book's author, kept for the run
-  QString FEbookFolder;  // where the last book went
 
   // The library search (app/search_controller.h), made with its rows.
   void CreateLibrarySearch();
   SearchController* FSearch = nullptr;
+  // The file commands (app/file_commands/) and the settings (app/window_settings/), made with
+  // their rows.
+  void CreateFileCommands();
+  FileCommands* FFiles = nullptr;
+  WindowSettings* FSettings = nullptr;
 };
 
 }  // namespace veltrane

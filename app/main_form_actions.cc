@@ -45,27 +45,12 @@ void TMainForm::CreateActions() {
   // The commands on the selection follow the Cut button, as of the last selection change.
   const auto onSelection = button("edit.cut");
   const auto tidy = [this] { return !RichEdit->isReadOnly() && EditorHasText(); };
-  const char* file = "menu.file";
   const char* edit = "menu.edit";
   const char* view = "menu.view";
   const char* cleanup = "menu.tidy";
 
   table.SetWritable([this] { return !LibraryReadOnly(); });
   table.Add({
-      {.id = "file.append", .caption = "添加(&A)", .handler = run(&TMainForm::AppendMenuItemClick),
-       .writes = true},
-      {.id = "file.import", .caption = "引入(&I)...", .key = Key(Qt::CTRL | Qt::Key_I),
-       .handler = run(&TMainForm::ImportMenuItemClick), .keyScope = file, .writes = true},
-      {.id = "file.export", .caption = "导出(&E)...", .handler = run(&TMainForm::ExportMenuItemClick),
-       .enabled = [this] { return EditorHasText(); }},
-      {.id = "file.ebook", .caption = "导出为电子书(&B)...", .key = Key(Qt::CTRL | Qt::SHIFT | Qt::Key_E),
-       .popupCaption = "导出为电子书...", .handler = run(&TMainForm::ExportEbookMenuItemClick),
-       .enabled = [this] { return LibraryOpen() && FStore->CurrentNode() != nullptr; }},
-      {.id = "file.print", .caption = "打印(&P)", .icon = "print", .hint = "打印",
-       .handler = run(&TMainForm::PrintMenuItemClick), .enabled = button("file.print")},
-      {.id = "file.exit", .caption = "退出(&X)", .key = Key(Qt::ALT | Qt::Key_F4), .icon = "exit",
-       .hint = "退出", .handler = run(&TMainForm::ExitMenuItemClick), .keyScope = file},
-
       // Undo and Redo act on the side that has the focus (UndoActsOnEditor, as of the Edit
       // menu's opening); on the outline they name the step.
       {.id = "edit.undo", .caption = "撤消(&U)", .key = Key(Qt::CTRL | Qt::Key_Z),
@@ -125,10 +110,6 @@ void TMainForm::CreateActions() {
       {.id = "tidy.unindent", .caption = "删除段首缩进(&U)",
        .handler = run(&TMainForm::UnindentParagraphsMenuItemClick), .enabled = tidy},
 
-      {.id = "view.toolbar", .caption = "工具栏(&T)", .handler = run(&TMainForm::ToolsMenuItemClick),
-       .checkable = true},
-      {.id = "view.status_bar", .caption = "状态栏(&S)",
-       .handler = run(&TMainForm::StatusMenuItemClick), .checkable = true},
       {.id = "view.bigger_font", .caption = "字体放大(&B)", .icon = "bigger_font", .hint = "放大字体",
        .handler = run(&TMainForm::BigFontMenuItemClick)},
       {.id = "view.smaller_font", .caption = "字体缩小(&K)", .icon = "smaller_font",
@@ -139,7 +120,6 @@ void TMainForm::CreateActions() {
       {.id = "view.forward", .caption = "前进", .key = Key(Qt::ALT | Qt::Key_Right),
        .handler = run(&TMainForm::ForwardMenuItemClick), .keyScope = view,
        .enabled = [this] { return CanWalkHistory(/*forward=*/true); }},
-      {.id = "view.options", .caption = "选项(&O)...", .handler = run(&TMainForm::OptionsMenuItemClick)},
 
       {.id = "title.add", .caption = "新增标题", .key = Key(Qt::Key_F4), .icon = "add_title",
        .hint = "添加标题", .popupCaption = "新增标题", .handler = run(&TMainForm::AddNodeMenuItemClick),
@@ -287,9 +267,7 @@ void TMainForm::NameEntries() {
   CommandTable& t = *FCommands;
   const auto tool = CommandPlace::kToolBar;
   const auto popup = CommandPlace::kPopup;
-  FileMenu = t.Menu("menu.file");
   EditMenu = t.Menu("menu.edit");
-  ViewMenu = t.Menu("menu.view");
   OperateMenu = t.Menu("menu.operate");
   DatabaseMenu = t.Menu("menu.library");
   HelpMenu = t.Menu("menu.help");
@@ -300,9 +278,7 @@ void TMainForm::NameEntries() {
     CommandPlace place;
   };
   const Named named[] = {
-      {&AppendMenuItem, "file.append", {}}, {&ImportMenuItem, "file.import", {}},
-      {&ExportMenuItem, "file.export", {}}, {&PrintMenuItem, "file.print", {}},
-      {&ExitMenuItem, "file.exit", {}}, {&UndoMenuItem, "edit.undo", {}},
+      {&UndoMenuItem, "edit.undo", {}},
       {&RedoMenuItem, "edit.redo", {}}, {&CutMenuItem, "edit.cut", {}},
       {&CopyMenuItem, "edit.copy", {}}, {&PasteMenuItem, "edit.paste", {}},
       {&DelMenuItem, "edit.delete", {}}, {&SelAllMenuItem, "edit.select_all", {}},
@@ -315,9 +291,9 @@ void TMainForm::NameEntries() {
       {&DelBlankLinesMenuItem, "tidy.delete_blank_lines", {}},
       {&CollapseBlankLinesMenuItem, "tidy.collapse_blank_lines", {}},
       {&ReflowMenuItem, "tidy.reflow", {}}, {&IndentParagraphsMenuItem, "tidy.indent", {}},
-      {&UnindentParagraphsMenuItem, "tidy.unindent", {}}, {&ToolsMenuItem, "view.toolbar", {}},
-      {&StatusMenuItem, "view.status_bar", {}}, {&BigFontMenuItem, "view.bigger_font", {}},
-      {&SmallFontMenuItem, "view.smaller_font", {}}, {&OptionsMenuItem, "view.options", {}},
+      {&UnindentParagraphsMenuItem, "tidy.unindent", {}},
+      {&BigFontMenuItem, "view.bigger_font", {}},
+      {&SmallFontMenuItem, "view.smaller_font", {}},
       {&BackMenuItem, "view.back", {}}, {&ForwardMenuItem, "view.forward", {}},
       {&AddNodeMenuItem, "title.add", {}}, {&AddSubNodeMenuItem, "title.add_child", {}},
       {&EditNodeMenuItem, "title.edit", {}}, {&DelNodeMenuItem, "title.delete", {}},
@@ -328,7 +304,7 @@ void TMainForm::NameEntries() {
       {&ChapterSplitMenuItem, "title.chapter_split", {}},
       {&OpenMenuItem, "library.open", {}}, {&SaveMenuItem, "library.save", {}},
       {&CompressMenuItem, "library.compact", {}},
-      {&SaveToolButton, "library.save", tool}, {&PrintToolButton, "file.print", tool},
+      {&SaveToolButton, "library.save", tool},
       {&CopyToolButton, "edit.copy", tool}, {&CutToolButton, "edit.cut", tool},
       {&PasteToolButton, "edit.paste", tool}, {&FindToolButton, "edit.find_next", tool},
       {&AddNodeToolButton, "title.add", tool}, {&AddSubNodeToolButton, "title.add_child", tool},
@@ -336,7 +312,7 @@ void TMainForm::NameEntries() {
       {&BigFontToolButton, "view.bigger_font", tool},
       {&SmallFontToolButton, "view.smaller_font", tool},
       {&ExtAllToolButton, "title.expand_all", tool},
-      {&CoalitionAllToolButton, "title.collapse_all", tool}, {&ExitToolButton, "file.exit", tool},
+      {&CoalitionAllToolButton, "title.collapse_all", tool},
       {&CutPopupItem, "edit.cut", popup}, {&CopyPopupItem, "edit.copy", popup},
       {&PastePopupItem, "edit.paste", popup}, {&DelPopupItem, "edit.delete", popup},
       {&SelAllPopupItem, "edit.select_all", popup},

@@ -17,6 +17,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 
+#include "app/command_table.h"
 #include "app/editor_search.h"
 #include "app/font_points.h"
 #include "app/message_boxes.h"
@@ -80,7 +81,7 @@ void TMainForm::UpdateCaretStatus() {
 
 void TMainForm::RichEditChange() {
   SaveToolButton->setEnabled(true);
-  PrintToolButton->setEnabled(EditorHasText());
+  FCommands->Entry("file.print", CommandPlace::kToolBar)->setEnabled(EditorHasText());
 }
 
 void TMainForm::RichEditSelectionChange() {

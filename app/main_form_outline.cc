@@ -110,7 +110,7 @@ void TMainForm::DelNodeMenuItemClick() {
   // so that undoing the delete brings back what the user saw, not an older text. A store that
   // fails keeps the title: nothing typed is lost.
   Outline::Node* current = FStore->CurrentNode();
-  if (FAutoSave && EditorModified() && current != nullptr &&
+  if (AutoSave() && EditorModified() && current != nullptr &&
       FStore->GetOutline().Contains(FModel->NodeOf(title), current) && !SaveEditorText()) {
     return;
   }

@@ -14,10 +14,12 @@
 #include <QProgressDialog>
 #include <QStringList>
 
+#include "app/command_table.h"
 #include "app/error_display.h"
 #include "app/help_controller.h"
 #include "app/message_boxes.h"
 #include "app/search_controller.h"
+#include "app/window_settings/window_settings.h"
 #include "app/reading_places.h"
 #include "app/reading_view/reading_controller.h"
 #include "app/stored_length_counter.h"
@@ -67,7 +69,7 @@ class ErrorsHeldBack : public MessageBoxes {
 void TMainForm::FormShow() {
   // The settings come first: they size the window and the panes. A value that cannot be read
   // has been given its default; it is reported, and the library opens all the same.
-  const Status settings = LoadSettings();
+  const Status settings = FSettings->LoadSettings();
   Status status;
   const bool newLibrary = !std::filesystem::exists(FStore->Paths().outline);
   FModel->ResetFromStore([&] { status = FStore->Open(); });
@@ -218,7 +220,7 @@ bool TMainForm::FormClose() {
   FReading->Flush();
   // Settings that cannot be written are shown and do not hold the window: every later close
   // would fail the same way.
-  ShowIfFailed(*FMessages, SaveSettings());
+  ShowIfFailed(*FMessages, FSettings->SaveSettings());
   // The help window goes with the main window, but only once it really closes.
   FHelp->ReleaseHelp();
   FStore->Close();
@@ -277,7 +279,7 @@ void TMainForm::LoadTitleText() {
   text::LineEnds ends;
   ShowText(hasRecord ? text::StoredToEditor(bytes, &ends) : QString());
   FTextLength->SetLineEnds(ends);
-  PrintToolButton->setEnabled(hasRecord);
+  FCommands->Entry("file.print", CommandPlace::kToolBar)->setEnabled(hasRecord);
   RichEdit->setReadOnly(node == nullptr || !LibraryOpen());
   UpdateCaretStatus();  // the caret at the start of the new text; the length
   StoreOk(status);
@@ -323,7 +325,7 @@ bool TMainForm::SaveEditorText() {
 bool TMainForm::SettlePendingText() {
   Outline::Node* node = FStore->CurrentNode();
   if (!LibraryOpen() || node == nullptr || !EditorModified()) return true;
-  if (FAutoSave) return SaveEditorText();
+  if (AutoSave()) return SaveEditorText();
   const QString name = FModel->data(FModel->IndexOf(node)).toString();
   switch (FMessages->Question(ApplicationTitle(),
                               QString::fromUtf8("是否保存对“%1”的修改？").arg(name),

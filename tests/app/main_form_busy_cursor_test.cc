@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QPlainTextEdit>
 
+#include "app/file_commands/file_commands.h"
 #include "app/file_dialogs.h"
 #include "dialogs/busy_cursor.h"
 #include "tests/app/main_form_fixture.h"
@@ -65,7 +66,7 @@ class MainFormBusyCursorTest : public MainFormTest {
     FBoxes = boxes.get();
     messages = std::move(boxes);
     form = OpenForm(messages.get(), &FEnv);
-    form->SetFileDialogs(&FDialogs);
+    form->Files().SetFileDialogs(&FDialogs);
   }
 
   CursorNotingEnv FEnv;
@@ -97,13 +98,13 @@ TEST_F(MainFormBusyCursorTest, LongerOperationsShowTheBusyCursorAndPutItBack) {
        Watch::kStore},
       {"close", [this](TMainForm&) { Select(0); Type("a"); }, [](TMainForm& f) { f.close(); },
        Watch::kStore},
-      {"Append", [this](TMainForm&) { Select(0); }, [](TMainForm& f) { f.AppendMenuItemClick(); },
+      {"Append", [this](TMainForm&) { Select(0); }, [](TMainForm& f) { f.Files().AppendMenuItemClick(); },
        Watch::kEditor},
-      {"Import", [this](TMainForm&) { Select(0); }, [](TMainForm& f) { f.ImportMenuItemClick(); },
+      {"Import", [this](TMainForm&) { Select(0); }, [](TMainForm& f) { f.Files().ImportMenuItemClick(); },
        Watch::kEditor},
       {"Split", [this](TMainForm& f) { Select(0); EditorOf(f)->selectAll(); },
        [](TMainForm& f) { f.SplitMenuItemClick(); }, Watch::kEditor},
-      {"Export", [this](TMainForm&) { Select(0); }, [](TMainForm& f) { f.ExportMenuItemClick(); },
+      {"Export", [this](TMainForm&) { Select(0); }, [](TMainForm& f) { f.Files().ExportMenuItemClick(); },
        Watch::kError},
   };
   for (const auto& c : cases) {
