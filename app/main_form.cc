@@ -11,7 +11,10 @@
 
 #include "app/file_commands/file_commands.h"
 #include "app/help_controller.h"
+#include "app/library_session/library_session.h"
 #include "app/message_boxes.h"
+#include "app/reading_view/reading_controller.h"
+#include "app/search_controller.h"
 #include "app/stored_length_counter.h"
 #include "app/window_settings/window_settings.h"
 #include "dialogs/bevel_panel.h"
@@ -27,15 +30,16 @@ namespace veltrane {
 
 TMainForm::TMainForm(const std::filesystem::path& libraryBase, MessageBoxes* messages, Env* env,
                      QWidget* parent)
-    : QMainWindow(parent),
-      FStore(std::make_unique<LibraryStore>(env, LibraryPaths::FromBase(libraryBase))) {
+    : QMainWindow(parent) {
   InitAppResources();
+  FSession = new LibrarySession(env, LibraryPaths::FromBase(libraryBase), this);
+  FStore = &FSession->Store();
+  FModel = FSession->Model();
   if (messages == nullptr) {
     FOwnMessages = std::make_unique<QtMessageBoxes>(this);
     messages = FOwnMessages.get();
   }
   FMessages = messages;
-  FModel = new TitleModel(FStore.get(), this);
 
   CreateLayout();
   CreateActions();
@@ -43,6 +47,7 @@ TMainForm::TMainForm(const std::filesystem::path& libraryBase, MessageBoxes* mes
   CreateLibrarySearch();
   FHelp = new HelpController(this, [this]() -> MessageBoxes& { return *FMessages; });
   FHelp->AddCommands(*FCommands);
+  FSession->AddCommands(*FCommands);
   CreateMenus();
   CreateToolBar();
   CreatePopupMenus();
@@ -51,13 +56,13 @@ TMainForm::TMainForm(const std::filesystem::path& libraryBase, MessageBoxes* mes
   CreateUndo();
 }
 
-// The model and the widgets go with the QObject tree; the store after them.
+// The outline undo goes first, then the session (its store and model) with the QObject tree.
 TMainForm::~TMainForm() = default;
 
 void TMainForm::CreateFileCommands() {
   FFiles = new FileCommands(
       *FStore, *FModel,
-      {.frame = this, .editor = RichEdit, .outline = TreeView, .messages = FMessages,
+      {.frame = this, .editor = RichEdit, .outline = TreeView, .messages = &FMessages,
        .outlineUndo = [this]() -> OutlineUndo& { return *FOutlineUndo; },
        .libraryOpen = [this] { return LibraryOpen(); },
        .saveEditorText = [this] { return SaveEditorText(); },
@@ -77,7 +82,7 @@ void TMainForm::CreateFileCommands() {
   FFiles->AddCommands(*FCommands);
   FSettings = new WindowSettings(
       {.frame = this, .splitter = Splitter, .toolBar = [this] { return ToolBar; },
-       .editor = RichEdit, .outline = TreeView, .reading = FReadingView, .messages = FMessages,
+       .editor = RichEdit, .outline = TreeView, .reading = FReadingView, .messages = &FMessages,
        .designedLeftPaneWidth = [this] { return DesignedLeftPaneWidth(); },
        .editorFontMinimum = kMinFontSize, .editorFontMaximum = kMaxFontSize},
       this);
@@ -89,32 +94,54 @@ bool TMainForm::AutoSave() const { return FSettings->AutoSave(); }
 int TMainForm::LineCount() const { return FSettings->LineCount(); }
 
 void TMainForm::ConnectSignals() {
-  connect(TreeView, &TitleView::CurrentTitleChanged, this, &TMainForm::TreeViewChange);
   connect(TreeView, &TitleView::TitleEdited, this, &TMainForm::TreeViewEdited);
   connect(TreeView, &TitleView::DragEnded, this, &TMainForm::TreeViewEndDrag);
   connect(TreeView, &TitleView::PopupRequested, this,
           [this](const QPoint& globalPos) { TreeViewPopupMenu->popup(globalPos); });
-  // A changed outline (a title renamed, added, moved, removed, an undo) is something to save:
-  // Save is offered, as after typing.
-  const auto outlineChanged = [this] {
-    if (LibraryOpen()) SaveToolButton->setEnabled(true);
-  };
-  connect(FModel, &QAbstractItemModel::dataChanged, this, outlineChanged);
-  connect(FModel, &QAbstractItemModel::rowsInserted, this, outlineChanged);
-  connect(FModel, &QAbstractItemModel::rowsRemoved, this, outlineChanged);
-  connect(FModel, &QAbstractItemModel::rowsMoved, this, outlineChanged);
-
-  AttachRichEditChange();
   connect(RichEdit, &QPlainTextEdit::selectionChanged, this, &TMainForm::RichEditSelectionChange);
   connect(RichEdit, &QWidget::customContextMenuRequested, this,
           [this](const QPoint& pos) { RichEditPopupMenu->popup(RichEdit->viewport()->mapToGlobal(pos)); });
   RichEdit->installEventFilter(this);
   RichEdit->viewport()->installEventFilter(this);
 
-  CreateReadingPlaces();
+  ConnectSession();
 }
 
-bool TMainForm::EditorModified() const { return RichEdit->document()->isModified(); }
+void TMainForm::ConnectSession() {
+  LibrarySession::Window window;
+  window.frame = this;
+  window.caption = QString::fromUtf8(kCaption);
+  window.emptyTitleCaption = QString::fromUtf8(kTitleBarCaption);
+  window.editor = RichEdit;
+  window.outline = TreeView;
+  window.messages = &FMessages;
+  window.textLength = FTextLength;
+  window.setTitleCaption = [this](const QString& text) { SetTitleCaption(text); };
+  window.setStatusPanel = [this](int panel, const QString& text) { SetStatusPanel(panel, text); };
+  window.editorChanged = [this] { RichEditChange(); };
+  window.caretMoved = [this] { UpdateCaretStatus(); };
+  window.autoSave = [this] { return FSettings->AutoSave(); };
+  window.loadSettings = [this] { return FSettings->LoadSettings(); };
+  window.saveSettings = [this] { return FSettings->SaveSettings(); };
+  window.startupOver = [this] { FHelp->RemoveSplash(); };
+  window.closing = [this] { FHelp->ReleaseHelp(); };
+  window.resumeReading = [this] { FReadingView->Resume(); };
+  window.beforeCompaction = [this] { FSearch->CancelLibrarySearch(); };
+  FSession->Connect(std::move(window));
+}
+
+bool TMainForm::LibraryOpen() const { return FSession->LibraryOpen(); }
+bool TMainForm::LibraryReadable() const { return FSession->LibraryReadable(); }
+bool TMainForm::LibraryReadOnly() const { return FSession->LibraryReadOnly(); }
+bool TMainForm::StoreOk(const Status& status) { return FSession->StoreOk(status); }
+bool TMainForm::SaveEditorText() { return FSession->SaveEditorText(); }
+bool TMainForm::SettlePendingText() { return FSession->SettlePendingText(); }
+void TMainForm::LoadTitleText() { FSession->LoadTitleText(); }
+void TMainForm::ShowRecordCount() { FSession->ShowRecordCount(); }
+void TMainForm::AttachRichEditChange() { FSession->AttachEditorChange(); }
+void TMainForm::DetachRichEditChange() { FSession->DetachEditorChange(); }
+std::string TMainForm::EditorStoredText() const { return FSession->EditorStoredText(); }
+bool TMainForm::EditorModified() const { return FSession->EditorModified(); }
 
 QString TMainForm::EditorText() const { return RichEdit->document()->toRawText(); }
 
@@ -122,20 +149,11 @@ bool TMainForm::EditorHasText() const { return !RichEdit->document()->isEmpty();
 
 void TMainForm::showEvent(QShowEvent* event) {
   QMainWindow::showEvent(event);
-  if (FFormShown) return;
-  FFormShown = true;
-  FormShow();
+  FSession->WindowShown();
 }
 
 void TMainForm::closeEvent(QCloseEvent* event) {
-  if (FCompacting) {
-    event->ignore();
-    return;
-  }
-  // A title name being typed counts as confirmed, as a click elsewhere would confirm it.
-  if (!FClosed) TreeView->FinishEdit();
-  if (FClosed || FormClose()) {
-    FClosed = true;
+  if (FSession->WindowCloses()) {
     event->accept();
   } else {
     event->ignore();

@@ -12,6 +12,7 @@
 #include <QToolBar>
 
 #include "app/command_table.h"
+#include "app/library_session/library_session.h"
 #include "app/reading_view/reading_controller.h"
 #include "outline/outline_undo.h"
 #include "outline/title_view.h"
@@ -46,7 +47,6 @@ void TMainForm::CreateActions() {
   const auto onSelection = button("edit.cut");
   const auto tidy = [this] { return !RichEdit->isReadOnly() && EditorHasText(); };
   const char* edit = "menu.edit";
-  const char* view = "menu.view";
   const char* cleanup = "menu.tidy";
 
   table.SetWritable([this] { return !LibraryReadOnly(); });
@@ -114,12 +114,6 @@ void TMainForm::CreateActions() {
        .handler = run(&TMainForm::BigFontMenuItemClick)},
       {.id = "view.smaller_font", .caption = "字体缩小(&K)", .icon = "smaller_font",
        .hint = "缩小字体", .handler = run(&TMainForm::SmallFontMenuItemClick)},
-      {.id = "view.back", .caption = "后退", .key = Key(Qt::ALT | Qt::Key_Left),
-       .handler = run(&TMainForm::BackMenuItemClick), .keyScope = view,
-       .enabled = [this] { return CanWalkHistory(/*forward=*/false); }},
-      {.id = "view.forward", .caption = "前进", .key = Key(Qt::ALT | Qt::Key_Right),
-       .handler = run(&TMainForm::ForwardMenuItemClick), .keyScope = view,
-       .enabled = [this] { return CanWalkHistory(/*forward=*/true); }},
 
       {.id = "title.add", .caption = "新增标题", .key = Key(Qt::Key_F4), .icon = "add_title",
        .hint = "添加标题", .popupCaption = "新增标题", .handler = run(&TMainForm::AddNodeMenuItemClick),
@@ -152,25 +146,14 @@ void TMainForm::CreateActions() {
       {.id = "title.chapter_split", .caption = "按章节拆分...",
        .key = Key(Qt::CTRL | Qt::SHIFT | Qt::Key_D),
        .handler = run(&TMainForm::ChapterSplitMenuItemClick)},
-
-      {.id = "library.open", .caption = "打开(&O)", .key = Key(Qt::CTRL | Qt::Key_O),
-       .shown = false},
-      // The Save entry, and Ctrl+S with it, is the Save button's twin at all times
-      // (CreateToolBar): an entry left off by an earlier menu opening would keep the key from
-      // storing new work.
-      {.id = "library.save", .caption = "保存(&S)", .key = Key(Qt::CTRL | Qt::Key_S), .icon = "save",
-       .hint = "保存数据库", .handler = run(&TMainForm::SaveMenuItemClick), .writes = true,
-       .startsEnabled = false},
-      {.id = "library.compact", .caption = "压缩(&C)", .handler = run(&TMainForm::CompressMenuItemClick),
-       .writes = true},
-      {.id = "library.export_html", .caption = "导出成HTML...", .startsEnabled = false},
   });
   // The side Undo acts on is fixed when the Edit menu opens (the menu bar may hold the focus
   // while it is open); the clean-up submenu's opening runs the Edit menu's first.
   FReadingView = new ReadingController(
-      {.window = this, .store = FStore.get(), .editor = RichEdit, .places = [this] { return FReading; },
+      {.window = this, .store = FStore, .editor = RichEdit,
+       .places = [this] { return &FSession->Reading(); },
        .readable = [this] { return LibraryReadable(); },
-       .showTitle = [this](Outline::Node* node) { GoToTitle(node); }},
+       .showTitle = [this](Outline::Node* node) { FSession->GoToTitle(node); }},
       this);
   FReadingView->AddCommands(table);
   table.SetScopeOpening(edit, {}, [this] { FUndoOnEditor = UndoActsOnEditor(); });

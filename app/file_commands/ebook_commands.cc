@@ -111,12 +111,12 @@ void FileCommands::ExportEbookMenuItemClick() {
   FEbookFolder = QFileInfo(choice.file).absolutePath();
   const QString shown = QDir::toNativeSeparators(choice.file);
   if (IsLibraryFile(FStore.Paths(), LocalPath(choice.file))) {
-    FWindow.messages->ShowError(
+    Messages().ShowError(
         QString::fromUtf8("不能导出到文件“%1”：它是资料库自己的文件。请另选一个文件名。").arg(shown));
     return;
   }
   if (QFileInfo::exists(choice.file) &&
-      FWindow.messages->Question(QString::fromUtf8("导出为电子书"),
+      Messages().Question(QString::fromUtf8("导出为电子书"),
                           QString::fromUtf8("文件“%1”已存在。是否替换它？").arg(shown),
                           MessageBoxes::Icon::kQuestion,
                           MessageBoxes::Buttons::kYesNo) != MessageBoxes::Answer::kYes) {
@@ -136,7 +136,7 @@ void FileCommands::ExportEbookMenuItemClick() {
   if (!choice.cover.isEmpty()) {
     const Status cover = ebook::LoadCoverImage(Env::Default(), LocalPath(choice.cover), &book.coverImage);
     if (!cover.IsOk()) {
-      FWindow.messages->ShowError(
+      Messages().ShowError(
           QString::fromUtf8("不能用“%1”作封面：它不是可读的 PNG 或 JPEG 图片。")
               .arg(QDir::toNativeSeparators(choice.cover)));
       return;
@@ -157,7 +157,7 @@ void FileCommands::ExportEbookMenuItemClick() {
 QModelIndex FileCommands::AppendBookFile(const QString& file, const QModelIndex& before) {
   ebook::BookTitle book;
   std::vector<std::string> warnings;
-  if (!ShowIfFailed(*FWindow.messages, ReadBookFile(file, &book, &warnings))) return {};
+  if (!ShowIfFailed(Messages(), ReadBookFile(file, &book, &warnings))) return {};
   const bool epub = KindOf(file) == ebook::BookKind::kEpub;
   if (!epub) {
     // One text, as a text file's: the new title gets it through the editor.
@@ -202,7 +202,7 @@ QModelIndex FileCommands::AppendBookFile(const QString& file, const QModelIndex&
   if (!warnings.empty()) {
     QString text = QString::fromUtf8("电子书已添加，但有些部分未能读取：");
     for (const std::string& w : warnings) text += QLatin1Char('\n') + QString::fromStdString(w);
-    FWindow.messages->Information(QString::fromUtf8("添加电子书"), text, MessageBoxes::Icon::kWarning);
+    Messages().Information(QString::fromUtf8("添加电子书"), text, MessageBoxes::Icon::kWarning);
   }
   return title;
 }
@@ -210,7 +210,7 @@ QModelIndex FileCommands::AppendBookFile(const QString& file, const QModelIndex&
 void FileCommands::ImportBookFile(const QString& file) {
   ebook::BookTitle book;
   std::vector<std::string> warnings;
-  if (!ShowIfFailed(*FWindow.messages, ReadBookFile(file, &book, &warnings))) return;
+  if (!ShowIfFailed(Messages(), ReadBookFile(file, &book, &warnings))) return;
   Outline::Node* current = FStore.CurrentNode();
   // The book's chapters become children of the current title, stored at once; its own text
   // goes into the editor, as an imported text file's does.
@@ -245,7 +245,7 @@ void FileCommands::ImportBookFile(const QString& file) {
   if (!warnings.empty()) {
     QString text = QString::fromUtf8("电子书已引入，但有些部分未能读取：");
     for (const std::string& w : warnings) text += QLatin1Char('\n') + QString::fromStdString(w);
-    FWindow.messages->Information(QString::fromUtf8("引入电子书"), text, MessageBoxes::Icon::kWarning);
+    Messages().Information(QString::fromUtf8("引入电子书"), text, MessageBoxes::Icon::kWarning);
   }
   FWindow.showRecordCount();
 }

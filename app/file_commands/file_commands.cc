@@ -131,7 +131,7 @@ void FileCommands::AppendMenuItemClick() {
     if (!FWindow.libraryOpen() || FStore.CurrentNode() != FModel.NodeOf(title)) return;
     QString text;
     // The title made for a file that cannot be opened stays, selected and without text.
-    if (!ShowIfFailed(*FWindow.messages, text::LoadTextFileForEditor(file, &text, encoding))) {
+    if (!ShowIfFailed(Messages(), text::LoadTextFileForEditor(file, &text, encoding))) {
       return;
     }
     LoadFileIntoEditor(text, /*undoable=*/false);
@@ -154,7 +154,7 @@ void FileCommands::ImportMenuItemClick() {
   if (!encodings || encodings->empty()) return;
   BusyCursor busy;
   QString text;
-  if (!ShowIfFailed(*FWindow.messages,
+  if (!ShowIfFailed(Messages(),
                     text::LoadTextFileForEditor(files.front(), &text, encodings->front()))) {
     return;
   }
@@ -175,14 +175,14 @@ void FileCommands::ExportMenuItemClick() {
   // Written over one of the library's own files (by any name of it), the export would destroy
   // the library while the program goes on writing into the file it has open.
   if (IsLibraryFile(FStore.Paths(), LocalPath(file))) {
-    FWindow.messages->ShowError(
+    Messages().ShowError(
         QString::fromUtf8("不能导出到文件“%1”：它是资料库自己的文件，写入会毁掉资料库。"
                           "没有写入任何内容，请另选一个文件名。")
             .arg(shown));
     return;
   }
   if (QFileInfo::exists(file) &&
-      FWindow.messages->Question(QString::fromUtf8("导出到文件"),
+      Messages().Question(QString::fromUtf8("导出到文件"),
                           QString::fromUtf8("文件“%1”已存在。是否替换它？").arg(shown),
                           MessageBoxes::Icon::kQuestion,
                           MessageBoxes::Buttons::kYesNo) != MessageBoxes::Answer::kYes) {
@@ -190,7 +190,7 @@ void FileCommands::ExportMenuItemClick() {
   }
   BusyCursor busy;
   // The stored form with each line's own end, as a save would store it.
-  ShowIfFailed(*FWindow.messages,
+  ShowIfFailed(Messages(),
                text::SaveTextFile(file, text::StoredToExport(FWindow.editorStoredText(),
                                                              Dialogs().GetExportEncoding())));
 }
@@ -205,7 +205,7 @@ void FileCommands::PrintMenuItemClick() {
     status = PrintOnDefaultPrinter(editor->document()->toRawText(), SongPrintFont(editor->font()),
                                    editor->logicalDpiY(), PrintJobName(FWindow.titleCaption()));
   }
-  ShowIfFailed(*FWindow.messages, status);
+  ShowIfFailed(Messages(), status);
 }
 
 // Closing runs the window's close handling through its closeEvent.

@@ -49,7 +49,8 @@ class FileCommands : public QObject {
     QWidget* frame = nullptr;  // the dialogs' and the progress' parent; Exit closes it
     QPlainTextEdit* editor = nullptr;
     TitleView* outline = nullptr;
-    MessageBoxes* messages = nullptr;
+    // The window's message boxes as it holds them (the close may put others in the slot).
+    MessageBoxes** messages = nullptr;
     std::function<OutlineUndo&()> outlineUndo;  // made after the commands
     // The session's side: a library is open; storing the editor's text into the current title
     // (false: it failed, shown); the pending text settled before it is replaced (false: stay);
@@ -105,6 +106,7 @@ class FileCommands : public QObject {
   void ImportBookFile(const QString& file);
 
  private:
+  MessageBoxes& Messages() const { return **FWindow.messages; }
   bool EditorModified() const;
   bool EditorHasText() const;
   // Puts a loaded text file into the editor as the user's edit: the change handler runs and the

@@ -242,7 +242,7 @@ void WindowSettings::OptionsMenuItemClick() {
   auto number = [this](const SpinEdit* field) -> std::optional<int> {
     const std::string text = field->Text().toStdString();
     const std::optional<int> value = ParseInteger(text);
-    if (!value) FWindow.messages->ShowError(QString::fromStdString(InvalidIntegerMessage(text)));
+    if (!value) Messages().ShowError(QString::fromStdString(InvalidIntegerMessage(text)));
     return value;
   };
   const std::optional<int> lineLength = number(dialog.LineCountEdit);

@@ -41,7 +41,8 @@ class WindowSettings : public QObject {
     QPlainTextEdit* editor = nullptr;  // its font size
     QWidget* outline = nullptr;         // its font size
     ReadingController* reading = nullptr;  // the reading view's preferences
-    MessageBoxes* messages = nullptr;
+    // The window's message boxes as it holds them (the close may put others in the slot).
+    MessageBoxes** messages = nullptr;
     // The left pane's width before the user sets one (the first run).
     std::function<int()> designedLeftPaneWidth;
     // The editor's font sizes the font commands allow; a stored size outside is taken as the
@@ -81,6 +82,7 @@ class WindowSettings : public QObject {
   void SetLineCount(int width) { FLineCount = width; }
 
  private:
+  MessageBoxes& Messages() const { return **FWindow.messages; }
   int LeftPaneWidth() const;
   struct WindowSize {
     int width;

@@ -11,6 +11,7 @@
 
 #include "app/file_commands/file_commands.h"
 #include "app/file_dialogs.h"
+#include "app/library_session/library_session.h"
 #include "dialogs/busy_cursor.h"
 #include "tests/app/main_form_fixture.h"
 #include "tests/app/window_probe.h"
@@ -91,10 +92,10 @@ TEST_F(MainFormBusyCursorTest, LongerOperationsShowTheBusyCursorAndPutItBack) {
     Watch watch;
   } cases[] = {
       {"Save", [this](TMainForm&) { Select(0); Type("a"); },
-       [](TMainForm& f) { f.SaveMenuItemClick(); }, Watch::kStore},
+       [](TMainForm& f) { f.Session().SaveMenuItemClick(); }, Watch::kStore},
       {"title switch", [this](TMainForm&) { Select(0); Type("a"); }, [this](TMainForm&) { Select(1); },
        Watch::kStore},
-      {"Compact", [](TMainForm&) {}, [](TMainForm& f) { f.CompressMenuItemClick(); },
+      {"Compact", [](TMainForm&) {}, [](TMainForm& f) { f.Session().CompressMenuItemClick(); },
        Watch::kStore},
       {"close", [this](TMainForm&) { Select(0); Type("a"); }, [](TMainForm& f) { f.close(); },
        Watch::kStore},

@@ -17,6 +17,7 @@
 #include <QTimer>
 #include <QTreeWidget>
 
+#include "app/library_session/library_session.h"
 #include "dialogs/chapter_split_dialog.h"
 #include "library/library_store.h"
 #include "outline/title_model.h"
@@ -108,7 +109,7 @@ TEST_F(MainFormCleanupTest, InvalidBytesSurviveAConversionAndNoChangeLeavesTheTe
   EXPECT_FALSE(form->EditorModified()) << "nothing to change: no edit made";
   QTest::keyClick(EditorOf(*form), Qt::Key_T, Qt::ControlModifier | Qt::ShiftModifier);
   ASSERT_TRUE(form->EditorModified());
-  form->SaveMenuItemClick();
+  form->Session().SaveMenuItemClick();
   std::string stored;
   ASSERT_TRUE(form->Store().LoadTitleText(form->Store().GetOutline().First(), &stored).IsOk());
   EXPECT_EQ(stored, "\xFF" + text::EncodeStored(QString::fromUtf8("頭髮")) + "\r\n\x80");
@@ -178,7 +179,7 @@ TEST_F(MainFormCleanupTest, ChapterSplit_PreviewUntickCommitAndUndo) {
   // Taken back in one step of the outline's undo, on disk too.
   OutlineOf(*form)->setFocus();
   form->UndoMenuItemClick();
-  form->SaveMenuItemClick();
+  form->Session().SaveMenuItemClick();
   Reopen();
   Select(0);
   EXPECT_EQ(form->Store().GetOutline().Count(), 2);
@@ -210,7 +211,7 @@ TEST_F(MainFormCleanupTest, ChapterSplit_AsSiblingsAndWithTheUsersPattern) {
   EXPECT_EQ(outline.Title(outline.AtPosition(3)), text::EncodeStored(QString::fromUtf8("后")));
   EXPECT_EQ(EditorText(), QString::fromUtf8("前\n"));
   // The history keeps the title's old record through a compaction.
-  form->CompressMenuItemClick();
+  form->Session().CompressMenuItemClick();
   OutlineOf(*form)->setFocus();
   form->UndoMenuItemClick();
   EXPECT_EQ(outline.Count(), 2);
@@ -271,7 +272,7 @@ TEST_F(MainFormCleanupTest, ChapterSplit_IsOneStepOfTheOutlineUndo) {
   EXPECT_EQ(EditorText(), QString::fromUtf8("书名：测试\n作者\n\n"));
   OutlineOf(*form)->setFocus();
   form->UndoMenuItemClick();
-  form->SaveMenuItemClick();
+  form->Session().SaveMenuItemClick();
   Reopen();
   EXPECT_EQ(form->Store().GetOutline().Count(), 1);
 }
@@ -345,7 +346,7 @@ TEST_F(MainFormSplitUndoTest, UndoOrRedoOfASplit_IsRefusedWhenItWouldDropATextSt
                                     : "不能撤消“按章节拆分”：“书”的正文在这一步之后修改并保存过，撤消会丢掉那些文字。"));
     EXPECT_EQ(form->Store().GetOutline().Count(), count) << "nothing changed";
     EXPECT_TRUE(EditorText().endsWith(typed));
-    form->CompressMenuItemClick();
+    form->Session().CompressMenuItemClick();
     Reopen();
     Select(0);
     EXPECT_EQ(StoredText(form->Store().GetOutline().First()), stored);
@@ -386,7 +387,7 @@ TEST_F(MainFormSplitUndoTest, AnyMixOfUndoRedoTypingAndCompaction_KeepsEveryStor
       switch (random() % 5) {
         case 0: OutlineKey(Qt::Key_Z); break;
         case 1: OutlineKey(Qt::Key_Y); break;
-        case 2: form->CompressMenuItemClick(); break;
+        case 2: form->Session().CompressMenuItemClick(); break;
         default: {
           Select(int(random() % uint32_t(form->Store().GetOutline().Count())));
           Outline::Node* node = form->Store().CurrentNode();

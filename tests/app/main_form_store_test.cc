@@ -9,6 +9,7 @@
 #include <QAction>
 
 #include "app/command_table.h"
+#include "app/library_session/library_session.h"
 #include "app/window_settings/window_settings.h"
 #include "library/env.h"
 #include "library/library_store.h"
@@ -471,10 +472,10 @@ TEST_F(MainFormStoreTest, SaveAtTheDataFileLimit_SaysWhatRoomIsNeededAndWhetherC
     Open();
     Select(0);
     Type(QStringLiteral("x"));
-    form->SaveMenuItemClick();  // starts at the last offset a record may start at
+    form->Session().SaveMenuItemClick();  // starts at the last offset a record may start at
     ASSERT_TRUE(messages->errors.empty()) << messages->errors.front().toStdString();
     Type(QStringLiteral("y"));
-    form->SaveMenuItemClick();
+    form->Session().SaveMenuItemClick();
     ASSERT_EQ(messages->errors.size(), 1u);
     const QString error = messages->errors[0];
     EXPECT_TRUE(error.contains(QString::fromUtf8("2 GiB 的上限"))) << error.toStdString();
@@ -498,7 +499,7 @@ TEST_F(MainFormStoreTest, LibraryInTheUserDataFolder_IsAnnouncedOnceWhereItLives
   for (const bool first : {true, false}) {
     RecordingMessages recorded;
     auto shown = std::make_unique<TMainForm>(FBase, &recorded);
-    shown->SetLibraryFallbackNotice(true);
+    shown->Session().SetLibraryFallbackNotice(true);
     shown->show();
     QCoreApplication::processEvents();
     ASSERT_TRUE(shown->LibraryOpen());
