@@ -1,14 +1,14 @@
 #include "app/main_form.h"
 
 #include <QCloseEvent>
-#include <QContextMenuEvent>
 #include <QEvent>
 #include <QMenu>
-#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QShowEvent>
 #include <QTextDocument>
 
+#include "app/command_table.h"
+#include "app/editor_commands/editor_commands.h"
 #include "app/file_commands/file_commands.h"
 #include "app/help_controller.h"
 #include "app/library_session/library_session.h"
@@ -74,7 +74,7 @@ void TMainForm::CreateFileCommands() {
        .edited =
            [this] {
              RichEditChange();
-             UpdateCaretStatus();
+             FEditor->UpdateCaretStatus();
            },
        .showRecordCount = [this] { ShowRecordCount(); },
        .titleCaption = [this] { return TitleCaption(); }},
@@ -84,7 +84,8 @@ void TMainForm::CreateFileCommands() {
       {.frame = this, .splitter = Splitter, .toolBar = [this] { return ToolBar; },
        .editor = RichEdit, .outline = TreeView, .reading = FReadingView, .messages = &FMessages,
        .designedLeftPaneWidth = [this] { return DesignedLeftPaneWidth(); },
-       .editorFontMinimum = kMinFontSize, .editorFontMaximum = kMaxFontSize},
+       .editorFontMinimum = EditorCommands::kMinFontSize,
+       .editorFontMaximum = EditorCommands::kMaxFontSize},
       this);
   FSettings->AddCommands(*FCommands);
 }
@@ -98,11 +99,6 @@ void TMainForm::ConnectSignals() {
   connect(TreeView, &TitleView::DragEnded, this, &TMainForm::TreeViewEndDrag);
   connect(TreeView, &TitleView::PopupRequested, this,
           [this](const QPoint& globalPos) { TreeViewPopupMenu->popup(globalPos); });
-  connect(RichEdit, &QPlainTextEdit::selectionChanged, this, &TMainForm::RichEditSelectionChange);
-  connect(RichEdit, &QWidget::customContextMenuRequested, this,
-          [this](const QPoint& pos) { RichEditPopupMenu->popup(RichEdit->viewport()->mapToGlobal(pos)); });
-  RichEdit->installEventFilter(this);
-  RichEdit->viewport()->installEventFilter(this);
 
   ConnectSession();
 }
@@ -119,7 +115,7 @@ void TMainForm::ConnectSession() {
   window.setTitleCaption = [this](const QString& text) { SetTitleCaption(text); };
   window.setStatusPanel = [this](int panel, const QString& text) { SetStatusPanel(panel, text); };
   window.editorChanged = [this] { RichEditChange(); };
-  window.caretMoved = [this] { UpdateCaretStatus(); };
+  window.caretMoved = [this] { FEditor->UpdateCaretStatus(); };
   window.autoSave = [this] { return FSettings->AutoSave(); };
   window.loadSettings = [this] { return FSettings->LoadSettings(); };
   window.saveSettings = [this] { return FSettings->SaveSettings(); };
@@ -147,6 +143,11 @@ QString TMainForm::EditorText() const { return RichEdit->document()->toRawText()
 
 bool TMainForm::EditorHasText() const { return !RichEdit->document()->isEmpty(); }
 
+void TMainForm::RichEditChange() {
+  SaveToolButton->setEnabled(true);
+  FCommands->Entry("file.print", CommandPlace::kToolBar)->setEnabled(EditorHasText());
+}
+
 void TMainForm::showEvent(QShowEvent* event) {
   QMainWindow::showEvent(event);
   FSession->WindowShown();
@@ -160,39 +161,9 @@ void TMainForm::closeEvent(QCloseEvent* event) {
   }
 }
 
-// The editor's and the panels' events that the handlers of the form answer.
+// The panels' events that the handlers of the form answer (the editor's go to EditorCommands).
 bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == RichEdit) {
-    switch (event->type()) {
-      case QEvent::FocusIn:
-      case QEvent::KeyRelease:
-        UpdateCaretStatus();
-        break;
-      default:
-        break;
-    }
-  } else if (watched == RichEdit->viewport()) {
-    switch (event->type()) {
-      case QEvent::MouseButtonPress:
-        RichEditMouseDown(static_cast<QMouseEvent*>(event));
-        break;
-      case QEvent::MouseMove:
-        RichEditMouseMove(static_cast<QMouseEvent*>(event));
-        break;
-      case QEvent::MouseButtonRelease:
-        RichEditMouseUp(static_cast<QMouseEvent*>(event));
-        break;
-      case QEvent::ContextMenu:
-        // A right click opens the popup on its release unless it scrolled (RichEditMouseUp);
-        // the platform's menu request, which may come with the press, is held back.
-        if (static_cast<QContextMenuEvent*>(event)->reason() == QContextMenuEvent::Mouse) {
-          return true;
-        }
-        break;
-      default:
-        break;
-    }
-  } else if ((watched == Panel3 || watched == Panel4) && event->type() == QEvent::Resize) {
+  if ((watched == Panel3 || watched == Panel4) && event->type() == QEvent::Resize) {
     PanelResize();
   }
   return QMainWindow::eventFilter(watched, event);

@@ -10,8 +10,7 @@
 //   library_session/         the library session: start-up, shutdown, title switch, Save,
 //                            Compact, read-only, reading places, back / forward
 //   main_form_outline.cc     title commands
-//   main_form_transforms.cc  selection transforms
-//   main_form_editor.cc      editor commands and caret status
+//   editor_commands/         the editor's commands and caret status (EditorCommands)
 //   app/file_commands/       the File menu: Append, Import, Export, e-books, Print, Exit
 //   app/window_settings/     settings, the options dialog, the tool bar and status bar toggles
 //   main_form_search.cc      the library search's part and its wiring
@@ -63,6 +62,7 @@ namespace veltrane {
 
 class BevelPanel;
 class CommandTable;
+class EditorCommands;
 class Env;
 class FileCommands;
 class HelpController;
@@ -76,7 +76,6 @@ class SearchController;
 class ShadowLabel;
 class StoredLengthCounter;
 class TChapterSplitDialog;
-class TFindDialog;
 class TitleModel;
 class TitleView;
 class WindowSettings;
@@ -109,6 +108,7 @@ class TMainForm : public QMainWindow {
   HelpController& HelpPart() const { return *FHelp; }
   FileCommands& Files() const { return *FFiles; }
   WindowSettings& Settings() const { return *FSettings; }
+  EditorCommands& EditorPart() const { return *FEditor; }
   // The library session: the store, the model, the open / read-only / closing states, the title
   // switch, Save, Compact, reading places.
   LibrarySession& Session() const { return *FSession; }
@@ -130,10 +130,6 @@ class TMainForm : public QMainWindow {
   // The settings the commands of the other parts follow (app/window_settings/).
   bool AutoSave() const;
   int LineCount() const;
-  // Bounds of the editor's font size in points: the font commands stop there, and a stored size
-  // outside them is taken as the nearest bound.
-  static constexpr int kMinFontSize = 6;
-  static constexpr int kMaxFontSize = 72;
 
   // Sets both copies of the title bar caption above the editor.
   void SetTitleCaption(const QString& text);
@@ -154,7 +150,6 @@ class TMainForm : public QMainWindow {
   // --- Menu enabling (main_form_menus.cc) -----------------------------------------------------
   void FileMenuItemClick();
   void EditMenuItemClick();
-  void RichEditPopupMenuPopup();
 
   // Places the captions of the two caption panels (main_form_layout.cc).
   void PanelResize();
@@ -182,27 +177,6 @@ class TMainForm : public QMainWindow {
   bool UndoActsOnEditor() const;
   OutlineUndo& OutlineHistory() const { return *FOutlineUndo; }
 
-  // --- Selection transforms (main_form_transforms.cc) ------------------------------------------
-  void DelSpaceMenuItemClick();
-  void CoalitionMenuItemClick();
-  void SplitMenuItemClick();
-
-  // --- Clean-up transforms (main_form_cleanup.cc) ---------------------------------------------
-  // On the selection, or on the whole text when nothing is selected; one undo step.
-  void S2TMenuItemClick();
-  void T2SMenuItemClick();
-  void S2TWMenuItemClick();
-  void TW2SMenuItemClick();
-  void HalfWidthMenuItemClick();
-  void FullWidthMenuItemClick();
-  void DelBlankLinesMenuItemClick();
-  void CollapseBlankLinesMenuItemClick();
-  void ReflowMenuItemClick();
-  void IndentParagraphsMenuItemClick();
-  void UnindentParagraphsMenuItemClick();
-  // Enables the clean-up entries: they need an editable title with text.
-  void TidyMenuPopup();
-
   // --- Splitting a title into chapters (main_form_chapters.cc) ---------------------------------
   void ChapterSplitMenuItemClick();
   // Runs on the split's preview dialog just before it is shown modally (tests answer it there).
@@ -210,23 +184,6 @@ class TMainForm : public QMainWindow {
     FChapterSplitHook = std::move(hook);
   }
 
-  // --- Editor commands (main_form_editor.cc) ---------------------------------------------------
-  void UpdateCaretStatus();
-  void RichEditChange();
-  void RichEditSelectionChange();
-  void CutMenuItemClick();
-  void CopyMenuItemClick();
-  void PasteMenuItemClick();
-  void DelMenuItemClick();
-  void SelAllMenuItemClick();
-  void FindMenuItemClick();
-  void FindNextMenuItemClick();
-  void FindDialogFind();
-  void BigFontMenuItemClick();
-  void SmallFontMenuItemClick();
-  void RichEditMouseDown(QMouseEvent* event);
-  void RichEditMouseMove(QMouseEvent* event);
-  void RichEditMouseUp(QMouseEvent* event);
 
   void ViewMenuItemClick();
 
@@ -240,41 +197,13 @@ class TMainForm : public QMainWindow {
   BevelPanel* Panel4 = nullptr;  // title bar above the editor
   ShadowLabel* TitleLabel = nullptr;  // draws both copies (white under black)
   QPlainTextEdit* RichEdit = nullptr;
-  // The modeless find dialog: made by the first Find (or Find next without a search text), then
-  // kept, hidden between uses.
-  TFindDialog* FindDialog = nullptr;
   std::array<QLabel*, 5> StatusPanels{};
 
   // Menus and their entries.
   QMenu* EditMenu = nullptr;
   QAction* UndoMenuItem = nullptr;
   QAction* RedoMenuItem = nullptr;
-  QAction* CutMenuItem = nullptr;
-  QAction* CopyMenuItem = nullptr;
-  QAction* PasteMenuItem = nullptr;
-  QAction* DelMenuItem = nullptr;
-  QAction* SelAllMenuItem = nullptr;
-  QAction* FindMenuItem = nullptr;
-  QAction* DelSpaceMenuItem = nullptr;
-  QAction* CoalitionMenuItem = nullptr;
-  QAction* SplitMenuItem = nullptr;
 
-  // The clean-up submenu "文本整理" of the Edit menu and the editor's popup.
-  QMenu* TidyMenu = nullptr;
-  QAction* S2TMenuItem = nullptr;
-  QAction* T2SMenuItem = nullptr;
-  QAction* S2TWMenuItem = nullptr;
-  QAction* TW2SMenuItem = nullptr;
-  QAction* HalfWidthMenuItem = nullptr;
-  QAction* FullWidthMenuItem = nullptr;
-  QAction* DelBlankLinesMenuItem = nullptr;
-  QAction* CollapseBlankLinesMenuItem = nullptr;
-  QAction* ReflowMenuItem = nullptr;
-  QAction* IndentParagraphsMenuItem = nullptr;
-  QAction* UnindentParagraphsMenuItem = nullptr;
-
-  QAction* BigFontMenuItem = nullptr;
-  QAction* SmallFontMenuItem = nullptr;
   QAction* BackMenuItem = nullptr;
   QAction* ForwardMenuItem = nullptr;
 
@@ -301,28 +230,14 @@ class TMainForm : public QMainWindow {
   // Toolbar; the buttons are actions of ToolBar.
   QToolBar* ToolBar = nullptr;
   QAction* SaveToolButton = nullptr;
-  QAction* CopyToolButton = nullptr;
-  QAction* CutToolButton = nullptr;
-  QAction* PasteToolButton = nullptr;
-  QAction* FindToolButton = nullptr;
   QAction* AddNodeToolButton = nullptr;
   QAction* AddSubNodeToolButton = nullptr;
   QAction* EditNodeToolButton = nullptr;
   QAction* DelNodeToolButton = nullptr;
-  QAction* BigFontToolButton = nullptr;
-  QAction* SmallFontToolButton = nullptr;
   QAction* ExtAllToolButton = nullptr;
   QAction* CoalitionAllToolButton = nullptr;
 
   // Popup menus.
-  QMenu* RichEditPopupMenu = nullptr;
-  QAction* CutPopupItem = nullptr;
-  QAction* CopyPopupItem = nullptr;
-  QAction* PastePopupItem = nullptr;
-  QAction* DelPopupItem = nullptr;
-  QAction* SelAllPopupItem = nullptr;
-  QAction* DelSpacePopupItem = nullptr;
-  QAction* CoalitionPopupItem = nullptr;
 
   QMenu* TreeViewPopupMenu = nullptr;
   QAction* AddNodePopupItem = nullptr;
@@ -363,6 +278,8 @@ class TMainForm : public QMainWindow {
 
   // Text length as the enabling rules see it: 0 for an empty editor.
   bool EditorHasText() const;
+  // The editor's change handler: Save is offered, Print when there is text.
+  void RichEditChange();
 
   // Disables the entries that would change a read-only library again (after a menu opened or
   // the selection changed, which enable entries).
@@ -386,13 +303,10 @@ class TMainForm : public QMainWindow {
   StoredLengthCounter* FTextLength = nullptr;
   ReadingController* FReadingView = nullptr;  // the reading view (app/reading_view/)
 
-  // Right-button drag scrolling of the editor.
-  bool FDragScrolling = false;
-  bool FDragScrolled = false;
-  int FDragLastY = 0;
 
 
   HelpController* FHelp = nullptr;
+  EditorCommands* FEditor = nullptr;  // app/editor_commands/, made with its rows
   std::function<void(TChapterSplitDialog&)> FChapterSplitHook;
   QString FChapterPattern;  // the user's heading pattern, kept for the run
 

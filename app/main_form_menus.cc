@@ -16,10 +16,6 @@ void TMainForm::FileMenuItemClick() { FCommands->Refresh("menu.file"); }
 
 void TMainForm::EditMenuItemClick() { FCommands->Refresh("menu.edit"); }
 
-void TMainForm::RichEditPopupMenuPopup() { FCommands->Refresh("popup.editor"); }
-
-void TMainForm::TidyMenuPopup() { FCommands->Refresh("menu.tidy"); }
-
 void TMainForm::ViewMenuItemClick() { FCommands->Refresh("menu.view"); }
 
 void TMainForm::DisableEditingEntries() { FCommands->ApplyWritable(); }

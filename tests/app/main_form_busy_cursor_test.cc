@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QPlainTextEdit>
 
+#include "app/editor_commands/editor_commands.h"
 #include "app/file_commands/file_commands.h"
 #include "app/file_dialogs.h"
 #include "app/library_session/library_session.h"
@@ -104,8 +105,9 @@ TEST_F(MainFormBusyCursorTest, LongerOperationsShowTheBusyCursorAndPutItBack) {
       {"Import", [this](TMainForm&) { Select(0); }, [](TMainForm& f) { f.Files().ImportMenuItemClick(); },
        Watch::kEditor},
       {"Split", [this](TMainForm& f) { Select(0); EditorOf(f)->selectAll(); },
-       [](TMainForm& f) { f.SplitMenuItemClick(); }, Watch::kEditor},
-      {"Export", [this](TMainForm&) { Select(0); }, [](TMainForm& f) { f.Files().ExportMenuItemClick(); },
+       [](TMainForm& f) { f.EditorPart().SplitMenuItemClick(); }, Watch::kEditor},
+      {"Export", [this](TMainForm&) { Select(0); },
+       [](TMainForm& f) { f.Files().ExportMenuItemClick(); },
        Watch::kError},
   };
   for (const auto& c : cases) {

@@ -17,6 +17,7 @@
 #include <QTimer>
 #include <QTreeWidget>
 
+#include "app/command_table.h"
 #include "app/library_session/library_session.h"
 #include "dialogs/chapter_split_dialog.h"
 #include "library/library_store.h"
@@ -43,31 +44,31 @@ TEST_F(MainFormCleanupTest, EachCommand_OnTheSelectionOrTheWholeTextAsOneUndoSte
     const char* name;
     const char* text;
     int anchor, position;  // equal: nothing selected
-    QAction* TMainForm::*entry;
+    const char* entry;  // the command
     QKeyCombination key;  // Qt::Key_unknown: chosen from the submenu
     const char* expected;
   } cases[] = {
-      {"s2t by key, whole text", "头发\r\n发展", 1, 1, &TMainForm::S2TMenuItem,
+      {"s2t by key, whole text", "头发\r\n发展", 1, 1, "tidy.s2t",
        QKeyCombination(Qt::CTRL | Qt::SHIFT, Qt::Key_T), "頭髮\n發展"},
-      {"t2s by key, selection only", "頭髮頭髮", 2, 4, &TMainForm::T2SMenuItem,
+      {"t2s by key, selection only", "頭髮頭髮", 2, 4, "tidy.t2s",
        QKeyCombination(Qt::CTRL | Qt::SHIFT, Qt::Key_J), "頭髮头发"},
-      {"s2tw from the menu", "里", 0, 0, &TMainForm::S2TWMenuItem, QKeyCombination(Qt::Key_unknown),
+      {"s2tw from the menu", "里", 0, 0, "tidy.s2tw", QKeyCombination(Qt::Key_unknown),
        "裡"},
-      {"tw2s from the menu", "裡", 0, 0, &TMainForm::TW2SMenuItem, QKeyCombination(Qt::Key_unknown),
+      {"tw2s from the menu", "裡", 0, 0, "tidy.tw2s", QKeyCombination(Qt::Key_unknown),
        "里"},
-      {"half width by key", "ＡＢ！１，中", 0, 0, &TMainForm::HalfWidthMenuItem,
+      {"half width by key", "ＡＢ！１，中", 0, 0, "tidy.half_width",
        QKeyCombination(Qt::CTRL | Qt::SHIFT, Qt::Key_H), "AB!1，中"},
-      {"full width from the menu", "A1", 0, 0, &TMainForm::FullWidthMenuItem,
+      {"full width from the menu", "A1", 0, 0, "tidy.full_width",
        QKeyCombination(Qt::Key_unknown), "Ａ１"},
-      {"remove blank lines", "a\r\n　\r\n\r\nb", 0, 0, &TMainForm::DelBlankLinesMenuItem,
+      {"remove blank lines", "a\r\n　\r\n\r\nb", 0, 0, "tidy.delete_blank_lines",
        QKeyCombination(Qt::Key_unknown), "a\nb"},
-      {"collapse blank lines", "a\r\n\r\n\r\nb", 0, 0, &TMainForm::CollapseBlankLinesMenuItem,
+      {"collapse blank lines", "a\r\n\r\n\r\nb", 0, 0, "tidy.collapse_blank_lines",
        QKeyCombination(Qt::Key_unknown), "a\n\nb"},
-      {"reflow by key", "风吹\r\n，过。\r\n　　下", 0, 0, &TMainForm::ReflowMenuItem,
+      {"reflow by key", "风吹\r\n，过。\r\n　　下", 0, 0, "tidy.reflow",
        QKeyCombination(Qt::CTRL | Qt::SHIFT, Qt::Key_P), "风吹，过。\n　　下"},
-      {"indent", " 一\r\n二", 0, 0, &TMainForm::IndentParagraphsMenuItem, QKeyCombination(Qt::Key_unknown),
+      {"indent", " 一\r\n二", 0, 0, "tidy.indent", QKeyCombination(Qt::Key_unknown),
        "　　一\n　　二"},
-      {"remove indentation, selection", "　　一\r\n　　二", 4, 6, &TMainForm::UnindentParagraphsMenuItem,
+      {"remove indentation, selection", "　　一\r\n　　二", 4, 6, "tidy.unindent",
        QKeyCombination(Qt::Key_unknown), "　　一\n二"},
   };
   for (const auto& c : cases) {
@@ -79,10 +80,10 @@ TEST_F(MainFormCleanupTest, EachCommand_OnTheSelectionOrTheWholeTextAsOneUndoSte
     EditorOf(*form)->setFocus();
     SetSelection(EditorOf(*form), c.anchor, c.position);
     if (c.key.key() == Qt::Key_unknown) {
-      form->TidyMenu->popup(QPoint(0, 0));  // opening the submenu runs its enabling
-      ASSERT_TRUE((form.get()->*c.entry)->isEnabled());
-      form->TidyMenu->hide();
-      (form.get()->*c.entry)->trigger();
+      form->Commands().Menu("menu.tidy")->popup(QPoint(0, 0));  // opening the submenu runs its enabling
+      ASSERT_TRUE(form->Commands().Entry(c.entry)->isEnabled());
+      form->Commands().Menu("menu.tidy")->hide();
+      form->Commands().Entry(c.entry)->trigger();
     } else {
       QTest::keyClick(EditorOf(*form), c.key.key(), c.key.keyboardModifiers());
     }

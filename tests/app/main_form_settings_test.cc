@@ -22,6 +22,7 @@
 #include <QToolBar>
 
 #include "app/command_table.h"
+#include "app/editor_commands/editor_commands.h"
 #include "app/font_points.h"
 #include "app/window_settings/window_settings.h"
 #include "dialogs/option_form.h"
@@ -477,7 +478,7 @@ TEST_F(MainFormSettingsTest, LineWidthFifty_IsStoredAsFortySevenAndSplitsAfterFo
   Select(0);
   EditorOf(*form)->setPlainText(QString(100, QLatin1Char('a')));
   EditorOf(*form)->selectAll();
-  form->SplitMenuItemClick();
+  form->EditorPart().SplitMenuItemClick();
   EXPECT_EQ(EditorText(), QString(48, 'a') + '\n' + QString(48, 'a') + '\n' + QString(4, 'a'));
 }
 

@@ -294,7 +294,8 @@ void ExpectReadOnlyWindow(MainFormTest& test, TMainForm& form) {
   EXPECT_FALSE(form.LibraryOpen());
   EXPECT_TRUE(form.windowTitle().contains(QString::fromUtf8("只读"))) << form.windowTitle().toStdString();
   for (QAction* entry : {form.SaveToolButton, form.AddNodeToolButton, form.AddSubNodeToolButton,
-                         form.EditNodeToolButton, form.DelNodeToolButton, form.PasteToolButton,
+                         form.EditNodeToolButton, form.DelNodeToolButton,
+                         form.Commands().Entry("edit.paste", CommandPlace::kToolBar),
                          form.Commands().Entry("file.append"), form.Commands().Entry("file.import"),
                          form.CompressMenuItem}) {
     EXPECT_FALSE(entry->isEnabled()) << entry->text().toStdString();
@@ -307,6 +308,14 @@ void ExpectReadOnlyWindow(MainFormTest& test, TMainForm& form) {
   form.CompressMenuItem->trigger();
   form.FileMenuItemClick();  // a menu opening enables nothing that would write
   EXPECT_FALSE(form.SaveMenuItem->isEnabled());
+  // Copying out of it is reading: Copy follows the selection, Cut stays off.
+  EditorOf(form)->selectAll();
+  if (EditorOf(form)->textCursor().hasSelection()) {
+    form.Commands().Refresh("menu.edit");
+    EXPECT_TRUE(form.Commands().Entry("edit.copy")->isEnabled());
+    EXPECT_TRUE(form.Commands().Entry("edit.copy", CommandPlace::kToolBar)->isEnabled());
+    EXPECT_FALSE(form.Commands().Entry("edit.cut")->isEnabled());
+  }
   (void)test;
 }
 
