@@ -11,15 +11,16 @@
 #include "app/editor_commands/editor_commands.h"
 #include "app/file_commands/file_commands.h"
 #include "app/help_controller.h"
+#include "app/command_table.h"
 #include "app/library_session/library_session.h"
 #include "app/message_boxes.h"
+#include "app/outline_commands/outline_commands.h"
 #include "app/reading_view/reading_controller.h"
 #include "app/search_controller.h"
 #include "app/stored_length_counter.h"
 #include "app/window_settings/window_settings.h"
 #include "dialogs/bevel_panel.h"
 #include "library/library_store.h"
-#include "outline/outline_undo.h"
 #include "outline/title_model.h"
 #include "outline/title_view.h"
 
@@ -43,6 +44,7 @@ TMainForm::TMainForm(const std::filesystem::path& libraryBase, MessageBoxes* mes
 
   CreateLayout();
   CreateActions();
+  CreateOutlineCommands();
   CreateFileCommands();
   CreateLibrarySearch();
   FHelp = new HelpController(this, [this]() -> MessageBoxes& { return *FMessages; });
@@ -53,17 +55,40 @@ TMainForm::TMainForm(const std::filesystem::path& libraryBase, MessageBoxes* mes
   CreatePopupMenus();
   NameEntries();
   ConnectSignals();
-  CreateUndo();
 }
 
-// The outline undo goes first, then the session (its store and model) with the QObject tree.
+// The outline's commands (their history) go first, then the session (its store and model)
+// with the QObject tree.
 TMainForm::~TMainForm() = default;
+
+void TMainForm::CreateOutlineCommands() {
+  LibrarySession& session = *FSession;
+  FOutline = std::make_unique<OutlineCommands>(OutlineCommands::Window{
+      .frame = this,
+      .outline = TreeView,
+      .editor = RichEdit,
+      .store = &session.Store(),
+      .model = session.Model(),
+      .messages = [this]() -> MessageBoxes& { return *FMessages; },
+      .libraryOpen = [&session] { return session.LibraryOpen(); },
+      .autoSave = [this] { return FSettings->AutoSave(); },
+      .storeOk = [&session](const Status& status) { return session.StoreOk(status); },
+      .saveEditorText = [&session] { return session.SaveEditorText(); },
+      .settlePendingText = [&session] { return session.SettlePendingText(); },
+      .loadTitleText = [&session] { session.LoadTitleText(); },
+      .showRecordCount = [&session] { session.ShowRecordCount(); },
+      .offerSave = [this] {
+        FCommands->Entry("library.save", CommandPlace::kToolBar)->setEnabled(true);
+      },
+  });
+  FOutline->AddCommands(*FCommands);
+}
 
 void TMainForm::CreateFileCommands() {
   FFiles = new FileCommands(
       *FStore, *FModel,
       {.frame = this, .editor = RichEdit, .outline = TreeView, .messages = &FMessages,
-       .outlineUndo = [this]() -> OutlineUndo& { return *FOutlineUndo; },
+       .outlineUndo = [this]() -> OutlineUndo& { return FOutline->History(); },
        .libraryOpen = [this] { return LibraryOpen(); },
        .saveEditorText = [this] { return SaveEditorText(); },
        .settlePendingText = [this] { return SettlePendingText(); },
@@ -95,10 +120,9 @@ bool TMainForm::AutoSave() const { return FSettings->AutoSave(); }
 int TMainForm::LineCount() const { return FSettings->LineCount(); }
 
 void TMainForm::ConnectSignals() {
-  connect(TreeView, &TitleView::TitleEdited, this, &TMainForm::TreeViewEdited);
-  connect(TreeView, &TitleView::DragEnded, this, &TMainForm::TreeViewEndDrag);
-  connect(TreeView, &TitleView::PopupRequested, this,
-          [this](const QPoint& globalPos) { TreeViewPopupMenu->popup(globalPos); });
+  connect(TreeView, &TitleView::PopupRequested, this, [this](const QPoint& globalPos) {
+    FCommands->Menu("popup.title")->popup(globalPos);
+  });
 
   ConnectSession();
 }

@@ -9,7 +9,8 @@
 //   main_form_menus.cc       the enabling rules the rows name
 //   library_session/         the library session: start-up, shutdown, title switch, Save,
 //                            Compact, read-only, reading places, back / forward
-//   main_form_outline.cc     title commands
+//   outline_commands/        the title commands, outline undo and moves, the chapter split
+//                            (OutlineCommands)
 //   editor_commands/         the editor's commands and caret status (EditorCommands)
 //   app/file_commands/       the File menu: Append, Import, Export, e-books, Print, Exit
 //   app/window_settings/     settings, the options dialog, the tool bar and status bar toggles
@@ -47,7 +48,6 @@
 #include "library/library_store.h"
 #include "library/outline.h"
 #include "library/status.h"
-#include "outline/title_view.h"
 
 class QAction;
 class QDockWidget;
@@ -69,13 +69,12 @@ class HelpController;
 class LibrarySession;
 class LibraryStore;
 class MessageBoxes;
-class OutlineUndo;
+class OutlineCommands;
 class ReadingController;
 class ReadingPlaces;
 class SearchController;
 class ShadowLabel;
 class StoredLengthCounter;
-class TChapterSplitDialog;
 class TitleModel;
 class TitleView;
 class WindowSettings;
@@ -105,6 +104,7 @@ class TMainForm : public QMainWindow {
 
   // --- Parts ---------------------------------------------------------------------------------
   SearchController& Search() const { return *FSearch; }
+  OutlineCommands& OutlinePart() const { return *FOutline; }
   HelpController& HelpPart() const { return *FHelp; }
   FileCommands& Files() const { return *FFiles; }
   WindowSettings& Settings() const { return *FSettings; }
@@ -154,35 +154,6 @@ class TMainForm : public QMainWindow {
   // Places the captions of the two caption panels (main_form_layout.cc).
   void PanelResize();
 
-  // --- Title commands (main_form_outline.cc) ---------------------------------------------------
-  void AddNodeMenuItemClick();
-  void AddSubNodeMenuItemClick();
-  void EditNodeMenuItemClick();
-  void TreeViewEdited(const QModelIndex& index, const QString& text);
-  void DelNodeMenuItemClick();
-  void ExtNodeMenuItemClick();
-  void ExtAllNodeMenuItemClick();
-  void CoalitionNodeMenuItemClick();
-  void CoalitionAllNodeMenuItemClick();
-  void TreeViewEndDrag(bool moved);
-
-  // --- Undo, redo and keyboard moves (main_form_undo.cc) ---------------------------------------
-  void UndoMenuItemClick();
-  void RedoMenuItemClick();
-  // Part of the Edit menu's opening: enables Undo and Redo for the side that has the focus and
-  // names the outline step they would act on.
-  void EnableUndoEntries();
-  // True when Undo and Redo act on the editor's typing (the editor has the focus); otherwise
-  // they act on the outline.
-  bool UndoActsOnEditor() const;
-  OutlineUndo& OutlineHistory() const { return *FOutlineUndo; }
-
-  // --- Splitting a title into chapters (main_form_chapters.cc) ---------------------------------
-  void ChapterSplitMenuItemClick();
-  // Runs on the split's preview dialog just before it is shown modally (tests answer it there).
-  void SetChapterSplitHook(std::function<void(TChapterSplitDialog&)> hook) {
-    FChapterSplitHook = std::move(hook);
-  }
 
 
   void ViewMenuItemClick();
@@ -201,24 +172,9 @@ class TMainForm : public QMainWindow {
 
   // Menus and their entries.
   QMenu* EditMenu = nullptr;
-  QAction* UndoMenuItem = nullptr;
-  QAction* RedoMenuItem = nullptr;
 
   QAction* BackMenuItem = nullptr;
   QAction* ForwardMenuItem = nullptr;
-
-  QMenu* OperateMenu = nullptr;
-  QAction* AddNodeMenuItem = nullptr;
-  QAction* AddSubNodeMenuItem = nullptr;
-  QAction* EditNodeMenuItem = nullptr;
-  QAction* DelNodeMenuItem = nullptr;
-  QAction* ExtNodeMenuItem = nullptr;
-  QAction* ExtAllNodeMenuItem = nullptr;
-  QAction* CoalitionNodeMenuItem = nullptr;
-  QAction* CoalitionAllNodeMenuItem = nullptr;
-  QAction* MoveUpMenuItem = nullptr;
-
-  QAction* ChapterSplitMenuItem = nullptr;  // "按章节拆分", also in the title popup
 
   QMenu* DatabaseMenu = nullptr;
   QAction* OpenMenuItem = nullptr;  // hidden, runs nothing
@@ -230,21 +186,8 @@ class TMainForm : public QMainWindow {
   // Toolbar; the buttons are actions of ToolBar.
   QToolBar* ToolBar = nullptr;
   QAction* SaveToolButton = nullptr;
-  QAction* AddNodeToolButton = nullptr;
-  QAction* AddSubNodeToolButton = nullptr;
-  QAction* EditNodeToolButton = nullptr;
-  QAction* DelNodeToolButton = nullptr;
-  QAction* ExtAllToolButton = nullptr;
-  QAction* CoalitionAllToolButton = nullptr;
 
   // Popup menus.
-
-  QMenu* TreeViewPopupMenu = nullptr;
-  QAction* AddNodePopupItem = nullptr;
-  QAction* AddSubNodePopupItem = nullptr;
-  QAction* DelNodePopupItem = nullptr;
-  QAction* EditNodePopupItem = nullptr;
-  QAction* IndentPopupItem = nullptr;
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -262,19 +205,13 @@ class TMainForm : public QMainWindow {
   void CreateStatusBar();
   void ConnectSignals();
   void CreateShortcuts();
-  // The outline's undo history, the Undo and Redo entries and the keyboard moves.
-  void CreateUndo();
-  void RunOutlineUndo(bool redo);
+  // The outline's commands (app/outline_commands/), made with their rows.
+  void CreateOutlineCommands();
   // Hands the session the window's widgets and the callbacks of the other parts.
   void ConnectSession();
 
   // Points the named entry fields at the table's entries.
   void NameEntries();
-  // Enable rules and captions of the command table's rows.
-  bool UndoEntryEnabled(bool redo) const;
-  QString UndoEntryCaption(bool redo) const;
-  // Moves the selected title; a move marks the outline changed as a drag does.
-  void MoveCurrentTitle(TitleView::Move move);
 
   // Text length as the enabling rules see it: 0 for an empty editor.
   bool EditorHasText() const;
@@ -289,15 +226,12 @@ class TMainForm : public QMainWindow {
   void DetachRichEditChange();
 
   CommandTable* FCommands = nullptr;
-  // Made first, so that its store goes after the members below (the outline undo holds titles)
-  // and before the rest of the QObject tree.
+  // Made first, so that its store goes after the members below (the outline's history holds
+  // titles) and before the rest of the QObject tree.
   LibrarySession* FSession = nullptr;
   LibraryStore* FStore = nullptr;  // the session's
   TitleModel* FModel = nullptr;    // the session's
-  std::unique_ptr<OutlineUndo> FOutlineUndo;
-  // The side Undo and Redo act on, as of the Edit menu's opening (the menu bar may hold the
-  // focus while its menu is open).
-  bool FUndoOnEditor = false;
+  std::unique_ptr<OutlineCommands> FOutline;
   std::unique_ptr<MessageBoxes> FOwnMessages;
   MessageBoxes* FMessages = nullptr;
   StoredLengthCounter* FTextLength = nullptr;
@@ -307,8 +241,6 @@ class TMainForm : public QMainWindow {
 
   HelpController* FHelp = nullptr;
   EditorCommands* FEditor = nullptr;  // app/editor_commands/, made with its rows
-  std::function<void(TChapterSplitDialog&)> FChapterSplitHook;
-  QString FChapterPattern;  // the user's heading pattern, kept for the run
 
   // The library search (app/search_controller.h), made with its rows.
   void CreateLibrarySearch();

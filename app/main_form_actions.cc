@@ -16,8 +16,6 @@
 #include "app/library_session/library_session.h"
 #include "app/reading_view/reading_controller.h"
 #include "app/search_controller.h"
-#include "outline/outline_undo.h"
-#include "outline/title_view.h"
 
 namespace veltrane {
 
@@ -26,66 +24,12 @@ namespace {
 constexpr int kToolButtonSize = 23;
 constexpr int kToolBarIndent = 4;
 
-using Key = QKeySequence;
-
 }  // namespace
 
 void TMainForm::CreateActions() {
   FCommands = new CommandTable(this);
   CommandTable& table = *FCommands;
-  auto run = [this](void (TMainForm::*handler)()) { return [this, handler] { (this->*handler)(); }; };
-  // A toolbar button's state, as the editor's changes left it.
-  auto button = [this](const char* id) {
-    return [this, id] { return FCommands->Entry(id, CommandPlace::kToolBar)->isEnabled(); };
-  };
-  const char* edit = "menu.edit";
-
   table.SetWritable([this] { return !LibraryReadOnly(); });
-  table.Add({
-      // Undo and Redo act on the side that has the focus (UndoActsOnEditor, as of the Edit
-      // menu's opening); on the outline they name the step.
-      {.id = "edit.undo", .caption = "撤消(&U)", .key = Key(Qt::CTRL | Qt::Key_Z),
-       .handler = run(&TMainForm::UndoMenuItemClick), .keyScope = edit,
-       .enabled = [this] { return UndoEntryEnabled(/*redo=*/false); },
-       .label = [this] { return UndoEntryCaption(/*redo=*/false); }},
-      {.id = "edit.redo", .caption = "重做(&R)", .key = Key(Qt::CTRL | Qt::Key_Y),
-       .otherKey = Key(Qt::CTRL | Qt::SHIFT | Qt::Key_Z),
-       .handler = run(&TMainForm::RedoMenuItemClick), .keyScope = edit,
-       .enabled = [this] { return UndoEntryEnabled(/*redo=*/true); },
-       .label = [this] { return UndoEntryCaption(/*redo=*/true); }},
-
-      {.id = "title.add", .caption = "新增标题", .key = Key(Qt::Key_F4), .icon = "add_title",
-       .hint = "添加标题", .popupCaption = "新增标题", .handler = run(&TMainForm::AddNodeMenuItemClick),
-       .writes = true},
-      {.id = "title.add_child", .caption = "新增子标题", .key = Key(Qt::Key_F5),
-       .icon = "add_child_title", .hint = "添加子标题", .popupCaption = "新增子标题",
-       .handler = run(&TMainForm::AddSubNodeMenuItemClick), .writes = true},
-      {.id = "title.edit", .caption = "编辑当前标题", .key = Key(Qt::Key_F6), .icon = "edit_title",
-       .hint = "编辑标题", .popupCaption = "编辑标题", .handler = run(&TMainForm::EditNodeMenuItemClick),
-       .writes = true},
-      {.id = "title.delete", .caption = "删除当前标题", .key = Key(Qt::Key_F7), .icon = "delete_title",
-       .hint = "删除标题", .popupCaption = "删除标题", .handler = run(&TMainForm::DelNodeMenuItemClick),
-       .writes = true},
-      // The moves' keys belong to the outline: in the editor they move by words and lines.
-      {.id = "title.move_up", .caption = "上移标题", .key = Key(Qt::CTRL | Qt::Key_Up),
-       .handler = [this] { MoveCurrentTitle(TitleView::Move::kUp); }, .keyWidget = TreeView},
-      {.id = "title.move_down", .caption = "下移标题", .key = Key(Qt::CTRL | Qt::Key_Down),
-       .handler = [this] { MoveCurrentTitle(TitleView::Move::kDown); }, .keyWidget = TreeView},
-      {.id = "title.outdent", .caption = "左移标题", .key = Key(Qt::CTRL | Qt::Key_Left),
-       .handler = [this] { MoveCurrentTitle(TitleView::Move::kOutdent); }, .keyWidget = TreeView},
-      {.id = "title.indent", .caption = "右移标题", .key = Key(Qt::CTRL | Qt::Key_Right),
-       .handler = [this] { MoveCurrentTitle(TitleView::Move::kIndent); }, .keyWidget = TreeView},
-      {.id = "title.expand", .caption = "展开当前标题", .handler = run(&TMainForm::ExtNodeMenuItemClick)},
-      {.id = "title.expand_all", .caption = "展开所有标题", .icon = "expand_all", .hint = "全部展开",
-       .handler = run(&TMainForm::ExtAllNodeMenuItemClick)},
-      {.id = "title.collapse", .caption = "合并当前标题",
-       .handler = run(&TMainForm::CoalitionNodeMenuItemClick)},
-      {.id = "title.collapse_all", .caption = "合并所有标题", .icon = "collapse_all",
-       .hint = "全部折叠", .handler = run(&TMainForm::CoalitionAllNodeMenuItemClick)},
-      {.id = "title.chapter_split", .caption = "按章节拆分...",
-       .key = Key(Qt::CTRL | Qt::SHIFT | Qt::Key_D),
-       .handler = run(&TMainForm::ChapterSplitMenuItemClick)},
-  });
   FEditor = new EditorCommands(
       {.frame = this, .editor = RichEdit, .messages = FMessages,
        .setStatusPanel = [this](int panel, const QString& text) { SetStatusPanel(panel, text); },
@@ -101,9 +45,6 @@ void TMainForm::CreateActions() {
        .showTitle = [this](Outline::Node* node) { FSession->GoToTitle(node); }},
       this);
   FReadingView->AddCommands(table);
-  // The side Undo acts on is fixed when the Edit menu opens (the menu bar may hold the focus
-  // while it is open).
-  table.SetScopeOpening(edit, {}, [this] { FUndoOnEditor = UndoActsOnEditor(); });
 }
 
 void TMainForm::CreateMenus() {
@@ -185,7 +126,7 @@ void TMainForm::CreatePopupMenus() {
   FCommands->BuildPopup(
       "popup.editor", {"edit.cut", "edit.copy", "edit.paste", "edit.delete", "edit.select_all",
                        "-", "edit.compress_spaces", "edit.join_lines", "-", ">menu.tidy"});
-  TreeViewPopupMenu = FCommands->BuildPopup(
+  FCommands->BuildPopup(
       "popup.title", {"title.add", "title.add_child", "-", "title.delete", "title.edit", "-",
                       "title.chapter_split", "file.ebook", "-", "title.move_up", "title.move_down",
                       "title.outdent", "title.indent"});
@@ -195,9 +136,7 @@ void TMainForm::CreatePopupMenus() {
 void TMainForm::NameEntries() {
   CommandTable& t = *FCommands;
   const auto tool = CommandPlace::kToolBar;
-  const auto popup = CommandPlace::kPopup;
   EditMenu = t.Menu("menu.edit");
-  OperateMenu = t.Menu("menu.operate");
   DatabaseMenu = t.Menu("menu.library");
   HelpMenu = t.Menu("menu.help");
   struct Named {
@@ -206,26 +145,10 @@ void TMainForm::NameEntries() {
     CommandPlace place;
   };
   const Named named[] = {
-      {&UndoMenuItem, "edit.undo", {}}, {&RedoMenuItem, "edit.redo", {}},
       {&BackMenuItem, "view.back", {}}, {&ForwardMenuItem, "view.forward", {}},
-      {&AddNodeMenuItem, "title.add", {}}, {&AddSubNodeMenuItem, "title.add_child", {}},
-      {&EditNodeMenuItem, "title.edit", {}}, {&DelNodeMenuItem, "title.delete", {}},
-      {&ExtNodeMenuItem, "title.expand", {}}, {&ExtAllNodeMenuItem, "title.expand_all", {}},
-      {&CoalitionNodeMenuItem, "title.collapse", {}},
-      {&CoalitionAllNodeMenuItem, "title.collapse_all", {}},
-      {&MoveUpMenuItem, "title.move_up", {}},
-      {&ChapterSplitMenuItem, "title.chapter_split", {}},
       {&OpenMenuItem, "library.open", {}}, {&SaveMenuItem, "library.save", {}},
       {&CompressMenuItem, "library.compact", {}},
       {&SaveToolButton, "library.save", tool},
-      {&AddNodeToolButton, "title.add", tool}, {&AddSubNodeToolButton, "title.add_child", tool},
-      {&EditNodeToolButton, "title.edit", tool}, {&DelNodeToolButton, "title.delete", tool},
-      {&ExtAllToolButton, "title.expand_all", tool},
-      {&CoalitionAllToolButton, "title.collapse_all", tool},
-      {&AddNodePopupItem, "title.add", popup},
-      {&AddSubNodePopupItem, "title.add_child", popup}, {&DelNodePopupItem, "title.delete", popup},
-      {&EditNodePopupItem, "title.edit", popup},
-      {&IndentPopupItem, "title.indent", popup},
   };
   for (const Named& n : named) *n.field = t.Entry(n.id, n.place);
 }

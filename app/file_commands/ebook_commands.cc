@@ -15,6 +15,7 @@
 #include "app/append_progress.h"
 #include "app/error_display.h"
 #include "app/message_boxes.h"
+#include "app/outline_commands/outline_commands.h"
 #include "dialogs/busy_cursor.h"
 #include "dialogs/ebook_export_dialog.h"
 #include "ebook/book_reader.h"

@@ -15,6 +15,7 @@
 #include "app/error_display.h"
 #include "app/file_dialogs.h"
 #include "app/message_boxes.h"
+#include "app/outline_commands/outline_commands.h"
 #include "app/printing.h"
 #include "dialogs/busy_cursor.h"
 #include "dialogs/song_font.h"

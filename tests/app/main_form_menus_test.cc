@@ -54,7 +54,7 @@ TEST_F(MainFormMenusTest, MenusHoldTheirEntriesInOrderWithKeys) {
        "压缩空格\tF2|合并成段\tCtrl+P|分割段落\tCtrl+Q|-|文本整理(&T)"},
       {form->Commands().Menu("menu.view"),
        "工具栏(&T)|状态栏(&S)|字体放大(&B)|字体缩小(&K)|-|后退\tAlt+Left|前进\tAlt+Right|-|阅读模式(&R)\tF11|-|选项(&O)..."},
-      {form->OperateMenu,
+      {form->Commands().Menu("menu.operate"),
        "新增标题\tF4|新增子标题\tF5|编辑当前标题\tF6|删除当前标题\tF7|-|上移标题\tCtrl+Up|"
        "下移标题\tCtrl+Down|左移标题\tCtrl+Left|右移标题\tCtrl+Right|-|展开当前标题|"
        "展开所有标题|合并当前标题|合并所有标题|-|按章节拆分...\tCtrl+Shift+D"},
@@ -62,7 +62,7 @@ TEST_F(MainFormMenusTest, MenusHoldTheirEntriesInOrderWithKeys) {
                            "在资料库中查找\tCtrl+Shift+F|下一个查找结果\tCtrl+F3"},
       {form->HelpMenu, "使用说明...\tF1|-|关于...(&A)|关于Merrowby"},
       {form->Commands().Menu("popup.editor"), "剪切|复制|粘贴|清除|全选|-|压缩空格|合并成段|-|文本整理(&T)"},
-      {form->TreeViewPopupMenu, "新增标题|新增子标题|-|删除标题|编辑标题|-|按章节拆分...|导出为电子书...|-|"
+      {form->Commands().Menu("popup.title"), "新增标题|新增子标题|-|删除标题|编辑标题|-|按章节拆分...|导出为电子书...|-|"
                                   "上移标题\tCtrl+Up|下移标题\tCtrl+Down|左移标题\tCtrl+Left|"
                                   "右移标题\tCtrl+Right"},
       {form->Commands().Menu("menu.tidy"),
@@ -174,7 +174,7 @@ TEST_F(MainFormMenusTest, SaveEntryAndCtrlS_FollowTheSaveButtonAtAllTimes) {
   form->FileMenuItemClick();
   EXPECT_FALSE(form->SaveMenuItem->isEnabled());
   OutlineOf(*form)->setFocus();
-  form->EditNodeMenuItem->trigger();
+  form->Commands().Entry("title.edit")->trigger();
   QLineEdit* label = nullptr;
   for (QLineEdit* editor : OutlineOf(*form)->viewport()->findChildren<QLineEdit*>()) {
     if (editor->isVisible()) label = editor;

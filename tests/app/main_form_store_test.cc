@@ -293,9 +293,11 @@ void ExpectReadOnlyWindow(MainFormTest& test, TMainForm& form) {
   EXPECT_TRUE(form.LibraryReadOnly());
   EXPECT_FALSE(form.LibraryOpen());
   EXPECT_TRUE(form.windowTitle().contains(QString::fromUtf8("只读"))) << form.windowTitle().toStdString();
-  for (QAction* entry : {form.SaveToolButton, form.AddNodeToolButton, form.AddSubNodeToolButton,
-                         form.EditNodeToolButton, form.DelNodeToolButton,
-                         form.Commands().Entry("edit.paste", CommandPlace::kToolBar),
+  const auto button = [&form](const char* id) {
+    return form.Commands().Entry(id, CommandPlace::kToolBar);
+  };
+  for (QAction* entry : {form.SaveToolButton, button("title.add"), button("title.add_child"),
+                         button("title.edit"), button("title.delete"), button("edit.paste"),
                          form.Commands().Entry("file.append"), form.Commands().Entry("file.import"),
                          form.CompressMenuItem}) {
     EXPECT_FALSE(entry->isEnabled()) << entry->text().toStdString();
