@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -25,11 +29,17 @@
 #include "outline/title_model.h"
 #include "outline/title_view.h"
 #include "tests/app/main_form_fixture.h"
+#include "text/codepage.h"
 
 namespace veltrane::testing {
 namespace {
 
 QString U(const char* utf8) { return QString::fromUtf8(utf8); }
+
+std::string FileBytes(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
 
 class OutlineCommandsTest : public ::testing::Test {
  protected:
@@ -207,6 +217,72 @@ TEST_F(OutlineCommandsTest, DeletingATitleWithChildren_AsksThroughTheWindowAndSt
   EXPECT_EQ(model->TitleCount(), 0);
   EXPECT_EQ(calls.back(), "showRecordCount");
   EXPECT_TRUE(store->OutlineChanged());
+}
+
+TEST_F(OutlineCommandsTest, RandomCommandsAllUndone_LeaveEveryStoredByteAsItWas) {
+  // A library of titles with texts, stored; the history starts after it.
+  for (const char* name : {"甲", "乙", "丙", "丁"}) {
+    const QModelIndex title = model->InsertTitleBefore({}, U(name));
+    store->SetCurrentNode(model->NodeOf(title));
+    ASSERT_TRUE(store->SaveTitleText(text::EncodeStored(U(name) + U("的正文\r\n第二行"))).IsOk());
+  }
+  model->AppendChildTitle(model->index(0, 0), U("子"));
+  store->SetCurrentNode(nullptr);
+  ASSERT_TRUE(store->SaveOutline().IsOk());
+  const LibraryPaths& paths = store->Paths();
+  const std::string outlineBytes = FileBytes(paths.outline);
+  const std::string indexBytes = FileBytes(paths.index);
+  const std::string dataBytes = FileBytes(paths.data);
+  const auto texts = [this] {
+    std::vector<std::string> all;
+    const Outline& outline = store->GetOutline();
+    for (Outline::Node* node = outline.First(); node != nullptr; node = outline.Next(node)) {
+      std::string text;
+      EXPECT_TRUE(store->LoadTitleText(node, &text).IsOk());
+      all.push_back(std::string(outline.Title(node)) + "=" + text);
+    }
+    return all;
+  };
+  const std::vector<std::string> before = texts();
+  part->History().Clear();
+  messages.answer = MessageBoxes::Answer::kOk;
+
+  const char* const ids[] = {"title.add", "title.add_child", "title.delete", "title.move_up",
+                             "title.move_down", "title.outdent", "title.indent", "edit.undo",
+                             "edit.undo", "edit.redo"};
+  for (unsigned seed : {1u, 2u, 3u}) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 random(seed);
+    FocusAndSettle(view);
+    int most = 0;  // steps done at once: the walk did change the outline
+    for (int step = 0; step < 120; ++step) {
+      const int count = model->TitleCount();
+      if (count > 0) {
+        // Any title, also one inside a collapsed parent.
+        const Outline& outline = store->GetOutline();
+        Outline::Node* node = outline.First();
+        for (int k = int(random() % unsigned(count)); k > 0; --k) node = outline.Next(node);
+        view->SelectTitle(model->IndexOf(node));
+      }
+      const char* id = ids[random() % std::size(ids)];
+      SCOPED_TRACE(id);
+      table.Run(id);
+      view->FinishEdit();
+      QCoreApplication::processEvents();
+      ASSERT_EQ(model->TitleCount(), store->GetOutline().Count());
+      most = std::max(most, part->History().Done());
+      if (part->History().Done() == 0) {
+        ASSERT_EQ(texts(), before) << "with nothing done the titles and texts are the first ones";
+      }
+    }
+    EXPECT_GT(most, 10);
+    while (part->History().CanUndo()) ASSERT_TRUE(table.Run("edit.undo"));
+    EXPECT_EQ(texts(), before);
+    ASSERT_TRUE(store->SaveOutline().IsOk());
+    EXPECT_EQ(FileBytes(paths.outline), outlineBytes);
+    EXPECT_EQ(FileBytes(paths.index), indexBytes);
+    EXPECT_EQ(FileBytes(paths.data), dataBytes) << "no command of the outline writes a text";
+  }
 }
 
 }  // namespace
