@@ -140,6 +140,9 @@ void TMainForm::ConnectSession() {
   window.setStatusPanel = [this](int panel, const QString& text) { SetStatusPanel(panel, text); };
   window.editorChanged = [this] { RichEditChange(); };
   window.caretMoved = [this] { FEditor->UpdateCaretStatus(); };
+  window.textLoaded = [this](bool hasRecord) {
+    FCommands->Entry("file.print", CommandPlace::kToolBar)->setEnabled(hasRecord);
+  };
   window.autoSave = [this] { return FSettings->AutoSave(); };
   window.loadSettings = [this] { return FSettings->LoadSettings(); };
   window.saveSettings = [this] { return FSettings->SaveSettings(); };

@@ -29,7 +29,6 @@ constexpr int kToolBarIndent = 4;
 void TMainForm::CreateActions() {
   FCommands = new CommandTable(this);
   CommandTable& table = *FCommands;
-  table.SetWritable([this] { return !LibraryReadOnly(); });
   FEditor = new EditorCommands(
       {.frame = this, .editor = RichEdit, .messages = FMessages,
        .setStatusPanel = [this](int panel, const QString& text) { SetStatusPanel(panel, text); },
