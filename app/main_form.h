@@ -149,7 +149,6 @@ class TMainForm : public QMainWindow {
 
   // --- Menu enabling (main_form_menus.cc) -----------------------------------------------------
   void FileMenuItemClick();
-  void EditMenuItemClick();
 
   // --- View and exit (main_form_view.cc) -------------------------------------------------------
   void ToolsMenuItemClick();
@@ -218,7 +217,6 @@ class TMainForm : public QMainWindow {
   QAction* PrintMenuItem = nullptr;
   QAction* ExitMenuItem = nullptr;
 
-  QMenu* EditMenu = nullptr;
 
   QMenu* ViewMenu = nullptr;
   QAction* ToolsMenuItem = nullptr;

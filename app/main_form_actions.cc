@@ -170,7 +170,6 @@ void TMainForm::NameEntries() {
   const auto tool = CommandPlace::kToolBar;
   const auto popup = CommandPlace::kPopup;
   FileMenu = t.Menu("menu.file");
-  EditMenu = t.Menu("menu.edit");
   ViewMenu = t.Menu("menu.view");
   DatabaseMenu = t.Menu("menu.library");
   HelpMenu = t.Menu("menu.help");
