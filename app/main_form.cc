@@ -159,7 +159,6 @@ bool TMainForm::LibraryReadOnly() const { return FSession->LibraryReadOnly(); }
 bool TMainForm::StoreOk(const Status& status) { return FSession->StoreOk(status); }
 bool TMainForm::SaveEditorText() { return FSession->SaveEditorText(); }
 bool TMainForm::SettlePendingText() { return FSession->SettlePendingText(); }
-void TMainForm::LoadTitleText() { FSession->LoadTitleText(); }
 void TMainForm::ShowRecordCount() { FSession->ShowRecordCount(); }
 void TMainForm::AttachRichEditChange() { FSession->AttachEditorChange(); }
 void TMainForm::DetachRichEditChange() { FSession->DetachEditorChange(); }

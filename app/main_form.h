@@ -1,8 +1,8 @@
 // The main window: the outline of titles on the left, the current title's text on the right,
-// menus, toolbar, status bar, and the window's side of the library store.
+// menus, toolbar, status bar; it lays them out and wires its parts together.
 //
-// One class, implemented by concern in main_form_*.cc. The window owns one LibraryStore for the
-// whole run; its handlers are thin and translate between the widgets and the store:
+// Implemented by concern in main_form_*.cc, the parts in folders of their own. The library
+// session (library_session/) owns the one LibraryStore of the run and the model over it:
 //   main_form.cc             constructor, event dispatch to the handlers
 //   main_form_layout.cc      panes, splitter, captions, status bar, fonts
 //   main_form_actions.cc     the command table's rows; menus, toolbar and popups built from it
@@ -145,7 +145,6 @@ class TMainForm : public QMainWindow {
   bool StoreOk(const Status& status);
   bool SaveEditorText();
   bool SettlePendingText();
-  void LoadTitleText();
 
   // --- Menu enabling (main_form_menus.cc) -----------------------------------------------------
   void FileMenuItemClick();
