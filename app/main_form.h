@@ -171,20 +171,10 @@ class TMainForm : public QMainWindow {
 
   // Menus and their entries.
   QMenu* EditMenu = nullptr;
-
-  QAction* BackMenuItem = nullptr;
-  QAction* ForwardMenuItem = nullptr;
-
-  QMenu* DatabaseMenu = nullptr;
-  QAction* OpenMenuItem = nullptr;  // hidden, runs nothing
-  QAction* SaveMenuItem = nullptr;
-  QAction* CompressMenuItem = nullptr;
-
   QMenu* HelpMenu = nullptr;
 
   // Toolbar; the buttons are actions of ToolBar.
   QToolBar* ToolBar = nullptr;
-  QAction* SaveToolButton = nullptr;
 
   // Popup menus.
 

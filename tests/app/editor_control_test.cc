@@ -129,7 +129,7 @@ TEST_F(EditorControlTest, Nul_IsRemovedFromPasteDropAndInputMethodText) {
   QApplication::sendEvent(EditorOf(*form), &commit);
   EXPECT_TRUE(EditorText().endsWith(QString::fromUtf8("二三")));
 
-  form->SaveMenuItem->trigger();
+  form->Commands().Entry("library.save")->trigger();
   const std::string stored = StoredText();
   EXPECT_EQ(text::DecodeStored(stored), EditorText()) << "the whole text is stored";
 }
@@ -176,7 +176,7 @@ TEST_F(EditorControlTest, EditingOneLine_LeavesTheBytesOfEveryOtherLineAsTheyWer
     c.edit();
     EXPECT_EQ(ShownLength(),
               int64_t(text::EncodeStored(QString::fromStdString(c.expected)).size()));
-    form->SaveMenuItem->trigger();
+    form->Commands().Entry("library.save")->trigger();
     EXPECT_EQ(text::DecodeStored(StoredText()), QString::fromStdString(c.expected));
     // Back to the original for the next case.
     EditorOf(*form)->document()->undo();
@@ -193,7 +193,7 @@ TEST_F(EditorControlTest, Copy_GivesStructuralCharactersAsThemselvesAndPasteTake
   EXPECT_EQ(QApplication::clipboard()->text(), QString::fromUtf8("h\uFDD0i\nj\u2028k"));
   EditorOf(*form)->moveCursor(QTextCursor::End);
   form->Commands().Entry("edit.paste")->trigger();
-  form->SaveMenuItem->trigger();
+  form->Commands().Entry("library.save")->trigger();
   EXPECT_EQ(text::DecodeStored(StoredText()), QString::fromUtf8("h\uFDD0i\r\nj\u2028kh\uFDD0i\r\nj\u2028k"));
 }
 
@@ -213,7 +213,7 @@ TEST_F(EditorControlTest, StrayBytesNeverPairWithTheirNewNeighbour) {
   PutCaret(4);
   QTest::keyClick(EditorOf(*form), Qt::Key_Delete);
   EXPECT_EQ(EditorText(), "caf" + r + "s");
-  form->SaveMenuItem->trigger();
+  form->Commands().Entry("library.save")->trigger();
   EXPECT_EQ(StoredText(), "caf\x84\x31\xA4\x37s"s);
   EXPECT_EQ(text::StoredToEditor(StoredText()), EditorText());
   EditorOf(*form)->undo();
@@ -234,7 +234,7 @@ TEST_F(EditorControlTest, StrayBytesNeverPairWithTheirNewNeighbour) {
   QApplication::clipboard()->setText(QString(QChar(0xDCB0)) + "A");
   form->Commands().Entry("edit.paste")->trigger();
   EXPECT_EQ(EditorText(), "caf" + stray + " s" + r + r + "A");
-  form->SaveMenuItem->trigger();
+  form->Commands().Entry("library.save")->trigger();
   EXPECT_EQ(text::StoredToEditor(StoredText()), EditorText());
   EXPECT_EQ(StoredText(), "caf\xE9 s\x84\x31\xA4\x37\x84\x31\xA4\x37" "A"s);
 }
