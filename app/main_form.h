@@ -12,8 +12,10 @@
 //   outline_commands/        the title commands, outline undo and moves, the chapter split
 //                            (OutlineCommands)
 //   editor_commands/         the editor's commands and caret status (EditorCommands)
-//   app/file_commands/       the File menu: Append, Import, Export, e-books, Print, Exit
-//   app/window_settings/     settings, the options dialog, the tool bar and status bar toggles
+//   file_commands/           the File menu: Append, Import, Export, e-books, Print, Exit
+//                            (FileCommands)
+//   window_settings/         settings, the options dialog, the tool bar and status bar toggles
+//                            (WindowSettings)
 //   main_form_search.cc      the library search's part and its wiring
 //
 // Life cycle. The constructor builds the widgets and touches no file. The first show runs the
@@ -148,7 +150,6 @@ class TMainForm : public QMainWindow {
 
   // --- Menu enabling (main_form_menus.cc) -----------------------------------------------------
   void FileMenuItemClick();
-  void EditMenuItemClick();
 
   // Places the captions of the two caption panels (main_form_layout.cc).
   void PanelResize();
@@ -170,7 +171,6 @@ class TMainForm : public QMainWindow {
   std::array<QLabel*, 5> StatusPanels{};
 
   // Menus and their entries.
-  QMenu* EditMenu = nullptr;
   QMenu* HelpMenu = nullptr;
 
   // Toolbar; the buttons are actions of ToolBar.

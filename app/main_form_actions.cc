@@ -133,7 +133,6 @@ void TMainForm::CreatePopupMenus() {
 
 // The named entries of the window, for the code that still reaches them by field.
 void TMainForm::NameEntries() {
-  EditMenu = FCommands->Menu("menu.edit");
   HelpMenu = FCommands->Menu("menu.help");
 }
 
