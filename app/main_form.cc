@@ -101,6 +101,7 @@ void TMainForm::ConnectSession() {
   window.setStatusPanel = [this](int panel, const QString& text) { SetStatusPanel(panel, text); };
   window.editorChanged = [this] { RichEditChange(); };
   window.caretMoved = [this] { FEditor->UpdateCaretStatus(); };
+  window.textLoaded = [this](bool hasRecord) { PrintToolButton->setEnabled(hasRecord); };
   window.autoSave = [this] { return FAutoSave; };
   window.loadSettings = [this] { return LoadSettings(); };
   window.saveSettings = [this] { return SaveSettings(); };

@@ -39,7 +39,6 @@ void TMainForm::CreateActions() {
   const char* file = "menu.file";
   const char* edit = "menu.edit";
 
-  table.SetWritable([this] { return !LibraryReadOnly(); });
   table.Add({
       {.id = "file.append", .caption = "添加(&A)", .handler = run(&TMainForm::AppendMenuItemClick),
        .writes = true},

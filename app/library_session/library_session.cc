@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include <QAction>
 #include <QPlainTextEdit>
 #include <QStringList>
 #include <QWidget>
