@@ -10,6 +10,7 @@
 #include <QTest>
 
 #include "app/command_table.h"
+#include "app/file_commands/file_commands.h"
 #include "app/file_dialogs.h"
 #include "app/library_session/library_session.h"
 #include "app/outline_commands/outline_commands.h"
@@ -34,18 +35,18 @@ class MainFormUndoTest : public MainFormOutlineFixture {
   }
   // Opens the Edit menu and chooses the entry, as the user would.
   void Choose(QAction* entry) {
-    form->EditMenuItemClick();
+    form->Commands().Refresh("menu.edit");
     entry->trigger();
     QCoreApplication::processEvents();
   }
   // The Undo and Redo entries as the Edit menu shows them when it opens.
   QString UndoEntry() {
-    form->EditMenuItemClick();
+    form->Commands().Refresh("menu.edit");
     return (form->Commands().Entry("edit.undo")->isEnabled() ? QString() : QStringLiteral("!")) +
            form->Commands().Entry("edit.undo")->text();
   }
   QString RedoEntry() {
-    form->EditMenuItemClick();
+    form->Commands().Refresh("menu.edit");
     return (form->Commands().Entry("edit.redo")->isEnabled() ? QString() : QStringLiteral("!")) +
            form->Commands().Entry("edit.redo")->text();
   }
@@ -266,7 +267,7 @@ TEST_F(MainFormUndoTest, AppendedTitles_AreOneStep) {
   WriteLibrary({{0, "T", "t"}});
   Open();
   OneFileDialog dialogs;
-  form->SetFileDialogs(&dialogs);
+  form->Files().SetFileDialogs(&dialogs);
   for (const char* name : {"x.txt", "y.txt"}) {
     QFile file(FDir.filePath(QString::fromUtf8(name)));
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
@@ -274,7 +275,7 @@ TEST_F(MainFormUndoTest, AppendedTitles_AreOneStep) {
     dialogs.open << file.fileName();
   }
   Select("T");
-  form->AppendMenuItemClick();
+  form->Files().AppendMenuItemClick();
   ASSERT_EQ(Shape(), U("x y T"));
   OutlineOf(*form)->setFocus();
   EXPECT_EQ(UndoEntry(), U("撤消添加(&U)\tCtrl+Z"));
@@ -284,7 +285,7 @@ TEST_F(MainFormUndoTest, AppendedTitles_AreOneStep) {
   EXPECT_EQ(Shape(), U("x y T"));
   Select("y");
   EXPECT_EQ(EditorText(), U("y.txt")) << "the last file's text was stored before the undo";
-  form->SetFileDialogs(nullptr);
+  form->Files().SetFileDialogs(nullptr);
 }
 
 // Alt+E opens the menu from the keyboard, which gives the menu bar the focus while the menu is
@@ -304,10 +305,10 @@ TEST_F(MainFormUndoTest, EditMenuOpenedFromTheKeyboard_UndoesTheSideThatHadTheFo
   const auto chooseFromTheKeyboard = [&](QAction* entry) {
     QTest::keyClick(form.get(), Qt::Key_E, Qt::AltModifier);
     QCoreApplication::processEvents();
-    ASSERT_TRUE(form->EditMenu->isVisible()) << "Alt+E did not open the Edit menu";
+    ASSERT_TRUE(form->Commands().Menu("menu.edit")->isVisible()) << "Alt+E did not open the Edit menu";
     ASSERT_FALSE(EditorOf(*form)->hasFocus());
     entry->trigger();
-    form->EditMenu->hide();
+    form->Commands().Menu("menu.edit")->hide();
     QCoreApplication::processEvents();
   };
   chooseFromTheKeyboard(form->Commands().Entry("edit.undo"));
