@@ -14,6 +14,7 @@
 #include "app/append_progress.h"
 #include "app/error_display.h"
 #include "app/message_boxes.h"
+#include "app/outline_commands/outline_commands.h"
 #include "dialogs/busy_cursor.h"
 #include "dialogs/ebook_export_dialog.h"
 #include "ebook/book_reader.h"
@@ -177,7 +178,7 @@ QModelIndex TMainForm::AppendBookFile(const QString& file, const QModelIndex& be
   const int32_t row = target != nullptr ? outline.Row(target) : outline.ChildCount(nullptr);
   std::vector<Outline::Node*> added;
   {
-    OutlineUndo::Group step(OutlineHistory(), QString::fromUtf8("添加电子书"));
+    OutlineUndo::Group step(FOutline->History(), QString::fromUtf8("添加电子书"));
     FModel->InsertRowsWith(FModel->IndexOf(parent), row, row, [&] {
       ebook::InsertBookTitles(outline, parent, row, {&book}, offsets, &added);
     });
@@ -185,8 +186,8 @@ QModelIndex TMainForm::AppendBookFile(const QString& file, const QModelIndex& be
   }
   const Status status = FStore->SaveOutline();
   if (!status.IsOk() && FStore->IsOpen()) {
-    OutlineHistory().Undo();
-    OutlineHistory().ForgetUndone();
+    FOutline->History().Undo();
+    FOutline->History().ForgetUndone();
     (void)FStore->DropLastAppend();
     StoreOk(status);
     return {};
@@ -219,7 +220,7 @@ void TMainForm::ImportBookFile(const QString& file) {
     const int32_t last = first + int32_t(chapters.size()) - 1;
     std::vector<Outline::Node*> added;
     {
-      OutlineUndo::Group step(OutlineHistory(), QString::fromUtf8("引入电子书"));
+      OutlineUndo::Group step(FOutline->History(), QString::fromUtf8("引入电子书"));
       FModel->InsertRowsWith(FModel->IndexOf(current), first, last, [&] {
         ebook::InsertBookTitles(outline, current, first, chapters, offsets, &added);
       });
@@ -229,8 +230,8 @@ void TMainForm::ImportBookFile(const QString& file) {
     }
     const Status status = FStore->SaveOutline();
     if (!status.IsOk() && FStore->IsOpen()) {
-      OutlineHistory().Undo();
-      OutlineHistory().ForgetUndone();
+      FOutline->History().Undo();
+      FOutline->History().ForgetUndone();
       (void)FStore->DropLastAppend();
     }
     if (!StoreOk(status)) return;

@@ -15,9 +15,11 @@
 #include <QTextCursor>
 
 #include "app/append_progress.h"
+#include "app/editor_commands/editor_commands.h"
 #include "app/error_display.h"
 #include "app/file_dialogs.h"
 #include "app/message_boxes.h"
+#include "app/outline_commands/outline_commands.h"
 #include "app/printing.h"
 #include "dialogs/busy_cursor.h"
 #include "dialogs/song_font.h"
@@ -65,7 +67,7 @@ void TMainForm::AppendMenuItemClick() {
   BusyCursor busy;
   AppendProgress progress(this, int(files.size()));
   // The new titles are one step of the outline's undo history.
-  OutlineUndo::Group undoStep(*FOutlineUndo, QString::fromUtf8("添加"));
+  OutlineUndo::Group undoStep(FOutline->History(), QString::fromUtf8("添加"));
   // The new titles stand in the dialog's order, above the title selected at the start (with
   // none selected, the first goes where a new title goes, the others after it).
   QPersistentModelIndex before = TreeView->CurrentTitle();
@@ -190,7 +192,7 @@ void TMainForm::LoadFileIntoEditor(const QString& fileText, bool undoable) {
   RichEdit->moveCursor(QTextCursor::Start);
   RichEdit->document()->setModified(true);
   RichEditChange();
-  UpdateCaretStatus();
+  FEditor->UpdateCaretStatus();
 }
 
 }  // namespace veltrane

@@ -16,15 +16,16 @@
 #include "app/command_table.h"
 #include "app/file_dialogs.h"
 #include "app/main_form.h"
+#include "app/outline_commands/outline_commands.h"
 #include "dialogs/ebook_export_dialog.h"
 #include "ebook/book_reader.h"
 #include "ebook/html_tokenizer.h"
 #include "library/library_store.h"
 #include "outline/outline_undo.h"
 #include "tests/app/main_form_fixture.h"
+#include "tests/app/window_probe.h"
 #include "text/codepage.h"
 #include "text/gb18030.h"
-#include "tests/app/window_probe.h"
 
 namespace veltrane::testing {
 namespace {
@@ -152,8 +153,8 @@ TEST_F(MainFormEbookTest, AppendedBookBecomesTitlesAndUndoTakesThemBack) {
   EXPECT_EQ(EditorOf(*form)->toPlainText(), U("一\n二"));
   ASSERT_TRUE(form->Commands().Run("library.save"));
   EXPECT_EQ(Tree(), "0 甲=甲文\n0 甲=甲文\n0 网页=一\r\n二\n0 乙=乙文\n");
-  form->OutlineHistory().Undo();  // the page
-  form->OutlineHistory().Undo();  // the book
+  form->OutlinePart().History().Undo();  // the page
+  form->OutlinePart().History().Undo();  // the book
   EXPECT_EQ(Tree(), "0 甲=甲文\n0 乙=乙文\n");
 }
 
