@@ -241,15 +241,15 @@ TEST_F(EditorControlTest, RemovingWholeLines_KeepsTheEndOfTheLineAbove) {
        [this] { QTest::keyClick(EditorOf(*form), Qt::Key_Backspace); }, "A\nC"},
       {"Delete on an empty line", "A\n\rC", 2, 2,
        [this] { QTest::keyClick(EditorOf(*form), Qt::Key_Delete); }, "A\nC"},
-      {"Delete menu on line B", "A\nB\rC", 2, 4, [this] { form->DelMenuItem->trigger(); }, "A\nC"},
-      {"Cut menu on line B", "A\nB\rC", 2, 4, [this] { form->CutMenuItem->trigger(); }, "A\nC"},
+      {"Delete menu on line B", "A\nB\rC", 2, 4, [this] { form->Commands().Entry("edit.delete")->trigger(); }, "A\nC"},
+      {"Cut menu on line B", "A\nB\rC", 2, 4, [this] { form->Commands().Entry("edit.cut")->trigger(); }, "A\nC"},
       {"Delete key on line B", "A\nB\rC", 2, 4,
        [this] { QTest::keyClick(EditorOf(*form), Qt::Key_Delete); }, "A\nC"},
       {"typing over line B", "A\nB\rC", 2, 4, [this] { Type(QStringLiteral("x")); }, "A\nxC"},
       {"paste over line B", "A\nB\rC", 2, 4,
        [this] {
          QApplication::clipboard()->setText(QStringLiteral("p\nq"));
-         form->PasteMenuItem->trigger();
+         form->Commands().Entry("edit.paste")->trigger();
        },
        "A\np\r\nqC"},
   };
