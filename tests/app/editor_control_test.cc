@@ -35,10 +35,17 @@ class EditorControlTest : public MainFormTest {
     EditorOf(*form)->setFocus();
   }
   EditorControl* Editor() const { return static_cast<EditorControl*>(EditorOf(*form)); }
-  void PutCaret(int position) {
+  void PutCaret(int position) { PutSelection(position, position); }
+  void PutSelection(int from, int to) {
     QTextCursor cursor = EditorOf(*form)->textCursor();
-    cursor.setPosition(position);
+    cursor.setPosition(from);
+    cursor.setPosition(to, QTextCursor::KeepAnchor);
     EditorOf(*form)->setTextCursor(cursor);
+  }
+  // Title 0 loaded afresh from its stored text.
+  void ReloadFirst() {
+    Select(1);
+    Select(0);
   }
   // The stored bytes of the current title's record.
   std::string StoredText() const {
@@ -207,12 +214,8 @@ TEST_F(EditorControlTest, Undo_GivesBackTheLineEndsOfTheLinesItRestores) {
   OpenOn({{0, "甲", original}, {0, "乙", "p"}});
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    Select(1);
-    Select(0);
-    QTextCursor cursor = EditorOf(*form)->textCursor();
-    cursor.setPosition(c.from);
-    cursor.setPosition(c.to, QTextCursor::KeepAnchor);
-    EditorOf(*form)->setTextCursor(cursor);
+    ReloadFirst();
+    PutSelection(c.from, c.to);
     QTest::keyClick(EditorOf(*form), c.key, c.modifiers);
     ASSERT_NE(EditorText().toStdString(), "A\nB\nC") << "the edit changed nothing";
     QTest::keyClick(EditorOf(*form), Qt::Key_Z, Qt::ControlModifier);
@@ -257,12 +260,8 @@ TEST_F(EditorControlTest, RemovingWholeLines_KeepsTheEndOfTheLineAbove) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     ASSERT_TRUE(form->Store().SaveTitleText(c.original).IsOk());
-    Select(1);
-    Select(0);
-    QTextCursor cursor = EditorOf(*form)->textCursor();
-    cursor.setPosition(c.from);
-    cursor.setPosition(c.to, QTextCursor::KeepAnchor);
-    EditorOf(*form)->setTextCursor(cursor);
+    ReloadFirst();
+    PutSelection(c.from, c.to);
     c.edit();
     QCoreApplication::processEvents();
     EXPECT_EQ(ShownLength(), int64_t(c.expected.size()));
