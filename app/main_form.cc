@@ -7,7 +7,9 @@
 #include <QShowEvent>
 #include <QTextDocument>
 
+#include "app/command_table.h"
 #include "app/editor_commands/editor_commands.h"
+#include "app/file_commands/file_commands.h"
 #include "app/help_controller.h"
 #include "app/command_table.h"
 #include "app/library_session/library_session.h"
@@ -16,6 +18,7 @@
 #include "app/reading_view/reading_controller.h"
 #include "app/search_controller.h"
 #include "app/stored_length_counter.h"
+#include "app/window_settings/window_settings.h"
 #include "dialogs/bevel_panel.h"
 #include "library/library_store.h"
 #include "outline/title_model.h"
@@ -42,6 +45,7 @@ TMainForm::TMainForm(const std::filesystem::path& libraryBase, MessageBoxes* mes
   CreateLayout();
   CreateActions();
   CreateOutlineCommands();
+  CreateFileCommands();
   CreateLibrarySearch();
   FHelp = new HelpController(this, [this]() -> MessageBoxes& { return *FMessages; });
   FHelp->AddCommands(*FCommands);
@@ -67,7 +71,7 @@ void TMainForm::CreateOutlineCommands() {
       .model = session.Model(),
       .messages = [this]() -> MessageBoxes& { return *FMessages; },
       .libraryOpen = [&session] { return session.LibraryOpen(); },
-      .autoSave = [this] { return FAutoSave; },
+      .autoSave = [this] { return FSettings->AutoSave(); },
       .storeOk = [&session](const Status& status) { return session.StoreOk(status); },
       .saveEditorText = [&session] { return session.SaveEditorText(); },
       .settlePendingText = [&session] { return session.SettlePendingText(); },
@@ -79,6 +83,41 @@ void TMainForm::CreateOutlineCommands() {
   });
   FOutline->AddCommands(*FCommands);
 }
+
+void TMainForm::CreateFileCommands() {
+  FFiles = new FileCommands(
+      *FStore, *FModel,
+      {.frame = this, .editor = RichEdit, .outline = TreeView, .messages = &FMessages,
+       .outlineUndo = [this]() -> OutlineUndo& { return FOutline->History(); },
+       .libraryOpen = [this] { return LibraryOpen(); },
+       .saveEditorText = [this] { return SaveEditorText(); },
+       .settlePendingText = [this] { return SettlePendingText(); },
+       .storeOk = [this](const Status& status) { return StoreOk(status); },
+       .editorStoredText = [this] { return EditorStoredText(); },
+       .detachChange = [this] { DetachRichEditChange(); },
+       .attachChange = [this] { AttachRichEditChange(); },
+       .edited =
+           [this] {
+             RichEditChange();
+             FEditor->UpdateCaretStatus();
+           },
+       .showRecordCount = [this] { ShowRecordCount(); },
+       .titleCaption = [this] { return TitleCaption(); }},
+      this);
+  FFiles->AddCommands(*FCommands);
+  FSettings = new WindowSettings(
+      {.frame = this, .splitter = Splitter, .toolBar = [this] { return ToolBar; },
+       .editor = RichEdit, .outline = TreeView, .reading = FReadingView, .messages = &FMessages,
+       .designedLeftPaneWidth = [this] { return DesignedLeftPaneWidth(); },
+       .editorFontMinimum = EditorCommands::kMinFontSize,
+       .editorFontMaximum = EditorCommands::kMaxFontSize},
+      this);
+  FSettings->AddCommands(*FCommands);
+}
+
+bool TMainForm::AutoSave() const { return FSettings->AutoSave(); }
+
+int TMainForm::LineCount() const { return FSettings->LineCount(); }
 
 void TMainForm::ConnectSignals() {
   connect(TreeView, &TitleView::PopupRequested, this, [this](const QPoint& globalPos) {
@@ -101,10 +140,12 @@ void TMainForm::ConnectSession() {
   window.setStatusPanel = [this](int panel, const QString& text) { SetStatusPanel(panel, text); };
   window.editorChanged = [this] { RichEditChange(); };
   window.caretMoved = [this] { FEditor->UpdateCaretStatus(); };
-  window.textLoaded = [this](bool hasRecord) { PrintToolButton->setEnabled(hasRecord); };
-  window.autoSave = [this] { return FAutoSave; };
-  window.loadSettings = [this] { return LoadSettings(); };
-  window.saveSettings = [this] { return SaveSettings(); };
+  window.textLoaded = [this](bool hasRecord) {
+    FCommands->Entry("file.print", CommandPlace::kToolBar)->setEnabled(hasRecord);
+  };
+  window.autoSave = [this] { return FSettings->AutoSave(); };
+  window.loadSettings = [this] { return FSettings->LoadSettings(); };
+  window.saveSettings = [this] { return FSettings->SaveSettings(); };
   window.startupOver = [this] { FHelp->RemoveSplash(); };
   window.closing = [this] { FHelp->ReleaseHelp(); };
   window.resumeReading = [this] { FReadingView->Resume(); };
@@ -118,7 +159,6 @@ bool TMainForm::LibraryReadOnly() const { return FSession->LibraryReadOnly(); }
 bool TMainForm::StoreOk(const Status& status) { return FSession->StoreOk(status); }
 bool TMainForm::SaveEditorText() { return FSession->SaveEditorText(); }
 bool TMainForm::SettlePendingText() { return FSession->SettlePendingText(); }
-void TMainForm::LoadTitleText() { FSession->LoadTitleText(); }
 void TMainForm::ShowRecordCount() { FSession->ShowRecordCount(); }
 void TMainForm::AttachRichEditChange() { FSession->AttachEditorChange(); }
 void TMainForm::DetachRichEditChange() { FSession->DetachEditorChange(); }
@@ -131,7 +171,7 @@ bool TMainForm::EditorHasText() const { return !RichEdit->document()->isEmpty();
 
 void TMainForm::RichEditChange() {
   SaveToolButton->setEnabled(true);
-  PrintToolButton->setEnabled(EditorHasText());
+  FCommands->Entry("file.print", CommandPlace::kToolBar)->setEnabled(EditorHasText());
 }
 
 void TMainForm::showEvent(QShowEvent* event) {

@@ -24,43 +24,11 @@ namespace {
 constexpr int kToolButtonSize = 23;
 constexpr int kToolBarIndent = 4;
 
-using Key = QKeySequence;
-
 }  // namespace
 
 void TMainForm::CreateActions() {
   FCommands = new CommandTable(this);
   CommandTable& table = *FCommands;
-  auto run = [this](void (TMainForm::*handler)()) { return [this, handler] { (this->*handler)(); }; };
-  // A toolbar button's state, as the editor's changes left it.
-  auto button = [this](const char* id) {
-    return [this, id] { return FCommands->Entry(id, CommandPlace::kToolBar)->isEnabled(); };
-  };
-  const char* file = "menu.file";
-  const char* edit = "menu.edit";
-
-  table.Add({
-      {.id = "file.append", .caption = "添加(&A)", .handler = run(&TMainForm::AppendMenuItemClick),
-       .writes = true},
-      {.id = "file.import", .caption = "引入(&I)...", .key = Key(Qt::CTRL | Qt::Key_I),
-       .handler = run(&TMainForm::ImportMenuItemClick), .keyScope = file, .writes = true},
-      {.id = "file.export", .caption = "导出(&E)...", .handler = run(&TMainForm::ExportMenuItemClick),
-       .enabled = [this] { return EditorHasText(); }},
-      {.id = "file.ebook", .caption = "导出为电子书(&B)...", .key = Key(Qt::CTRL | Qt::SHIFT | Qt::Key_E),
-       .popupCaption = "导出为电子书...", .handler = run(&TMainForm::ExportEbookMenuItemClick),
-       .enabled = [this] { return LibraryOpen() && FStore->CurrentNode() != nullptr; }},
-      {.id = "file.print", .caption = "打印(&P)", .icon = "print", .hint = "打印",
-       .handler = run(&TMainForm::PrintMenuItemClick), .enabled = button("file.print")},
-      {.id = "file.exit", .caption = "退出(&X)", .key = Key(Qt::ALT | Qt::Key_F4), .icon = "exit",
-       .hint = "退出", .handler = run(&TMainForm::ExitMenuItemClick), .keyScope = file},
-
-      {.id = "view.toolbar", .caption = "工具栏(&T)", .handler = run(&TMainForm::ToolsMenuItemClick),
-       .checkable = true},
-      {.id = "view.status_bar", .caption = "状态栏(&S)",
-       .handler = run(&TMainForm::StatusMenuItemClick), .checkable = true},
-      {.id = "view.options", .caption = "选项(&O)...", .handler = run(&TMainForm::OptionsMenuItemClick)},
-
-  });
   FEditor = new EditorCommands(
       {.frame = this, .editor = RichEdit, .messages = FMessages,
        .setStatusPanel = [this](int panel, const QString& text) { SetStatusPanel(panel, text); },
@@ -167,10 +135,7 @@ void TMainForm::CreatePopupMenus() {
 void TMainForm::NameEntries() {
   CommandTable& t = *FCommands;
   const auto tool = CommandPlace::kToolBar;
-  const auto popup = CommandPlace::kPopup;
-  FileMenu = t.Menu("menu.file");
   EditMenu = t.Menu("menu.edit");
-  ViewMenu = t.Menu("menu.view");
   DatabaseMenu = t.Menu("menu.library");
   HelpMenu = t.Menu("menu.help");
   struct Named {
@@ -179,15 +144,10 @@ void TMainForm::NameEntries() {
     CommandPlace place;
   };
   const Named named[] = {
-      {&AppendMenuItem, "file.append", {}}, {&ImportMenuItem, "file.import", {}},
-      {&ExportMenuItem, "file.export", {}}, {&PrintMenuItem, "file.print", {}},
-      {&ExitMenuItem, "file.exit", {}}, {&ToolsMenuItem, "view.toolbar", {}},
-      {&StatusMenuItem, "view.status_bar", {}}, {&OptionsMenuItem, "view.options", {}},
       {&BackMenuItem, "view.back", {}}, {&ForwardMenuItem, "view.forward", {}},
       {&OpenMenuItem, "library.open", {}}, {&SaveMenuItem, "library.save", {}},
       {&CompressMenuItem, "library.compact", {}},
-      {&SaveToolButton, "library.save", tool}, {&PrintToolButton, "file.print", tool},
-      {&ExitToolButton, "file.exit", tool},
+      {&SaveToolButton, "library.save", tool},
   };
   for (const Named& n : named) *n.field = t.Entry(n.id, n.place);
 }

@@ -48,11 +48,11 @@ TEST_F(MainFormMenusTest, MenusHoldTheirEntriesInOrderWithKeys) {
     QMenu* menu;
     const char* entries;
   } cases[] = {
-      {form->FileMenu, "添加(&A)|引入(&I)...\tCtrl+I|导出(&E)...|导出为电子书(&B)...\tCtrl+Shift+E|-|打印(&P)|-|退出(&X)\tAlt+F4"},
+      {form->Commands().Menu("menu.file"), "添加(&A)|引入(&I)...\tCtrl+I|导出(&E)...|导出为电子书(&B)...\tCtrl+Shift+E|-|打印(&P)|-|退出(&X)\tAlt+F4"},
       {form->EditMenu,
        "!撤消(&U)\tCtrl+Z|!重做(&R)\tCtrl+Y|-|剪切(&X)|拷贝(&C)|粘贴(&V)|清除(&D)|全选(&A)|-|查找(&F)...\tCtrl+F|查找下一个\tF3|-|"
        "压缩空格\tF2|合并成段\tCtrl+P|分割段落\tCtrl+Q|-|文本整理(&T)"},
-      {form->ViewMenu,
+      {form->Commands().Menu("menu.view"),
        "工具栏(&T)|状态栏(&S)|字体放大(&B)|字体缩小(&K)|-|后退\tAlt+Left|前进\tAlt+Right|-|阅读模式(&R)\tF11|-|选项(&O)..."},
       {form->Commands().Menu("menu.operate"),
        "新增标题\tF4|新增子标题\tF5|编辑当前标题\tF6|删除当前标题\tF7|-|上移标题\tCtrl+Up|"
@@ -71,8 +71,8 @@ TEST_F(MainFormMenusTest, MenusHoldTheirEntriesInOrderWithKeys) {
        "合并连续空行(&M)|重排段落(&R)\tCtrl+Shift+P|-|段首缩进两格(&I)|删除段首缩进(&U)"},
   };
   for (const auto& c : cases) EXPECT_EQ(Entries(c.menu), QString::fromUtf8(c.entries));
-  EXPECT_TRUE(form->ToolsMenuItem->isChecked());
-  EXPECT_TRUE(form->StatusMenuItem->isChecked());
+  EXPECT_TRUE(form->Commands().Entry("view.toolbar")->isChecked());
+  EXPECT_TRUE(form->Commands().Entry("view.status_bar")->isChecked());
 }
 
 TEST_F(MainFormMenusTest, ToolbarButtonsHaveHintsIconsAndStartingStates) {
@@ -136,20 +136,20 @@ TEST_F(MainFormMenusTest, PrintAndSaveButtons_FollowTheText) {
   WriteLibrary({{0, "甲", "文"}});
   Open();
   Select(0);
-  EXPECT_TRUE(form->PrintToolButton->isEnabled());
+  EXPECT_TRUE(form->Commands().Entry("file.print", CommandPlace::kToolBar)->isEnabled());
   EditorOf(*form)->selectAll();
   QTest::keyClick(EditorOf(*form), Qt::Key_Backspace);
-  EXPECT_FALSE(form->PrintToolButton->isEnabled());
+  EXPECT_FALSE(form->Commands().Entry("file.print", CommandPlace::kToolBar)->isEnabled());
   EXPECT_TRUE(form->SaveToolButton->isEnabled());
   form->FileMenuItemClick();
-  EXPECT_FALSE(form->PrintMenuItem->isEnabled());
-  EXPECT_FALSE(form->ExportMenuItem->isEnabled());
+  EXPECT_FALSE(form->Commands().Entry("file.print")->isEnabled());
+  EXPECT_FALSE(form->Commands().Entry("file.export")->isEnabled());
   EXPECT_TRUE(form->SaveMenuItem->isEnabled());
   Type(QStringLiteral("x"));
-  EXPECT_TRUE(form->PrintToolButton->isEnabled());
+  EXPECT_TRUE(form->Commands().Entry("file.print", CommandPlace::kToolBar)->isEnabled());
   form->FileMenuItemClick();
-  EXPECT_TRUE(form->PrintMenuItem->isEnabled());
-  EXPECT_TRUE(form->ExportMenuItem->isEnabled());
+  EXPECT_TRUE(form->Commands().Entry("file.print")->isEnabled());
+  EXPECT_TRUE(form->Commands().Entry("file.export")->isEnabled());
 }
 
 // The Save entry and Ctrl+S are the Save button's twins: opening the File menu before an edit
@@ -214,15 +214,15 @@ TEST_F(MainFormMenusTest, KeysOfDisabledOrHiddenEntries_AreTakenAndRunNothing) {
 
 TEST_F(MainFormMenusTest, ViewToggles_HideBarsAndFollowWithCheckMarks) {
   Open();
-  form->ToolsMenuItem->trigger();
+  form->Commands().Entry("view.toolbar")->trigger();
   EXPECT_TRUE(ToolBarOf(*form)->isHidden());
-  EXPECT_FALSE(form->ToolsMenuItem->isChecked());
-  form->StatusMenuItem->trigger();
+  EXPECT_FALSE(form->Commands().Entry("view.toolbar")->isChecked());
+  form->Commands().Entry("view.status_bar")->trigger();
   EXPECT_TRUE(form->statusBar()->isHidden());
-  EXPECT_FALSE(form->StatusMenuItem->isChecked());
-  form->ToolsMenuItem->trigger();
+  EXPECT_FALSE(form->Commands().Entry("view.status_bar")->isChecked());
+  form->Commands().Entry("view.toolbar")->trigger();
   EXPECT_FALSE(ToolBarOf(*form)->isHidden());
-  EXPECT_TRUE(form->ToolsMenuItem->isChecked());
+  EXPECT_TRUE(form->Commands().Entry("view.toolbar")->isChecked());
 }
 
 TEST_F(MainFormMenusTest, Exit_ClosesTheWindowAndStoresPendingText) {
@@ -230,7 +230,7 @@ TEST_F(MainFormMenusTest, Exit_ClosesTheWindowAndStoresPendingText) {
   Open();
   Select(0);
   Type(QString::fromUtf8("新"));
-  form->ExitMenuItem->trigger();
+  form->Commands().Entry("file.exit")->trigger();
   EXPECT_FALSE(form->isVisible());
   form.reset();
   Open();

@@ -14,6 +14,7 @@
 
 #include "app/command_table.h"
 #include "app/outline_commands/outline_commands.h"
+#include "app/window_settings/window_settings.h"
 #include "library/library_store.h"
 #include "outline/title_model.h"
 #include "outline/title_view.h"
@@ -328,7 +329,7 @@ TEST_F(MainFormOutlineTest, DeleteTitle_WithChildrenAsksAndCancelKeepsEverything
 TEST_F(MainFormOutlineTest, DeletingTheModifiedCurrentTitle_KeepsItsTypingForUndo) {
   WriteLibrary({{0, "A", "一"}, {0, "B", "二"}, {0, "C", "三"}});
   Open();
-  ASSERT_TRUE(form->AutoSave());
+  ASSERT_TRUE(form->Settings().AutoSave());
   Select("B");
   EditorOf(*form)->moveCursor(QTextCursor::End);
   Type(QString::fromUtf8("未存"));

@@ -10,6 +10,7 @@
 
 #include "app/command_table.h"
 #include "app/library_session/library_session.h"
+#include "app/window_settings/window_settings.h"
 #include "library/env.h"
 #include "library/library_store.h"
 #include "outline/title_model.h"
@@ -86,11 +87,12 @@ TEST_F(MainFormStoreTest, LoadingText_DoesNotCountAsChange) {
   Select(0);
   EXPECT_FALSE(form->EditorModified());
   EXPECT_FALSE(form->SaveToolButton->isEnabled()) << "the change handler ran while loading";
-  EXPECT_TRUE(form->PrintToolButton->isEnabled());
+  EXPECT_TRUE(form->Commands().Entry("file.print", CommandPlace::kToolBar)->isEnabled());
   EXPECT_FALSE(EditorOf(*form)->isReadOnly());
   Select(1);
   EXPECT_FALSE(form->EditorModified());
-  EXPECT_FALSE(form->PrintToolButton->isEnabled()) << "a title without text has nothing to print";
+  EXPECT_FALSE(form->Commands().Entry("file.print", CommandPlace::kToolBar)->isEnabled())
+      << "a title without text has nothing to print";
   EXPECT_EQ(form->StatusPanelText(2), QString::fromUtf8("总长：0"));
   const int64_t dataBefore = FileSize(Paths().data);
   Select(0);
@@ -100,7 +102,7 @@ TEST_F(MainFormStoreTest, LoadingText_DoesNotCountAsChange) {
 TEST_F(MainFormStoreTest, CloseWithAutoSaveOff_StillStoresTheEditorsText) {
   WriteLibrary({{0, "甲", "旧"}, {0, "乙", "别"}});
   Open();
-  form->SetAutoSave(false);
+  form->Settings().SetAutoSave(false);
   Select(0);
   Type(QString::fromUtf8("新"));
   ASSERT_TRUE(Close());
@@ -125,7 +127,7 @@ TEST_F(MainFormStoreTest, SwitchWithAutoSaveOff_AsksWhetherToSaveTheTypedText) {
     SCOPED_TRACE(int(c.answer));
     WriteLibrary({{0, "甲", "旧"}, {0, "乙", "别"}});
     Open();
-    form->SetAutoSave(false);
+    form->Settings().SetAutoSave(false);
     Select(0);
     Type(QString::fromUtf8("新"));
     messages->answer = c.answer;
@@ -296,7 +298,8 @@ void ExpectReadOnlyWindow(MainFormTest& test, TMainForm& form) {
   };
   for (QAction* entry : {form.SaveToolButton, button("title.add"), button("title.add_child"),
                          button("title.edit"), button("title.delete"), button("edit.paste"),
-                         form.AppendMenuItem, form.ImportMenuItem, form.CompressMenuItem}) {
+                         form.Commands().Entry("file.append"), form.Commands().Entry("file.import"),
+                         form.CompressMenuItem}) {
     EXPECT_FALSE(entry->isEnabled()) << entry->text().toStdString();
   }
   EXPECT_TRUE(EditorOf(form)->isReadOnly());
@@ -328,7 +331,7 @@ TEST_F(MainFormStoreTest, BadOutlineLevel_ShowsTheTitlesBeforeItReadOnlyWithThei
   EXPECT_EQ(form->Model()->rowCount(), 1);
   Select(0);
   EXPECT_EQ(EditorText(), QString::fromUtf8("甲的文字"));
-  EXPECT_TRUE(form->PrintToolButton->isEnabled());
+  EXPECT_TRUE(form->Commands().Entry("file.print", CommandPlace::kToolBar)->isEnabled());
   ExpectReadOnlyWindow(*this, *form);
   EXPECT_EQ(EditorText(), QString::fromUtf8("甲的文字"));
   ASSERT_TRUE(Close());

@@ -9,6 +9,7 @@
 
 #include "app/command_table.h"
 #include "app/editor_commands/editor_commands.h"
+#include "app/window_settings/window_settings.h"
 #include "tests/app/main_form_fixture.h"
 #include "tests/app/window_probe.h"
 
@@ -103,7 +104,7 @@ TEST_F(MainFormTransformsTest, EachRoute_ReplacesTheSelectionWithItsTransform) {
     WriteLibrary({{0, "甲", c.text}});
     Open();
     Select(0);
-    form->SetLineCount(c.lineCount);
+    form->Settings().SetLineCount(c.lineCount);
     EditorOf(*form)->setFocus();
     SetSelection(EditorOf(*form), c.anchor, c.position);
     Choose(*form, c.route, c.command);

@@ -10,6 +10,7 @@
 #include <QTest>
 
 #include "app/command_table.h"
+#include "app/file_commands/file_commands.h"
 #include "app/file_dialogs.h"
 #include "app/library_session/library_session.h"
 #include "app/outline_commands/outline_commands.h"
@@ -266,7 +267,7 @@ TEST_F(MainFormUndoTest, AppendedTitles_AreOneStep) {
   WriteLibrary({{0, "T", "t"}});
   Open();
   OneFileDialog dialogs;
-  form->SetFileDialogs(&dialogs);
+  form->Files().SetFileDialogs(&dialogs);
   for (const char* name : {"x.txt", "y.txt"}) {
     QFile file(FDir.filePath(QString::fromUtf8(name)));
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
@@ -274,7 +275,7 @@ TEST_F(MainFormUndoTest, AppendedTitles_AreOneStep) {
     dialogs.open << file.fileName();
   }
   Select("T");
-  form->AppendMenuItemClick();
+  form->Files().AppendMenuItemClick();
   ASSERT_EQ(Shape(), U("x y T"));
   OutlineOf(*form)->setFocus();
   EXPECT_EQ(UndoEntry(), U("撤消添加(&U)\tCtrl+Z"));
@@ -284,7 +285,7 @@ TEST_F(MainFormUndoTest, AppendedTitles_AreOneStep) {
   EXPECT_EQ(Shape(), U("x y T"));
   Select("y");
   EXPECT_EQ(EditorText(), U("y.txt")) << "the last file's text was stored before the undo";
-  form->SetFileDialogs(nullptr);
+  form->Files().SetFileDialogs(nullptr);
 }
 
 // Alt+E opens the menu from the keyboard, which gives the menu bar the focus while the menu is
