@@ -12,8 +12,10 @@
 //   outline_commands/        the title commands, outline undo and moves, the chapter split
 //                            (OutlineCommands)
 //   editor_commands/         the editor's commands and caret status (EditorCommands)
-//   app/file_commands/       the File menu: Append, Import, Export, e-books, Print, Exit
-//   app/window_settings/     settings, the options dialog, the tool bar and status bar toggles
+//   file_commands/           the File menu: Append, Import, Export, e-books, Print, Exit
+//                            (FileCommands)
+//   window_settings/         settings, the options dialog, the tool bar and status bar toggles
+//                            (WindowSettings)
 //   main_form_search.cc      the library search's part and its wiring
 //
 // Life cycle. The constructor builds the widgets and touches no file. The first show runs the
