@@ -150,7 +150,6 @@ class TMainForm : public QMainWindow {
 
   // --- Menu enabling (main_form_menus.cc) -----------------------------------------------------
   void FileMenuItemClick();
-  void EditMenuItemClick();
 
   // Places the captions of the two caption panels (main_form_layout.cc).
   void PanelResize();
@@ -172,7 +171,6 @@ class TMainForm : public QMainWindow {
   std::array<QLabel*, 5> StatusPanels{};
 
   // Menus and their entries.
-  QMenu* EditMenu = nullptr;
 
   QAction* BackMenuItem = nullptr;
   QAction* ForwardMenuItem = nullptr;

@@ -135,7 +135,6 @@ void TMainForm::CreatePopupMenus() {
 void TMainForm::NameEntries() {
   CommandTable& t = *FCommands;
   const auto tool = CommandPlace::kToolBar;
-  EditMenu = t.Menu("menu.edit");
   DatabaseMenu = t.Menu("menu.library");
   HelpMenu = t.Menu("menu.help");
   struct Named {

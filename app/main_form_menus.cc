@@ -9,8 +9,6 @@ namespace veltrane {
 
 void TMainForm::FileMenuItemClick() { FCommands->Refresh("menu.file"); }
 
-void TMainForm::EditMenuItemClick() { FCommands->Refresh("menu.edit"); }
-
 void TMainForm::ViewMenuItemClick() { FCommands->Refresh("menu.view"); }
 
 void TMainForm::DisableEditingEntries() { FCommands->ApplyWritable(); }

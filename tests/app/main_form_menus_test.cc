@@ -49,7 +49,7 @@ TEST_F(MainFormMenusTest, MenusHoldTheirEntriesInOrderWithKeys) {
     const char* entries;
   } cases[] = {
       {form->Commands().Menu("menu.file"), "添加(&A)|引入(&I)...\tCtrl+I|导出(&E)...|导出为电子书(&B)...\tCtrl+Shift+E|-|打印(&P)|-|退出(&X)\tAlt+F4"},
-      {form->EditMenu,
+      {form->Commands().Menu("menu.edit"),
        "!撤消(&U)\tCtrl+Z|!重做(&R)\tCtrl+Y|-|剪切(&X)|拷贝(&C)|粘贴(&V)|清除(&D)|全选(&A)|-|查找(&F)...\tCtrl+F|查找下一个\tF3|-|"
        "压缩空格\tF2|合并成段\tCtrl+P|分割段落\tCtrl+Q|-|文本整理(&T)"},
       {form->Commands().Menu("menu.view"),
@@ -94,13 +94,13 @@ TEST_F(MainFormMenusTest, SelectAll_FollowsTextAndSelection) {
   WriteLibrary({{0, "甲", "两行\r\n文字"}, {0, "乙", ""}});
   Open();
   Select(1);
-  form->EditMenuItemClick();
+  form->Commands().Refresh("menu.edit");
   EXPECT_FALSE(form->Commands().Entry("edit.select_all")->isEnabled()) << "nothing to select in an empty editor";
   Select(0);
-  form->EditMenuItemClick();
+  form->Commands().Refresh("menu.edit");
   EXPECT_TRUE(form->Commands().Entry("edit.select_all")->isEnabled());
   EditorOf(*form)->selectAll();
-  form->EditMenuItemClick();
+  form->Commands().Refresh("menu.edit");
   form->Commands().Refresh("popup.editor");
   EXPECT_FALSE(form->Commands().Entry("edit.select_all")->isEnabled()) << "everything is selected already";
   EXPECT_FALSE(form->Commands().Entry("edit.select_all", CommandPlace::kPopup)->isEnabled());
@@ -110,7 +110,7 @@ TEST_F(MainFormMenusTest, SelectionCommands_FollowTheSelection) {
   WriteLibrary({{0, "甲", "文字"}});
   Open();
   Select(0);
-  form->EditMenuItemClick();
+  form->Commands().Refresh("menu.edit");
   for (QAction* a : {form->Commands().Entry("edit.cut"), form->Commands().Entry("edit.copy"), form->Commands().Entry("edit.delete"),
                      form->Commands().Entry("edit.compress_spaces"), form->Commands().Entry("edit.join_lines")}) {
     EXPECT_FALSE(a->isEnabled()) << a->text().toStdString();
@@ -122,7 +122,7 @@ TEST_F(MainFormMenusTest, SelectionCommands_FollowTheSelection) {
   EditorOf(*form)->setTextCursor(cursor);
   EXPECT_TRUE(form->Commands().Entry("edit.cut", CommandPlace::kToolBar)->isEnabled());
   EXPECT_TRUE(form->Commands().Entry("edit.copy", CommandPlace::kToolBar)->isEnabled());
-  form->EditMenuItemClick();
+  form->Commands().Refresh("menu.edit");
   form->Commands().Refresh("popup.editor");
   for (QAction* a : {form->Commands().Entry("edit.cut"), form->Commands().Entry("edit.copy"), form->Commands().Entry("edit.delete"),
                      form->Commands().Entry("edit.compress_spaces"), form->Commands().Entry("edit.join_lines"), form->Commands().Entry("edit.cut", CommandPlace::kPopup),

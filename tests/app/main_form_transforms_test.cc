@@ -59,7 +59,7 @@ void Choose(TMainForm& form, Route route, const std::string& command) {
                           : Entry{form.Commands().Entry("edit.split_paragraphs"), nullptr, QKeyCombination(Qt::CTRL, Qt::Key_Q)};
   switch (route) {
     case Route::kEditMenu:
-      form.EditMenuItemClick();
+      form.Commands().Refresh("menu.edit");
       ASSERT_TRUE(entry.menu->isEnabled());
       entry.menu->trigger();
       break;

@@ -35,18 +35,18 @@ class MainFormUndoTest : public MainFormOutlineFixture {
   }
   // Opens the Edit menu and chooses the entry, as the user would.
   void Choose(QAction* entry) {
-    form->EditMenuItemClick();
+    form->Commands().Refresh("menu.edit");
     entry->trigger();
     QCoreApplication::processEvents();
   }
   // The Undo and Redo entries as the Edit menu shows them when it opens.
   QString UndoEntry() {
-    form->EditMenuItemClick();
+    form->Commands().Refresh("menu.edit");
     return (form->Commands().Entry("edit.undo")->isEnabled() ? QString() : QStringLiteral("!")) +
            form->Commands().Entry("edit.undo")->text();
   }
   QString RedoEntry() {
-    form->EditMenuItemClick();
+    form->Commands().Refresh("menu.edit");
     return (form->Commands().Entry("edit.redo")->isEnabled() ? QString() : QStringLiteral("!")) +
            form->Commands().Entry("edit.redo")->text();
   }
@@ -305,10 +305,10 @@ TEST_F(MainFormUndoTest, EditMenuOpenedFromTheKeyboard_UndoesTheSideThatHadTheFo
   const auto chooseFromTheKeyboard = [&](QAction* entry) {
     QTest::keyClick(form.get(), Qt::Key_E, Qt::AltModifier);
     QCoreApplication::processEvents();
-    ASSERT_TRUE(form->EditMenu->isVisible()) << "Alt+E did not open the Edit menu";
+    ASSERT_TRUE(form->Commands().Menu("menu.edit")->isVisible()) << "Alt+E did not open the Edit menu";
     ASSERT_FALSE(EditorOf(*form)->hasFocus());
     entry->trigger();
-    form->EditMenu->hide();
+    form->Commands().Menu("menu.edit")->hide();
     QCoreApplication::processEvents();
   };
   chooseFromTheKeyboard(form->Commands().Entry("edit.undo"));
