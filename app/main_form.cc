@@ -115,10 +115,6 @@ void TMainForm::CreateFileCommands() {
   FSettings->AddCommands(*FCommands);
 }
 
-bool TMainForm::AutoSave() const { return FSettings->AutoSave(); }
-
-int TMainForm::LineCount() const { return FSettings->LineCount(); }
-
 void TMainForm::ConnectSignals() {
   connect(TreeView, &TitleView::PopupRequested, this, [this](const QPoint& globalPos) {
     FCommands->Menu("popup.title")->popup(globalPos);

@@ -129,9 +129,6 @@ class TMainForm : public QMainWindow {
   // reads it here: QPlainTextEdit::toPlainText() silently turns U+00A0 into a space.
   QString EditorText() const;
   std::string EditorStoredText() const;
-  // The settings the commands of the other parts follow (app/window_settings/).
-  bool AutoSave() const;
-  int LineCount() const;
 
   // Sets both copies of the title bar caption above the editor.
   void SetTitleCaption(const QString& text);

@@ -16,6 +16,7 @@
 #include "app/library_session/library_session.h"
 #include "app/reading_view/reading_controller.h"
 #include "app/search_controller.h"
+#include "app/window_settings/window_settings.h"
 
 namespace veltrane {
 
@@ -33,7 +34,7 @@ void TMainForm::CreateActions() {
       {.frame = this, .editor = RichEdit, .messages = FMessages,
        .setStatusPanel = [this](int panel, const QString& text) { SetStatusPanel(panel, text); },
        .showTextLength = [this] { ShowTextLength(); },
-       .lineCount = [this] { return LineCount(); },
+       .lineCount = [this] { return FSettings->LineCount(); },
        .followFind = [this](const QString& what, bool found) { return FSearch->FollowFind(what, found); }},
       this);
   FEditor->AddCommands(table);
