@@ -436,8 +436,9 @@ BOOL CALLBACK FindByTitle(HWND window, LPARAM found) {
 
 // Answers the next platform dialog titled title, from a thread of its own (the dialog runs its
 // own message loop on the GUI thread): reads the name box that has the focus, types typed into
-// it unless empty and presses OK. A dialog still open after that is cancelled, so that a test
-// fails instead of waiting for ever.
+// it unless empty and presses OK. A window of that title that is no dialog of the system's (Qt's
+// own, when the platform's could not be made), or a dialog still open after OK, is closed, so
+// that the test fails instead of waiting for ever.
 std::thread AnswerPlatformDialog(const QString& title, const QString& typed, PlatformDialogSeen* seen) {
   const DWORD gui = ::GetCurrentThreadId();
   return std::thread([=] {
@@ -448,6 +449,10 @@ std::thread AnswerPlatformDialog(const QString& title, const QString& typed, Pla
     }
     if (found.window == nullptr) return;
     seen->windowClass = WindowClass(found.window);
+    if (seen->windowClass != QLatin1String("#32770")) {
+      ::PostMessageW(found.window, WM_CLOSE, 0, 0);
+      return;
+    }
     HWND name = nullptr;
     for (int i = 0; i < 50 && name == nullptr; ++i) {
       GUITHREADINFO info{};
@@ -469,7 +474,7 @@ std::thread AnswerPlatformDialog(const QString& title, const QString& typed, Pla
       ::PostMessageW(found.window, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
     }
     for (int i = 0; i < 100 && ::IsWindow(found.window); ++i) ::Sleep(100);
-    if (::IsWindow(found.window)) ::PostMessageW(found.window, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+    if (::IsWindow(found.window)) ::PostMessageW(found.window, WM_CLOSE, 0, 0);
   });
 }
 
