@@ -1,20 +1,26 @@
 #include "app/main_form.h"
 
 #include <QCloseEvent>
-#include <QContextMenuEvent>
 #include <QEvent>
 #include <QMenu>
-#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QShowEvent>
 #include <QTextDocument>
 
+#include "app/command_table.h"
+#include "app/editor_commands/editor_commands.h"
+#include "app/file_commands/file_commands.h"
 #include "app/help_controller.h"
+#include "app/command_table.h"
+#include "app/library_session/library_session.h"
 #include "app/message_boxes.h"
+#include "app/outline_commands/outline_commands.h"
+#include "app/reading_view/reading_controller.h"
+#include "app/search_controller.h"
 #include "app/stored_length_counter.h"
+#include "app/window_settings/window_settings.h"
 #include "dialogs/bevel_panel.h"
 #include "library/library_store.h"
-#include "outline/outline_undo.h"
 #include "outline/title_model.h"
 #include "outline/title_view.h"
 
@@ -25,119 +31,161 @@ namespace veltrane {
 
 TMainForm::TMainForm(const std::filesystem::path& libraryBase, MessageBoxes* messages, Env* env,
                      QWidget* parent)
-    : QMainWindow(parent),
-      FStore(std::make_unique<LibraryStore>(env, LibraryPaths::FromBase(libraryBase))) {
+    : QMainWindow(parent) {
   InitAppResources();
+  FSession = new LibrarySession(env, LibraryPaths::FromBase(libraryBase), this);
+  FStore = &FSession->Store();
+  FModel = FSession->Model();
   if (messages == nullptr) {
     FOwnMessages = std::make_unique<QtMessageBoxes>(this);
     messages = FOwnMessages.get();
   }
   FMessages = messages;
-  FModel = new TitleModel(FStore.get(), this);
 
   CreateLayout();
   CreateActions();
+  CreateOutlineCommands();
+  CreateFileCommands();
   CreateLibrarySearch();
   FHelp = new HelpController(this, [this]() -> MessageBoxes& { return *FMessages; });
   FHelp->AddCommands(*FCommands);
+  FSession->AddCommands(*FCommands);
   CreateMenus();
   CreateToolBar();
   CreatePopupMenus();
   NameEntries();
   ConnectSignals();
-  CreateUndo();
 }
 
-// The model and the widgets go with the QObject tree; the store after them.
+// The outline's commands (their history) go first, then the session (its store and model)
+// with the QObject tree.
 TMainForm::~TMainForm() = default;
 
-void TMainForm::ConnectSignals() {
-  connect(TreeView, &TitleView::CurrentTitleChanged, this, &TMainForm::TreeViewChange);
-  connect(TreeView, &TitleView::TitleEdited, this, &TMainForm::TreeViewEdited);
-  connect(TreeView, &TitleView::DragEnded, this, &TMainForm::TreeViewEndDrag);
-  connect(TreeView, &TitleView::PopupRequested, this,
-          [this](const QPoint& globalPos) { TreeViewPopupMenu->popup(globalPos); });
-  // A changed outline (a title renamed, added, moved, removed, an undo) is something to save:
-  // Save is offered, as after typing.
-  const auto outlineChanged = [this] {
-    if (LibraryOpen()) SaveToolButton->setEnabled(true);
-  };
-  connect(FModel, &QAbstractItemModel::dataChanged, this, outlineChanged);
-  connect(FModel, &QAbstractItemModel::rowsInserted, this, outlineChanged);
-  connect(FModel, &QAbstractItemModel::rowsRemoved, this, outlineChanged);
-  connect(FModel, &QAbstractItemModel::rowsMoved, this, outlineChanged);
-
-  AttachRichEditChange();
-  connect(RichEdit, &QPlainTextEdit::selectionChanged, this, &TMainForm::RichEditSelectionChange);
-  connect(RichEdit, &QWidget::customContextMenuRequested, this,
-          [this](const QPoint& pos) { RichEditPopupMenu->popup(RichEdit->viewport()->mapToGlobal(pos)); });
-  RichEdit->installEventFilter(this);
-  RichEdit->viewport()->installEventFilter(this);
-
-  CreateReadingPlaces();
+void TMainForm::CreateOutlineCommands() {
+  LibrarySession& session = *FSession;
+  FOutline = std::make_unique<OutlineCommands>(OutlineCommands::Window{
+      .frame = this,
+      .outline = TreeView,
+      .editor = RichEdit,
+      .store = &session.Store(),
+      .model = session.Model(),
+      .messages = [this]() -> MessageBoxes& { return *FMessages; },
+      .libraryOpen = [&session] { return session.LibraryOpen(); },
+      .autoSave = [this] { return FSettings->AutoSave(); },
+      .storeOk = [&session](const Status& status) { return session.StoreOk(status); },
+      .saveEditorText = [&session] { return session.SaveEditorText(); },
+      .settlePendingText = [&session] { return session.SettlePendingText(); },
+      .loadTitleText = [&session] { session.LoadTitleText(); },
+      .showRecordCount = [&session] { session.ShowRecordCount(); },
+      .offerSave = [this] {
+        FCommands->Entry("library.save", CommandPlace::kToolBar)->setEnabled(true);
+      },
+  });
+  FOutline->AddCommands(*FCommands);
 }
 
-bool TMainForm::EditorModified() const { return RichEdit->document()->isModified(); }
+void TMainForm::CreateFileCommands() {
+  FFiles = new FileCommands(
+      *FStore, *FModel,
+      {.frame = this, .editor = RichEdit, .outline = TreeView, .messages = &FMessages,
+       .outlineUndo = [this]() -> OutlineUndo& { return FOutline->History(); },
+       .libraryOpen = [this] { return LibraryOpen(); },
+       .saveEditorText = [this] { return SaveEditorText(); },
+       .settlePendingText = [this] { return SettlePendingText(); },
+       .storeOk = [this](const Status& status) { return StoreOk(status); },
+       .editorStoredText = [this] { return EditorStoredText(); },
+       .detachChange = [this] { DetachRichEditChange(); },
+       .attachChange = [this] { AttachRichEditChange(); },
+       .edited =
+           [this] {
+             RichEditChange();
+             FEditor->UpdateCaretStatus();
+           },
+       .showRecordCount = [this] { ShowRecordCount(); },
+       .titleCaption = [this] { return TitleCaption(); }},
+      this);
+  FFiles->AddCommands(*FCommands);
+  FSettings = new WindowSettings(
+      {.frame = this, .splitter = Splitter, .toolBar = [this] { return ToolBar; },
+       .editor = RichEdit, .outline = TreeView, .reading = FReadingView, .messages = &FMessages,
+       .designedLeftPaneWidth = [this] { return DesignedLeftPaneWidth(); },
+       .editorFontMinimum = EditorCommands::kMinFontSize,
+       .editorFontMaximum = EditorCommands::kMaxFontSize},
+      this);
+  FSettings->AddCommands(*FCommands);
+}
+
+void TMainForm::ConnectSignals() {
+  connect(TreeView, &TitleView::PopupRequested, this, [this](const QPoint& globalPos) {
+    FCommands->Menu("popup.title")->popup(globalPos);
+  });
+
+  ConnectSession();
+}
+
+void TMainForm::ConnectSession() {
+  LibrarySession::Window window;
+  window.frame = this;
+  window.caption = QString::fromUtf8(kCaption);
+  window.emptyTitleCaption = QString::fromUtf8(kTitleBarCaption);
+  window.editor = RichEdit;
+  window.outline = TreeView;
+  window.messages = &FMessages;
+  window.textLength = FTextLength;
+  window.setTitleCaption = [this](const QString& text) { SetTitleCaption(text); };
+  window.setStatusPanel = [this](int panel, const QString& text) { SetStatusPanel(panel, text); };
+  window.editorChanged = [this] { RichEditChange(); };
+  window.caretMoved = [this] { FEditor->UpdateCaretStatus(); };
+  window.textLoaded = [this](bool hasRecord) {
+    FCommands->Entry("file.print", CommandPlace::kToolBar)->setEnabled(hasRecord);
+  };
+  window.autoSave = [this] { return FSettings->AutoSave(); };
+  window.loadSettings = [this] { return FSettings->LoadSettings(); };
+  window.saveSettings = [this] { return FSettings->SaveSettings(); };
+  window.startupOver = [this] { FHelp->RemoveSplash(); };
+  window.closing = [this] { FHelp->ReleaseHelp(); };
+  window.resumeReading = [this] { FReadingView->Resume(); };
+  window.beforeCompaction = [this] { FSearch->CancelLibrarySearch(); };
+  FSession->Connect(std::move(window));
+}
+
+bool TMainForm::LibraryOpen() const { return FSession->LibraryOpen(); }
+bool TMainForm::LibraryReadable() const { return FSession->LibraryReadable(); }
+bool TMainForm::LibraryReadOnly() const { return FSession->LibraryReadOnly(); }
+bool TMainForm::StoreOk(const Status& status) { return FSession->StoreOk(status); }
+bool TMainForm::SaveEditorText() { return FSession->SaveEditorText(); }
+bool TMainForm::SettlePendingText() { return FSession->SettlePendingText(); }
+void TMainForm::ShowRecordCount() { FSession->ShowRecordCount(); }
+void TMainForm::AttachRichEditChange() { FSession->AttachEditorChange(); }
+void TMainForm::DetachRichEditChange() { FSession->DetachEditorChange(); }
+std::string TMainForm::EditorStoredText() const { return FSession->EditorStoredText(); }
+bool TMainForm::EditorModified() const { return FSession->EditorModified(); }
 
 QString TMainForm::EditorText() const { return RichEdit->document()->toRawText(); }
 
 bool TMainForm::EditorHasText() const { return !RichEdit->document()->isEmpty(); }
 
+void TMainForm::RichEditChange() {
+  SaveToolButton->setEnabled(true);
+  FCommands->Entry("file.print", CommandPlace::kToolBar)->setEnabled(EditorHasText());
+}
+
 void TMainForm::showEvent(QShowEvent* event) {
   QMainWindow::showEvent(event);
-  if (FFormShown) return;
-  FFormShown = true;
-  FormShow();
+  FSession->WindowShown();
 }
 
 void TMainForm::closeEvent(QCloseEvent* event) {
-  if (FCompacting) {
-    event->ignore();
-    return;
-  }
-  // A title name being typed counts as confirmed, as a click elsewhere would confirm it.
-  if (!FClosed) TreeView->FinishEdit();
-  if (FClosed || FormClose()) {
-    FClosed = true;
+  if (FSession->WindowCloses()) {
     event->accept();
   } else {
     event->ignore();
   }
 }
 
-// The editor's and the panels' events that the handlers of the form answer.
+// The panels' events that the handlers of the form answer (the editor's go to EditorCommands).
 bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == RichEdit) {
-    switch (event->type()) {
-      case QEvent::FocusIn:
-      case QEvent::KeyRelease:
-        UpdateCaretStatus();
-        break;
-      default:
-        break;
-    }
-  } else if (watched == RichEdit->viewport()) {
-    switch (event->type()) {
-      case QEvent::MouseButtonPress:
-        RichEditMouseDown(static_cast<QMouseEvent*>(event));
-        break;
-      case QEvent::MouseMove:
-        RichEditMouseMove(static_cast<QMouseEvent*>(event));
-        break;
-      case QEvent::MouseButtonRelease:
-        RichEditMouseUp(static_cast<QMouseEvent*>(event));
-        break;
-      case QEvent::ContextMenu:
-        // A right click opens the popup on its release unless it scrolled (RichEditMouseUp);
-        // the platform's menu request, which may come with the press, is held back.
-        if (static_cast<QContextMenuEvent*>(event)->reason() == QContextMenuEvent::Mouse) {
-          return true;
-        }
-        break;
-      default:
-        break;
-    }
-  } else if ((watched == Panel3 || watched == Panel4) && event->type() == QEvent::Resize) {
+  if ((watched == Panel3 || watched == Panel4) && event->type() == QEvent::Resize) {
     PanelResize();
   }
   return QMainWindow::eventFilter(watched, event);

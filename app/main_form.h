@@ -1,28 +1,31 @@
 // The main window: the outline of titles on the left, the current title's text on the right,
-// menus, toolbar, status bar, and the window's side of the library store.
+// menus, toolbar, status bar; it lays them out and wires its parts together.
 //
-// One class, implemented by concern in main_form_*.cc. The window owns one LibraryStore for the
-// whole run; its handlers are thin and translate between the widgets and the store:
+// Implemented by concern in main_form_*.cc, the parts in folders of their own. The library
+// session (library_session/) owns the one LibraryStore of the run and the model over it:
 //   main_form.cc             constructor, event dispatch to the handlers
 //   main_form_layout.cc      panes, splitter, captions, status bar, fonts
 //   main_form_actions.cc     the command table's rows; menus, toolbar and popups built from it
 //   main_form_menus.cc       the enabling rules the rows name
-//   main_form_store.cc       start-up, shutdown, title switch, Save, Compact
-//   main_form_view.cc        view toggles, Exit
-//   main_form_outline.cc     title commands
-//   main_form_transforms.cc  selection transforms
-//   main_form_editor.cc      editor commands and caret status
-//   main_form_files.cc       text file commands and printing
-//   main_form_settings.cc    settings and the options dialog
+//   library_session/         the library session: start-up, shutdown, title switch, Save,
+//                            Compact, read-only, reading places, back / forward
+//   outline_commands/        the title commands, outline undo and moves, the chapter split
+//                            (OutlineCommands)
+//   editor_commands/         the editor's commands and caret status (EditorCommands)
+//   file_commands/           the File menu: Append, Import, Export, e-books, Print, Exit
+//                            (FileCommands)
+//   window_settings/         settings, the options dialog, the tool bar and status bar toggles
+//                            (WindowSettings)
 //   main_form_search.cc      the library search's part and its wiring
 //
-// Life cycle. The constructor builds the widgets and touches no file. The first show runs
-// FormShow, which opens the library (LibraryStore::Open); closing runs FormClose. When FormShow
+// Life cycle. The constructor builds the widgets and touches no file. The first show runs the
+// session's FormShow, which opens the library (LibraryStore::Open); closing runs its FormClose
+// (app/library_session/library_session.h). When FormShow
 // fails, the error is shown and the library stays closed: every command that touches the store
 // does nothing, the editor is read-only and the caption says so. A library that can still be
 // read (a damaged outline, a folder that cannot be written, a missing companion file) is then
-// opened read-only instead: shown, searched, exported and printed, never changed
-// (main_form_read_only.cc). When another program holds the
+// opened read-only instead: shown, searched, exported and printed, never changed.
+// When another program holds the
 // library, that is shown and the window closes again without touching anything. When a step of
 // FormClose fails, the error is shown and the window stays open; a further close that fails
 // again asks whether to quit without saving.
@@ -47,7 +50,6 @@
 #include "library/library_store.h"
 #include "library/outline.h"
 #include "library/status.h"
-#include "outline/title_view.h"
 
 class QAction;
 class QDockWidget;
@@ -62,22 +64,22 @@ namespace veltrane {
 
 class BevelPanel;
 class CommandTable;
+class EditorCommands;
 class Env;
-class FileDialogs;
+class FileCommands;
 class HelpController;
+class LibrarySession;
 class LibraryStore;
 class MessageBoxes;
-class OutlineUndo;
+class OutlineCommands;
 class ReadingController;
 class ReadingPlaces;
 class SearchController;
 class ShadowLabel;
 class StoredLengthCounter;
-class TChapterSplitDialog;
-class TEbookExportDialog;
-class TFindDialog;
 class TitleModel;
 class TitleView;
+class WindowSettings;
 
 class TMainForm : public QMainWindow {
   Q_OBJECT
@@ -104,38 +106,29 @@ class TMainForm : public QMainWindow {
 
   // --- Parts ---------------------------------------------------------------------------------
   SearchController& Search() const { return *FSearch; }
+  OutlineCommands& OutlinePart() const { return *FOutline; }
   HelpController& HelpPart() const { return *FHelp; }
+  FileCommands& Files() const { return *FFiles; }
+  WindowSettings& Settings() const { return *FSettings; }
+  EditorCommands& EditorPart() const { return *FEditor; }
+  // The library session: the store, the model, the open / read-only / closing states, the title
+  // switch, Save, Compact, reading places.
+  LibrarySession& Session() const { return *FSession; }
 
   // --- State for the commands ----------------------------------------------------------------
+  // The session's, for the commands still on the form (the parts take them from Session()).
   LibraryStore& Store() const { return *FStore; }
   TitleModel* Model() const { return FModel; }
   MessageBoxes& Messages() const { return *FMessages; }
-  // True from a successful FormShow until FormClose; commands that touch the store do nothing
-  // while it is false.
   bool LibraryOpen() const;
-  // The library is open, for writing or read-only (its titles and texts can be read).
   bool LibraryReadable() const;
-  // The library is open read-only: shown, searched, exported and printed, never changed.
   bool LibraryReadOnly() const;
-  // The library lives in the per-user data folder because the program's own folder cannot be
-  // written: the first start there tells the user where.
-  void SetLibraryFallbackNotice(bool fellBack) { FLibraryFellBack = fellBack; }
-  // The editor's modified flag: the current title's text is not stored yet.
   bool EditorModified() const;
   // The editor's whole text, character for character (no-break spaces and line separators
   // kept; blocks separated by U+2029). Everything that stores, exports or prints the text
   // reads it here: QPlainTextEdit::toPlainText() silently turns U+00A0 into a space.
   QString EditorText() const;
-  // The editor's text in the stored form, each line ending as it was stored (what a save stores).
   std::string EditorStoredText() const;
-  bool AutoSave() const { return FAutoSave; }
-  void SetAutoSave(bool on) { FAutoSave = on; }
-  int LineCount() const { return FLineCount; }
-  void SetLineCount(int width) { FLineCount = width; }
-  // Bounds of the editor's font size in points: the font commands stop there, and a stored size
-  // outside them is taken as the nearest bound.
-  static constexpr int kMinFontSize = 6;
-  static constexpr int kMaxFontSize = 72;
 
   // Sets both copies of the title bar caption above the editor.
   void SetTitleCaption(const QString& text);
@@ -147,156 +140,20 @@ class TMainForm : public QMainWindow {
   void ShowRecordCount();
   void ShowTextLength();
 
-  // Shows a failed store operation and returns status.IsOk(). When the store has closed the
-  // library after the failure (a commit that failed half-way must be recovered by opening the
-  // library again), the window stops editing: the editor turns read-only, the caption says so,
-  // and closing asks before it drops unsaved text. Every command that calls the store should
-  // pass its status through here.
+  // The session's (app/library_session/library_session.h).
   bool StoreOk(const Status& status);
-
-  // Stores the editor's text into the current title (no-op without one) and shows a failure.
-  // On failure the title keeps its old record and the editor its text and modified flag.
   bool SaveEditorText();
-  // Before a step that would replace the editor's unsaved text (a title switch, Append, an undo
-  // that changes the current title's text): with auto-save on the text is stored; with it off
-  // the user is asked "是否保存对“标题”的修改？": 是 stores it (the default), 否 drops it, 取消
-  // stays. True when the step may go on: nothing was pending, it was stored, or dropped.
   bool SettlePendingText();
-
-  // --- Start-up and shutdown (main_form_store.cc) ----------------------------------------------
-  void FormShow();
-  // True when the window may close.
-  bool FormClose();
-
-  // --- The store's window side (main_form_store.cc) --------------------------------------------
-  void TreeViewChange(const QModelIndex& current);
-  void LoadTitleText();
-  void SaveMenuItemClick();
-  void CompressMenuItemClick();
 
   // --- Menu enabling (main_form_menus.cc) -----------------------------------------------------
   void FileMenuItemClick();
-  void EditMenuItemClick();
-  void RichEditPopupMenuPopup();
 
-  // --- View and exit (main_form_view.cc) -------------------------------------------------------
-  void ToolsMenuItemClick();
-  void StatusMenuItemClick();
-  void ExitMenuItemClick();
+  // Places the captions of the two caption panels (main_form_layout.cc).
   void PanelResize();
 
-  // --- Title commands (main_form_outline.cc) ---------------------------------------------------
-  void AddNodeMenuItemClick();
-  void AddSubNodeMenuItemClick();
-  void EditNodeMenuItemClick();
-  void TreeViewEdited(const QModelIndex& index, const QString& text);
-  void DelNodeMenuItemClick();
-  void ExtNodeMenuItemClick();
-  void ExtAllNodeMenuItemClick();
-  void CoalitionNodeMenuItemClick();
-  void CoalitionAllNodeMenuItemClick();
-  void TreeViewEndDrag(bool moved);
 
-  // --- Undo, redo and keyboard moves (main_form_undo.cc) ---------------------------------------
-  void UndoMenuItemClick();
-  void RedoMenuItemClick();
-  // Part of the Edit menu's opening: enables Undo and Redo for the side that has the focus and
-  // names the outline step they would act on.
-  void EnableUndoEntries();
-  // True when Undo and Redo act on the editor's typing (the editor has the focus); otherwise
-  // they act on the outline.
-  bool UndoActsOnEditor() const;
-  OutlineUndo& OutlineHistory() const { return *FOutlineUndo; }
 
-  // --- Selection transforms (main_form_transforms.cc) ------------------------------------------
-  void DelSpaceMenuItemClick();
-  void CoalitionMenuItemClick();
-  void SplitMenuItemClick();
-
-  // --- Clean-up transforms (main_form_cleanup.cc) ---------------------------------------------
-  // On the selection, or on the whole text when nothing is selected; one undo step.
-  void S2TMenuItemClick();
-  void T2SMenuItemClick();
-  void S2TWMenuItemClick();
-  void TW2SMenuItemClick();
-  void HalfWidthMenuItemClick();
-  void FullWidthMenuItemClick();
-  void DelBlankLinesMenuItemClick();
-  void CollapseBlankLinesMenuItemClick();
-  void ReflowMenuItemClick();
-  void IndentParagraphsMenuItemClick();
-  void UnindentParagraphsMenuItemClick();
-  // Enables the clean-up entries: they need an editable title with text.
-  void TidyMenuPopup();
-
-  // --- Splitting a title into chapters (main_form_chapters.cc) ---------------------------------
-  void ChapterSplitMenuItemClick();
-  // Runs on the split's preview dialog just before it is shown modally (tests answer it there).
-  void SetChapterSplitHook(std::function<void(TChapterSplitDialog&)> hook) {
-    FChapterSplitHook = std::move(hook);
-  }
-
-  // --- E-books (main_form_ebook.cc) ------------------------------------------------------------
-  // "导出为电子书": the current title and its descendants as an EPUB book, after the dialog.
-  void ExportEbookMenuItemClick();
-  // Runs on the export dialog just before it is shown modally (tests answer it there).
-  void SetEbookExportHook(std::function<void(TEbookExportDialog&)> hook) {
-    FEbookExportHook = std::move(hook);
-  }
-  // Whether Append and Import read the file as an e-book (.epub, .html, .htm).
-  static bool IsBookFile(const QString& file);
-  // Append of an e-book, as a new title before `before` (invalid: the last top-level title): an
-  // HTML file as one title with its text (in the editor, as a text file's); an EPUB as a title
-  // with a child per chapter, all stored and committed at once. The new title is selected and
-  // returned; invalid when the run stops (an error shown).
-  QModelIndex AppendBookFile(const QString& file, const QModelIndex& before);
-  // Import of an e-book: its text into the editor; an EPUB's chapters become children of the
-  // current title, stored and committed at once.
-  void ImportBookFile(const QString& file);
-
-  // --- Editor commands (main_form_editor.cc) ---------------------------------------------------
-  void UpdateCaretStatus();
-  void RichEditChange();
-  void RichEditSelectionChange();
-  void CutMenuItemClick();
-  void CopyMenuItemClick();
-  void PasteMenuItemClick();
-  void DelMenuItemClick();
-  void SelAllMenuItemClick();
-  void FindMenuItemClick();
-  void FindNextMenuItemClick();
-  void FindDialogFind();
-  void BigFontMenuItemClick();
-  void SmallFontMenuItemClick();
-  void RichEditMouseDown(QMouseEvent* event);
-  void RichEditMouseMove(QMouseEvent* event);
-  void RichEditMouseUp(QMouseEvent* event);
-
-  // --- Text file commands (main_form_files.cc) -------------------------------------------------
-  void AppendMenuItemClick();
-  void ImportMenuItemClick();
-  void ExportMenuItemClick();
-  void PrintMenuItemClick();
-  // The open and save dialogs of these commands. Tests install their own (not owned, must
-  // outlive the form); nullptr goes back to the real ones, made on first use.
-  void SetFileDialogs(FileDialogs* dialogs);
-  FileDialogs& Dialogs();
-
-  // --- Settings (main_form_settings.cc) --------------------------------------------------------
-  // Errors come back for FormShow / FormClose to show.
-  // LoadSettings reads every value that is there, each on its own: one that is missing or of the
-  // wrong type keeps its default; a wrong one is reported (all of them, a line each), which
-  // neither stops the reading nor keeps the library closed. A key with none of the values is a
-  // first run. Settings that cannot be written are reported by SaveSettings only.
-  Status LoadSettings();
-  Status SaveSettings();
-  void OptionsMenuItemClick();
-
-  // --- Back and forward (main_form_reading.cc) ------------------------------------------------
   void ViewMenuItemClick();
-  void BackMenuItemClick();
-  void ForwardMenuItemClick();
-  ReadingPlaces& Reading() const { return *FReading; }
 
   // --- Widgets ---------------------------------------------------------------------------------
   QWidget* Panel1 = nullptr;  // left pane
@@ -308,67 +165,12 @@ class TMainForm : public QMainWindow {
   BevelPanel* Panel4 = nullptr;  // title bar above the editor
   ShadowLabel* TitleLabel = nullptr;  // draws both copies (white under black)
   QPlainTextEdit* RichEdit = nullptr;
-  // The modeless find dialog: made by the first Find (or Find next without a search text), then
-  // kept, hidden between uses.
-  TFindDialog* FindDialog = nullptr;
   std::array<QLabel*, 5> StatusPanels{};
 
   // Menus and their entries.
-  QMenu* FileMenu = nullptr;
-  QAction* AppendMenuItem = nullptr;
-  QAction* ImportMenuItem = nullptr;
-  QAction* ExportMenuItem = nullptr;
-  QAction* PrintMenuItem = nullptr;
-  QAction* ExitMenuItem = nullptr;
 
-  QMenu* EditMenu = nullptr;
-  QAction* UndoMenuItem = nullptr;
-  QAction* RedoMenuItem = nullptr;
-  QAction* CutMenuItem = nullptr;
-  QAction* CopyMenuItem = nullptr;
-  QAction* PasteMenuItem = nullptr;
-  QAction* DelMenuItem = nullptr;
-  QAction* SelAllMenuItem = nullptr;
-  QAction* FindMenuItem = nullptr;
-  QAction* DelSpaceMenuItem = nullptr;
-  QAction* CoalitionMenuItem = nullptr;
-  QAction* SplitMenuItem = nullptr;
-
-  // The clean-up submenu "文本整理" of the Edit menu and the editor's popup.
-  QMenu* TidyMenu = nullptr;
-  QAction* S2TMenuItem = nullptr;
-  QAction* T2SMenuItem = nullptr;
-  QAction* S2TWMenuItem = nullptr;
-  QAction* TW2SMenuItem = nullptr;
-  QAction* HalfWidthMenuItem = nullptr;
-  QAction* FullWidthMenuItem = nullptr;
-  QAction* DelBlankLinesMenuItem = nullptr;
-  QAction* CollapseBlankLinesMenuItem = nullptr;
-  QAction* ReflowMenuItem = nullptr;
-  QAction* IndentParagraphsMenuItem = nullptr;
-  QAction* UnindentParagraphsMenuItem = nullptr;
-
-  QMenu* ViewMenu = nullptr;
-  QAction* ToolsMenuItem = nullptr;
-  QAction* StatusMenuItem = nullptr;
-  QAction* BigFontMenuItem = nullptr;
-  QAction* SmallFontMenuItem = nullptr;
-  QAction* OptionsMenuItem = nullptr;
   QAction* BackMenuItem = nullptr;
   QAction* ForwardMenuItem = nullptr;
-
-  QMenu* OperateMenu = nullptr;
-  QAction* AddNodeMenuItem = nullptr;
-  QAction* AddSubNodeMenuItem = nullptr;
-  QAction* EditNodeMenuItem = nullptr;
-  QAction* DelNodeMenuItem = nullptr;
-  QAction* ExtNodeMenuItem = nullptr;
-  QAction* ExtAllNodeMenuItem = nullptr;
-  QAction* CoalitionNodeMenuItem = nullptr;
-  QAction* CoalitionAllNodeMenuItem = nullptr;
-  QAction* MoveUpMenuItem = nullptr;
-
-  QAction* ChapterSplitMenuItem = nullptr;  // "按章节拆分", also in the title popup
 
   QMenu* DatabaseMenu = nullptr;
   QAction* OpenMenuItem = nullptr;  // hidden, runs nothing
@@ -380,37 +182,8 @@ class TMainForm : public QMainWindow {
   // Toolbar; the buttons are actions of ToolBar.
   QToolBar* ToolBar = nullptr;
   QAction* SaveToolButton = nullptr;
-  QAction* PrintToolButton = nullptr;
-  QAction* CopyToolButton = nullptr;
-  QAction* CutToolButton = nullptr;
-  QAction* PasteToolButton = nullptr;
-  QAction* FindToolButton = nullptr;
-  QAction* AddNodeToolButton = nullptr;
-  QAction* AddSubNodeToolButton = nullptr;
-  QAction* EditNodeToolButton = nullptr;
-  QAction* DelNodeToolButton = nullptr;
-  QAction* BigFontToolButton = nullptr;
-  QAction* SmallFontToolButton = nullptr;
-  QAction* ExtAllToolButton = nullptr;
-  QAction* CoalitionAllToolButton = nullptr;
-  QAction* ExitToolButton = nullptr;
 
   // Popup menus.
-  QMenu* RichEditPopupMenu = nullptr;
-  QAction* CutPopupItem = nullptr;
-  QAction* CopyPopupItem = nullptr;
-  QAction* PastePopupItem = nullptr;
-  QAction* DelPopupItem = nullptr;
-  QAction* SelAllPopupItem = nullptr;
-  QAction* DelSpacePopupItem = nullptr;
-  QAction* CoalitionPopupItem = nullptr;
-
-  QMenu* TreeViewPopupMenu = nullptr;
-  QAction* AddNodePopupItem = nullptr;
-  QAction* AddSubNodePopupItem = nullptr;
-  QAction* DelNodePopupItem = nullptr;
-  QAction* EditNodePopupItem = nullptr;
-  QAction* IndentPopupItem = nullptr;
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -428,98 +201,51 @@ class TMainForm : public QMainWindow {
   void CreateStatusBar();
   void ConnectSignals();
   void CreateShortcuts();
-  // The outline's undo history, the Undo and Redo entries and the keyboard moves.
-  void CreateUndo();
-  void RunOutlineUndo(bool redo);
-  void CreateReadingPlaces();
-  void GoToTitle(Outline::Node* node);
+  // The outline's commands (app/outline_commands/), made with their rows.
+  void CreateOutlineCommands();
+  // Hands the session the window's widgets and the callbacks of the other parts.
+  void ConnectSession();
 
   // Points the named entry fields at the table's entries.
   void NameEntries();
-  // Enable rules and captions of the command table's rows.
-  bool UndoEntryEnabled(bool redo) const;
-  QString UndoEntryCaption(bool redo) const;
-  bool CanWalkHistory(bool forward) const;
-  // Moves the selected title; a move marks the outline changed as a drag does.
-  void MoveCurrentTitle(TitleView::Move move);
-
-  // Shows or hides a bar; the View menu's check mark follows (main_form_view.cc).
-  void ShowToolBar(bool visible);
-  void ShowStatusBar(bool visible);
 
   // Text length as the enabling rules see it: 0 for an empty editor.
   bool EditorHasText() const;
+  // The editor's change handler: Save is offered, Print when there is text.
+  void RichEditChange();
 
-  // FormShow failed: the store stays closed and the editor read-only; the caption says so.
-  void RefuseLibrary();
-  // --- A library that can only be read (main_form_read_only.cc) --------------------------------
-  // Why the window shows a library read-only, for the caption.
-  static QString ReadOnlyReason(LibraryStore::OpenFailure failure);
-  // The titles and texts are shown; every command that would change the library is disabled.
-  void ShowLibraryReadOnly(const QString& reason);
-  // Disables them again (after a menu opened or the selection changed, which enable entries).
+  // Disables the entries that would change a read-only library again (after a menu opened or
+  // the selection changed, which enable entries).
   void DisableEditingEntries();
-  QString FReadOnlyReason;
-  // Puts the editor text of the current title into the editor, with RichEditChange detached.
-  void ShowText(const QString& text);
+  // The session's: the change handler is detached while a text is loaded.
   void AttachRichEditChange();
   void DetachRichEditChange();
-  // The title switch could not store the previous title's text: select that title again.
-  void ReturnToCurrentTitle();
-  // Puts a loaded text file into the editor as the user's edit: the change handler runs and the
-  // text is marked unsaved; undoable: one Undo brings the text it replaced back
-  // (main_form_files.cc).
-  void LoadFileIntoEditor(const QString& text, bool undoable);
 
   CommandTable* FCommands = nullptr;
-  std::unique_ptr<LibraryStore> FStore;
-  // Declared after the store: goes before it, while the titles it holds still exist.
-  std::unique_ptr<OutlineUndo> FOutlineUndo;
-  // The side Undo and Redo act on, as of the Edit menu's opening (the menu bar may hold the
-  // focus while its menu is open).
-  bool FUndoOnEditor = false;
-  TitleModel* FModel = nullptr;
+  // Made first, so that its store goes after the members below (the outline's history holds
+  // titles) and before the rest of the QObject tree.
+  LibrarySession* FSession = nullptr;
+  LibraryStore* FStore = nullptr;  // the session's
+  TitleModel* FModel = nullptr;    // the session's
+  std::unique_ptr<OutlineCommands> FOutline;
   std::unique_ptr<MessageBoxes> FOwnMessages;
   MessageBoxes* FMessages = nullptr;
   StoredLengthCounter* FTextLength = nullptr;
-  ReadingPlaces* FReading = nullptr;
   ReadingController* FReadingView = nullptr;  // the reading view (app/reading_view/)
-  FileDialogs* FFileDialogs = nullptr;  // the real ones are children of the form
-  QMetaObject::Connection FRichEditChangeConnection;
 
-  bool FAutoSave = true;
-  int FLineCount = 70;
-  // Right-button drag scrolling of the editor.
-  bool FDragScrolling = false;
-  bool FDragScrolled = false;
-  int FDragLastY = 0;
 
-  bool FLibraryOpen = false;
-  bool FLibraryFellBack = false;
-  bool FFormShown = false;
-  // Another program holds the library: nothing was opened and the window closes.
-  bool FLibraryBusy = false;
-  bool FCloseFailed = false;
-  // The first run could not mark the settings key as the program's: the close writes it too.
-  bool FSettingsDefaultPending = false;
-  // The store closed the library after a failed commit.
-  bool FStoreLost = false;
-  bool FClosed = false;
-  // The window cannot close while the data file is being rewritten.
-  bool FCompacting = false;
-  // Set while the title switch re-selects the title whose text it could not store.
-  bool FReturningToCurrent = false;
 
   HelpController* FHelp = nullptr;
-  std::function<void(TChapterSplitDialog&)> FChapterSplitHook;
-  QString FChapterPattern;  // the user's heading pattern, kept for the run
-  std::function<void(TEbookExportDialog&)> FEbookExportHook;
-  QString FEbookAuthor;  // the last book's author, kept for the run
-  QString FEbookFolder;  // where the last book went
+  EditorCommands* FEditor = nullptr;  // app/editor_commands/, made with its rows
 
   // The library search (app/search_controller.h), made with its rows.
   void CreateLibrarySearch();
   SearchController* FSearch = nullptr;
+  // The file commands (app/file_commands/) and the settings (app/window_settings/), made with
+  // their rows.
+  void CreateFileCommands();
+  FileCommands* FFiles = nullptr;
+  WindowSettings* FSettings = nullptr;
 };
 
 }  // namespace veltrane

@@ -9,7 +9,10 @@
 #include <QFile>
 #include <QPlainTextEdit>
 
+#include "app/editor_commands/editor_commands.h"
+#include "app/file_commands/file_commands.h"
 #include "app/file_dialogs.h"
+#include "app/library_session/library_session.h"
 #include "dialogs/busy_cursor.h"
 #include "tests/app/main_form_fixture.h"
 #include "tests/app/window_probe.h"
@@ -65,7 +68,7 @@ class MainFormBusyCursorTest : public MainFormTest {
     FBoxes = boxes.get();
     messages = std::move(boxes);
     form = OpenForm(messages.get(), &FEnv);
-    form->SetFileDialogs(&FDialogs);
+    form->Files().SetFileDialogs(&FDialogs);
   }
 
   CursorNotingEnv FEnv;
@@ -90,20 +93,21 @@ TEST_F(MainFormBusyCursorTest, LongerOperationsShowTheBusyCursorAndPutItBack) {
     Watch watch;
   } cases[] = {
       {"Save", [this](TMainForm&) { Select(0); Type("a"); },
-       [](TMainForm& f) { f.SaveMenuItemClick(); }, Watch::kStore},
+       [](TMainForm& f) { f.Session().SaveMenuItemClick(); }, Watch::kStore},
       {"title switch", [this](TMainForm&) { Select(0); Type("a"); }, [this](TMainForm&) { Select(1); },
        Watch::kStore},
-      {"Compact", [](TMainForm&) {}, [](TMainForm& f) { f.CompressMenuItemClick(); },
+      {"Compact", [](TMainForm&) {}, [](TMainForm& f) { f.Session().CompressMenuItemClick(); },
        Watch::kStore},
       {"close", [this](TMainForm&) { Select(0); Type("a"); }, [](TMainForm& f) { f.close(); },
        Watch::kStore},
-      {"Append", [this](TMainForm&) { Select(0); }, [](TMainForm& f) { f.AppendMenuItemClick(); },
+      {"Append", [this](TMainForm&) { Select(0); }, [](TMainForm& f) { f.Files().AppendMenuItemClick(); },
        Watch::kEditor},
-      {"Import", [this](TMainForm&) { Select(0); }, [](TMainForm& f) { f.ImportMenuItemClick(); },
+      {"Import", [this](TMainForm&) { Select(0); }, [](TMainForm& f) { f.Files().ImportMenuItemClick(); },
        Watch::kEditor},
       {"Split", [this](TMainForm& f) { Select(0); EditorOf(f)->selectAll(); },
-       [](TMainForm& f) { f.SplitMenuItemClick(); }, Watch::kEditor},
-      {"Export", [this](TMainForm&) { Select(0); }, [](TMainForm& f) { f.ExportMenuItemClick(); },
+       [](TMainForm& f) { f.EditorPart().SplitMenuItemClick(); }, Watch::kEditor},
+      {"Export", [this](TMainForm&) { Select(0); },
+       [](TMainForm& f) { f.Files().ExportMenuItemClick(); },
        Watch::kError},
   };
   for (const auto& c : cases) {

@@ -11,12 +11,14 @@
 #include <QToolBar>
 #include <QWidgetAction>
 
+#include "app/command_table.h"
+#include "app/editor_commands/editor_commands.h"
 #include "library/library_store.h"
 #include "outline/title_model.h"
-#include "text/codepage.h"
 #include "outline/title_view.h"
 #include "tests/app/main_form_fixture.h"
 #include "tests/app/window_probe.h"
+#include "text/codepage.h"
 
 namespace veltrane::testing {
 namespace {
@@ -46,31 +48,31 @@ TEST_F(MainFormMenusTest, MenusHoldTheirEntriesInOrderWithKeys) {
     QMenu* menu;
     const char* entries;
   } cases[] = {
-      {form->FileMenu, "添加(&A)|引入(&I)...\tCtrl+I|导出(&E)...|导出为电子书(&B)...\tCtrl+Shift+E|-|打印(&P)|-|退出(&X)\tAlt+F4"},
-      {form->EditMenu,
+      {form->Commands().Menu("menu.file"), "添加(&A)|引入(&I)...\tCtrl+I|导出(&E)...|导出为电子书(&B)...\tCtrl+Shift+E|-|打印(&P)|-|退出(&X)\tAlt+F4"},
+      {form->Commands().Menu("menu.edit"),
        "!撤消(&U)\tCtrl+Z|!重做(&R)\tCtrl+Y|-|剪切(&X)|拷贝(&C)|粘贴(&V)|清除(&D)|全选(&A)|-|查找(&F)...\tCtrl+F|查找下一个\tF3|-|"
        "压缩空格\tF2|合并成段\tCtrl+P|分割段落\tCtrl+Q|-|文本整理(&T)"},
-      {form->ViewMenu,
+      {form->Commands().Menu("menu.view"),
        "工具栏(&T)|状态栏(&S)|字体放大(&B)|字体缩小(&K)|-|后退\tAlt+Left|前进\tAlt+Right|-|阅读模式(&R)\tF11|-|选项(&O)..."},
-      {form->OperateMenu,
+      {form->Commands().Menu("menu.operate"),
        "新增标题\tF4|新增子标题\tF5|编辑当前标题\tF6|删除当前标题\tF7|-|上移标题\tCtrl+Up|"
        "下移标题\tCtrl+Down|左移标题\tCtrl+Left|右移标题\tCtrl+Right|-|展开当前标题|"
        "展开所有标题|合并当前标题|合并所有标题|-|按章节拆分...\tCtrl+Shift+D"},
       {form->DatabaseMenu, "![打开(&O)\tCtrl+O]|!保存(&S)\tCtrl+S|压缩(&C)|!导出成HTML...|-|"
                            "在资料库中查找\tCtrl+Shift+F|下一个查找结果\tCtrl+F3"},
       {form->HelpMenu, "使用说明...\tF1|-|关于...(&A)|关于Merrowby"},
-      {form->RichEditPopupMenu, "剪切|复制|粘贴|清除|全选|-|压缩空格|合并成段|-|文本整理(&T)"},
-      {form->TreeViewPopupMenu, "新增标题|新增子标题|-|删除标题|编辑标题|-|按章节拆分...|导出为电子书...|-|"
+      {form->Commands().Menu("popup.editor"), "剪切|复制|粘贴|清除|全选|-|压缩空格|合并成段|-|文本整理(&T)"},
+      {form->Commands().Menu("popup.title"), "新增标题|新增子标题|-|删除标题|编辑标题|-|按章节拆分...|导出为电子书...|-|"
                                   "上移标题\tCtrl+Up|下移标题\tCtrl+Down|左移标题\tCtrl+Left|"
                                   "右移标题\tCtrl+Right"},
-      {form->TidyMenu,
+      {form->Commands().Menu("menu.tidy"),
        "简体 → 繁體(&F)\tCtrl+Shift+T|繁體 → 简体(&J)\tCtrl+Shift+J|简体 → 繁體（台湾用字）(&W)|"
        "繁體（台湾用字）→ 简体(&Y)|-|全角 → 半角(&B)\tCtrl+Shift+H|半角 → 全角(&Q)|-|删除空行(&D)|"
        "合并连续空行(&M)|重排段落(&R)\tCtrl+Shift+P|-|段首缩进两格(&I)|删除段首缩进(&U)"},
   };
   for (const auto& c : cases) EXPECT_EQ(Entries(c.menu), QString::fromUtf8(c.entries));
-  EXPECT_TRUE(form->ToolsMenuItem->isChecked());
-  EXPECT_TRUE(form->StatusMenuItem->isChecked());
+  EXPECT_TRUE(form->Commands().Entry("view.toolbar")->isChecked());
+  EXPECT_TRUE(form->Commands().Entry("view.status_bar")->isChecked());
 }
 
 TEST_F(MainFormMenusTest, ToolbarButtonsHaveHintsIconsAndStartingStates) {
@@ -92,40 +94,40 @@ TEST_F(MainFormMenusTest, SelectAll_FollowsTextAndSelection) {
   WriteLibrary({{0, "甲", "两行\r\n文字"}, {0, "乙", ""}});
   Open();
   Select(1);
-  form->EditMenuItemClick();
-  EXPECT_FALSE(form->SelAllMenuItem->isEnabled()) << "nothing to select in an empty editor";
+  form->Commands().Refresh("menu.edit");
+  EXPECT_FALSE(form->Commands().Entry("edit.select_all")->isEnabled()) << "nothing to select in an empty editor";
   Select(0);
-  form->EditMenuItemClick();
-  EXPECT_TRUE(form->SelAllMenuItem->isEnabled());
+  form->Commands().Refresh("menu.edit");
+  EXPECT_TRUE(form->Commands().Entry("edit.select_all")->isEnabled());
   EditorOf(*form)->selectAll();
-  form->EditMenuItemClick();
-  form->RichEditPopupMenuPopup();
-  EXPECT_FALSE(form->SelAllMenuItem->isEnabled()) << "everything is selected already";
-  EXPECT_FALSE(form->SelAllPopupItem->isEnabled());
+  form->Commands().Refresh("menu.edit");
+  form->Commands().Refresh("popup.editor");
+  EXPECT_FALSE(form->Commands().Entry("edit.select_all")->isEnabled()) << "everything is selected already";
+  EXPECT_FALSE(form->Commands().Entry("edit.select_all", CommandPlace::kPopup)->isEnabled());
 }
 
-TEST_F(MainFormMenusTest, SelectionCommands_FollowTheCutButton) {
+TEST_F(MainFormMenusTest, SelectionCommands_FollowTheSelection) {
   WriteLibrary({{0, "甲", "文字"}});
   Open();
   Select(0);
-  form->EditMenuItemClick();
-  for (QAction* a : {form->CutMenuItem, form->CopyMenuItem, form->DelMenuItem,
-                     form->DelSpaceMenuItem, form->CoalitionMenuItem}) {
+  form->Commands().Refresh("menu.edit");
+  for (QAction* a : {form->Commands().Entry("edit.cut"), form->Commands().Entry("edit.copy"), form->Commands().Entry("edit.delete"),
+                     form->Commands().Entry("edit.compress_spaces"), form->Commands().Entry("edit.join_lines")}) {
     EXPECT_FALSE(a->isEnabled()) << a->text().toStdString();
   }
-  EXPECT_TRUE(form->PasteMenuItem->isEnabled());
-  EXPECT_TRUE(form->SplitMenuItem->isEnabled());
+  EXPECT_TRUE(form->Commands().Entry("edit.paste")->isEnabled());
+  EXPECT_TRUE(form->Commands().Entry("edit.split_paragraphs")->isEnabled());
   QTextCursor cursor = EditorOf(*form)->textCursor();
   cursor.setPosition(1, QTextCursor::KeepAnchor);
   EditorOf(*form)->setTextCursor(cursor);
-  EXPECT_TRUE(form->CutToolButton->isEnabled());
-  EXPECT_TRUE(form->CopyToolButton->isEnabled());
-  form->EditMenuItemClick();
-  form->RichEditPopupMenuPopup();
-  for (QAction* a : {form->CutMenuItem, form->CopyMenuItem, form->DelMenuItem,
-                     form->DelSpaceMenuItem, form->CoalitionMenuItem, form->CutPopupItem,
-                     form->CopyPopupItem, form->DelPopupItem, form->DelSpacePopupItem,
-                     form->CoalitionPopupItem}) {
+  EXPECT_TRUE(form->Commands().Entry("edit.cut", CommandPlace::kToolBar)->isEnabled());
+  EXPECT_TRUE(form->Commands().Entry("edit.copy", CommandPlace::kToolBar)->isEnabled());
+  form->Commands().Refresh("menu.edit");
+  form->Commands().Refresh("popup.editor");
+  for (QAction* a : {form->Commands().Entry("edit.cut"), form->Commands().Entry("edit.copy"), form->Commands().Entry("edit.delete"),
+                     form->Commands().Entry("edit.compress_spaces"), form->Commands().Entry("edit.join_lines"), form->Commands().Entry("edit.cut", CommandPlace::kPopup),
+                     form->Commands().Entry("edit.copy", CommandPlace::kPopup), form->Commands().Entry("edit.delete", CommandPlace::kPopup), form->Commands().Entry("edit.compress_spaces", CommandPlace::kPopup),
+                     form->Commands().Entry("edit.join_lines", CommandPlace::kPopup)}) {
     EXPECT_TRUE(a->isEnabled()) << a->text().toStdString();
   }
 }
@@ -134,20 +136,20 @@ TEST_F(MainFormMenusTest, PrintAndSaveButtons_FollowTheText) {
   WriteLibrary({{0, "甲", "文"}});
   Open();
   Select(0);
-  EXPECT_TRUE(form->PrintToolButton->isEnabled());
+  EXPECT_TRUE(form->Commands().Entry("file.print", CommandPlace::kToolBar)->isEnabled());
   EditorOf(*form)->selectAll();
   QTest::keyClick(EditorOf(*form), Qt::Key_Backspace);
-  EXPECT_FALSE(form->PrintToolButton->isEnabled());
+  EXPECT_FALSE(form->Commands().Entry("file.print", CommandPlace::kToolBar)->isEnabled());
   EXPECT_TRUE(form->SaveToolButton->isEnabled());
   form->FileMenuItemClick();
-  EXPECT_FALSE(form->PrintMenuItem->isEnabled());
-  EXPECT_FALSE(form->ExportMenuItem->isEnabled());
+  EXPECT_FALSE(form->Commands().Entry("file.print")->isEnabled());
+  EXPECT_FALSE(form->Commands().Entry("file.export")->isEnabled());
   EXPECT_TRUE(form->SaveMenuItem->isEnabled());
   Type(QStringLiteral("x"));
-  EXPECT_TRUE(form->PrintToolButton->isEnabled());
+  EXPECT_TRUE(form->Commands().Entry("file.print", CommandPlace::kToolBar)->isEnabled());
   form->FileMenuItemClick();
-  EXPECT_TRUE(form->PrintMenuItem->isEnabled());
-  EXPECT_TRUE(form->ExportMenuItem->isEnabled());
+  EXPECT_TRUE(form->Commands().Entry("file.print")->isEnabled());
+  EXPECT_TRUE(form->Commands().Entry("file.export")->isEnabled());
 }
 
 // The Save entry and Ctrl+S are the Save button's twins: opening the File menu before an edit
@@ -172,7 +174,7 @@ TEST_F(MainFormMenusTest, SaveEntryAndCtrlS_FollowTheSaveButtonAtAllTimes) {
   form->FileMenuItemClick();
   EXPECT_FALSE(form->SaveMenuItem->isEnabled());
   OutlineOf(*form)->setFocus();
-  form->EditNodeMenuItem->trigger();
+  form->Commands().Entry("title.edit")->trigger();
   QLineEdit* label = nullptr;
   for (QLineEdit* editor : OutlineOf(*form)->viewport()->findChildren<QLineEdit*>()) {
     if (editor->isVisible()) label = editor;
@@ -193,7 +195,7 @@ TEST_F(MainFormMenusTest, KeysOfDisabledOrHiddenEntries_AreTakenAndRunNothing) {
   WriteLibrary({{0, "甲", "文字"}});
   Open();
   Select(0);
-  QSignalSpy compress(form->DelSpaceMenuItem, &QAction::triggered);
+  QSignalSpy compress(form->Commands().Entry("edit.compress_spaces"), &QAction::triggered);
   QSignalSpy open(form->OpenMenuItem, &QAction::triggered);
 
   OutlineOf(*form)->setFocus();
@@ -212,15 +214,15 @@ TEST_F(MainFormMenusTest, KeysOfDisabledOrHiddenEntries_AreTakenAndRunNothing) {
 
 TEST_F(MainFormMenusTest, ViewToggles_HideBarsAndFollowWithCheckMarks) {
   Open();
-  form->ToolsMenuItem->trigger();
+  form->Commands().Entry("view.toolbar")->trigger();
   EXPECT_TRUE(ToolBarOf(*form)->isHidden());
-  EXPECT_FALSE(form->ToolsMenuItem->isChecked());
-  form->StatusMenuItem->trigger();
+  EXPECT_FALSE(form->Commands().Entry("view.toolbar")->isChecked());
+  form->Commands().Entry("view.status_bar")->trigger();
   EXPECT_TRUE(form->statusBar()->isHidden());
-  EXPECT_FALSE(form->StatusMenuItem->isChecked());
-  form->ToolsMenuItem->trigger();
+  EXPECT_FALSE(form->Commands().Entry("view.status_bar")->isChecked());
+  form->Commands().Entry("view.toolbar")->trigger();
   EXPECT_FALSE(ToolBarOf(*form)->isHidden());
-  EXPECT_TRUE(form->ToolsMenuItem->isChecked());
+  EXPECT_TRUE(form->Commands().Entry("view.toolbar")->isChecked());
 }
 
 TEST_F(MainFormMenusTest, Exit_ClosesTheWindowAndStoresPendingText) {
@@ -228,7 +230,7 @@ TEST_F(MainFormMenusTest, Exit_ClosesTheWindowAndStoresPendingText) {
   Open();
   Select(0);
   Type(QString::fromUtf8("新"));
-  form->ExitMenuItem->trigger();
+  form->Commands().Entry("file.exit")->trigger();
   EXPECT_FALSE(form->isVisible());
   form.reset();
   Open();
@@ -241,7 +243,7 @@ TEST_F(MainFormMenusTest, CaretStatus_ShowsLineColumnAndStoredLength) {
   Open();
   Select(0);
   EditorOf(*form)->setFocus();
-  form->UpdateCaretStatus();
+  form->EditorPart().UpdateCaretStatus();
   EXPECT_EQ(form->StatusPanelText(0), QString::fromUtf8("行：1"));
   EXPECT_EQ(form->StatusPanelText(1), QString::fromUtf8("列：1"));
   EditorOf(*form)->moveCursor(QTextCursor::End);

@@ -9,14 +9,16 @@
 #include <fstream>
 #include <vector>
 
+#include "app/command_table.h"
+#include "app/library_session/library_session.h"
 #include "app/reading_places.h"
 #include "library/library_store.h"
 #include "library/reading_positions.h"
 #include "outline/title_model.h"
 #include "outline/title_view.h"
-#include "text/codepage.h"
 #include "tests/app/main_form_fixture.h"
 #include "tests/app/window_probe.h"
+#include "text/codepage.h"
 
 namespace veltrane::testing {
 namespace {
@@ -98,7 +100,7 @@ TEST_F(MainFormReadingTest, PlaceKeptThroughTitlesAddedAndMovedAbove) {
   Select(2);
   // A new title before the book, then the last title moved to the very top.
   Select(0);
-  form->AddNodeMenuItem->trigger();
+  form->Commands().Entry("title.add")->trigger();
   ASSERT_TRUE(form->Model()->MoveTitleBefore(form->Model()->IndexOf(Node(3)), form->Model()->IndexOf(Node(0))));
   form->Store().MarkOutlineChanged();
   Reopen();
@@ -228,13 +230,13 @@ TEST_F(MainFormReadingTest, BackAndForwardWalkTheTitlesShownAndSkipDeletedOnes) 
   Select(1);
   Outline::Node* two = form->Store().CurrentNode();
   OutlineOf(*form)->setFocus();
-  form->DelNodeMenuItem->trigger();
+  form->Commands().Entry("title.delete")->trigger();
   ASSERT_EQ(form->Store().GetOutline().Count(), 3);
-  const std::vector<Outline::Node*>& entries = form->Reading().History().Entries();
+  const std::vector<Outline::Node*>& entries = form->Session().Reading().History().Entries();
   EXPECT_EQ(std::count(entries.begin(), entries.end(), two), 0);
   EXPECT_GE(entries.size(), 2u);
   // Walking back from the last title shown reaches only titles that exist.
-  while (form->Reading().History().CanGoBack()) {
+  while (form->Session().Reading().History().CanGoBack()) {
     key(Qt::Key_Left);
     ASSERT_NE(form->Store().CurrentNode(), nullptr);
   }

@@ -8,6 +8,9 @@
 
 #include <QAction>
 
+#include "app/command_table.h"
+#include "app/library_session/library_session.h"
+#include "app/window_settings/window_settings.h"
 #include "library/env.h"
 #include "library/library_store.h"
 #include "outline/title_model.h"
@@ -84,11 +87,12 @@ TEST_F(MainFormStoreTest, LoadingText_DoesNotCountAsChange) {
   Select(0);
   EXPECT_FALSE(form->EditorModified());
   EXPECT_FALSE(form->SaveToolButton->isEnabled()) << "the change handler ran while loading";
-  EXPECT_TRUE(form->PrintToolButton->isEnabled());
+  EXPECT_TRUE(form->Commands().Entry("file.print", CommandPlace::kToolBar)->isEnabled());
   EXPECT_FALSE(EditorOf(*form)->isReadOnly());
   Select(1);
   EXPECT_FALSE(form->EditorModified());
-  EXPECT_FALSE(form->PrintToolButton->isEnabled()) << "a title without text has nothing to print";
+  EXPECT_FALSE(form->Commands().Entry("file.print", CommandPlace::kToolBar)->isEnabled())
+      << "a title without text has nothing to print";
   EXPECT_EQ(form->StatusPanelText(2), QString::fromUtf8("总长：0"));
   const int64_t dataBefore = FileSize(Paths().data);
   Select(0);
@@ -98,7 +102,7 @@ TEST_F(MainFormStoreTest, LoadingText_DoesNotCountAsChange) {
 TEST_F(MainFormStoreTest, CloseWithAutoSaveOff_StillStoresTheEditorsText) {
   WriteLibrary({{0, "甲", "旧"}, {0, "乙", "别"}});
   Open();
-  form->SetAutoSave(false);
+  form->Settings().SetAutoSave(false);
   Select(0);
   Type(QString::fromUtf8("新"));
   ASSERT_TRUE(Close());
@@ -123,7 +127,7 @@ TEST_F(MainFormStoreTest, SwitchWithAutoSaveOff_AsksWhetherToSaveTheTypedText) {
     SCOPED_TRACE(int(c.answer));
     WriteLibrary({{0, "甲", "旧"}, {0, "乙", "别"}});
     Open();
-    form->SetAutoSave(false);
+    form->Settings().SetAutoSave(false);
     Select(0);
     Type(QString::fromUtf8("新"));
     messages->answer = c.answer;
@@ -289,9 +293,13 @@ void ExpectReadOnlyWindow(MainFormTest& test, TMainForm& form) {
   EXPECT_TRUE(form.LibraryReadOnly());
   EXPECT_FALSE(form.LibraryOpen());
   EXPECT_TRUE(form.windowTitle().contains(QString::fromUtf8("只读"))) << form.windowTitle().toStdString();
-  for (QAction* entry : {form.SaveToolButton, form.AddNodeToolButton, form.AddSubNodeToolButton,
-                         form.EditNodeToolButton, form.DelNodeToolButton, form.PasteToolButton,
-                         form.AppendMenuItem, form.ImportMenuItem, form.CompressMenuItem}) {
+  const auto button = [&form](const char* id) {
+    return form.Commands().Entry(id, CommandPlace::kToolBar);
+  };
+  for (QAction* entry : {form.SaveToolButton, button("title.add"), button("title.add_child"),
+                         button("title.edit"), button("title.delete"), button("edit.paste"),
+                         form.Commands().Entry("file.append"), form.Commands().Entry("file.import"),
+                         form.CompressMenuItem}) {
     EXPECT_FALSE(entry->isEnabled()) << entry->text().toStdString();
   }
   EXPECT_TRUE(EditorOf(form)->isReadOnly());
@@ -302,6 +310,14 @@ void ExpectReadOnlyWindow(MainFormTest& test, TMainForm& form) {
   form.CompressMenuItem->trigger();
   form.FileMenuItemClick();  // a menu opening enables nothing that would write
   EXPECT_FALSE(form.SaveMenuItem->isEnabled());
+  // Copying out of it is reading: Copy follows the selection, Cut stays off.
+  EditorOf(form)->selectAll();
+  if (EditorOf(form)->textCursor().hasSelection()) {
+    form.Commands().Refresh("menu.edit");
+    EXPECT_TRUE(form.Commands().Entry("edit.copy")->isEnabled());
+    EXPECT_TRUE(form.Commands().Entry("edit.copy", CommandPlace::kToolBar)->isEnabled());
+    EXPECT_FALSE(form.Commands().Entry("edit.cut")->isEnabled());
+  }
   (void)test;
 }
 
@@ -315,7 +331,7 @@ TEST_F(MainFormStoreTest, BadOutlineLevel_ShowsTheTitlesBeforeItReadOnlyWithThei
   EXPECT_EQ(form->Model()->rowCount(), 1);
   Select(0);
   EXPECT_EQ(EditorText(), QString::fromUtf8("甲的文字"));
-  EXPECT_TRUE(form->PrintToolButton->isEnabled());
+  EXPECT_TRUE(form->Commands().Entry("file.print", CommandPlace::kToolBar)->isEnabled());
   ExpectReadOnlyWindow(*this, *form);
   EXPECT_EQ(EditorText(), QString::fromUtf8("甲的文字"));
   ASSERT_TRUE(Close());
@@ -467,10 +483,10 @@ TEST_F(MainFormStoreTest, SaveAtTheDataFileLimit_SaysWhatRoomIsNeededAndWhetherC
     Open();
     Select(0);
     Type(QStringLiteral("x"));
-    form->SaveMenuItemClick();  // starts at the last offset a record may start at
+    form->Session().SaveMenuItemClick();  // starts at the last offset a record may start at
     ASSERT_TRUE(messages->errors.empty()) << messages->errors.front().toStdString();
     Type(QStringLiteral("y"));
-    form->SaveMenuItemClick();
+    form->Session().SaveMenuItemClick();
     ASSERT_EQ(messages->errors.size(), 1u);
     const QString error = messages->errors[0];
     EXPECT_TRUE(error.contains(QString::fromUtf8("2 GiB 的上限"))) << error.toStdString();
@@ -494,7 +510,7 @@ TEST_F(MainFormStoreTest, LibraryInTheUserDataFolder_IsAnnouncedOnceWhereItLives
   for (const bool first : {true, false}) {
     RecordingMessages recorded;
     auto shown = std::make_unique<TMainForm>(FBase, &recorded);
-    shown->SetLibraryFallbackNotice(true);
+    shown->Session().SetLibraryFallbackNotice(true);
     shown->show();
     QCoreApplication::processEvents();
     ASSERT_TRUE(shown->LibraryOpen());
