@@ -1,5 +1,5 @@
 // The open and save dialogs of the text file commands, behind an interface so that tests can
-// answer them. The program uses QtFileDialogs; tests install a fake (TMainForm::SetFileDialogs).
+// answer them. The program uses QtFileDialogs; tests install a fake (FileCommands::SetFileDialogs).
 #ifndef VELTRANE_APP_FILE_DIALOGS_H_
 #define VELTRANE_APP_FILE_DIALOGS_H_
 
