@@ -166,7 +166,7 @@ QString TMainForm::EditorText() const { return RichEdit->document()->toRawText()
 bool TMainForm::EditorHasText() const { return !RichEdit->document()->isEmpty(); }
 
 void TMainForm::RichEditChange() {
-  SaveToolButton->setEnabled(true);
+  FCommands->Entry("library.save", CommandPlace::kToolBar)->setEnabled(true);
   FCommands->Entry("file.print", CommandPlace::kToolBar)->setEnabled(EditorHasText());
 }
 

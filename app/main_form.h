@@ -168,20 +168,10 @@ class TMainForm : public QMainWindow {
   std::array<QLabel*, 5> StatusPanels{};
 
   // Menus and their entries.
-
-  QAction* BackMenuItem = nullptr;
-  QAction* ForwardMenuItem = nullptr;
-
-  QMenu* DatabaseMenu = nullptr;
-  QAction* OpenMenuItem = nullptr;  // hidden, runs nothing
-  QAction* SaveMenuItem = nullptr;
-  QAction* CompressMenuItem = nullptr;
-
   QMenu* HelpMenu = nullptr;
 
   // Toolbar; the buttons are actions of ToolBar.
   QToolBar* ToolBar = nullptr;
-  QAction* SaveToolButton = nullptr;
 
   // Popup menus.
 

@@ -173,6 +173,8 @@ class LibrarySession : public QObject {
   // The title switch could not store the previous title's text: select that title again.
   void ReturnToCurrentTitle();
   void SetCaption(const QString& suffix);
+  // The Save button (and the menu entry and key with it) is on: there is something to store.
+  void OfferSave();
   MessageBoxes& Messages() const { return **FWindow.messages; }
   bool CanWalkHistory(bool forward) const;
 

@@ -136,7 +136,7 @@ TEST_F(EditorControlTest, Nul_IsRemovedFromPasteDropAndInputMethodText) {
   QApplication::sendEvent(EditorOf(*form), &commit);
   EXPECT_TRUE(EditorText().endsWith(QString::fromUtf8("二三")));
 
-  form->SaveMenuItem->trigger();
+  form->Commands().Entry("library.save")->trigger();
   const std::string stored = StoredText();
   EXPECT_EQ(text::DecodeStored(stored), EditorText()) << "the whole text is stored";
 }
@@ -183,7 +183,7 @@ TEST_F(EditorControlTest, EditingOneLine_LeavesTheBytesOfEveryOtherLineAsTheyWer
     c.edit();
     EXPECT_EQ(ShownLength(),
               int64_t(text::EncodeStored(QString::fromStdString(c.expected)).size()));
-    form->SaveMenuItem->trigger();
+    form->Commands().Entry("library.save")->trigger();
     EXPECT_EQ(text::DecodeStored(StoredText()), QString::fromStdString(c.expected));
     // Back to the original for the next case.
     EditorOf(*form)->document()->undo();
@@ -224,7 +224,7 @@ TEST_F(EditorControlTest, Undo_GivesBackTheLineEndsOfTheLinesItRestores) {
     EditorOf(*form)->moveCursor(QTextCursor::End);
     Type(QStringLiteral("x"));
     EXPECT_EQ(ShownLength(), int64_t(original.size() + 1));
-    form->SaveMenuItem->trigger();
+    form->Commands().Entry("library.save")->trigger();
     EXPECT_EQ(StoredText(), original + "x");
     ASSERT_TRUE(form->Store().SaveTitleText(original).IsOk());  // for the next case
   }
@@ -265,12 +265,12 @@ TEST_F(EditorControlTest, RemovingWholeLines_KeepsTheEndOfTheLineAbove) {
     c.edit();
     QCoreApplication::processEvents();
     EXPECT_EQ(ShownLength(), int64_t(c.expected.size()));
-    form->SaveMenuItem->trigger();
+    form->Commands().Entry("library.save")->trigger();
     EXPECT_EQ(StoredText(), c.expected);
     // One undo step gives the line back, with its end.
     QTest::keyClick(EditorOf(*form), Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(ShownLength(), int64_t(c.original.size()));
-    form->SaveMenuItem->trigger();
+    form->Commands().Entry("library.save")->trigger();
     EXPECT_EQ(StoredText(), c.original);
   }
 }
@@ -283,7 +283,7 @@ TEST_F(EditorControlTest, Copy_GivesStructuralCharactersAsThemselvesAndPasteTake
   EXPECT_EQ(QApplication::clipboard()->text(), QString::fromUtf8("h\uFDD0i\nj\u2028k"));
   EditorOf(*form)->moveCursor(QTextCursor::End);
   form->Commands().Entry("edit.paste")->trigger();
-  form->SaveMenuItem->trigger();
+  form->Commands().Entry("library.save")->trigger();
   EXPECT_EQ(text::DecodeStored(StoredText()), QString::fromUtf8("h\uFDD0i\r\nj\u2028kh\uFDD0i\r\nj\u2028k"));
 }
 
@@ -303,7 +303,7 @@ TEST_F(EditorControlTest, StrayBytesNeverPairWithTheirNewNeighbour) {
   PutCaret(4);
   QTest::keyClick(EditorOf(*form), Qt::Key_Delete);
   EXPECT_EQ(EditorText(), "caf" + r + "s");
-  form->SaveMenuItem->trigger();
+  form->Commands().Entry("library.save")->trigger();
   EXPECT_EQ(StoredText(), "caf\x84\x31\xA4\x37s"s);
   EXPECT_EQ(text::StoredToEditor(StoredText()), EditorText());
   EditorOf(*form)->undo();
@@ -324,7 +324,7 @@ TEST_F(EditorControlTest, StrayBytesNeverPairWithTheirNewNeighbour) {
   QApplication::clipboard()->setText(QString(QChar(0xDCB0)) + "A");
   form->Commands().Entry("edit.paste")->trigger();
   EXPECT_EQ(EditorText(), "caf" + stray + " s" + r + r + "A");
-  form->SaveMenuItem->trigger();
+  form->Commands().Entry("library.save")->trigger();
   EXPECT_EQ(text::StoredToEditor(StoredText()), EditorText());
   EXPECT_EQ(StoredText(), "caf\xE9 s\x84\x31\xA4\x37\x84\x31\xA4\x37" "A"s);
 }

@@ -164,7 +164,7 @@ TEST_P(AppendOrderTest, TitlesInDialogOrderAboveSelectedWithTheLastSelected) {
   EXPECT_EQ(form->TitleCaption(), U("第03集"));
   EXPECT_EQ(EditorText(), U("z text"));
   EXPECT_TRUE(form->EditorModified()) << "a loaded file is the user's edit";
-  EXPECT_TRUE(form->SaveToolButton->isEnabled());
+  EXPECT_TRUE(form->Commands().Entry("library.save", CommandPlace::kToolBar)->isEnabled());
   EXPECT_TRUE(form->Commands().Entry("file.print", CommandPlace::kToolBar)->isEnabled());
   EXPECT_EQ(form->StatusPanelText(2), U("总长：6"));
   EXPECT_EQ(form->StatusPanelText(3), U("总记录数：5"));
@@ -322,7 +322,7 @@ TEST_F(MainFormFilesTest, Import_ReplacesCurrentTextAsUserEdit) {
   form->Files().ImportMenuItemClick();
   EXPECT_EQ(EditorText(), U("line 1\nline 2\nline 3\n"));
   EXPECT_TRUE(form->EditorModified());
-  EXPECT_TRUE(form->SaveToolButton->isEnabled());
+  EXPECT_TRUE(form->Commands().Entry("library.save", CommandPlace::kToolBar)->isEnabled());
   EXPECT_EQ(form->StatusPanelText(2), U("总长：24"));
   EXPECT_EQ(Titles(), (QStringList{"A", "B"})) << "Import adds no title";
   EditorOf(*form)->undo();
@@ -344,7 +344,7 @@ TEST_F(MainFormFilesTest, Import_EmptyFileTurnsPrintOff) {
   form->Files().ImportMenuItemClick();
   EXPECT_EQ(EditorText(), QString());
   EXPECT_TRUE(form->EditorModified());
-  EXPECT_TRUE(form->SaveToolButton->isEnabled());
+  EXPECT_TRUE(form->Commands().Entry("library.save", CommandPlace::kToolBar)->isEnabled());
   EXPECT_FALSE(form->Commands().Entry("file.print", CommandPlace::kToolBar)->isEnabled());
 }
 

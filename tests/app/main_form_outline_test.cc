@@ -209,7 +209,7 @@ TEST_F(MainFormOutlineTest, NamingANewTitle_ShowsTheNameInTheOutlineButNotInTheT
   EXPECT_TRUE(form->Store().OutlineChanged());
 
   // Saved, the name is in the outline file; the title still has no record.
-  form->SaveMenuItem->trigger();
+  form->Commands().Entry("library.save")->trigger();
   Reopen();
   EXPECT_TRUE(messages->errors.empty());
   EXPECT_EQ(Shape(), QString::fromUtf8("第一章 A"));
@@ -286,14 +286,14 @@ TEST_F(MainFormOutlineTest, DeleteTitle_WithoutChildrenAsksNothing) {
   WriteLibrary({{0, "A", "一"}, {0, "B", "二"}, {0, "C", "三"}});
   OpenLogged();
   Select("B");
-  ASSERT_FALSE(form->SaveToolButton->isEnabled());
+  ASSERT_FALSE(form->Commands().Entry("library.save", CommandPlace::kToolBar)->isEnabled());
   form->Commands().Entry("title.delete")->trigger();
   EXPECT_TRUE(messages->questions.empty());
   EXPECT_EQ(Shape(), QStringLiteral("A C"));
   EXPECT_EQ(RecordCount(), Count(2));
   EXPECT_TRUE(form->Store().OutlineChanged());
-  EXPECT_TRUE(form->SaveToolButton->isEnabled());
-  EXPECT_TRUE(form->SaveMenuItem->isEnabled());
+  EXPECT_TRUE(form->Commands().Entry("library.save", CommandPlace::kToolBar)->isEnabled());
+  EXPECT_TRUE(form->Commands().Entry("library.save")->isEnabled());
   // The title in the deleted one's row is current and shows its own text.
   EXPECT_EQ(Selected(), QStringLiteral("C"));
   EXPECT_EQ(EditorText(), QString::fromUtf8("三"));
@@ -303,7 +303,7 @@ TEST_F(MainFormOutlineTest, DeleteTitle_WithChildrenAsksAndCancelKeepsEverything
   WriteLibrary({{0, "A", "一"}, {1, "A1", "二"}, {2, "A11", ""}, {0, "B", ""}});
   OpenLogged();
   Select("A");
-  ASSERT_FALSE(form->SaveMenuItem->isEnabled());
+  ASSERT_FALSE(form->Commands().Entry("library.save")->isEnabled());
   messages->answer = MessageBoxes::Answer::kCancel;
   form->Commands().Entry("title.delete")->trigger();
   ASSERT_EQ(messages->questions.size(), 1u);
@@ -315,8 +315,8 @@ TEST_F(MainFormOutlineTest, DeleteTitle_WithChildrenAsksAndCancelKeepsEverything
   EXPECT_EQ(questionLog->buttonSets[0], MessageBoxes::Buttons::kOkCancel);
   EXPECT_EQ(Shape(), QStringLiteral("A[A1[A11]] B"));
   EXPECT_FALSE(form->Store().OutlineChanged());
-  EXPECT_TRUE(form->SaveToolButton->isEnabled());
-  EXPECT_TRUE(form->SaveMenuItem->isEnabled());
+  EXPECT_TRUE(form->Commands().Entry("library.save", CommandPlace::kToolBar)->isEnabled());
+  EXPECT_TRUE(form->Commands().Entry("library.save")->isEnabled());
 
   messages->answer = MessageBoxes::Answer::kOk;
   form->Commands().Entry("title.delete")->trigger();
@@ -346,7 +346,7 @@ TEST_F(MainFormOutlineTest, DeletingTheModifiedCurrentTitle_KeepsItsTypingForUnd
 
   // Deleted for good, the other titles keep their texts after a restart.
   form->Commands().Entry("title.delete")->trigger();
-  form->SaveMenuItem->trigger();
+  form->Commands().Entry("library.save")->trigger();
   Reopen();
   EXPECT_EQ(Shape(), QStringLiteral("A C"));
   for (const char* name : {"A", "C"}) {
@@ -383,7 +383,7 @@ TEST_F(MainFormOutlineTest, WithoutSelection_OnlyDeleteActsAndOnlyBySavingEnable
   EXPECT_EQ(Shape(), QStringLiteral("A[A1] B"));
   EXPECT_TRUE(messages->questions.empty());
   EXPECT_FALSE(form->Store().OutlineChanged());
-  EXPECT_TRUE(form->SaveToolButton->isEnabled());
+  EXPECT_TRUE(form->Commands().Entry("library.save", CommandPlace::kToolBar)->isEnabled());
   EXPECT_FALSE(OutlineOf(*form)->CurrentTitle().isValid());
 }
 
@@ -401,7 +401,7 @@ TEST_F(MainFormOutlineTest, LibraryNotOpen_TitleCommandsDoNothing) {
   form->OutlinePart().TreeViewEndDrag(false);
   Settle();
   EXPECT_EQ(Model().TitleCount(), 1) << "the title before the bad line, shown read-only";
-  EXPECT_FALSE(form->SaveToolButton->isEnabled());
+  EXPECT_FALSE(form->Commands().Entry("library.save", CommandPlace::kToolBar)->isEnabled());
   EXPECT_FALSE(form->Store().OutlineChanged());
   EXPECT_TRUE(messages->errors.empty());
   EXPECT_TRUE(messages->questions.empty());
@@ -450,7 +450,7 @@ TEST_F(MainFormOutlineTest, MovedAddedAndDeletedTitles_KeepTheirTextsAcrossARest
   form->Commands().Entry("title.delete")->trigger();
   const QString shape = QString::fromUtf8("B1 A[C A1] 新 D");
   ASSERT_EQ(Shape(), shape);
-  form->SaveMenuItem->trigger();
+  form->Commands().Entry("library.save")->trigger();
 
   // A new window on the same library.
   ASSERT_TRUE(Close());

@@ -82,7 +82,7 @@ TEST_F(MainFormReadingTest, PlaceRestoredAfterASwitchAndAfterARestart) {
   Type(QString::fromUtf8("序"));
   Select(2);
   const int32_t before = form->Store().GetOutline().TextOffset(Node(1));
-  form->CompressMenuItem->trigger();
+  form->Commands().Entry("library.compact")->trigger();
   ASSERT_NE(form->Store().GetOutline().TextOffset(Node(1)), before);
   Reopen();
   Select(1);
@@ -220,12 +220,12 @@ TEST_F(MainFormReadingTest, BackAndForwardWalkTheTitlesShownAndSkipDeletedOnes) 
   EXPECT_EQ(ShownPosition(), 1);
   // The View menu's entries follow the history.
   form->ViewMenuItemClick();
-  EXPECT_TRUE(form->BackMenuItem->isEnabled());
-  EXPECT_TRUE(form->ForwardMenuItem->isEnabled());
+  EXPECT_TRUE(form->Commands().Entry("view.back")->isEnabled());
+  EXPECT_TRUE(form->Commands().Entry("view.forward")->isEnabled());
   // A title chosen by hand cuts off what lay ahead.
   Select(3);
   form->ViewMenuItemClick();
-  EXPECT_FALSE(form->ForwardMenuItem->isEnabled());
+  EXPECT_FALSE(form->Commands().Entry("view.forward")->isEnabled());
   // History now: 一, 二, 四. Deleting 二 drops it from the history.
   Select(1);
   Outline::Node* two = form->Store().CurrentNode();

@@ -86,7 +86,7 @@ TEST_F(MainFormStoreTest, LoadingText_DoesNotCountAsChange) {
   Open();
   Select(0);
   EXPECT_FALSE(form->EditorModified());
-  EXPECT_FALSE(form->SaveToolButton->isEnabled()) << "the change handler ran while loading";
+  EXPECT_FALSE(form->Commands().Entry("library.save", CommandPlace::kToolBar)->isEnabled()) << "the change handler ran while loading";
   EXPECT_TRUE(form->Commands().Entry("file.print", CommandPlace::kToolBar)->isEnabled());
   EXPECT_FALSE(EditorOf(*form)->isReadOnly());
   Select(1);
@@ -170,12 +170,12 @@ TEST_F(MainFormStoreTest, SaveCommand_StoresTextThenNothingMore) {
   Open();
   Select(0);
   Type(QString::fromUtf8("加"));
-  form->SaveMenuItem->trigger();
+  form->Commands().Entry("library.save")->trigger();
   EXPECT_FALSE(form->EditorModified());
   EXPECT_FALSE(form->Store().OutlineChanged());
   EXPECT_EQ(RecordAt(IndexEntries().at(0)), QString::fromUtf8("加文字"));
   AgeLibraryFiles();
-  form->SaveToolButton->trigger();
+  form->Commands().Entry("library.save", CommandPlace::kToolBar)->trigger();
   ASSERT_TRUE(Close());
   EXPECT_TRUE(LibraryFilesUntouched());
 }
@@ -274,7 +274,7 @@ TEST_F(MainFormStoreTest, Compact_KeepsTextsAndPendingEditWithoutAsking) {
   Type(QString::fromUtf8("新"));
   Select(1);  // the old record of 甲 is garbage now
   Type(QString::fromUtf8("未存"));
-  form->CompressMenuItem->trigger();
+  form->Commands().Entry("library.compact")->trigger();
   EXPECT_TRUE(messages->errors.empty());
   EXPECT_TRUE(messages->informations.empty());
   EXPECT_TRUE(messages->questions.empty());
@@ -296,20 +296,20 @@ void ExpectReadOnlyWindow(MainFormTest& test, TMainForm& form) {
   const auto button = [&form](const char* id) {
     return form.Commands().Entry(id, CommandPlace::kToolBar);
   };
-  for (QAction* entry : {form.SaveToolButton, button("title.add"), button("title.add_child"),
+  for (QAction* entry : {form.Commands().Entry("library.save", CommandPlace::kToolBar), button("title.add"), button("title.add_child"),
                          button("title.edit"), button("title.delete"), button("edit.paste"),
                          form.Commands().Entry("file.append"), form.Commands().Entry("file.import"),
-                         form.CompressMenuItem}) {
+                         form.Commands().Entry("library.compact")}) {
     EXPECT_FALSE(entry->isEnabled()) << entry->text().toStdString();
   }
   EXPECT_TRUE(EditorOf(form)->isReadOnly());
   QTest::keyClick(EditorOf(form), Qt::Key_X);
   QTest::keyClick(&form, Qt::Key_S, Qt::ControlModifier);
   QTest::keyClick(&form, Qt::Key_F4);
-  form.SaveMenuItem->trigger();
-  form.CompressMenuItem->trigger();
+  form.Commands().Entry("library.save")->trigger();
+  form.Commands().Entry("library.compact")->trigger();
   form.FileMenuItemClick();  // a menu opening enables nothing that would write
-  EXPECT_FALSE(form.SaveMenuItem->isEnabled());
+  EXPECT_FALSE(form.Commands().Entry("library.save")->isEnabled());
   // Copying out of it is reading: Copy follows the selection, Cut stays off.
   EditorOf(form)->selectAll();
   if (EditorOf(form)->textCursor().hasSelection()) {

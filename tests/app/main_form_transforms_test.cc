@@ -114,7 +114,7 @@ TEST_F(MainFormTransformsTest, EachRoute_ReplacesTheSelectionWithItsTransform) {
     EXPECT_FALSE(cursor.hasSelection());
     EXPECT_EQ(cursor.position(), c.caret);
     EXPECT_TRUE(form->EditorModified());
-    EXPECT_TRUE(form->SaveToolButton->isEnabled()) << "the change handler ran";
+    EXPECT_TRUE(form->Commands().Entry("library.save", CommandPlace::kToolBar)->isEnabled()) << "the change handler ran";
     EXPECT_FALSE(form->Commands().Entry("edit.cut", CommandPlace::kToolBar)->isEnabled()) << "nothing is selected any more";
     EditorOf(*form)->document()->setModified(false);  // do not store the case's text
     ASSERT_TRUE(Close());
