@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs the window's test programs of a Windows build (default build-win64/) under Wine on Qt's
 # own Windows platform, on a private Xvfb display, the three side by side, each under a time
-# limit. A test that cannot hold under Wine for a reason of Wine's is left out by name below,
+# limit, then the print test (scripts/print-check.sh) against a private CUPS server. A test that cannot hold under Wine for a reason of Wine's is left out by name below,
 # with the reason beside it. Called by test.sh; runs on its own as well.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/../.." && pwd)
@@ -88,5 +88,20 @@ for i in "${!programs[@]}"; do
   passed=$(tr -d '\r' <"$log" | sed -n 's/^\[  PASSED  \] \([0-9]*\) test.*/\1/p')
   echo "$name: exit $status, ${passed:-0} passed (log: $log)"
 done
+
+# Printing through Wine's PostScript driver and CUPS client to a private cups-pdf server, after
+# the others (its window uses the same registry keys); it skips itself, saying why, where Wine
+# cannot reach CUPS.
+print_status=0
+(cd "$build/tests/print" &&
+  exec "$here/scripts/print-check.sh" --wine timeout -k 10 300 wine ./print_test.exe) \
+  >"$logs/print_test.log" 2>&1 || print_status=$?
+if [ "$print_status" -ne 0 ]; then
+  failed=1
+  tail -n 30 "$logs/print_test.log"
+fi
+echo "print_test: exit $print_status, $(grep -a -E '^print test .*(passed|SKIPPED|FAILED)' "$logs/print_test.log" |
+  tail -1) (log: $logs/print_test.log)"
+
 echo "${#skipped[@]} left out under Wine (see scripts/windows/window-tests.sh)"
 exit "$failed"

@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QTreeWidget>
 #include <QWindow>
 
 #include "app/startup_splash.h"
@@ -202,6 +203,32 @@ TEST_F(MainFormHelpFileTest, F1ShowsTheDefaultTopicOfTheHelpFileBesideTheProgram
   EXPECT_EQ(form->HelpPart().Window()->parentWidget(), nullptr);
   EXPECT_EQ(CurrentPage(), "/index.htm");
   EXPECT_TRUE(form->HelpPart().Window()->Browser->toPlainText().contains(QStringLiteral("Veltrane 使用说明")));
+}
+
+TEST_F(MainFormHelpFileTest, HelpFileInAFolderNamedInChinese_ShowsItsPagesAndContents) {
+  // A library unpacked into such a folder keeps the help file beside the program there.
+  const std::filesystem::path folder = Base().parent_path() / u8"我的书库";
+  std::filesystem::create_directory(folder);
+  std::filesystem::copy_file(std::filesystem::path(VELTRANE_TEST_EXECUTABLE).replace_extension("chm"),
+                             folder / "veltrane.chm");
+  form->HelpPart().SetHelpBase(folder / "veltrane");
+
+  QTest::keyClick(form.get(), Qt::Key_F1);
+  EXPECT_TRUE(messages->errors.empty()) << messages->errors.front().toStdString();
+  QPointer<HelpWindow> window = form->HelpPart().Window();
+  ASSERT_NE(window, nullptr);
+  EXPECT_TRUE(window->isVisible());
+  EXPECT_EQ(CurrentPage(), "/index.htm");
+  EXPECT_TRUE(window->Browser->toPlainText().contains(QStringLiteral("Veltrane 使用说明")));
+  // The contents, written in the help file's own code page, read as Chinese.
+  ASSERT_GT(window->ContentsTree->topLevelItemCount(), 0);
+  EXPECT_EQ(window->ContentsTree->topLevelItem(0)->text(0), QStringLiteral("Veltrane 使用说明"));
+
+  form->Commands().Entry("help.maker")->trigger();
+  EXPECT_TRUE(messages->errors.empty()) << messages->errors.front().toStdString();
+  EXPECT_EQ(CurrentPage(), "/book6.htm");
+  EXPECT_TRUE(window->Browser->toPlainText().contains(QStringLiteral("Merrowby")));
+  ASSERT_TRUE(Close());  // Windows removes no folder whose file is open
 }
 
 TEST_F(MainFormHelpFileTest, UnionEntryShowsItsPageInTheSameWindowWhichGoesWithTheMainWindow) {
