@@ -61,6 +61,7 @@ void CommandTable::Add(CommandRow row) {
   if (!r.startsEnabled) action->setEnabled(false);
   command.menu = action;
   if (r.ruleScope != nullptr) FScopes[r.ruleScope].commands.push_back(id);
+  if (r.toolBarScope != nullptr && r.enabled) FScopes[r.toolBarScope].toolBarCommands.push_back(id);
 
   if (r.keyWidget != nullptr) {
     auto* shortcut = new QShortcut(r.key, r.keyWidget);
@@ -171,6 +172,8 @@ void CommandTable::AddToolButtons(QToolBar* bar, std::initializer_list<const cha
                                   int size) {
   for (const char* id : ids) {
     QAction* action = Entry(id, CommandPlace::kToolBar);
+    const CommandRow& row = Find(id).row;
+    if (row.toolBarScope != nullptr && row.enabled) action->setEnabled(row.enabled());
     bar->addAction(action);
     if (auto* widget = qobject_cast<QToolButton*>(bar->widgetForAction(action))) {
       widget->setAutoRaise(true);
@@ -204,6 +207,10 @@ void CommandTable::RefreshScope(const std::string& name, int depth) {
     if (command.row.enabled && command.popup != nullptr) {
       command.popup->setEnabled(command.row.enabled());
     }
+  }
+  for (const std::string& id : scope.toolBarCommands) {
+    Command& command = Find(id);
+    if (command.toolBar != nullptr) command.toolBar->setEnabled(command.row.enabled());
   }
 }
 

@@ -5,6 +5,7 @@
 // A command has an entry in each place it is shown (menu, toolbar, one of the popups); the
 // entries are separate QActions, as their captions and their enabling differ (a toolbar button
 // follows the editor as it changes, a menu entry is set when its menu opens).
+// A toolbar button with a rule is set by its toolbar scope's refresh (see toolBarScope).
 //
 // Enabling. When a menu or popup opens (Refresh), the rules of the entries it scopes are
 // evaluated: a row's `enabled` sets its menu and popup entries, its `label` the menu entry's
@@ -59,6 +60,10 @@ struct CommandRow {
   // The one scope whose opening evaluates `enabled` for the menu entry, when that is not the
   // menu that holds it.
   const char* ruleScope = nullptr;
+  // The toolbar has no opening: the scope whose refresh evaluates `enabled` for the toolbar
+  // entry too, refreshed by the part when what the rule reads has changed (the selection). The
+  // button starts as the rule says when it is made.
+  const char* toolBarScope = nullptr;
   // The menu caption without the key, when it depends on the state (Undo names its step).
   std::function<QString()> label{};
   bool writes = false;       // off while the library is read-only
@@ -133,6 +138,7 @@ class CommandTable : public QObject {
     std::function<void()> hook;
     std::vector<std::string> commands;
     std::vector<std::string> popupCommands;
+    std::vector<std::string> toolBarCommands;
   };
   Command& Find(const std::string& id);
   void BindKey(const std::string& id, const QKeySequence& key);

@@ -14,6 +14,7 @@
 #include "app/context_menu_key.h"
 #include "app/error_display.h"
 #include "app/help_controller.h"
+#include "app/library_session/library_session.h"
 #include "app/main_form.h"
 #include "app/message_boxes.h"
 #include "app/qt_texts.h"
@@ -63,7 +64,7 @@ int main(int argc, char** argv) {
     veltrane::TMainForm form(base, &messages);
     veltrane::QtMessageBoxes boxes(&form);
     messages.SetAttended(&boxes);
-    form.SetLibraryFallbackNotice(
+    form.Session().SetLibraryFallbackNotice(
         QCoreApplication::arguments().size() <= 1 &&
         veltrane::LibraryMovedFromExeFolder(LocalPath(QCoreApplication::applicationFilePath()),
                                             base));

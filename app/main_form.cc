@@ -1,16 +1,18 @@
 #include "app/main_form.h"
 
 #include <QCloseEvent>
-#include <QContextMenuEvent>
 #include <QEvent>
 #include <QMenu>
-#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QShowEvent>
 #include <QTextDocument>
 
+#include "app/editor_commands/editor_commands.h"
 #include "app/help_controller.h"
+#include "app/library_session/library_session.h"
 #include "app/message_boxes.h"
+#include "app/reading_view/reading_controller.h"
+#include "app/search_controller.h"
 #include "app/stored_length_counter.h"
 #include "dialogs/bevel_panel.h"
 #include "library/library_store.h"
@@ -25,21 +27,23 @@ namespace veltrane {
 
 TMainForm::TMainForm(const std::filesystem::path& libraryBase, MessageBoxes* messages, Env* env,
                      QWidget* parent)
-    : QMainWindow(parent),
-      FStore(std::make_unique<LibraryStore>(env, LibraryPaths::FromBase(libraryBase))) {
+    : QMainWindow(parent) {
   InitAppResources();
+  FSession = new LibrarySession(env, LibraryPaths::FromBase(libraryBase), this);
+  FStore = &FSession->Store();
+  FModel = FSession->Model();
   if (messages == nullptr) {
     FOwnMessages = std::make_unique<QtMessageBoxes>(this);
     messages = FOwnMessages.get();
   }
   FMessages = messages;
-  FModel = new TitleModel(FStore.get(), this);
 
   CreateLayout();
   CreateActions();
   CreateLibrarySearch();
   FHelp = new HelpController(this, [this]() -> MessageBoxes& { return *FMessages; });
   FHelp->AddCommands(*FCommands);
+  FSession->AddCommands(*FCommands);
   CreateMenus();
   CreateToolBar();
   CreatePopupMenus();
@@ -48,96 +52,79 @@ TMainForm::TMainForm(const std::filesystem::path& libraryBase, MessageBoxes* mes
   CreateUndo();
 }
 
-// The model and the widgets go with the QObject tree; the store after them.
+// The outline undo goes first, then the session (its store and model) with the QObject tree.
 TMainForm::~TMainForm() = default;
 
 void TMainForm::ConnectSignals() {
-  connect(TreeView, &TitleView::CurrentTitleChanged, this, &TMainForm::TreeViewChange);
   connect(TreeView, &TitleView::TitleEdited, this, &TMainForm::TreeViewEdited);
   connect(TreeView, &TitleView::DragEnded, this, &TMainForm::TreeViewEndDrag);
   connect(TreeView, &TitleView::PopupRequested, this,
           [this](const QPoint& globalPos) { TreeViewPopupMenu->popup(globalPos); });
-  // A changed outline (a title renamed, added, moved, removed, an undo) is something to save:
-  // Save is offered, as after typing.
-  const auto outlineChanged = [this] {
-    if (LibraryOpen()) SaveToolButton->setEnabled(true);
-  };
-  connect(FModel, &QAbstractItemModel::dataChanged, this, outlineChanged);
-  connect(FModel, &QAbstractItemModel::rowsInserted, this, outlineChanged);
-  connect(FModel, &QAbstractItemModel::rowsRemoved, this, outlineChanged);
-  connect(FModel, &QAbstractItemModel::rowsMoved, this, outlineChanged);
 
-  AttachRichEditChange();
-  connect(RichEdit, &QPlainTextEdit::selectionChanged, this, &TMainForm::RichEditSelectionChange);
-  connect(RichEdit, &QWidget::customContextMenuRequested, this,
-          [this](const QPoint& pos) { RichEditPopupMenu->popup(RichEdit->viewport()->mapToGlobal(pos)); });
-  RichEdit->installEventFilter(this);
-  RichEdit->viewport()->installEventFilter(this);
-
-  CreateReadingPlaces();
+  ConnectSession();
 }
 
-bool TMainForm::EditorModified() const { return RichEdit->document()->isModified(); }
+void TMainForm::ConnectSession() {
+  LibrarySession::Window window;
+  window.frame = this;
+  window.caption = QString::fromUtf8(kCaption);
+  window.emptyTitleCaption = QString::fromUtf8(kTitleBarCaption);
+  window.editor = RichEdit;
+  window.outline = TreeView;
+  window.messages = &FMessages;
+  window.textLength = FTextLength;
+  window.setTitleCaption = [this](const QString& text) { SetTitleCaption(text); };
+  window.setStatusPanel = [this](int panel, const QString& text) { SetStatusPanel(panel, text); };
+  window.editorChanged = [this] { RichEditChange(); };
+  window.caretMoved = [this] { FEditor->UpdateCaretStatus(); };
+  window.autoSave = [this] { return FAutoSave; };
+  window.loadSettings = [this] { return LoadSettings(); };
+  window.saveSettings = [this] { return SaveSettings(); };
+  window.startupOver = [this] { FHelp->RemoveSplash(); };
+  window.closing = [this] { FHelp->ReleaseHelp(); };
+  window.resumeReading = [this] { FReadingView->Resume(); };
+  window.beforeCompaction = [this] { FSearch->CancelLibrarySearch(); };
+  FSession->Connect(std::move(window));
+}
+
+bool TMainForm::LibraryOpen() const { return FSession->LibraryOpen(); }
+bool TMainForm::LibraryReadable() const { return FSession->LibraryReadable(); }
+bool TMainForm::LibraryReadOnly() const { return FSession->LibraryReadOnly(); }
+bool TMainForm::StoreOk(const Status& status) { return FSession->StoreOk(status); }
+bool TMainForm::SaveEditorText() { return FSession->SaveEditorText(); }
+bool TMainForm::SettlePendingText() { return FSession->SettlePendingText(); }
+void TMainForm::LoadTitleText() { FSession->LoadTitleText(); }
+void TMainForm::ShowRecordCount() { FSession->ShowRecordCount(); }
+void TMainForm::AttachRichEditChange() { FSession->AttachEditorChange(); }
+void TMainForm::DetachRichEditChange() { FSession->DetachEditorChange(); }
+std::string TMainForm::EditorStoredText() const { return FSession->EditorStoredText(); }
+bool TMainForm::EditorModified() const { return FSession->EditorModified(); }
 
 QString TMainForm::EditorText() const { return RichEdit->document()->toRawText(); }
 
 bool TMainForm::EditorHasText() const { return !RichEdit->document()->isEmpty(); }
 
+void TMainForm::RichEditChange() {
+  SaveToolButton->setEnabled(true);
+  PrintToolButton->setEnabled(EditorHasText());
+}
+
 void TMainForm::showEvent(QShowEvent* event) {
   QMainWindow::showEvent(event);
-  if (FFormShown) return;
-  FFormShown = true;
-  FormShow();
+  FSession->WindowShown();
 }
 
 void TMainForm::closeEvent(QCloseEvent* event) {
-  if (FCompacting) {
-    event->ignore();
-    return;
-  }
-  // A title name being typed counts as confirmed, as a click elsewhere would confirm it.
-  if (!FClosed) TreeView->FinishEdit();
-  if (FClosed || FormClose()) {
-    FClosed = true;
+  if (FSession->WindowCloses()) {
     event->accept();
   } else {
     event->ignore();
   }
 }
 
-// The editor's and the panels' events that the handlers of the form answer.
+// The panels' events that the handlers of the form answer (the editor's go to EditorCommands).
 bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == RichEdit) {
-    switch (event->type()) {
-      case QEvent::FocusIn:
-      case QEvent::KeyRelease:
-        UpdateCaretStatus();
-        break;
-      default:
-        break;
-    }
-  } else if (watched == RichEdit->viewport()) {
-    switch (event->type()) {
-      case QEvent::MouseButtonPress:
-        RichEditMouseDown(static_cast<QMouseEvent*>(event));
-        break;
-      case QEvent::MouseMove:
-        RichEditMouseMove(static_cast<QMouseEvent*>(event));
-        break;
-      case QEvent::MouseButtonRelease:
-        RichEditMouseUp(static_cast<QMouseEvent*>(event));
-        break;
-      case QEvent::ContextMenu:
-        // A right click opens the popup on its release unless it scrolled (RichEditMouseUp);
-        // the platform's menu request, which may come with the press, is held back.
-        if (static_cast<QContextMenuEvent*>(event)->reason() == QContextMenuEvent::Mouse) {
-          return true;
-        }
-        break;
-      default:
-        break;
-    }
-  } else if ((watched == Panel3 || watched == Panel4) && event->type() == QEvent::Resize) {
+  if ((watched == Panel3 || watched == Panel4) && event->type() == QEvent::Resize) {
     PanelResize();
   }
   return QMainWindow::eventFilter(watched, event);

@@ -7,22 +7,23 @@
 //   main_form_layout.cc      panes, splitter, captions, status bar, fonts
 //   main_form_actions.cc     the command table's rows; menus, toolbar and popups built from it
 //   main_form_menus.cc       the enabling rules the rows name
-//   main_form_store.cc       start-up, shutdown, title switch, Save, Compact
+//   library_session/         the library session: start-up, shutdown, title switch, Save,
+//                            Compact, read-only, reading places, back / forward
 //   main_form_view.cc        view toggles, Exit
 //   main_form_outline.cc     title commands
-//   main_form_transforms.cc  selection transforms
-//   main_form_editor.cc      editor commands and caret status
+//   editor_commands/         the editor's commands and caret status (EditorCommands)
 //   main_form_files.cc       text file commands and printing
 //   main_form_settings.cc    settings and the options dialog
 //   main_form_search.cc      the library search's part and its wiring
 //
-// Life cycle. The constructor builds the widgets and touches no file. The first show runs
-// FormShow, which opens the library (LibraryStore::Open); closing runs FormClose. When FormShow
+// Life cycle. The constructor builds the widgets and touches no file. The first show runs the
+// session's FormShow, which opens the library (LibraryStore::Open); closing runs its FormClose
+// (app/library_session/library_session.h). When FormShow
 // fails, the error is shown and the library stays closed: every command that touches the store
 // does nothing, the editor is read-only and the caption says so. A library that can still be
 // read (a damaged outline, a folder that cannot be written, a missing companion file) is then
-// opened read-only instead: shown, searched, exported and printed, never changed
-// (main_form_read_only.cc). When another program holds the
+// opened read-only instead: shown, searched, exported and printed, never changed.
+// When another program holds the
 // library, that is shown and the window closes again without touching anything. When a step of
 // FormClose fails, the error is shown and the window stays open; a further close that fails
 // again asks whether to quit without saving.
@@ -62,9 +63,11 @@ namespace veltrane {
 
 class BevelPanel;
 class CommandTable;
+class EditorCommands;
 class Env;
 class FileDialogs;
 class HelpController;
+class LibrarySession;
 class LibraryStore;
 class MessageBoxes;
 class OutlineUndo;
@@ -75,7 +78,6 @@ class ShadowLabel;
 class StoredLengthCounter;
 class TChapterSplitDialog;
 class TEbookExportDialog;
-class TFindDialog;
 class TitleModel;
 class TitleView;
 
@@ -105,37 +107,29 @@ class TMainForm : public QMainWindow {
   // --- Parts ---------------------------------------------------------------------------------
   SearchController& Search() const { return *FSearch; }
   HelpController& HelpPart() const { return *FHelp; }
+  EditorCommands& EditorPart() const { return *FEditor; }
+  // The library session: the store, the model, the open / read-only / closing states, the title
+  // switch, Save, Compact, reading places.
+  LibrarySession& Session() const { return *FSession; }
 
   // --- State for the commands ----------------------------------------------------------------
+  // The session's, for the commands still on the form (the parts take them from Session()).
   LibraryStore& Store() const { return *FStore; }
   TitleModel* Model() const { return FModel; }
   MessageBoxes& Messages() const { return *FMessages; }
-  // True from a successful FormShow until FormClose; commands that touch the store do nothing
-  // while it is false.
   bool LibraryOpen() const;
-  // The library is open, for writing or read-only (its titles and texts can be read).
   bool LibraryReadable() const;
-  // The library is open read-only: shown, searched, exported and printed, never changed.
   bool LibraryReadOnly() const;
-  // The library lives in the per-user data folder because the program's own folder cannot be
-  // written: the first start there tells the user where.
-  void SetLibraryFallbackNotice(bool fellBack) { FLibraryFellBack = fellBack; }
-  // The editor's modified flag: the current title's text is not stored yet.
   bool EditorModified() const;
   // The editor's whole text, character for character (no-break spaces and line separators
   // kept; blocks separated by U+2029). Everything that stores, exports or prints the text
   // reads it here: QPlainTextEdit::toPlainText() silently turns U+00A0 into a space.
   QString EditorText() const;
-  // The editor's text in the stored form, each line ending as it was stored (what a save stores).
   std::string EditorStoredText() const;
   bool AutoSave() const { return FAutoSave; }
   void SetAutoSave(bool on) { FAutoSave = on; }
   int LineCount() const { return FLineCount; }
   void SetLineCount(int width) { FLineCount = width; }
-  // Bounds of the editor's font size in points: the font commands stop there, and a stored size
-  // outside them is taken as the nearest bound.
-  static constexpr int kMinFontSize = 6;
-  static constexpr int kMaxFontSize = 72;
 
   // Sets both copies of the title bar caption above the editor.
   void SetTitleCaption(const QString& text);
@@ -147,37 +141,15 @@ class TMainForm : public QMainWindow {
   void ShowRecordCount();
   void ShowTextLength();
 
-  // Shows a failed store operation and returns status.IsOk(). When the store has closed the
-  // library after the failure (a commit that failed half-way must be recovered by opening the
-  // library again), the window stops editing: the editor turns read-only, the caption says so,
-  // and closing asks before it drops unsaved text. Every command that calls the store should
-  // pass its status through here.
+  // The session's (app/library_session/library_session.h).
   bool StoreOk(const Status& status);
-
-  // Stores the editor's text into the current title (no-op without one) and shows a failure.
-  // On failure the title keeps its old record and the editor its text and modified flag.
   bool SaveEditorText();
-  // Before a step that would replace the editor's unsaved text (a title switch, Append, an undo
-  // that changes the current title's text): with auto-save on the text is stored; with it off
-  // the user is asked "是否保存对“标题”的修改？": 是 stores it (the default), 否 drops it, 取消
-  // stays. True when the step may go on: nothing was pending, it was stored, or dropped.
   bool SettlePendingText();
-
-  // --- Start-up and shutdown (main_form_store.cc) ----------------------------------------------
-  void FormShow();
-  // True when the window may close.
-  bool FormClose();
-
-  // --- The store's window side (main_form_store.cc) --------------------------------------------
-  void TreeViewChange(const QModelIndex& current);
   void LoadTitleText();
-  void SaveMenuItemClick();
-  void CompressMenuItemClick();
 
   // --- Menu enabling (main_form_menus.cc) -----------------------------------------------------
   void FileMenuItemClick();
   void EditMenuItemClick();
-  void RichEditPopupMenuPopup();
 
   // --- View and exit (main_form_view.cc) -------------------------------------------------------
   void ToolsMenuItemClick();
@@ -208,27 +180,6 @@ class TMainForm : public QMainWindow {
   bool UndoActsOnEditor() const;
   OutlineUndo& OutlineHistory() const { return *FOutlineUndo; }
 
-  // --- Selection transforms (main_form_transforms.cc) ------------------------------------------
-  void DelSpaceMenuItemClick();
-  void CoalitionMenuItemClick();
-  void SplitMenuItemClick();
-
-  // --- Clean-up transforms (main_form_cleanup.cc) ---------------------------------------------
-  // On the selection, or on the whole text when nothing is selected; one undo step.
-  void S2TMenuItemClick();
-  void T2SMenuItemClick();
-  void S2TWMenuItemClick();
-  void TW2SMenuItemClick();
-  void HalfWidthMenuItemClick();
-  void FullWidthMenuItemClick();
-  void DelBlankLinesMenuItemClick();
-  void CollapseBlankLinesMenuItemClick();
-  void ReflowMenuItemClick();
-  void IndentParagraphsMenuItemClick();
-  void UnindentParagraphsMenuItemClick();
-  // Enables the clean-up entries: they need an editable title with text.
-  void TidyMenuPopup();
-
   // --- Splitting a title into chapters (main_form_chapters.cc) ---------------------------------
   void ChapterSplitMenuItemClick();
   // Runs on the split's preview dialog just before it is shown modally (tests answer it there).
@@ -254,24 +205,6 @@ class TMainForm : public QMainWindow {
   // current title, stored and committed at once.
   void ImportBookFile(const QString& file);
 
-  // --- Editor commands (main_form_editor.cc) ---------------------------------------------------
-  void UpdateCaretStatus();
-  void RichEditChange();
-  void RichEditSelectionChange();
-  void CutMenuItemClick();
-  void CopyMenuItemClick();
-  void PasteMenuItemClick();
-  void DelMenuItemClick();
-  void SelAllMenuItemClick();
-  void FindMenuItemClick();
-  void FindNextMenuItemClick();
-  void FindDialogFind();
-  void BigFontMenuItemClick();
-  void SmallFontMenuItemClick();
-  void RichEditMouseDown(QMouseEvent* event);
-  void RichEditMouseMove(QMouseEvent* event);
-  void RichEditMouseUp(QMouseEvent* event);
-
   // --- Text file commands (main_form_files.cc) -------------------------------------------------
   void AppendMenuItemClick();
   void ImportMenuItemClick();
@@ -292,11 +225,7 @@ class TMainForm : public QMainWindow {
   Status SaveSettings();
   void OptionsMenuItemClick();
 
-  // --- Back and forward (main_form_reading.cc) ------------------------------------------------
   void ViewMenuItemClick();
-  void BackMenuItemClick();
-  void ForwardMenuItemClick();
-  ReadingPlaces& Reading() const { return *FReading; }
 
   // --- Widgets ---------------------------------------------------------------------------------
   QWidget* Panel1 = nullptr;  // left pane
@@ -308,9 +237,6 @@ class TMainForm : public QMainWindow {
   BevelPanel* Panel4 = nullptr;  // title bar above the editor
   ShadowLabel* TitleLabel = nullptr;  // draws both copies (white under black)
   QPlainTextEdit* RichEdit = nullptr;
-  // The modeless find dialog: made by the first Find (or Find next without a search text), then
-  // kept, hidden between uses.
-  TFindDialog* FindDialog = nullptr;
   std::array<QLabel*, 5> StatusPanels{};
 
   // Menus and their entries.
@@ -324,35 +250,10 @@ class TMainForm : public QMainWindow {
   QMenu* EditMenu = nullptr;
   QAction* UndoMenuItem = nullptr;
   QAction* RedoMenuItem = nullptr;
-  QAction* CutMenuItem = nullptr;
-  QAction* CopyMenuItem = nullptr;
-  QAction* PasteMenuItem = nullptr;
-  QAction* DelMenuItem = nullptr;
-  QAction* SelAllMenuItem = nullptr;
-  QAction* FindMenuItem = nullptr;
-  QAction* DelSpaceMenuItem = nullptr;
-  QAction* CoalitionMenuItem = nullptr;
-  QAction* SplitMenuItem = nullptr;
-
-  // The clean-up submenu "文本整理" of the Edit menu and the editor's popup.
-  QMenu* TidyMenu = nullptr;
-  QAction* S2TMenuItem = nullptr;
-  QAction* T2SMenuItem = nullptr;
-  QAction* S2TWMenuItem = nullptr;
-  QAction* TW2SMenuItem = nullptr;
-  QAction* HalfWidthMenuItem = nullptr;
-  QAction* FullWidthMenuItem = nullptr;
-  QAction* DelBlankLinesMenuItem = nullptr;
-  QAction* CollapseBlankLinesMenuItem = nullptr;
-  QAction* ReflowMenuItem = nullptr;
-  QAction* IndentParagraphsMenuItem = nullptr;
-  QAction* UnindentParagraphsMenuItem = nullptr;
 
   QMenu* ViewMenu = nullptr;
   QAction* ToolsMenuItem = nullptr;
   QAction* StatusMenuItem = nullptr;
-  QAction* BigFontMenuItem = nullptr;
-  QAction* SmallFontMenuItem = nullptr;
   QAction* OptionsMenuItem = nullptr;
   QAction* BackMenuItem = nullptr;
   QAction* ForwardMenuItem = nullptr;
@@ -381,29 +282,15 @@ class TMainForm : public QMainWindow {
   QToolBar* ToolBar = nullptr;
   QAction* SaveToolButton = nullptr;
   QAction* PrintToolButton = nullptr;
-  QAction* CopyToolButton = nullptr;
-  QAction* CutToolButton = nullptr;
-  QAction* PasteToolButton = nullptr;
-  QAction* FindToolButton = nullptr;
   QAction* AddNodeToolButton = nullptr;
   QAction* AddSubNodeToolButton = nullptr;
   QAction* EditNodeToolButton = nullptr;
   QAction* DelNodeToolButton = nullptr;
-  QAction* BigFontToolButton = nullptr;
-  QAction* SmallFontToolButton = nullptr;
   QAction* ExtAllToolButton = nullptr;
   QAction* CoalitionAllToolButton = nullptr;
   QAction* ExitToolButton = nullptr;
 
   // Popup menus.
-  QMenu* RichEditPopupMenu = nullptr;
-  QAction* CutPopupItem = nullptr;
-  QAction* CopyPopupItem = nullptr;
-  QAction* PastePopupItem = nullptr;
-  QAction* DelPopupItem = nullptr;
-  QAction* SelAllPopupItem = nullptr;
-  QAction* DelSpacePopupItem = nullptr;
-  QAction* CoalitionPopupItem = nullptr;
 
   QMenu* TreeViewPopupMenu = nullptr;
   QAction* AddNodePopupItem = nullptr;
@@ -431,15 +318,14 @@ class TMainForm : public QMainWindow {
   // The outline's undo history, the Undo and Redo entries and the keyboard moves.
   void CreateUndo();
   void RunOutlineUndo(bool redo);
-  void CreateReadingPlaces();
-  void GoToTitle(Outline::Node* node);
+  // Hands the session the window's widgets and the callbacks of the other parts.
+  void ConnectSession();
 
   // Points the named entry fields at the table's entries.
   void NameEntries();
   // Enable rules and captions of the command table's rows.
   bool UndoEntryEnabled(bool redo) const;
   QString UndoEntryCaption(bool redo) const;
-  bool CanWalkHistory(bool forward) const;
   // Moves the selected title; a move marks the outline changed as a drag does.
   void MoveCurrentTitle(TitleView::Move move);
 
@@ -449,68 +335,44 @@ class TMainForm : public QMainWindow {
 
   // Text length as the enabling rules see it: 0 for an empty editor.
   bool EditorHasText() const;
+  // The editor's change handler: Save is offered, Print when there is text.
+  void RichEditChange();
 
-  // FormShow failed: the store stays closed and the editor read-only; the caption says so.
-  void RefuseLibrary();
-  // --- A library that can only be read (main_form_read_only.cc) --------------------------------
-  // Why the window shows a library read-only, for the caption.
-  static QString ReadOnlyReason(LibraryStore::OpenFailure failure);
-  // The titles and texts are shown; every command that would change the library is disabled.
-  void ShowLibraryReadOnly(const QString& reason);
-  // Disables them again (after a menu opened or the selection changed, which enable entries).
+  // Disables the entries that would change a read-only library again (after a menu opened or
+  // the selection changed, which enable entries).
   void DisableEditingEntries();
-  QString FReadOnlyReason;
-  // Puts the editor text of the current title into the editor, with RichEditChange detached.
-  void ShowText(const QString& text);
+  // The session's: the change handler is detached while a text is loaded.
   void AttachRichEditChange();
   void DetachRichEditChange();
-  // The title switch could not store the previous title's text: select that title again.
-  void ReturnToCurrentTitle();
   // Puts a loaded text file into the editor as the user's edit: the change handler runs and the
   // text is marked unsaved; undoable: one Undo brings the text it replaced back
   // (main_form_files.cc).
   void LoadFileIntoEditor(const QString& text, bool undoable);
 
   CommandTable* FCommands = nullptr;
-  std::unique_ptr<LibraryStore> FStore;
-  // Declared after the store: goes before it, while the titles it holds still exist.
+  // Made first, so that its store goes after the members below (the outline undo holds titles)
+  // and before the rest of the QObject tree.
+  LibrarySession* FSession = nullptr;
+  LibraryStore* FStore = nullptr;  // the session's
+  TitleModel* FModel = nullptr;    // the session's
   std::unique_ptr<OutlineUndo> FOutlineUndo;
   // The side Undo and Redo act on, as of the Edit menu's opening (the menu bar may hold the
   // focus while its menu is open).
   bool FUndoOnEditor = false;
-  TitleModel* FModel = nullptr;
   std::unique_ptr<MessageBoxes> FOwnMessages;
   MessageBoxes* FMessages = nullptr;
   StoredLengthCounter* FTextLength = nullptr;
-  ReadingPlaces* FReading = nullptr;
   ReadingController* FReadingView = nullptr;  // the reading view (app/reading_view/)
   FileDialogs* FFileDialogs = nullptr;  // the real ones are children of the form
-  QMetaObject::Connection FRichEditChangeConnection;
 
   bool FAutoSave = true;
   int FLineCount = 70;
-  // Right-button drag scrolling of the editor.
-  bool FDragScrolling = false;
-  bool FDragScrolled = false;
-  int FDragLastY = 0;
 
-  bool FLibraryOpen = false;
-  bool FLibraryFellBack = false;
-  bool FFormShown = false;
-  // Another program holds the library: nothing was opened and the window closes.
-  bool FLibraryBusy = false;
-  bool FCloseFailed = false;
   // The first run could not mark the settings key as the program's: the close writes it too.
   bool FSettingsDefaultPending = false;
-  // The store closed the library after a failed commit.
-  bool FStoreLost = false;
-  bool FClosed = false;
-  // The window cannot close while the data file is being rewritten.
-  bool FCompacting = false;
-  // Set while the title switch re-selects the title whose text it could not store.
-  bool FReturningToCurrent = false;
 
   HelpController* FHelp = nullptr;
+  EditorCommands* FEditor = nullptr;  // app/editor_commands/, made with its rows
   std::function<void(TChapterSplitDialog&)> FChapterSplitHook;
   QString FChapterPattern;  // the user's heading pattern, kept for the run
   std::function<void(TEbookExportDialog&)> FEbookExportHook;

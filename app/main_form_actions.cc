@@ -12,7 +12,10 @@
 #include <QToolBar>
 
 #include "app/command_table.h"
+#include "app/editor_commands/editor_commands.h"
+#include "app/library_session/library_session.h"
 #include "app/reading_view/reading_controller.h"
+#include "app/search_controller.h"
 #include "outline/outline_undo.h"
 #include "outline/title_view.h"
 
@@ -25,13 +28,6 @@ constexpr int kToolBarIndent = 4;
 
 using Key = QKeySequence;
 
-// Select all has nothing left to do once everything is selected.
-bool CanSelectAll(const QPlainTextEdit* edit) {
-  const QTextCursor cursor = edit->textCursor();
-  const int length = edit->document()->characterCount() - 1;
-  return length > 0 && cursor.selectionEnd() - cursor.selectionStart() != length;
-}
-
 }  // namespace
 
 void TMainForm::CreateActions() {
@@ -42,13 +38,8 @@ void TMainForm::CreateActions() {
   auto button = [this](const char* id) {
     return [this, id] { return FCommands->Entry(id, CommandPlace::kToolBar)->isEnabled(); };
   };
-  // The commands on the selection follow the Cut button, as of the last selection change.
-  const auto onSelection = button("edit.cut");
-  const auto tidy = [this] { return !RichEdit->isReadOnly() && EditorHasText(); };
   const char* file = "menu.file";
   const char* edit = "menu.edit";
-  const char* view = "menu.view";
-  const char* cleanup = "menu.tidy";
 
   table.SetWritable([this] { return !LibraryReadOnly(); });
   table.Add({
@@ -77,68 +68,10 @@ void TMainForm::CreateActions() {
        .handler = run(&TMainForm::RedoMenuItemClick), .keyScope = edit,
        .enabled = [this] { return UndoEntryEnabled(/*redo=*/true); },
        .label = [this] { return UndoEntryCaption(/*redo=*/true); }},
-      {.id = "edit.cut", .caption = "剪切(&X)", .icon = "cut", .hint = "剪切", .popupCaption = "剪切",
-       .handler = run(&TMainForm::CutMenuItemClick), .enabled = onSelection, .writes = true},
-      {.id = "edit.copy", .caption = "拷贝(&C)", .icon = "copy", .hint = "复制", .popupCaption = "复制",
-       .handler = run(&TMainForm::CopyMenuItemClick), .enabled = onSelection},
-      {.id = "edit.paste", .caption = "粘贴(&V)", .icon = "paste", .hint = "粘贴",
-       .popupCaption = "粘贴", .handler = run(&TMainForm::PasteMenuItemClick), .writes = true},
-      {.id = "edit.delete", .caption = "清除(&D)", .popupCaption = "清除",
-       .handler = run(&TMainForm::DelMenuItemClick), .enabled = onSelection, .writes = true},
-      {.id = "edit.select_all", .caption = "全选(&A)", .popupCaption = "全选",
-       .handler = run(&TMainForm::SelAllMenuItemClick),
-       .enabled = [this] { return CanSelectAll(RichEdit); }},
-      {.id = "edit.find", .caption = "查找(&F)...", .key = Key(Qt::CTRL | Qt::Key_F),
-       .handler = run(&TMainForm::FindMenuItemClick), .keyScope = edit},
-      {.id = "edit.find_next", .caption = "查找下一个", .key = Key(Qt::Key_F3), .icon = "find",
-       .hint = "查找", .handler = run(&TMainForm::FindNextMenuItemClick), .keyScope = edit},
-      {.id = "edit.compress_spaces", .caption = "压缩空格", .key = Key(Qt::Key_F2),
-       .popupCaption = "压缩空格", .handler = run(&TMainForm::DelSpaceMenuItemClick),
-       .keyScope = edit, .enabled = onSelection, .writes = true},
-      {.id = "edit.join_lines", .caption = "合并成段", .key = Key(Qt::CTRL | Qt::Key_P),
-       .popupCaption = "合并成段", .handler = run(&TMainForm::CoalitionMenuItemClick),
-       .keyScope = edit, .enabled = onSelection, .writes = true},
-      {.id = "edit.split_paragraphs", .caption = "分割段落", .key = Key(Qt::CTRL | Qt::Key_Q),
-       .handler = run(&TMainForm::SplitMenuItemClick), .keyScope = edit, .writes = true},
-
-      // The clean-up submenu: an editable title with text.
-      {.id = "tidy.s2t", .caption = "简体 → 繁體(&F)", .key = Key(Qt::CTRL | Qt::SHIFT | Qt::Key_T),
-       .handler = run(&TMainForm::S2TMenuItemClick), .keyScope = cleanup, .enabled = tidy},
-      {.id = "tidy.t2s", .caption = "繁體 → 简体(&J)", .key = Key(Qt::CTRL | Qt::SHIFT | Qt::Key_J),
-       .handler = run(&TMainForm::T2SMenuItemClick), .keyScope = cleanup, .enabled = tidy},
-      {.id = "tidy.s2tw", .caption = "简体 → 繁體（台湾用字）(&W)",
-       .handler = run(&TMainForm::S2TWMenuItemClick), .enabled = tidy},
-      {.id = "tidy.tw2s", .caption = "繁體（台湾用字）→ 简体(&Y)",
-       .handler = run(&TMainForm::TW2SMenuItemClick), .enabled = tidy},
-      {.id = "tidy.half_width", .caption = "全角 → 半角(&B)", .key = Key(Qt::CTRL | Qt::SHIFT | Qt::Key_H),
-       .handler = run(&TMainForm::HalfWidthMenuItemClick), .keyScope = cleanup, .enabled = tidy},
-      {.id = "tidy.full_width", .caption = "半角 → 全角(&Q)",
-       .handler = run(&TMainForm::FullWidthMenuItemClick), .enabled = tidy},
-      {.id = "tidy.delete_blank_lines", .caption = "删除空行(&D)",
-       .handler = run(&TMainForm::DelBlankLinesMenuItemClick), .enabled = tidy},
-      {.id = "tidy.collapse_blank_lines", .caption = "合并连续空行(&M)",
-       .handler = run(&TMainForm::CollapseBlankLinesMenuItemClick), .enabled = tidy},
-      {.id = "tidy.reflow", .caption = "重排段落(&R)", .key = Key(Qt::CTRL | Qt::SHIFT | Qt::Key_P),
-       .handler = run(&TMainForm::ReflowMenuItemClick), .keyScope = cleanup, .enabled = tidy},
-      {.id = "tidy.indent", .caption = "段首缩进两格(&I)",
-       .handler = run(&TMainForm::IndentParagraphsMenuItemClick), .enabled = tidy},
-      {.id = "tidy.unindent", .caption = "删除段首缩进(&U)",
-       .handler = run(&TMainForm::UnindentParagraphsMenuItemClick), .enabled = tidy},
-
       {.id = "view.toolbar", .caption = "工具栏(&T)", .handler = run(&TMainForm::ToolsMenuItemClick),
        .checkable = true},
       {.id = "view.status_bar", .caption = "状态栏(&S)",
        .handler = run(&TMainForm::StatusMenuItemClick), .checkable = true},
-      {.id = "view.bigger_font", .caption = "字体放大(&B)", .icon = "bigger_font", .hint = "放大字体",
-       .handler = run(&TMainForm::BigFontMenuItemClick)},
-      {.id = "view.smaller_font", .caption = "字体缩小(&K)", .icon = "smaller_font",
-       .hint = "缩小字体", .handler = run(&TMainForm::SmallFontMenuItemClick)},
-      {.id = "view.back", .caption = "后退", .key = Key(Qt::ALT | Qt::Key_Left),
-       .handler = run(&TMainForm::BackMenuItemClick), .keyScope = view,
-       .enabled = [this] { return CanWalkHistory(/*forward=*/false); }},
-      {.id = "view.forward", .caption = "前进", .key = Key(Qt::ALT | Qt::Key_Right),
-       .handler = run(&TMainForm::ForwardMenuItemClick), .keyScope = view,
-       .enabled = [this] { return CanWalkHistory(/*forward=*/true); }},
       {.id = "view.options", .caption = "选项(&O)...", .handler = run(&TMainForm::OptionsMenuItemClick)},
 
       {.id = "title.add", .caption = "新增标题", .key = Key(Qt::Key_F4), .icon = "add_title",
@@ -172,29 +105,25 @@ void TMainForm::CreateActions() {
       {.id = "title.chapter_split", .caption = "按章节拆分...",
        .key = Key(Qt::CTRL | Qt::SHIFT | Qt::Key_D),
        .handler = run(&TMainForm::ChapterSplitMenuItemClick)},
-
-      {.id = "library.open", .caption = "打开(&O)", .key = Key(Qt::CTRL | Qt::Key_O),
-       .shown = false},
-      // The Save entry, and Ctrl+S with it, is the Save button's twin at all times
-      // (CreateToolBar): an entry left off by an earlier menu opening would keep the key from
-      // storing new work.
-      {.id = "library.save", .caption = "保存(&S)", .key = Key(Qt::CTRL | Qt::Key_S), .icon = "save",
-       .hint = "保存数据库", .handler = run(&TMainForm::SaveMenuItemClick), .writes = true,
-       .startsEnabled = false},
-      {.id = "library.compact", .caption = "压缩(&C)", .handler = run(&TMainForm::CompressMenuItemClick),
-       .writes = true},
-      {.id = "library.export_html", .caption = "导出成HTML...", .startsEnabled = false},
   });
-  // The side Undo acts on is fixed when the Edit menu opens (the menu bar may hold the focus
-  // while it is open); the clean-up submenu's opening runs the Edit menu's first.
+  FEditor = new EditorCommands(
+      {.frame = this, .editor = RichEdit, .messages = FMessages,
+       .setStatusPanel = [this](int panel, const QString& text) { SetStatusPanel(panel, text); },
+       .showTextLength = [this] { ShowTextLength(); },
+       .lineCount = [this] { return LineCount(); },
+       .followFind = [this](const QString& what, bool found) { return FSearch->FollowFind(what, found); }},
+      this);
+  FEditor->AddCommands(table);
   FReadingView = new ReadingController(
-      {.window = this, .store = FStore.get(), .editor = RichEdit, .places = [this] { return FReading; },
+      {.window = this, .store = FStore, .editor = RichEdit,
+       .places = [this] { return &FSession->Reading(); },
        .readable = [this] { return LibraryReadable(); },
-       .showTitle = [this](Outline::Node* node) { GoToTitle(node); }},
+       .showTitle = [this](Outline::Node* node) { FSession->GoToTitle(node); }},
       this);
   FReadingView->AddCommands(table);
+  // The side Undo acts on is fixed when the Edit menu opens (the menu bar may hold the focus
+  // while it is open).
   table.SetScopeOpening(edit, {}, [this] { FUndoOnEditor = UndoActsOnEditor(); });
-  table.SetScopeOpening(cleanup, {edit});
 }
 
 void TMainForm::CreateMenus() {
@@ -264,8 +193,8 @@ void TMainForm::CreateToolBar() {
   buttons({"title.expand_all", "title.collapse_all"});
   gap(8, true);
   buttons({"file.exit"});
-  // Nothing to save, print or take from the editor yet.
-  for (const char* id : {"library.save", "file.print", "edit.copy", "edit.cut"}) {
+  // Nothing to save or print yet (Cut and Copy follow the selection by their rule).
+  for (const char* id : {"library.save", "file.print"}) {
     FCommands->Entry(id, CommandPlace::kToolBar)->setEnabled(false);
   }
   connect(FCommands->Entry("library.save", CommandPlace::kToolBar), &QAction::enabledChanged,
@@ -273,7 +202,7 @@ void TMainForm::CreateToolBar() {
 }
 
 void TMainForm::CreatePopupMenus() {
-  RichEditPopupMenu = FCommands->BuildPopup(
+  FCommands->BuildPopup(
       "popup.editor", {"edit.cut", "edit.copy", "edit.paste", "edit.delete", "edit.select_all",
                        "-", "edit.compress_spaces", "edit.join_lines", "-", ">menu.tidy"});
   TreeViewPopupMenu = FCommands->BuildPopup(
@@ -293,7 +222,6 @@ void TMainForm::NameEntries() {
   OperateMenu = t.Menu("menu.operate");
   DatabaseMenu = t.Menu("menu.library");
   HelpMenu = t.Menu("menu.help");
-  TidyMenu = t.Menu("menu.tidy");
   struct Named {
     QAction** field;
     const char* id;
@@ -303,21 +231,8 @@ void TMainForm::NameEntries() {
       {&AppendMenuItem, "file.append", {}}, {&ImportMenuItem, "file.import", {}},
       {&ExportMenuItem, "file.export", {}}, {&PrintMenuItem, "file.print", {}},
       {&ExitMenuItem, "file.exit", {}}, {&UndoMenuItem, "edit.undo", {}},
-      {&RedoMenuItem, "edit.redo", {}}, {&CutMenuItem, "edit.cut", {}},
-      {&CopyMenuItem, "edit.copy", {}}, {&PasteMenuItem, "edit.paste", {}},
-      {&DelMenuItem, "edit.delete", {}}, {&SelAllMenuItem, "edit.select_all", {}},
-      {&FindMenuItem, "edit.find", {}},
-      {&DelSpaceMenuItem, "edit.compress_spaces", {}}, {&CoalitionMenuItem, "edit.join_lines", {}},
-      {&SplitMenuItem, "edit.split_paragraphs", {}}, {&S2TMenuItem, "tidy.s2t", {}},
-      {&T2SMenuItem, "tidy.t2s", {}}, {&S2TWMenuItem, "tidy.s2tw", {}},
-      {&TW2SMenuItem, "tidy.tw2s", {}}, {&HalfWidthMenuItem, "tidy.half_width", {}},
-      {&FullWidthMenuItem, "tidy.full_width", {}},
-      {&DelBlankLinesMenuItem, "tidy.delete_blank_lines", {}},
-      {&CollapseBlankLinesMenuItem, "tidy.collapse_blank_lines", {}},
-      {&ReflowMenuItem, "tidy.reflow", {}}, {&IndentParagraphsMenuItem, "tidy.indent", {}},
-      {&UnindentParagraphsMenuItem, "tidy.unindent", {}}, {&ToolsMenuItem, "view.toolbar", {}},
-      {&StatusMenuItem, "view.status_bar", {}}, {&BigFontMenuItem, "view.bigger_font", {}},
-      {&SmallFontMenuItem, "view.smaller_font", {}}, {&OptionsMenuItem, "view.options", {}},
+      {&RedoMenuItem, "edit.redo", {}}, {&ToolsMenuItem, "view.toolbar", {}},
+      {&StatusMenuItem, "view.status_bar", {}}, {&OptionsMenuItem, "view.options", {}},
       {&BackMenuItem, "view.back", {}}, {&ForwardMenuItem, "view.forward", {}},
       {&AddNodeMenuItem, "title.add", {}}, {&AddSubNodeMenuItem, "title.add_child", {}},
       {&EditNodeMenuItem, "title.edit", {}}, {&DelNodeMenuItem, "title.delete", {}},
@@ -329,19 +244,11 @@ void TMainForm::NameEntries() {
       {&OpenMenuItem, "library.open", {}}, {&SaveMenuItem, "library.save", {}},
       {&CompressMenuItem, "library.compact", {}},
       {&SaveToolButton, "library.save", tool}, {&PrintToolButton, "file.print", tool},
-      {&CopyToolButton, "edit.copy", tool}, {&CutToolButton, "edit.cut", tool},
-      {&PasteToolButton, "edit.paste", tool}, {&FindToolButton, "edit.find_next", tool},
       {&AddNodeToolButton, "title.add", tool}, {&AddSubNodeToolButton, "title.add_child", tool},
       {&EditNodeToolButton, "title.edit", tool}, {&DelNodeToolButton, "title.delete", tool},
-      {&BigFontToolButton, "view.bigger_font", tool},
-      {&SmallFontToolButton, "view.smaller_font", tool},
       {&ExtAllToolButton, "title.expand_all", tool},
       {&CoalitionAllToolButton, "title.collapse_all", tool}, {&ExitToolButton, "file.exit", tool},
-      {&CutPopupItem, "edit.cut", popup}, {&CopyPopupItem, "edit.copy", popup},
-      {&PastePopupItem, "edit.paste", popup}, {&DelPopupItem, "edit.delete", popup},
-      {&SelAllPopupItem, "edit.select_all", popup},
-      {&DelSpacePopupItem, "edit.compress_spaces", popup},
-      {&CoalitionPopupItem, "edit.join_lines", popup}, {&AddNodePopupItem, "title.add", popup},
+      {&AddNodePopupItem, "title.add", popup},
       {&AddSubNodePopupItem, "title.add_child", popup}, {&DelNodePopupItem, "title.delete", popup},
       {&EditNodePopupItem, "title.edit", popup},
       {&IndentPopupItem, "title.indent", popup},

@@ -15,6 +15,7 @@
 #include <QTextCursor>
 
 #include "app/append_progress.h"
+#include "app/editor_commands/editor_commands.h"
 #include "app/error_display.h"
 #include "app/file_dialogs.h"
 #include "app/message_boxes.h"
@@ -190,7 +191,7 @@ void TMainForm::LoadFileIntoEditor(const QString& fileText, bool undoable) {
   RichEdit->moveCursor(QTextCursor::Start);
   RichEdit->document()->setModified(true);
   RichEditChange();
-  UpdateCaretStatus();
+  FEditor->UpdateCaretStatus();
 }
 
 }  // namespace veltrane

@@ -200,6 +200,11 @@ QString TMainForm::TitleCaption() const { return TitleLabel->Text(); }
 
 void TMainForm::SetStatusPanel(int panel, const QString& text) { StatusPanels[panel]->setText(text); }
 
+void TMainForm::ShowTextLength() {
+  SetStatusPanel(2, QString::fromUtf8("总长：") + QString::number(FTextLength->Length()));
+  SetStatusPanel(4, QString::fromUtf8("字数：") + QString::number(FTextLength->Characters()));
+}
+
 QString TMainForm::StatusPanelText(int panel) const { return StatusPanels[panel]->text(); }
 
 }  // namespace veltrane

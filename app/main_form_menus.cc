@@ -8,8 +8,6 @@
 #include <QTextDocument>
 
 #include "app/command_table.h"
-#include "app/reading_places.h"
-#include "app/title_history.h"
 #include "outline/outline_undo.h"
 
 namespace veltrane {
@@ -17,10 +15,6 @@ namespace veltrane {
 void TMainForm::FileMenuItemClick() { FCommands->Refresh("menu.file"); }
 
 void TMainForm::EditMenuItemClick() { FCommands->Refresh("menu.edit"); }
-
-void TMainForm::RichEditPopupMenuPopup() { FCommands->Refresh("popup.editor"); }
-
-void TMainForm::TidyMenuPopup() { FCommands->Refresh("menu.tidy"); }
 
 void TMainForm::ViewMenuItemClick() { FCommands->Refresh("menu.view"); }
 
@@ -54,11 +48,6 @@ QString TMainForm::UndoEntryCaption(bool redo) const {
                            ? QString()
                            : (redo ? FOutlineUndo->RedoName() : FOutlineUndo->UndoName());
   return QString::fromUtf8(redo ? "重做" : "撤消") + step + QString::fromUtf8(redo ? "(&R)" : "(&U)");
-}
-
-bool TMainForm::CanWalkHistory(bool forward) const {
-  const TitleHistory& history = FReading->History();
-  return LibraryReadable() && (forward ? history.CanGoForward() : history.CanGoBack());
 }
 
 }  // namespace veltrane

@@ -21,6 +21,7 @@
 #include <QStatusBar>
 #include <QToolBar>
 
+#include "app/editor_commands/editor_commands.h"
 #include "app/font_points.h"
 #include "app/message_boxes.h"
 #include "app/reading_view/reading_controller.h"
@@ -51,7 +52,7 @@ int ClampTreeFont(int points) {
 }
 
 int ClampEditorFont(int points) {
-  return std::clamp(points, TMainForm::kMinFontSize, TMainForm::kMaxFontSize);
+  return std::clamp(points, EditorCommands::kMinFontSize, EditorCommands::kMaxFontSize);
 }
 
 int LeftPaneWidth(const TMainForm& form) { return form.Splitter->sizes().value(0); }

@@ -35,7 +35,7 @@ void TMainForm::MoveCurrentTitle(TitleView::Move move) {
 }
 
 void TMainForm::CreateUndo() {
-  FOutlineUndo = std::make_unique<OutlineUndo>(FModel, FStore.get());
+  FOutlineUndo = std::make_unique<OutlineUndo>(FModel, FStore);
   // Compaction keeps the texts of deleted titles that an undo can bring back.
   FStore->SetKeptRecords({[this] { return FOutlineUndo->KeptRecords(); },
                           [this](const std::vector<int32_t>& moved) {

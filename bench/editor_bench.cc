@@ -31,7 +31,8 @@
 #include <QTextCursor>
 #include <QTextDocument>
 
-#include "app/editor_search.h"
+#include "app/editor_commands/editor_commands.h"
+#include "app/editor_commands/editor_search.h"
 #include "app/main_form.h"
 #include "app/message_boxes.h"
 #include "bench/library_generator.h"
@@ -92,14 +93,14 @@ void TransformBench(TMainForm& form, int repeats) {
   const std::string stored = text::EditorToStored(original);
   const struct {
     const char* name;
-    void (TMainForm::*handler)();
+    void (EditorCommands::*handler)();
     std::string (*transform)(std::string_view, int32_t);
   } cases[] = {
-      {"compress", &TMainForm::DelSpaceMenuItemClick,
+      {"compress", &EditorCommands::DelSpaceMenuItemClick,
        [](std::string_view s, int32_t) { return text::CompressSpaces(s); }},
-      {"merge   ", &TMainForm::CoalitionMenuItemClick,
+      {"merge   ", &EditorCommands::CoalitionMenuItemClick,
        [](std::string_view s, int32_t) { return text::MergeLines(s); }},
-      {"split   ", &TMainForm::SplitMenuItemClick,
+      {"split   ", &EditorCommands::SplitMenuItemClick,
        [](std::string_view s, int32_t w) { return text::SplitLines(s, w); }},
   };
   for (const auto& c : cases) {
@@ -108,7 +109,7 @@ void TransformBench(TMainForm& form, int repeats) {
     for (int i = 0; i < repeats; ++i) {
       ResetSelectedText(form, original);
       measured.push_back(Seconds([&] {
-        (form.*c.handler)();
+        (form.EditorPart().*c.handler)();
         form.repaint();
       }));
       const bool same = EditorOf(form)->toPlainText() == result;
@@ -144,7 +145,7 @@ void FindBench(TMainForm& form, BenchMessages& messages, int repeats) {
   EditorOf(form)->document()->setModified(false);
   const QString editorText = form.EditorText();
   const std::u16string text(editorText.utf16(), editorText.utf16() + editorText.size());
-  form.FindMenuItemClick();
+  form.EditorPart().FindMenuItemClick();
   FindDialogOf(form)->hide();
   QCoreApplication::processEvents();
 
@@ -169,7 +170,7 @@ void FindBench(TMainForm& form, BenchMessages& messages, int repeats) {
       EditorOf(form)->moveCursor(QTextCursor::Start);
       QCoreApplication::processEvents();
       measured.push_back(Seconds([&] {
-        form.FindNextMenuItemClick();
+        form.EditorPart().FindNextMenuItemClick();
         form.repaint();
       }));
       baseline.push_back(Seconds([&] {

@@ -27,6 +27,7 @@
 #include <QProcess>
 
 #include "app/main_form.h"
+#include "app/library_session/library_session.h"
 #include "app/message_boxes.h"
 #include "app/reading_places.h"
 #include "bench/library_generator.h"
@@ -234,7 +235,7 @@ void ReadingBench(const fs::path& dir, int repeats, MessageBoxes* messages) {
   std::unique_ptr<TMainForm> form = OpenWindow(outline, messages);
   const QModelIndex bigTitle = bench::TitleAt(*form, 0);
   const QModelIndex smallTitle = bench::TitleAt(*form, 1);
-  ReadingPositions& places = form->Reading().Positions();
+  ReadingPositions& places = form->Session().Reading().Positions();
   OutlineOf(*form)->SelectTitle(bigTitle);
   QCoreApplication::processEvents();
   // The reader's place: the middle of the text, on screen.

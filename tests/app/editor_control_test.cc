@@ -12,6 +12,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 
+#include "app/command_table.h"
 #include "app/editor_control.h"
 #include "library/library_store.h"
 #include "tests/app/main_form_fixture.h"
@@ -51,7 +52,7 @@ class EditorControlTest : public MainFormTest {
     return form->StatusPanelText(2).mid(QString::fromUtf8("总长：").size()).toLongLong();
   }
   void TearDown() override {
-    if (form) form->RichEditPopupMenu->hide();
+    if (form) form->Commands().Menu("popup.editor")->hide();
     if (form) EditorOf(*form)->document()->setModified(false);
     QApplication::clipboard()->clear();
     MainFormTest::TearDown();
@@ -66,9 +67,9 @@ TEST_F(EditorControlTest, EmptyClipboard_PasteByEveryRouteDoesNothing) {
   const std::vector<std::pair<const char*, std::function<void()>>> routes = {
       {"Ctrl+V", [&] { QTest::keyClick(EditorOf(*form), Qt::Key_V, Qt::ControlModifier); }},
       {"Shift+Insert", [&] { QTest::keyClick(EditorOf(*form), Qt::Key_Insert, Qt::ShiftModifier); }},
-      {"Edit menu", [&] { form->PasteMenuItem->trigger(); }},
-      {"toolbar", [&] { form->PasteToolButton->trigger(); }},
-      {"popup", [&] { form->PastePopupItem->trigger(); }},
+      {"Edit menu", [&] { form->Commands().Entry("edit.paste")->trigger(); }},
+      {"toolbar", [&] { form->Commands().Entry("edit.paste", CommandPlace::kToolBar)->trigger(); }},
+      {"popup", [&] { form->Commands().Entry("edit.paste", CommandPlace::kPopup)->trigger(); }},
   };
   const std::vector<std::pair<const char*, std::function<void()>>> clipboards = {
       {"cleared", [] { QApplication::clipboard()->clear(); }},
@@ -104,7 +105,7 @@ TEST_F(EditorControlTest, Nul_IsRemovedFromPasteDropAndInputMethodText) {
 
   QApplication::clipboard()->setText(withNul);
   PutCaret(1);
-  form->PasteMenuItem->trigger();
+  form->Commands().Entry("edit.paste")->trigger();
   EXPECT_EQ(EditorText(), QString::fromUtf8("一ab"));
 
   auto* dropped = new QMimeData;
@@ -156,10 +157,10 @@ TEST_F(EditorControlTest, EditingOneLine_LeavesTheBytesOfEveryOtherLineAsTheyWer
       {"paste two lines into line c", [this] {
          QApplication::clipboard()->setText(QStringLiteral("1\n2"));
          PutCaret(5);
-         form->PasteMenuItem->trigger();
+         form->Commands().Entry("edit.paste")->trigger();
        }, "a\rb\nc1\r\n2\n\rd\r\re\r\nf\u2028g\u2029h\uFDD0i\uFDD1j"},
       {"bigger font, then type at the end", [this] {
-         form->BigFontMenuItem->trigger();
+         form->Commands().Entry("view.bigger_font")->trigger();
          EditorOf(*form)->moveCursor(QTextCursor::End);
          Type(QStringLiteral("Z"));
        }, original + "Z"},
@@ -187,11 +188,11 @@ TEST_F(EditorControlTest, EditingOneLine_LeavesTheBytesOfEveryOtherLineAsTheyWer
 // What leaves the editor is the text as stored: the characters, not their stand-ins.
 TEST_F(EditorControlTest, Copy_GivesStructuralCharactersAsThemselvesAndPasteTakesThemBack) {
   OpenOn({{0, "甲", "h\uFDD0i\r\nj\u2028k"}});
-  form->SelAllMenuItem->trigger();
-  form->CopyMenuItem->trigger();
+  form->Commands().Entry("edit.select_all")->trigger();
+  form->Commands().Entry("edit.copy")->trigger();
   EXPECT_EQ(QApplication::clipboard()->text(), QString::fromUtf8("h\uFDD0i\nj\u2028k"));
   EditorOf(*form)->moveCursor(QTextCursor::End);
-  form->PasteMenuItem->trigger();
+  form->Commands().Entry("edit.paste")->trigger();
   form->SaveMenuItem->trigger();
   EXPECT_EQ(text::DecodeStored(StoredText()), QString::fromUtf8("h\uFDD0i\r\nj\u2028kh\uFDD0i\r\nj\u2028k"));
 }
@@ -223,15 +224,15 @@ TEST_F(EditorControlTest, StrayBytesNeverPairWithTheirNewNeighbour) {
   select.setPosition(3);
   select.setPosition(4, QTextCursor::KeepAnchor);
   EditorOf(*form)->setTextCursor(select);
-  form->CopyMenuItem->trigger();
+  form->Commands().Entry("edit.copy")->trigger();
   EditorOf(*form)->moveCursor(QTextCursor::End);
-  form->PasteMenuItem->trigger();
+  form->Commands().Entry("edit.paste")->trigger();
   EXPECT_EQ(EditorText(), "caf" + stray + " s" + stray);
 
   // From outside, a lone surrogate is no character: U+FFFD, not the byte B0 before 'A' (癆).
   // The byte before it would pair with U+FFFD's first byte (E9 84): U+FFFD too.
   QApplication::clipboard()->setText(QString(QChar(0xDCB0)) + "A");
-  form->PasteMenuItem->trigger();
+  form->Commands().Entry("edit.paste")->trigger();
   EXPECT_EQ(EditorText(), "caf" + stray + " s" + r + r + "A");
   form->SaveMenuItem->trigger();
   EXPECT_EQ(text::StoredToEditor(StoredText()), EditorText());

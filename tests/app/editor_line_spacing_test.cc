@@ -7,6 +7,7 @@
 #include <QPlainTextEdit>
 #include <QTest>
 
+#include "app/editor_commands/editor_commands.h"
 #include "app/font_points.h"
 #include "dialogs/option_form.h"
 #include "outline/title_view.h"
@@ -45,7 +46,7 @@ TEST_F(EditorLineSpacingTest, ChineseLines_AreSeparatedAtEveryFontSize) {
   form->resize(1600, 900);
   Select(0);
   OutlineOf(*form)->setFocus();  // no caret in the editor: only the text has ink
-  for (int points = TMainForm::kMinFontSize; points <= TMainForm::kMaxFontSize; ++points) {
+  for (int points = EditorCommands::kMinFontSize; points <= EditorCommands::kMaxFontSize; ++points) {
     SCOPED_TRACE("points " + std::to_string(points));
     SetFontPoints(EditorOf(*form), points);
     QApplication::processEvents();

@@ -1,5 +1,5 @@
 // The forward search of Find and Find next, on texts as the editor holds them.
-#include "app/editor_search.h"
+#include "app/editor_commands/editor_search.h"
 
 #include <gtest/gtest.h>
 

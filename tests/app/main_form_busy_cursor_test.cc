@@ -9,6 +9,8 @@
 #include <QFile>
 #include <QPlainTextEdit>
 
+#include "app/editor_commands/editor_commands.h"
+#include "app/library_session/library_session.h"
 #include "app/file_dialogs.h"
 #include "dialogs/busy_cursor.h"
 #include "tests/app/main_form_fixture.h"
@@ -90,10 +92,10 @@ TEST_F(MainFormBusyCursorTest, LongerOperationsShowTheBusyCursorAndPutItBack) {
     Watch watch;
   } cases[] = {
       {"Save", [this](TMainForm&) { Select(0); Type("a"); },
-       [](TMainForm& f) { f.SaveMenuItemClick(); }, Watch::kStore},
+       [](TMainForm& f) { f.Session().SaveMenuItemClick(); }, Watch::kStore},
       {"title switch", [this](TMainForm&) { Select(0); Type("a"); }, [this](TMainForm&) { Select(1); },
        Watch::kStore},
-      {"Compact", [](TMainForm&) {}, [](TMainForm& f) { f.CompressMenuItemClick(); },
+      {"Compact", [](TMainForm&) {}, [](TMainForm& f) { f.Session().CompressMenuItemClick(); },
        Watch::kStore},
       {"close", [this](TMainForm&) { Select(0); Type("a"); }, [](TMainForm& f) { f.close(); },
        Watch::kStore},
@@ -102,7 +104,7 @@ TEST_F(MainFormBusyCursorTest, LongerOperationsShowTheBusyCursorAndPutItBack) {
       {"Import", [this](TMainForm&) { Select(0); }, [](TMainForm& f) { f.ImportMenuItemClick(); },
        Watch::kEditor},
       {"Split", [this](TMainForm& f) { Select(0); EditorOf(f)->selectAll(); },
-       [](TMainForm& f) { f.SplitMenuItemClick(); }, Watch::kEditor},
+       [](TMainForm& f) { f.EditorPart().SplitMenuItemClick(); }, Watch::kEditor},
       {"Export", [this](TMainForm&) { Select(0); }, [](TMainForm& f) { f.ExportMenuItemClick(); },
        Watch::kError},
   };

@@ -17,6 +17,8 @@
 #include <QTimer>
 #include <QTreeWidget>
 
+#include "app/command_table.h"
+#include "app/library_session/library_session.h"
 #include "dialogs/chapter_split_dialog.h"
 #include "library/library_store.h"
 #include "outline/title_model.h"
@@ -42,31 +44,31 @@ TEST_F(MainFormCleanupTest, EachCommand_OnTheSelectionOrTheWholeTextAsOneUndoSte
     const char* name;
     const char* text;
     int anchor, position;  // equal: nothing selected
-    QAction* TMainForm::*entry;
+    const char* entry;  // the command
     QKeyCombination key;  // Qt::Key_unknown: chosen from the submenu
     const char* expected;
   } cases[] = {
-      {"s2t by key, whole text", "头发\r\n发展", 1, 1, &TMainForm::S2TMenuItem,
+      {"s2t by key, whole text", "头发\r\n发展", 1, 1, "tidy.s2t",
        QKeyCombination(Qt::CTRL | Qt::SHIFT, Qt::Key_T), "頭髮\n發展"},
-      {"t2s by key, selection only", "頭髮頭髮", 2, 4, &TMainForm::T2SMenuItem,
+      {"t2s by key, selection only", "頭髮頭髮", 2, 4, "tidy.t2s",
        QKeyCombination(Qt::CTRL | Qt::SHIFT, Qt::Key_J), "頭髮头发"},
-      {"s2tw from the menu", "里", 0, 0, &TMainForm::S2TWMenuItem, QKeyCombination(Qt::Key_unknown),
+      {"s2tw from the menu", "里", 0, 0, "tidy.s2tw", QKeyCombination(Qt::Key_unknown),
        "裡"},
-      {"tw2s from the menu", "裡", 0, 0, &TMainForm::TW2SMenuItem, QKeyCombination(Qt::Key_unknown),
+      {"tw2s from the menu", "裡", 0, 0, "tidy.tw2s", QKeyCombination(Qt::Key_unknown),
        "里"},
-      {"half width by key", "ＡＢ！１，中", 0, 0, &TMainForm::HalfWidthMenuItem,
+      {"half width by key", "ＡＢ！１，中", 0, 0, "tidy.half_width",
        QKeyCombination(Qt::CTRL | Qt::SHIFT, Qt::Key_H), "AB!1，中"},
-      {"full width from the menu", "A1", 0, 0, &TMainForm::FullWidthMenuItem,
+      {"full width from the menu", "A1", 0, 0, "tidy.full_width",
        QKeyCombination(Qt::Key_unknown), "Ａ１"},
-      {"remove blank lines", "a\r\n　\r\n\r\nb", 0, 0, &TMainForm::DelBlankLinesMenuItem,
+      {"remove blank lines", "a\r\n　\r\n\r\nb", 0, 0, "tidy.delete_blank_lines",
        QKeyCombination(Qt::Key_unknown), "a\nb"},
-      {"collapse blank lines", "a\r\n\r\n\r\nb", 0, 0, &TMainForm::CollapseBlankLinesMenuItem,
+      {"collapse blank lines", "a\r\n\r\n\r\nb", 0, 0, "tidy.collapse_blank_lines",
        QKeyCombination(Qt::Key_unknown), "a\n\nb"},
-      {"reflow by key", "风吹\r\n，过。\r\n　　下", 0, 0, &TMainForm::ReflowMenuItem,
+      {"reflow by key", "风吹\r\n，过。\r\n　　下", 0, 0, "tidy.reflow",
        QKeyCombination(Qt::CTRL | Qt::SHIFT, Qt::Key_P), "风吹，过。\n　　下"},
-      {"indent", " 一\r\n二", 0, 0, &TMainForm::IndentParagraphsMenuItem, QKeyCombination(Qt::Key_unknown),
+      {"indent", " 一\r\n二", 0, 0, "tidy.indent", QKeyCombination(Qt::Key_unknown),
        "　　一\n　　二"},
-      {"remove indentation, selection", "　　一\r\n　　二", 4, 6, &TMainForm::UnindentParagraphsMenuItem,
+      {"remove indentation, selection", "　　一\r\n　　二", 4, 6, "tidy.unindent",
        QKeyCombination(Qt::Key_unknown), "　　一\n二"},
   };
   for (const auto& c : cases) {
@@ -78,10 +80,10 @@ TEST_F(MainFormCleanupTest, EachCommand_OnTheSelectionOrTheWholeTextAsOneUndoSte
     EditorOf(*form)->setFocus();
     SetSelection(EditorOf(*form), c.anchor, c.position);
     if (c.key.key() == Qt::Key_unknown) {
-      form->TidyMenu->popup(QPoint(0, 0));  // opening the submenu runs its enabling
-      ASSERT_TRUE((form.get()->*c.entry)->isEnabled());
-      form->TidyMenu->hide();
-      (form.get()->*c.entry)->trigger();
+      form->Commands().Menu("menu.tidy")->popup(QPoint(0, 0));  // opening the submenu runs its enabling
+      ASSERT_TRUE(form->Commands().Entry(c.entry)->isEnabled());
+      form->Commands().Menu("menu.tidy")->hide();
+      form->Commands().Entry(c.entry)->trigger();
     } else {
       QTest::keyClick(EditorOf(*form), c.key.key(), c.key.keyboardModifiers());
     }
@@ -108,7 +110,7 @@ TEST_F(MainFormCleanupTest, InvalidBytesSurviveAConversionAndNoChangeLeavesTheTe
   EXPECT_FALSE(form->EditorModified()) << "nothing to change: no edit made";
   QTest::keyClick(EditorOf(*form), Qt::Key_T, Qt::ControlModifier | Qt::ShiftModifier);
   ASSERT_TRUE(form->EditorModified());
-  form->SaveMenuItemClick();
+  form->Session().SaveMenuItemClick();
   std::string stored;
   ASSERT_TRUE(form->Store().LoadTitleText(form->Store().GetOutline().First(), &stored).IsOk());
   EXPECT_EQ(stored, "\xFF" + text::EncodeStored(QString::fromUtf8("頭髮")) + "\r\n\x80");
@@ -178,7 +180,7 @@ TEST_F(MainFormCleanupTest, ChapterSplit_PreviewUntickCommitAndUndo) {
   // Taken back in one step of the outline's undo, on disk too.
   OutlineOf(*form)->setFocus();
   form->UndoMenuItemClick();
-  form->SaveMenuItemClick();
+  form->Session().SaveMenuItemClick();
   Reopen();
   Select(0);
   EXPECT_EQ(form->Store().GetOutline().Count(), 2);
@@ -210,7 +212,7 @@ TEST_F(MainFormCleanupTest, ChapterSplit_AsSiblingsAndWithTheUsersPattern) {
   EXPECT_EQ(outline.Title(outline.AtPosition(3)), text::EncodeStored(QString::fromUtf8("后")));
   EXPECT_EQ(EditorText(), QString::fromUtf8("前\n"));
   // The history keeps the title's old record through a compaction.
-  form->CompressMenuItemClick();
+  form->Session().CompressMenuItemClick();
   OutlineOf(*form)->setFocus();
   form->UndoMenuItemClick();
   EXPECT_EQ(outline.Count(), 2);
@@ -271,7 +273,7 @@ TEST_F(MainFormCleanupTest, ChapterSplit_IsOneStepOfTheOutlineUndo) {
   EXPECT_EQ(EditorText(), QString::fromUtf8("书名：测试\n作者\n\n"));
   OutlineOf(*form)->setFocus();
   form->UndoMenuItemClick();
-  form->SaveMenuItemClick();
+  form->Session().SaveMenuItemClick();
   Reopen();
   EXPECT_EQ(form->Store().GetOutline().Count(), 1);
 }
@@ -345,7 +347,7 @@ TEST_F(MainFormSplitUndoTest, UndoOrRedoOfASplit_IsRefusedWhenItWouldDropATextSt
                                     : "不能撤消“按章节拆分”：“书”的正文在这一步之后修改并保存过，撤消会丢掉那些文字。"));
     EXPECT_EQ(form->Store().GetOutline().Count(), count) << "nothing changed";
     EXPECT_TRUE(EditorText().endsWith(typed));
-    form->CompressMenuItemClick();
+    form->Session().CompressMenuItemClick();
     Reopen();
     Select(0);
     EXPECT_EQ(StoredText(form->Store().GetOutline().First()), stored);
@@ -386,7 +388,7 @@ TEST_F(MainFormSplitUndoTest, AnyMixOfUndoRedoTypingAndCompaction_KeepsEveryStor
       switch (random() % 5) {
         case 0: OutlineKey(Qt::Key_Z); break;
         case 1: OutlineKey(Qt::Key_Y); break;
-        case 2: form->CompressMenuItemClick(); break;
+        case 2: form->Session().CompressMenuItemClick(); break;
         default: {
           Select(int(random() % uint32_t(form->Store().GetOutline().Count())));
           Outline::Node* node = form->Store().CurrentNode();

@@ -17,6 +17,8 @@
 #include <QTextCursor>
 #include <QWindow>
 
+#include "app/command_table.h"
+#include "app/editor_commands/editor_commands.h"
 #include "app/font_points.h"
 #include "dialogs/find_dialog.h"
 #include "tests/app/main_form_fixture.h"
@@ -60,7 +62,7 @@ class MainFormEditorTest : public MainFormTest {
 
   void TearDown() override {
     if (form && FindDialogOf(*form) != nullptr) FindDialogOf(*form)->hide();
-    if (form) form->RichEditPopupMenu->hide();
+    if (form) form->Commands().Menu("popup.editor")->hide();
     if (form) EditorOf(*form)->document()->setModified(false);
     MainFormTest::TearDown();
   }
@@ -72,7 +74,7 @@ TEST_F(MainFormEditorTest, CaretStatus_CountsLinesOfTheTextAndCharacters) {
   // A line long enough to wrap, then a line with a character outside the BMP.
   const std::string longLine(400, 'w');
   OpenOn(longLine + "\r\n\xF0\xA0\x80\x80" "a");
-  form->UpdateCaretStatus();
+  form->EditorPart().UpdateCaretStatus();
   EXPECT_EQ(Status(0), QString::fromUtf8("行：1"));
   EXPECT_EQ(Status(1), QString::fromUtf8("列：1"));
 
@@ -104,7 +106,7 @@ TEST_F(MainFormEditorTest, CaretStatus_FollowsALeftClickButNotARightClick) {
   const QRect line3 =
       EditorOf(*form)->cursorRect(QTextCursor(EditorOf(*form)->document()->findBlockByNumber(2)));
   QTest::mouseClick(Viewport(), Qt::RightButton, {}, line3.center());
-  form->RichEditPopupMenu->hide();
+  form->Commands().Menu("popup.editor")->hide();
   QCoreApplication::processEvents();
   EXPECT_EQ(Status(0), QString::fromUtf8("行：1")) << "a right click reads nothing out";
   QTest::mouseClick(Viewport(), Qt::LeftButton, {}, line3.center());
@@ -116,10 +118,10 @@ TEST_F(MainFormEditorTest, ClipboardCommands_CutCopyPastePlainTextAndClearWithou
   OpenOn("一二三");
   QClipboard* clipboard = QApplication::clipboard();
   SetSelection(0, 1);
-  form->CopyMenuItem->trigger();
+  form->Commands().Entry("edit.copy")->trigger();
   EXPECT_EQ(clipboard->text(), QString::fromUtf8("一"));
   SetSelection(1, 2);
-  form->CutToolButton->trigger();
+  form->Commands().Entry("edit.cut", CommandPlace::kToolBar)->trigger();
   EXPECT_EQ(clipboard->text(), QString::fromUtf8("二"));
   EXPECT_EQ(EditorText(), QString::fromUtf8("一三"));
 
@@ -128,24 +130,24 @@ TEST_F(MainFormEditorTest, ClipboardCommands_CutCopyPastePlainTextAndClearWithou
   rich->setText(QString::fromUtf8("粗"));
   clipboard->setMimeData(rich);
   SetSelection(2, 2);
-  form->PastePopupItem->trigger();
+  form->Commands().Entry("edit.paste", CommandPlace::kPopup)->trigger();
   EXPECT_EQ(EditorText(), QString::fromUtf8("一三粗"));
   EXPECT_FALSE(EditorOf(*form)->document()->toHtml().contains(QStringLiteral("font-weight:700")))
       << "pasted as plain text";
 
   SetSelection(0, 1);
-  form->DelMenuItem->trigger();
+  form->Commands().Entry("edit.delete")->trigger();
   EXPECT_EQ(EditorText(), QString::fromUtf8("三粗"));
   EXPECT_EQ(clipboard->text(), QString::fromUtf8("粗")) << "Clear leaves the clipboard alone";
 
-  form->SelAllPopupItem->trigger();
+  form->Commands().Entry("edit.select_all", CommandPlace::kPopup)->trigger();
   EXPECT_EQ(Selected(), QString::fromUtf8("三粗"));
   EXPECT_TRUE(form->EditorModified());
 }
 
 TEST_F(MainFormEditorTest, Find_SelectsTheNextMatchFromTheEndOfTheSelection) {
   OpenOn("苹果 apple APPLE 苹果\r\napple");
-  form->FindMenuItem->trigger();
+  form->Commands().Entry("edit.find")->trigger();
   ASSERT_NE(FindDialogOf(*form), nullptr);
   EXPECT_TRUE(FindDialogOf(*form)->isVisible());
   FindDialogOf(*form)->FindEdit->setText(QStringLiteral("apple"));
@@ -154,7 +156,7 @@ TEST_F(MainFormEditorTest, Find_SelectsTheNextMatchFromTheEndOfTheSelection) {
   EXPECT_EQ(Selected(), QStringLiteral("apple"));
   EXPECT_EQ(form->focusWidget(), EditorOf(*form));
 
-  form->FindNextMenuItemClick();  // without match case: "APPLE" is next
+  form->EditorPart().FindNextMenuItemClick();  // without match case: "APPLE" is next
   EXPECT_EQ(EditorOf(*form)->textCursor().selectionStart(), 9);
   FindDialogOf(*form)->MatchCaseCheckBox->setChecked(true);
   form->activateWindow();
@@ -167,19 +169,19 @@ TEST_F(MainFormEditorTest, Find_SelectsTheNextMatchFromTheEndOfTheSelection) {
 
 TEST_F(MainFormEditorTest, Find_WholeWordSkipsPartsOfWords) {
   OpenOn("hello_world hello");
-  form->FindMenuItemClick();
+  form->EditorPart().FindMenuItemClick();
   FindDialogOf(*form)->FindEdit->setText(QStringLiteral("hello"));
   FindDialogOf(*form)->WholeWordCheckBox->setChecked(true);
-  form->FindDialogFind();
+  form->EditorPart().FindDialogFind();
   EXPECT_EQ(EditorOf(*form)->textCursor().selectionStart(), 12);
 }
 
 TEST_F(MainFormEditorTest, FailedSearch_PutsTheCaretAtTheEndOfTheSelectionAndSaysSo) {
   OpenOn("目标在前面，后面没有");
-  form->FindMenuItemClick();
+  form->EditorPart().FindMenuItemClick();
   FindDialogOf(*form)->FindEdit->setText(QString::fromUtf8("目标"));
   SetSelection(3, 6);
-  form->FindDialogFind();
+  form->EditorPart().FindDialogFind();
   const QTextCursor cursor = EditorOf(*form)->textCursor();
   EXPECT_FALSE(cursor.hasSelection());
   EXPECT_EQ(cursor.position(), 6) << "the end of the former selection";
@@ -187,7 +189,7 @@ TEST_F(MainFormEditorTest, FailedSearch_PutsTheCaretAtTheEndOfTheSelectionAndSay
   EXPECT_EQ(boxes.informations[0], QString::fromUtf8("找不到目标"));
   EXPECT_EQ(boxes.captions[0], QString::fromUtf8("查找失败"));
   EXPECT_EQ(boxes.icons[0], MessageBoxes::Icon::kNone);
-  form->FindDialogFind();
+  form->EditorPart().FindDialogFind();
   EXPECT_EQ(boxes.informations.size(), 2u) << "the search never wraps around";
 }
 
@@ -202,10 +204,10 @@ TEST_F(MainFormEditorTest, FindNext_WithoutSearchTextOpensTheDialogWhichKeepsIts
   FindDialogOf(*form)->CancelButton->click();
   EXPECT_FALSE(FindDialogOf(*form)->isVisible());
   TFindDialog* dialog = FindDialogOf(*form);
-  form->FindToolButton->trigger();  // the toolbar's Find runs Find next
+  form->Commands().Entry("edit.find_next", CommandPlace::kToolBar)->trigger();  // the toolbar's Find runs Find next
   EXPECT_EQ(Selected(), QString::fromUtf8("字"));
   EXPECT_FALSE(dialog->isVisible());
-  form->FindMenuItemClick();
+  form->EditorPart().FindMenuItemClick();
   EXPECT_EQ(FindDialogOf(*form), dialog);
   EXPECT_EQ(dialog->FindText(), QString::fromUtf8("字"));
 }
@@ -213,14 +215,14 @@ TEST_F(MainFormEditorTest, FindNext_WithoutSearchTextOpensTheDialogWhichKeepsIts
 TEST_F(MainFormEditorTest, FontCommands_StepByOnePointWithinTheBounds) {
   OpenOn("文字");
   const int start = FontPoints(EditorOf(*form));
-  form->BigFontMenuItem->trigger();
+  form->Commands().Entry("view.bigger_font")->trigger();
   EXPECT_EQ(FontPoints(EditorOf(*form)), start + 1);
-  form->SmallFontToolButton->trigger();
+  form->Commands().Entry("view.smaller_font", CommandPlace::kToolBar)->trigger();
   EXPECT_EQ(FontPoints(EditorOf(*form)), start);
-  for (int i = 0; i < 100; ++i) form->BigFontToolButton->trigger();
-  EXPECT_EQ(FontPoints(EditorOf(*form)), TMainForm::kMaxFontSize);
-  for (int i = 0; i < 100; ++i) form->SmallFontMenuItem->trigger();
-  EXPECT_EQ(FontPoints(EditorOf(*form)), TMainForm::kMinFontSize);
+  for (int i = 0; i < 100; ++i) form->Commands().Entry("view.bigger_font", CommandPlace::kToolBar)->trigger();
+  EXPECT_EQ(FontPoints(EditorOf(*form)), EditorCommands::kMaxFontSize);
+  for (int i = 0; i < 100; ++i) form->Commands().Entry("view.smaller_font")->trigger();
+  EXPECT_EQ(FontPoints(EditorOf(*form)), EditorCommands::kMinFontSize);
   EXPECT_FALSE(form->EditorModified()) << "the font is not part of the text";
   EXPECT_FALSE(form->SaveToolButton->isEnabled());
 }
@@ -245,7 +247,7 @@ class MainFormDragTest : public MainFormEditorTest {
     ASSERT_GT(Bar()->maximum(), 10);
   }
   QScrollBar* Bar() const { return EditorOf(*form)->verticalScrollBar(); }
-  QMenu* Popup() const { return form->RichEditPopupMenu; }
+  QMenu* Popup() const { return form->Commands().Menu("popup.editor"); }
 };
 
 TEST_F(MainFormDragTest, RightClickWithoutMoving_OpensThePopup) {

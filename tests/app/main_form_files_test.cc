@@ -16,6 +16,7 @@
 #include <QRegularExpression>
 #include <QTreeView>
 
+#include "app/library_session/library_session.h"
 #include "app/append_progress.h"
 #include "app/file_dialogs.h"
 #include "app/typed_file_names.h"
@@ -257,7 +258,7 @@ TEST_F(MainFormFilesTest, Append_FailedStoreStopsAndKeepsThePendingText) {
   QTRY_COMPARE(OutlineOf(*form)->CurrentTitle(), a);
 
   // With room again, Save stores it under a.
-  form->SaveMenuItemClick();
+  form->Session().SaveMenuItemClick();
   ReopenWithDialogs();
   EXPECT_EQ(TextOf(0), U("a text"));
   EXPECT_EQ(TextOf(1), QString());
@@ -326,7 +327,7 @@ TEST_F(MainFormFilesTest, Import_ReplacesCurrentTextAsUserEdit) {
   EditorOf(*form)->redo();
   EXPECT_EQ(EditorText(), U("line 1\nline 2\nline 3\n"));
 
-  form->SaveMenuItemClick();
+  form->Session().SaveMenuItemClick();
   ReopenWithDialogs();
   EXPECT_EQ(TextOf(0), U("line 1\nline 2\nline 3\n"));
 }
@@ -350,7 +351,7 @@ TEST_F(MainFormFilesTest, Import_WithoutCurrentTitleStoresNothing) {
   dialogs.open = {WriteTextFile("t.txt", "nowhere")};
   form->ImportMenuItemClick();
   EXPECT_EQ(EditorText(), U("nowhere"));
-  form->SaveMenuItemClick();
+  form->Session().SaveMenuItemClick();
   EXPECT_TRUE(Close());
   EXPECT_EQ(FileSize(Paths().data), 0);
   EXPECT_EQ(FileSize(Paths().index), 0);
@@ -530,7 +531,7 @@ TEST_F(MainFormFilesTest, Export_RefusesLibraryFilesAndAsksBeforeReplacingAFile)
   // The library goes on working: a new text is stored and read back after a restart.
   Select(1);
   Type(U("new "));
-  form->SaveMenuItemClick();
+  form->Session().SaveMenuItemClick();
   ReopenWithDialogs();
   EXPECT_EQ(TextOf(0), U("text a"));
   EXPECT_EQ(TextOf(1), U("new text b"));

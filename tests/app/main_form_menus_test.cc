@@ -11,6 +11,8 @@
 #include <QToolBar>
 #include <QWidgetAction>
 
+#include "app/command_table.h"
+#include "app/editor_commands/editor_commands.h"
 #include "library/library_store.h"
 #include "outline/title_model.h"
 #include "text/codepage.h"
@@ -59,11 +61,11 @@ TEST_F(MainFormMenusTest, MenusHoldTheirEntriesInOrderWithKeys) {
       {form->DatabaseMenu, "![打开(&O)\tCtrl+O]|!保存(&S)\tCtrl+S|压缩(&C)|!导出成HTML...|-|"
                            "在资料库中查找\tCtrl+Shift+F|下一个查找结果\tCtrl+F3"},
       {form->HelpMenu, "使用说明...\tF1|-|关于...(&A)|关于Merrowby"},
-      {form->RichEditPopupMenu, "剪切|复制|粘贴|清除|全选|-|压缩空格|合并成段|-|文本整理(&T)"},
+      {form->Commands().Menu("popup.editor"), "剪切|复制|粘贴|清除|全选|-|压缩空格|合并成段|-|文本整理(&T)"},
       {form->TreeViewPopupMenu, "新增标题|新增子标题|-|删除标题|编辑标题|-|按章节拆分...|导出为电子书...|-|"
                                   "上移标题\tCtrl+Up|下移标题\tCtrl+Down|左移标题\tCtrl+Left|"
                                   "右移标题\tCtrl+Right"},
-      {form->TidyMenu,
+      {form->Commands().Menu("menu.tidy"),
        "简体 → 繁體(&F)\tCtrl+Shift+T|繁體 → 简体(&J)\tCtrl+Shift+J|简体 → 繁體（台湾用字）(&W)|"
        "繁體（台湾用字）→ 简体(&Y)|-|全角 → 半角(&B)\tCtrl+Shift+H|半角 → 全角(&Q)|-|删除空行(&D)|"
        "合并连续空行(&M)|重排段落(&R)\tCtrl+Shift+P|-|段首缩进两格(&I)|删除段首缩进(&U)"},
@@ -93,39 +95,39 @@ TEST_F(MainFormMenusTest, SelectAll_FollowsTextAndSelection) {
   Open();
   Select(1);
   form->EditMenuItemClick();
-  EXPECT_FALSE(form->SelAllMenuItem->isEnabled()) << "nothing to select in an empty editor";
+  EXPECT_FALSE(form->Commands().Entry("edit.select_all")->isEnabled()) << "nothing to select in an empty editor";
   Select(0);
   form->EditMenuItemClick();
-  EXPECT_TRUE(form->SelAllMenuItem->isEnabled());
+  EXPECT_TRUE(form->Commands().Entry("edit.select_all")->isEnabled());
   EditorOf(*form)->selectAll();
   form->EditMenuItemClick();
-  form->RichEditPopupMenuPopup();
-  EXPECT_FALSE(form->SelAllMenuItem->isEnabled()) << "everything is selected already";
-  EXPECT_FALSE(form->SelAllPopupItem->isEnabled());
+  form->Commands().Refresh("popup.editor");
+  EXPECT_FALSE(form->Commands().Entry("edit.select_all")->isEnabled()) << "everything is selected already";
+  EXPECT_FALSE(form->Commands().Entry("edit.select_all", CommandPlace::kPopup)->isEnabled());
 }
 
-TEST_F(MainFormMenusTest, SelectionCommands_FollowTheCutButton) {
+TEST_F(MainFormMenusTest, SelectionCommands_FollowTheSelection) {
   WriteLibrary({{0, "甲", "文字"}});
   Open();
   Select(0);
   form->EditMenuItemClick();
-  for (QAction* a : {form->CutMenuItem, form->CopyMenuItem, form->DelMenuItem,
-                     form->DelSpaceMenuItem, form->CoalitionMenuItem}) {
+  for (QAction* a : {form->Commands().Entry("edit.cut"), form->Commands().Entry("edit.copy"), form->Commands().Entry("edit.delete"),
+                     form->Commands().Entry("edit.compress_spaces"), form->Commands().Entry("edit.join_lines")}) {
     EXPECT_FALSE(a->isEnabled()) << a->text().toStdString();
   }
-  EXPECT_TRUE(form->PasteMenuItem->isEnabled());
-  EXPECT_TRUE(form->SplitMenuItem->isEnabled());
+  EXPECT_TRUE(form->Commands().Entry("edit.paste")->isEnabled());
+  EXPECT_TRUE(form->Commands().Entry("edit.split_paragraphs")->isEnabled());
   QTextCursor cursor = EditorOf(*form)->textCursor();
   cursor.setPosition(1, QTextCursor::KeepAnchor);
   EditorOf(*form)->setTextCursor(cursor);
-  EXPECT_TRUE(form->CutToolButton->isEnabled());
-  EXPECT_TRUE(form->CopyToolButton->isEnabled());
+  EXPECT_TRUE(form->Commands().Entry("edit.cut", CommandPlace::kToolBar)->isEnabled());
+  EXPECT_TRUE(form->Commands().Entry("edit.copy", CommandPlace::kToolBar)->isEnabled());
   form->EditMenuItemClick();
-  form->RichEditPopupMenuPopup();
-  for (QAction* a : {form->CutMenuItem, form->CopyMenuItem, form->DelMenuItem,
-                     form->DelSpaceMenuItem, form->CoalitionMenuItem, form->CutPopupItem,
-                     form->CopyPopupItem, form->DelPopupItem, form->DelSpacePopupItem,
-                     form->CoalitionPopupItem}) {
+  form->Commands().Refresh("popup.editor");
+  for (QAction* a : {form->Commands().Entry("edit.cut"), form->Commands().Entry("edit.copy"), form->Commands().Entry("edit.delete"),
+                     form->Commands().Entry("edit.compress_spaces"), form->Commands().Entry("edit.join_lines"), form->Commands().Entry("edit.cut", CommandPlace::kPopup),
+                     form->Commands().Entry("edit.copy", CommandPlace::kPopup), form->Commands().Entry("edit.delete", CommandPlace::kPopup), form->Commands().Entry("edit.compress_spaces", CommandPlace::kPopup),
+                     form->Commands().Entry("edit.join_lines", CommandPlace::kPopup)}) {
     EXPECT_TRUE(a->isEnabled()) << a->text().toStdString();
   }
 }
@@ -193,7 +195,7 @@ TEST_F(MainFormMenusTest, KeysOfDisabledOrHiddenEntries_AreTakenAndRunNothing) {
   WriteLibrary({{0, "甲", "文字"}});
   Open();
   Select(0);
-  QSignalSpy compress(form->DelSpaceMenuItem, &QAction::triggered);
+  QSignalSpy compress(form->Commands().Entry("edit.compress_spaces"), &QAction::triggered);
   QSignalSpy open(form->OpenMenuItem, &QAction::triggered);
 
   OutlineOf(*form)->setFocus();
@@ -241,7 +243,7 @@ TEST_F(MainFormMenusTest, CaretStatus_ShowsLineColumnAndStoredLength) {
   Open();
   Select(0);
   EditorOf(*form)->setFocus();
-  form->UpdateCaretStatus();
+  form->EditorPart().UpdateCaretStatus();
   EXPECT_EQ(form->StatusPanelText(0), QString::fromUtf8("行：1"));
   EXPECT_EQ(form->StatusPanelText(1), QString::fromUtf8("列：1"));
   EditorOf(*form)->moveCursor(QTextCursor::End);

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <vector>
 
+#include "app/library_session/library_session.h"
 #include "app/reading_places.h"
 #include "library/library_store.h"
 #include "library/reading_positions.h"
@@ -230,11 +231,11 @@ TEST_F(MainFormReadingTest, BackAndForwardWalkTheTitlesShownAndSkipDeletedOnes) 
   OutlineOf(*form)->setFocus();
   form->DelNodeMenuItem->trigger();
   ASSERT_EQ(form->Store().GetOutline().Count(), 3);
-  const std::vector<Outline::Node*>& entries = form->Reading().History().Entries();
+  const std::vector<Outline::Node*>& entries = form->Session().Reading().History().Entries();
   EXPECT_EQ(std::count(entries.begin(), entries.end(), two), 0);
   EXPECT_GE(entries.size(), 2u);
   // Walking back from the last title shown reaches only titles that exist.
-  while (form->Reading().History().CanGoBack()) {
+  while (form->Session().Reading().History().CanGoBack()) {
     key(Qt::Key_Left);
     ASSERT_NE(form->Store().CurrentNode(), nullptr);
   }

@@ -21,6 +21,7 @@
 #include <QTimer>
 #include <QToolBar>
 
+#include "app/editor_commands/editor_commands.h"
 #include "app/font_points.h"
 #include "dialogs/option_form.h"
 #include "dialogs/shadow_label.h"
@@ -564,7 +565,7 @@ TEST_F(MainFormSettingsTest, LineWidthFifty_IsStoredAsFortySevenAndSplitsAfterFo
   Select(0);
   EditorOf(*form)->setPlainText(QString(100, QLatin1Char('a')));
   EditorOf(*form)->selectAll();
-  form->SplitMenuItemClick();
+  form->EditorPart().SplitMenuItemClick();
   EXPECT_EQ(EditorText(), QString(48, 'a') + '\n' + QString(48, 'a') + '\n' + QString(4, 'a'));
 }
 

@@ -8,6 +8,8 @@
 
 #include <QAction>
 
+#include "app/command_table.h"
+#include "app/library_session/library_session.h"
 #include "library/env.h"
 #include "library/library_store.h"
 #include "outline/title_model.h"
@@ -290,7 +292,7 @@ void ExpectReadOnlyWindow(MainFormTest& test, TMainForm& form) {
   EXPECT_FALSE(form.LibraryOpen());
   EXPECT_TRUE(form.windowTitle().contains(QString::fromUtf8("只读"))) << form.windowTitle().toStdString();
   for (QAction* entry : {form.SaveToolButton, form.AddNodeToolButton, form.AddSubNodeToolButton,
-                         form.EditNodeToolButton, form.DelNodeToolButton, form.PasteToolButton,
+                         form.EditNodeToolButton, form.DelNodeToolButton, form.Commands().Entry("edit.paste", CommandPlace::kToolBar),
                          form.AppendMenuItem, form.ImportMenuItem, form.CompressMenuItem}) {
     EXPECT_FALSE(entry->isEnabled()) << entry->text().toStdString();
   }
@@ -302,6 +304,14 @@ void ExpectReadOnlyWindow(MainFormTest& test, TMainForm& form) {
   form.CompressMenuItem->trigger();
   form.FileMenuItemClick();  // a menu opening enables nothing that would write
   EXPECT_FALSE(form.SaveMenuItem->isEnabled());
+  // Copying out of it is reading: Copy follows the selection, Cut stays off.
+  EditorOf(form)->selectAll();
+  if (EditorOf(form)->textCursor().hasSelection()) {
+    form.Commands().Refresh("menu.edit");
+    EXPECT_TRUE(form.Commands().Entry("edit.copy")->isEnabled());
+    EXPECT_TRUE(form.Commands().Entry("edit.copy", CommandPlace::kToolBar)->isEnabled());
+    EXPECT_FALSE(form.Commands().Entry("edit.cut")->isEnabled());
+  }
   (void)test;
 }
 
@@ -467,10 +477,10 @@ TEST_F(MainFormStoreTest, SaveAtTheDataFileLimit_SaysWhatRoomIsNeededAndWhetherC
     Open();
     Select(0);
     Type(QStringLiteral("x"));
-    form->SaveMenuItemClick();  // starts at the last offset a record may start at
+    form->Session().SaveMenuItemClick();  // starts at the last offset a record may start at
     ASSERT_TRUE(messages->errors.empty()) << messages->errors.front().toStdString();
     Type(QStringLiteral("y"));
-    form->SaveMenuItemClick();
+    form->Session().SaveMenuItemClick();
     ASSERT_EQ(messages->errors.size(), 1u);
     const QString error = messages->errors[0];
     EXPECT_TRUE(error.contains(QString::fromUtf8("2 GiB 的上限"))) << error.toStdString();
@@ -494,7 +504,7 @@ TEST_F(MainFormStoreTest, LibraryInTheUserDataFolder_IsAnnouncedOnceWhereItLives
   for (const bool first : {true, false}) {
     RecordingMessages recorded;
     auto shown = std::make_unique<TMainForm>(FBase, &recorded);
-    shown->SetLibraryFallbackNotice(true);
+    shown->Session().SetLibraryFallbackNotice(true);
     shown->show();
     QCoreApplication::processEvents();
     ASSERT_TRUE(shown->LibraryOpen());

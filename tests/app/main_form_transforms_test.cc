@@ -7,6 +7,8 @@
 #include <QTest>
 #include <QTextCursor>
 
+#include "app/command_table.h"
+#include "app/editor_commands/editor_commands.h"
 #include "tests/app/main_form_fixture.h"
 #include "tests/app/window_probe.h"
 
@@ -48,12 +50,12 @@ void Choose(TMainForm& form, Route route, const std::string& command) {
     QAction* popup;
     QKeyCombination key;
   };
-  const Entry entry = command == "compress" ? Entry{form.DelSpaceMenuItem, form.DelSpacePopupItem,
+  const Entry entry = command == "compress" ? Entry{form.Commands().Entry("edit.compress_spaces"), form.Commands().Entry("edit.compress_spaces", CommandPlace::kPopup),
                                                      QKeyCombination(Qt::Key_F2)}
                       : command == "merge"
-                          ? Entry{form.CoalitionMenuItem, form.CoalitionPopupItem,
+                          ? Entry{form.Commands().Entry("edit.join_lines"), form.Commands().Entry("edit.join_lines", CommandPlace::kPopup),
                                   QKeyCombination(Qt::CTRL, Qt::Key_P)}
-                          : Entry{form.SplitMenuItem, nullptr, QKeyCombination(Qt::CTRL, Qt::Key_Q)};
+                          : Entry{form.Commands().Entry("edit.split_paragraphs"), nullptr, QKeyCombination(Qt::CTRL, Qt::Key_Q)};
   switch (route) {
     case Route::kEditMenu:
       form.EditMenuItemClick();
@@ -62,7 +64,7 @@ void Choose(TMainForm& form, Route route, const std::string& command) {
       break;
     case Route::kPopup:
       ASSERT_NE(entry.popup, nullptr) << "the popup has no entry for " << command;
-      form.RichEditPopupMenuPopup();
+      form.Commands().Refresh("popup.editor");
       ASSERT_TRUE(entry.popup->isEnabled());
       entry.popup->trigger();
       break;
@@ -112,7 +114,7 @@ TEST_F(MainFormTransformsTest, EachRoute_ReplacesTheSelectionWithItsTransform) {
     EXPECT_EQ(cursor.position(), c.caret);
     EXPECT_TRUE(form->EditorModified());
     EXPECT_TRUE(form->SaveToolButton->isEnabled()) << "the change handler ran";
-    EXPECT_FALSE(form->CutToolButton->isEnabled()) << "nothing is selected any more";
+    EXPECT_FALSE(form->Commands().Entry("edit.cut", CommandPlace::kToolBar)->isEnabled()) << "nothing is selected any more";
     EditorOf(*form)->document()->setModified(false);  // do not store the case's text
     ASSERT_TRUE(Close());
   }
@@ -144,10 +146,10 @@ TEST_F(MainFormTransformsTest, WithoutSelection_CompressAndMergeKeysDoNothingAnd
   QSignalSpy changes(EditorOf(*form), &QPlainTextEdit::textChanged);
   QTest::keyClick(EditorOf(*form), Qt::Key_F2);
   QTest::keyClick(EditorOf(*form), Qt::Key_P, Qt::ControlModifier);
-  EXPECT_FALSE(form->DelSpaceMenuItem->isEnabled());
-  EXPECT_FALSE(form->CoalitionMenuItem->isEnabled());
+  EXPECT_FALSE(form->Commands().Entry("edit.compress_spaces")->isEnabled());
+  EXPECT_FALSE(form->Commands().Entry("edit.join_lines")->isEnabled());
   QTest::keyClick(EditorOf(*form), Qt::Key_Q, Qt::ControlModifier);
-  EXPECT_TRUE(form->SplitMenuItem->isEnabled());
+  EXPECT_TRUE(form->Commands().Entry("edit.split_paragraphs")->isEnabled());
   EXPECT_EQ(EditorText(), QString::fromUtf8("中 文\n字"));
   EXPECT_EQ(changes.count(), 0);
   EXPECT_FALSE(form->EditorModified());
@@ -160,8 +162,8 @@ TEST_F(MainFormTransformsTest, WithoutCurrentTitle_TheReadOnlyEditorIsLeftAlone)
   ASSERT_TRUE(EditorOf(*form)->isReadOnly());
   EditorOf(*form)->setPlainText(QString::fromUtf8("中 文"));
   EditorOf(*form)->selectAll();
-  form->DelSpaceMenuItemClick();
-  form->SplitMenuItemClick();
+  form->EditorPart().DelSpaceMenuItemClick();
+  form->EditorPart().SplitMenuItemClick();
   EXPECT_EQ(EditorText(), QString::fromUtf8("中 文"));
 }
 

@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <QTest>
 
+#include "app/library_session/library_session.h"
 #include "app/file_dialogs.h"
 #include "library/library_store.h"
 #include "outline/outline_undo.h"
@@ -128,7 +129,7 @@ TEST_F(MainFormUndoTest, DeletedBookUndone_ComesBackSelectedWithItsTextsAndIsSav
   ASSERT_EQ(Shape(), U("A C"));
   EXPECT_EQ(UndoEntry(), U("撤消删除标题(&U)\tCtrl+Z"));
   AgeLibraryFiles();
-  form->CompressMenuItemClick();  // the deleted texts stay for the undo
+  form->Session().CompressMenuItemClick();  // the deleted texts stay for the undo
   ASSERT_FALSE(LibraryFilesUntouched()) << "no compaction ran";
   OutlineOf(*form)->setFocus();
   Choose(form->UndoMenuItem);

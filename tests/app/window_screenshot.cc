@@ -21,6 +21,7 @@
 #include <QTimer>
 
 #include "app/command_table.h"
+#include "app/editor_commands/editor_commands.h"
 #include "app/main_form.h"
 #include "app/reading_view/reading_controller.h"
 #include "app/reading_view/reading_view.h"
@@ -122,7 +123,7 @@ int main(int argc, char** argv) {
     OutlineOf(form)->ExpandAllTitles();
     OutlineOf(form)->SelectTitle(model->IndexOf(model->GetOutline().AtPosition(position)));
     EditorOf(form)->setFocus();
-    form.UpdateCaretStatus();
+    form.EditorPart().UpdateCaretStatus();
   });
   const char* reading = std::getenv("VELTRANE_SCREENSHOT_READING");
   if (reading != nullptr) {

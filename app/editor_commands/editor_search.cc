@@ -1,4 +1,4 @@
-#include "app/editor_search.h"
+#include "app/editor_commands/editor_search.h"
 
 #include <algorithm>
 #include <array>

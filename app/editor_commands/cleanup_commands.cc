@@ -1,21 +1,19 @@
 // The clean-up transforms of the "文本整理" submenu (Edit menu and the editor's popup): simplified
 // and traditional Chinese, full-width and half-width forms, blank lines, re-flow and indentation.
 //
-// They share the frame of the selection transforms (main_form_transforms.cc) with one
+// They share the frame of the selection transforms (selection_transforms.cc) with one
 // difference: with nothing selected they work on the whole text, since cleaning up a downloaded
 // book is done on all of it. The stored bytes are transformed (text/cleanup_transforms.h,
 // text/chinese_convert.h) and the result replaces the text as one undo step; a transform that
 // changes nothing leaves the editor unmodified.
-#include "app/main_form.h"
+#include "app/editor_commands/editor_commands.h"
 
 #include <algorithm>
 #include <memory>
 #include <string>
 #include <string_view>
 
-#include <QAction>
 #include <QApplication>
-#include <QMenu>
 #include <QPlainTextEdit>
 #include <QProgressDialog>
 #include <QTextCursor>
@@ -91,37 +89,36 @@ bool Convert(std::string_view in, std::string& out, std::string* error) {
   });
 }
 
-// A transform that cannot run (OpenCC's data missing) is shown as an error.
+}  // namespace
+
 template <typename Transform>
-void RunTidy(TMainForm& form, Transform transform) {
+void EditorCommands::RunTidy(Transform transform) {
   std::string error;
-  if (!TransformSelectionOrAll(form.RichEdit, transform, &error) && !error.empty()) {
-    form.Messages().ShowError(QString::fromStdString(error));
+  if (!TransformSelectionOrAll(FWindow.editor, transform, &error) && !error.empty()) {
+    FWindow.messages->ShowError(QString::fromStdString(error));
   }
 }
 
-}  // namespace
-
-void TMainForm::S2TMenuItemClick() {
-  RunTidy(*this, Convert<text::ChineseConversion::kSimplifiedToTraditional>);
+void EditorCommands::S2TMenuItemClick() {
+  RunTidy(Convert<text::ChineseConversion::kSimplifiedToTraditional>);
 }
-void TMainForm::T2SMenuItemClick() {
-  RunTidy(*this, Convert<text::ChineseConversion::kTraditionalToSimplified>);
+void EditorCommands::T2SMenuItemClick() {
+  RunTidy(Convert<text::ChineseConversion::kTraditionalToSimplified>);
 }
-void TMainForm::S2TWMenuItemClick() {
-  RunTidy(*this, Convert<text::ChineseConversion::kSimplifiedToTaiwan>);
+void EditorCommands::S2TWMenuItemClick() {
+  RunTidy(Convert<text::ChineseConversion::kSimplifiedToTaiwan>);
 }
-void TMainForm::TW2SMenuItemClick() {
-  RunTidy(*this, Convert<text::ChineseConversion::kTaiwanToSimplified>);
+void EditorCommands::TW2SMenuItemClick() {
+  RunTidy(Convert<text::ChineseConversion::kTaiwanToSimplified>);
 }
-void TMainForm::HalfWidthMenuItemClick() { RunTidy(*this, Plain<text::ToHalfWidth>); }
-void TMainForm::FullWidthMenuItemClick() { RunTidy(*this, Plain<text::ToFullWidth>); }
-void TMainForm::DelBlankLinesMenuItemClick() { RunTidy(*this, Plain<text::RemoveBlankLines>); }
-void TMainForm::CollapseBlankLinesMenuItemClick() {
-  RunTidy(*this, Plain<text::CollapseBlankLines>);
+void EditorCommands::HalfWidthMenuItemClick() { RunTidy(Plain<text::ToHalfWidth>); }
+void EditorCommands::FullWidthMenuItemClick() { RunTidy(Plain<text::ToFullWidth>); }
+void EditorCommands::DelBlankLinesMenuItemClick() { RunTidy(Plain<text::RemoveBlankLines>); }
+void EditorCommands::CollapseBlankLinesMenuItemClick() {
+  RunTidy(Plain<text::CollapseBlankLines>);
 }
-void TMainForm::ReflowMenuItemClick() { RunTidy(*this, Plain<text::ReflowParagraphs>); }
-void TMainForm::IndentParagraphsMenuItemClick() { RunTidy(*this, Plain<text::IndentParagraphs>); }
-void TMainForm::UnindentParagraphsMenuItemClick() { RunTidy(*this, Plain<text::RemoveIndentation>); }
+void EditorCommands::ReflowMenuItemClick() { RunTidy(Plain<text::ReflowParagraphs>); }
+void EditorCommands::IndentParagraphsMenuItemClick() { RunTidy(Plain<text::IndentParagraphs>); }
+void EditorCommands::UnindentParagraphsMenuItemClick() { RunTidy(Plain<text::RemoveIndentation>); }
 
 }  // namespace veltrane

@@ -4,7 +4,7 @@
 // selection, transforms it and decodes the result before it replaces the selection. The
 // replacement is one step of the editor's undo: a transform applied to the wrong selection (a
 // Merge over a whole chapter) is taken back with Ctrl+Z instead of being stored for good.
-#include "app/main_form.h"
+#include "app/editor_commands/editor_commands.h"
 
 #include <string>
 #include <string_view>
@@ -43,21 +43,21 @@ void TransformSelection(QPlainTextEdit* edit, Transform transform) {
 
 }  // namespace
 
-void TMainForm::DelSpaceMenuItemClick() {
-  TransformSelection(RichEdit, [](std::string_view in, std::string& out) {
+void EditorCommands::DelSpaceMenuItemClick() {
+  TransformSelection(FWindow.editor, [](std::string_view in, std::string& out) {
     text::CompressSpaces(in, out);
   });
 }
 
-void TMainForm::CoalitionMenuItemClick() {
-  TransformSelection(RichEdit, [](std::string_view in, std::string& out) {
+void EditorCommands::CoalitionMenuItemClick() {
+  TransformSelection(FWindow.editor, [](std::string_view in, std::string& out) {
     text::MergeLines(in, out);
   });
 }
 
-void TMainForm::SplitMenuItemClick() {
-  const int width = LineCount();
-  TransformSelection(RichEdit, [width](std::string_view in, std::string& out) {
+void EditorCommands::SplitMenuItemClick() {
+  const int width = FWindow.lineCount();
+  TransformSelection(FWindow.editor, [width](std::string_view in, std::string& out) {
     text::SplitLines(in, width, out);
   });
 }

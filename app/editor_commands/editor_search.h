@@ -5,8 +5,8 @@
 // Chinese characters have no case. A whole-word match must begin and end on a word boundary as
 // Unicode text segmentation finds them: between two Chinese characters there always is one, so
 // "中国" is found in "我爱中国人" as a whole word, while "hello" is not found in "hello_world".
-#ifndef VELTRANE_APP_EDITOR_SEARCH_H_
-#define VELTRANE_APP_EDITOR_SEARCH_H_
+#ifndef VELTRANE_APP_EDITOR_COMMANDS_EDITOR_SEARCH_H_
+#define VELTRANE_APP_EDITOR_COMMANDS_EDITOR_SEARCH_H_
 
 #include <QStringView>
 
@@ -24,4 +24,4 @@ qsizetype FindForward(QStringView text, QStringView what, qsizetype from, Search
 
 }  // namespace veltrane
 
-#endif  // VELTRANE_APP_EDITOR_SEARCH_H_
+#endif  // VELTRANE_APP_EDITOR_COMMANDS_EDITOR_SEARCH_H_
