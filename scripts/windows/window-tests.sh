@@ -17,8 +17,7 @@ export QT_PLUGIN_PATH="Z:${qt//\//\\}\\plugins"
 export QT_QPA_PLATFORM=windows
 if [ ! -e "$WINEPREFIX/system.reg" ]; then wineboot --init >/dev/null 2>&1 || true; fi
 
-# Left out under Wine: "Suite.Test|why". The first group are limits of Wine or of this build; the
-# second failed only under Wine and is not yet explained (see the notes of the Windows work).
+# Left out under Wine: "Suite.Test|why", each a limit of Wine's.
 skipped=(
   # Wine's clipboard gives back nothing of what Qt's Windows platform put on it, in this process.
   "MainFormEditorTest.ClipboardCommands_CutCopyPastePlainTextAndClearWithoutClipboard|clipboard"
@@ -29,11 +28,6 @@ skipped=(
   # Wine moves the activation back to the main window after the first box closed, at times after
   # the dialog was already active (passed alone, fails in the full run).
   "QtMessageBoxesTest.ABoxStandsOverTheActiveDialogElseOverTheMainWindow|activation order"
-  # Not yet explained: pass when run alone, fail after the tests before them (a title is current).
-  "MainFormOutlineTest.NothingSelectedAtStart_TheFirstDownKeySelectsTheFirstTitle|order"
-  "MainFormOutlineTest.AddTitle_WithoutSelectionPutsItFirstAtTheTop|order"
-  # Not yet explained: a typed name "/abs/x.txt" (no drive) comes back empty.
-  "TypedFileNamesTest.NamesAreTakenInTheOrderTypedAndRelativeToTheFolder|drive-less name"
 )
 
 filter=

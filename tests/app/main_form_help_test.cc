@@ -184,15 +184,40 @@ TEST_F(MainFormHelpTest, AboutBoxOpensModallyOverTheWindowAndTheCreditUncoversTh
   EXPECT_TRUE(form->isVisible());
 }
 
+// The program's own help window: the platform's viewer (HTML Help on Windows) is asked first and
+// declines here, as where there is none.
 class MainFormHelpFileTest : public MainFormTest {
  protected:
   void SetUp() override {
     MainFormTest::SetUp();
     WriteLibrary({{0, "甲", "第一段"}});
     Open();
+    form->HelpPart().SetPlatformViewer([this](const std::filesystem::path& chm, const char* page) {
+      viewerAsked.push_back(Utf8(chm) + QStringLiteral("::") + QString::fromUtf8(page));
+      return viewerTakes;
+    });
   }
   std::string CurrentPage() const { return form->HelpPart().Window()->CurrentPage(); }
+  static QString Utf8(const std::filesystem::path& path) {
+    const std::u8string text = path.u8string();
+    return QString::fromUtf8(reinterpret_cast<const char*>(text.data()), qsizetype(text.size()));
+  }
+
+  std::vector<QString> viewerAsked;
+  bool viewerTakes = false;
 };
+
+TEST_F(MainFormHelpFileTest, HelpGoesToThePlatformsViewerWhenItShowsTheFile) {
+  viewerTakes = true;
+  const std::filesystem::path base = Base().parent_path() / "veltrane";
+  form->HelpPart().SetHelpBase(base);
+  QTest::keyClick(form.get(), Qt::Key_F1);
+  form->Commands().Entry("help.maker")->trigger();
+  const QString chm = Utf8(std::filesystem::path(base).replace_extension("chm"));
+  EXPECT_EQ(viewerAsked, (std::vector<QString>{chm + "::", chm + "::book6.htm"}));
+  EXPECT_EQ(form->HelpPart().Window(), nullptr) << "the own window is not made";
+  EXPECT_TRUE(messages->errors.empty());
+}
 
 TEST_F(MainFormHelpFileTest, F1ShowsTheDefaultTopicOfTheHelpFileBesideTheProgram) {
   form->HelpPart().SetHelpBase(VELTRANE_TEST_EXECUTABLE);
