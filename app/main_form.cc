@@ -7,16 +7,20 @@
 #include <QShowEvent>
 #include <QTextDocument>
 
+#include "app/command_table.h"
 #include "app/editor_commands/editor_commands.h"
+#include "app/file_commands/file_commands.h"
 #include "app/help_controller.h"
+#include "app/command_table.h"
 #include "app/library_session/library_session.h"
 #include "app/message_boxes.h"
+#include "app/outline_commands/outline_commands.h"
 #include "app/reading_view/reading_controller.h"
 #include "app/search_controller.h"
 #include "app/stored_length_counter.h"
+#include "app/window_settings/window_settings.h"
 #include "dialogs/bevel_panel.h"
 #include "library/library_store.h"
-#include "outline/outline_undo.h"
 #include "outline/title_model.h"
 #include "outline/title_view.h"
 
@@ -40,6 +44,8 @@ TMainForm::TMainForm(const std::filesystem::path& libraryBase, MessageBoxes* mes
 
   CreateLayout();
   CreateActions();
+  CreateOutlineCommands();
+  CreateFileCommands();
   CreateLibrarySearch();
   FHelp = new HelpController(this, [this]() -> MessageBoxes& { return *FMessages; });
   FHelp->AddCommands(*FCommands);
@@ -49,17 +55,70 @@ TMainForm::TMainForm(const std::filesystem::path& libraryBase, MessageBoxes* mes
   CreatePopupMenus();
   NameEntries();
   ConnectSignals();
-  CreateUndo();
 }
 
-// The outline undo goes first, then the session (its store and model) with the QObject tree.
+// The outline's commands (their history) go first, then the session (its store and model)
+// with the QObject tree.
 TMainForm::~TMainForm() = default;
 
+void TMainForm::CreateOutlineCommands() {
+  LibrarySession& session = *FSession;
+  FOutline = std::make_unique<OutlineCommands>(OutlineCommands::Window{
+      .frame = this,
+      .outline = TreeView,
+      .editor = RichEdit,
+      .store = &session.Store(),
+      .model = session.Model(),
+      .messages = [this]() -> MessageBoxes& { return *FMessages; },
+      .libraryOpen = [&session] { return session.LibraryOpen(); },
+      .autoSave = [this] { return FSettings->AutoSave(); },
+      .storeOk = [&session](const Status& status) { return session.StoreOk(status); },
+      .saveEditorText = [&session] { return session.SaveEditorText(); },
+      .settlePendingText = [&session] { return session.SettlePendingText(); },
+      .loadTitleText = [&session] { session.LoadTitleText(); },
+      .showRecordCount = [&session] { session.ShowRecordCount(); },
+      .offerSave = [this] {
+        FCommands->Entry("library.save", CommandPlace::kToolBar)->setEnabled(true);
+      },
+  });
+  FOutline->AddCommands(*FCommands);
+}
+
+void TMainForm::CreateFileCommands() {
+  FFiles = new FileCommands(
+      *FStore, *FModel,
+      {.frame = this, .editor = RichEdit, .outline = TreeView, .messages = &FMessages,
+       .outlineUndo = [this]() -> OutlineUndo& { return FOutline->History(); },
+       .libraryOpen = [this] { return LibraryOpen(); },
+       .saveEditorText = [this] { return SaveEditorText(); },
+       .settlePendingText = [this] { return SettlePendingText(); },
+       .storeOk = [this](const Status& status) { return StoreOk(status); },
+       .editorStoredText = [this] { return EditorStoredText(); },
+       .detachChange = [this] { DetachRichEditChange(); },
+       .attachChange = [this] { AttachRichEditChange(); },
+       .edited =
+           [this] {
+             RichEditChange();
+             FEditor->UpdateCaretStatus();
+           },
+       .showRecordCount = [this] { ShowRecordCount(); },
+       .titleCaption = [this] { return TitleCaption(); }},
+      this);
+  FFiles->AddCommands(*FCommands);
+  FSettings = new WindowSettings(
+      {.frame = this, .splitter = Splitter, .toolBar = [this] { return ToolBar; },
+       .editor = RichEdit, .outline = TreeView, .reading = FReadingView, .messages = &FMessages,
+       .designedLeftPaneWidth = [this] { return DesignedLeftPaneWidth(); },
+       .editorFontMinimum = EditorCommands::kMinFontSize,
+       .editorFontMaximum = EditorCommands::kMaxFontSize},
+      this);
+  FSettings->AddCommands(*FCommands);
+}
+
 void TMainForm::ConnectSignals() {
-  connect(TreeView, &TitleView::TitleEdited, this, &TMainForm::TreeViewEdited);
-  connect(TreeView, &TitleView::DragEnded, this, &TMainForm::TreeViewEndDrag);
-  connect(TreeView, &TitleView::PopupRequested, this,
-          [this](const QPoint& globalPos) { TreeViewPopupMenu->popup(globalPos); });
+  connect(TreeView, &TitleView::PopupRequested, this, [this](const QPoint& globalPos) {
+    FCommands->Menu("popup.title")->popup(globalPos);
+  });
 
   ConnectSession();
 }
@@ -77,9 +136,12 @@ void TMainForm::ConnectSession() {
   window.setStatusPanel = [this](int panel, const QString& text) { SetStatusPanel(panel, text); };
   window.editorChanged = [this] { RichEditChange(); };
   window.caretMoved = [this] { FEditor->UpdateCaretStatus(); };
-  window.autoSave = [this] { return FAutoSave; };
-  window.loadSettings = [this] { return LoadSettings(); };
-  window.saveSettings = [this] { return SaveSettings(); };
+  window.textLoaded = [this](bool hasRecord) {
+    FCommands->Entry("file.print", CommandPlace::kToolBar)->setEnabled(hasRecord);
+  };
+  window.autoSave = [this] { return FSettings->AutoSave(); };
+  window.loadSettings = [this] { return FSettings->LoadSettings(); };
+  window.saveSettings = [this] { return FSettings->SaveSettings(); };
   window.startupOver = [this] { FHelp->RemoveSplash(); };
   window.closing = [this] { FHelp->ReleaseHelp(); };
   window.resumeReading = [this] { FReadingView->Resume(); };
@@ -93,7 +155,6 @@ bool TMainForm::LibraryReadOnly() const { return FSession->LibraryReadOnly(); }
 bool TMainForm::StoreOk(const Status& status) { return FSession->StoreOk(status); }
 bool TMainForm::SaveEditorText() { return FSession->SaveEditorText(); }
 bool TMainForm::SettlePendingText() { return FSession->SettlePendingText(); }
-void TMainForm::LoadTitleText() { FSession->LoadTitleText(); }
 void TMainForm::ShowRecordCount() { FSession->ShowRecordCount(); }
 void TMainForm::AttachRichEditChange() { FSession->AttachEditorChange(); }
 void TMainForm::DetachRichEditChange() { FSession->DetachEditorChange(); }
@@ -105,8 +166,8 @@ QString TMainForm::EditorText() const { return RichEdit->document()->toRawText()
 bool TMainForm::EditorHasText() const { return !RichEdit->document()->isEmpty(); }
 
 void TMainForm::RichEditChange() {
-  SaveToolButton->setEnabled(true);
-  PrintToolButton->setEnabled(EditorHasText());
+  FCommands->Entry("library.save", CommandPlace::kToolBar)->setEnabled(true);
+  FCommands->Entry("file.print", CommandPlace::kToolBar)->setEnabled(EditorHasText());
 }
 
 void TMainForm::showEvent(QShowEvent* event) {

@@ -1,19 +1,21 @@
 // The main window: the outline of titles on the left, the current title's text on the right,
-// menus, toolbar, status bar, and the window's side of the library store.
+// menus, toolbar, status bar; it lays them out and wires its parts together.
 //
-// One class, implemented by concern in main_form_*.cc. The window owns one LibraryStore for the
-// whole run; its handlers are thin and translate between the widgets and the store:
+// Implemented by concern in main_form_*.cc, the parts in folders of their own. The library
+// session (library_session/) owns the one LibraryStore of the run and the model over it:
 //   main_form.cc             constructor, event dispatch to the handlers
 //   main_form_layout.cc      panes, splitter, captions, status bar, fonts
 //   main_form_actions.cc     the command table's rows; menus, toolbar and popups built from it
 //   main_form_menus.cc       the enabling rules the rows name
 //   library_session/         the library session: start-up, shutdown, title switch, Save,
 //                            Compact, read-only, reading places, back / forward
-//   main_form_view.cc        view toggles, Exit
-//   main_form_outline.cc     title commands
+//   outline_commands/        the title commands, outline undo and moves, the chapter split
+//                            (OutlineCommands)
 //   editor_commands/         the editor's commands and caret status (EditorCommands)
-//   main_form_files.cc       text file commands and printing
-//   main_form_settings.cc    settings and the options dialog
+//   file_commands/           the File menu: Append, Import, Export, e-books, Print, Exit
+//                            (FileCommands)
+//   window_settings/         settings, the options dialog, the tool bar and status bar toggles
+//                            (WindowSettings)
 //   main_form_search.cc      the library search's part and its wiring
 //
 // Life cycle. The constructor builds the widgets and touches no file. The first show runs the
@@ -48,7 +50,6 @@
 #include "library/library_store.h"
 #include "library/outline.h"
 #include "library/status.h"
-#include "outline/title_view.h"
 
 class QAction;
 class QDockWidget;
@@ -65,21 +66,20 @@ class BevelPanel;
 class CommandTable;
 class EditorCommands;
 class Env;
-class FileDialogs;
+class FileCommands;
 class HelpController;
 class LibrarySession;
 class LibraryStore;
 class MessageBoxes;
-class OutlineUndo;
+class OutlineCommands;
 class ReadingController;
 class ReadingPlaces;
 class SearchController;
 class ShadowLabel;
 class StoredLengthCounter;
-class TChapterSplitDialog;
-class TEbookExportDialog;
 class TitleModel;
 class TitleView;
+class WindowSettings;
 
 class TMainForm : public QMainWindow {
   Q_OBJECT
@@ -106,7 +106,10 @@ class TMainForm : public QMainWindow {
 
   // --- Parts ---------------------------------------------------------------------------------
   SearchController& Search() const { return *FSearch; }
+  OutlineCommands& OutlinePart() const { return *FOutline; }
   HelpController& HelpPart() const { return *FHelp; }
+  FileCommands& Files() const { return *FFiles; }
+  WindowSettings& Settings() const { return *FSettings; }
   EditorCommands& EditorPart() const { return *FEditor; }
   // The library session: the store, the model, the open / read-only / closing states, the title
   // switch, Save, Compact, reading places.
@@ -126,10 +129,6 @@ class TMainForm : public QMainWindow {
   // reads it here: QPlainTextEdit::toPlainText() silently turns U+00A0 into a space.
   QString EditorText() const;
   std::string EditorStoredText() const;
-  bool AutoSave() const { return FAutoSave; }
-  void SetAutoSave(bool on) { FAutoSave = on; }
-  int LineCount() const { return FLineCount; }
-  void SetLineCount(int width) { FLineCount = width; }
 
   // Sets both copies of the title bar caption above the editor.
   void SetTitleCaption(const QString& text);
@@ -145,85 +144,14 @@ class TMainForm : public QMainWindow {
   bool StoreOk(const Status& status);
   bool SaveEditorText();
   bool SettlePendingText();
-  void LoadTitleText();
 
   // --- Menu enabling (main_form_menus.cc) -----------------------------------------------------
   void FileMenuItemClick();
-  void EditMenuItemClick();
 
-  // --- View and exit (main_form_view.cc) -------------------------------------------------------
-  void ToolsMenuItemClick();
-  void StatusMenuItemClick();
-  void ExitMenuItemClick();
+  // Places the captions of the two caption panels (main_form_layout.cc).
   void PanelResize();
 
-  // --- Title commands (main_form_outline.cc) ---------------------------------------------------
-  void AddNodeMenuItemClick();
-  void AddSubNodeMenuItemClick();
-  void EditNodeMenuItemClick();
-  void TreeViewEdited(const QModelIndex& index, const QString& text);
-  void DelNodeMenuItemClick();
-  void ExtNodeMenuItemClick();
-  void ExtAllNodeMenuItemClick();
-  void CoalitionNodeMenuItemClick();
-  void CoalitionAllNodeMenuItemClick();
-  void TreeViewEndDrag(bool moved);
 
-  // --- Undo, redo and keyboard moves (main_form_undo.cc) ---------------------------------------
-  void UndoMenuItemClick();
-  void RedoMenuItemClick();
-  // Part of the Edit menu's opening: enables Undo and Redo for the side that has the focus and
-  // names the outline step they would act on.
-  void EnableUndoEntries();
-  // True when Undo and Redo act on the editor's typing (the editor has the focus); otherwise
-  // they act on the outline.
-  bool UndoActsOnEditor() const;
-  OutlineUndo& OutlineHistory() const { return *FOutlineUndo; }
-
-  // --- Splitting a title into chapters (main_form_chapters.cc) ---------------------------------
-  void ChapterSplitMenuItemClick();
-  // Runs on the split's preview dialog just before it is shown modally (tests answer it there).
-  void SetChapterSplitHook(std::function<void(TChapterSplitDialog&)> hook) {
-    FChapterSplitHook = std::move(hook);
-  }
-
-  // --- E-books (main_form_ebook.cc) ------------------------------------------------------------
-  // "导出为电子书": the current title and its descendants as an EPUB book, after the dialog.
-  void ExportEbookMenuItemClick();
-  // Runs on the export dialog just before it is shown modally (tests answer it there).
-  void SetEbookExportHook(std::function<void(TEbookExportDialog&)> hook) {
-    FEbookExportHook = std::move(hook);
-  }
-  // Whether Append and Import read the file as an e-book (.epub, .html, .htm).
-  static bool IsBookFile(const QString& file);
-  // Append of an e-book, as a new title before `before` (invalid: the last top-level title): an
-  // HTML file as one title with its text (in the editor, as a text file's); an EPUB as a title
-  // with a child per chapter, all stored and committed at once. The new title is selected and
-  // returned; invalid when the run stops (an error shown).
-  QModelIndex AppendBookFile(const QString& file, const QModelIndex& before);
-  // Import of an e-book: its text into the editor; an EPUB's chapters become children of the
-  // current title, stored and committed at once.
-  void ImportBookFile(const QString& file);
-
-  // --- Text file commands (main_form_files.cc) -------------------------------------------------
-  void AppendMenuItemClick();
-  void ImportMenuItemClick();
-  void ExportMenuItemClick();
-  void PrintMenuItemClick();
-  // The open and save dialogs of these commands. Tests install their own (not owned, must
-  // outlive the form); nullptr goes back to the real ones, made on first use.
-  void SetFileDialogs(FileDialogs* dialogs);
-  FileDialogs& Dialogs();
-
-  // --- Settings (main_form_settings.cc) --------------------------------------------------------
-  // Errors come back for FormShow / FormClose to show.
-  // LoadSettings reads every value that is there, each on its own: one that is missing or of the
-  // wrong type keeps its default; a wrong one is reported (all of them, a line each), which
-  // neither stops the reading nor keeps the library closed. A key with none of the values is a
-  // first run. Settings that cannot be written are reported by SaveSettings only.
-  Status LoadSettings();
-  Status SaveSettings();
-  void OptionsMenuItemClick();
 
   void ViewMenuItemClick();
 
@@ -240,64 +168,12 @@ class TMainForm : public QMainWindow {
   std::array<QLabel*, 5> StatusPanels{};
 
   // Menus and their entries.
-  QMenu* FileMenu = nullptr;
-  QAction* AppendMenuItem = nullptr;
-  QAction* ImportMenuItem = nullptr;
-  QAction* ExportMenuItem = nullptr;
-  QAction* PrintMenuItem = nullptr;
-  QAction* ExitMenuItem = nullptr;
-
-  QMenu* EditMenu = nullptr;
-  QAction* UndoMenuItem = nullptr;
-  QAction* RedoMenuItem = nullptr;
-
-  QMenu* ViewMenu = nullptr;
-  QAction* ToolsMenuItem = nullptr;
-  QAction* StatusMenuItem = nullptr;
-  QAction* OptionsMenuItem = nullptr;
-  QAction* BackMenuItem = nullptr;
-  QAction* ForwardMenuItem = nullptr;
-
-  QMenu* OperateMenu = nullptr;
-  QAction* AddNodeMenuItem = nullptr;
-  QAction* AddSubNodeMenuItem = nullptr;
-  QAction* EditNodeMenuItem = nullptr;
-  QAction* DelNodeMenuItem = nullptr;
-  QAction* ExtNodeMenuItem = nullptr;
-  QAction* ExtAllNodeMenuItem = nullptr;
-  QAction* CoalitionNodeMenuItem = nullptr;
-  QAction* CoalitionAllNodeMenuItem = nullptr;
-  QAction* MoveUpMenuItem = nullptr;
-
-  QAction* ChapterSplitMenuItem = nullptr;  // "按章节拆分", also in the title popup
-
-  QMenu* DatabaseMenu = nullptr;
-  QAction* OpenMenuItem = nullptr;  // hidden, runs nothing
-  QAction* SaveMenuItem = nullptr;
-  QAction* CompressMenuItem = nullptr;
-
   QMenu* HelpMenu = nullptr;
 
   // Toolbar; the buttons are actions of ToolBar.
   QToolBar* ToolBar = nullptr;
-  QAction* SaveToolButton = nullptr;
-  QAction* PrintToolButton = nullptr;
-  QAction* AddNodeToolButton = nullptr;
-  QAction* AddSubNodeToolButton = nullptr;
-  QAction* EditNodeToolButton = nullptr;
-  QAction* DelNodeToolButton = nullptr;
-  QAction* ExtAllToolButton = nullptr;
-  QAction* CoalitionAllToolButton = nullptr;
-  QAction* ExitToolButton = nullptr;
 
   // Popup menus.
-
-  QMenu* TreeViewPopupMenu = nullptr;
-  QAction* AddNodePopupItem = nullptr;
-  QAction* AddSubNodePopupItem = nullptr;
-  QAction* DelNodePopupItem = nullptr;
-  QAction* EditNodePopupItem = nullptr;
-  QAction* IndentPopupItem = nullptr;
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -315,23 +191,13 @@ class TMainForm : public QMainWindow {
   void CreateStatusBar();
   void ConnectSignals();
   void CreateShortcuts();
-  // The outline's undo history, the Undo and Redo entries and the keyboard moves.
-  void CreateUndo();
-  void RunOutlineUndo(bool redo);
+  // The outline's commands (app/outline_commands/), made with their rows.
+  void CreateOutlineCommands();
   // Hands the session the window's widgets and the callbacks of the other parts.
   void ConnectSession();
 
   // Points the named entry fields at the table's entries.
   void NameEntries();
-  // Enable rules and captions of the command table's rows.
-  bool UndoEntryEnabled(bool redo) const;
-  QString UndoEntryCaption(bool redo) const;
-  // Moves the selected title; a move marks the outline changed as a drag does.
-  void MoveCurrentTitle(TitleView::Move move);
-
-  // Shows or hides a bar; the View menu's check mark follows (main_form_view.cc).
-  void ShowToolBar(bool visible);
-  void ShowStatusBar(bool visible);
 
   // Text length as the enabling rules see it: 0 for an empty editor.
   bool EditorHasText() const;
@@ -344,44 +210,32 @@ class TMainForm : public QMainWindow {
   // The session's: the change handler is detached while a text is loaded.
   void AttachRichEditChange();
   void DetachRichEditChange();
-  // Puts a loaded text file into the editor as the user's edit: the change handler runs and the
-  // text is marked unsaved; undoable: one Undo brings the text it replaced back
-  // (main_form_files.cc).
-  void LoadFileIntoEditor(const QString& text, bool undoable);
 
   CommandTable* FCommands = nullptr;
-  // Made first, so that its store goes after the members below (the outline undo holds titles)
-  // and before the rest of the QObject tree.
+  // Made first, so that its store goes after the members below (the outline's history holds
+  // titles) and before the rest of the QObject tree.
   LibrarySession* FSession = nullptr;
   LibraryStore* FStore = nullptr;  // the session's
   TitleModel* FModel = nullptr;    // the session's
-  std::unique_ptr<OutlineUndo> FOutlineUndo;
-  // The side Undo and Redo act on, as of the Edit menu's opening (the menu bar may hold the
-  // focus while its menu is open).
-  bool FUndoOnEditor = false;
+  std::unique_ptr<OutlineCommands> FOutline;
   std::unique_ptr<MessageBoxes> FOwnMessages;
   MessageBoxes* FMessages = nullptr;
   StoredLengthCounter* FTextLength = nullptr;
   ReadingController* FReadingView = nullptr;  // the reading view (app/reading_view/)
-  FileDialogs* FFileDialogs = nullptr;  // the real ones are children of the form
 
-  bool FAutoSave = true;
-  int FLineCount = 70;
 
-  // The first run could not mark the settings key as the program's: the close writes it too.
-  bool FSettingsDefaultPending = false;
 
   HelpController* FHelp = nullptr;
   EditorCommands* FEditor = nullptr;  // app/editor_commands/, made with its rows
-  std::function<void(TChapterSplitDialog&)> FChapterSplitHook;
-  QString FChapterPattern;  // the user's heading pattern, kept for the run
-  std::function<void(TEbookExportDialog&)> FEbookExportHook;
-  QString FEbookAuthor;  // the last book's author, kept for the run
-  QString FEbookFolder;  // where the last book went
 
   // The library search (app/search_controller.h), made with its rows.
   void CreateLibrarySearch();
   SearchController* FSearch = nullptr;
+  // The file commands (app/file_commands/) and the settings (app/window_settings/), made with
+  // their rows.
+  void CreateFileCommands();
+  FileCommands* FFiles = nullptr;
+  WindowSettings* FSettings = nullptr;
 };
 
 }  // namespace veltrane

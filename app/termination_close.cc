@@ -12,6 +12,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include "app/library_session/library_session.h"
 #include "app/main_form.h"
 #include "app/unattended_messages.h"
 #include "library/library_store.h"
@@ -122,8 +123,9 @@ void TerminationClose::CloseWindow() {
   if (!closed && FMessages->Failures() > 0) {
     // A user would make room and close again; here the outline is stored when it was the text
     // that failed, and the second close ends without what could not be stored.
-    if (FWindow->LibraryOpen() && FWindow->Store().OutlineChanged()) {
-      FWindow->StoreOk(FWindow->Store().SaveOutline());
+    LibrarySession& session = FWindow->Session();
+    if (session.LibraryOpen() && session.Store().OutlineChanged()) {
+      session.StoreOk(session.Store().SaveOutline());
     }
     closed = FWindow->close();
   }

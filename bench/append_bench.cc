@@ -23,15 +23,17 @@
 #include <QPlainTextEdit>
 #include <QStringList>
 
+#include "app/file_commands/file_commands.h"
 #include "app/file_dialogs.h"
 #include "app/main_form.h"
+#include "app/window_settings/window_settings.h"
 #include "bench/library_generator.h"
 #include "bench/window_bench.h"
 #include "library/library_paths.h"
 #include "outline/title_model.h"
 #include "outline/title_view.h"
-#include "text/text_file.h"
 #include "tests/app/window_probe.h"
+#include "text/text_file.h"
 
 namespace veltrane {
 namespace {
@@ -84,14 +86,14 @@ double TimeAppend(const fs::path& dir, const QStringList& files, bool autoSave,
   double seconds = 0;
   {
     TMainForm form(outline, messages);
-    form.SetFileDialogs(&dialogs);
-    form.SetAutoSave(autoSave);
+    form.Files().SetFileDialogs(&dialogs);
+    form.Settings().SetAutoSave(autoSave);
     form.show();
     QCoreApplication::processEvents();
     TitleModel* model = form.Model();
     OutlineOf(form)->SelectTitle(bench::TitleAt(form, 0));
     seconds = Seconds([&] {
-      form.AppendMenuItemClick();
+      form.Files().AppendMenuItemClick();
       QCoreApplication::processEvents();
     });
     if (model->TitleCount() != files.size() + 1) {

@@ -35,13 +35,14 @@
 #include "app/editor_commands/editor_search.h"
 #include "app/main_form.h"
 #include "app/message_boxes.h"
+#include "app/window_settings/window_settings.h"
 #include "bench/library_generator.h"
 #include "bench/window_bench.h"
 #include "dialogs/find_dialog.h"
 #include "outline/title_view.h"
+#include "tests/app/window_probe.h"
 #include "text/codepage.h"
 #include "text/transforms.h"
-#include "tests/app/window_probe.h"
 
 namespace veltrane {
 namespace {
@@ -104,7 +105,7 @@ void TransformBench(TMainForm& form, int repeats) {
        [](std::string_view s, int32_t w) { return text::SplitLines(s, w); }},
   };
   for (const auto& c : cases) {
-    const QString result = text::StoredToEditor(c.transform(stored, form.LineCount()));
+    const QString result = text::StoredToEditor(c.transform(stored, form.Settings().LineCount()));
     std::vector<double> measured, baseline;
     for (int i = 0; i < repeats; ++i) {
       ResetSelectedText(form, original);

@@ -81,6 +81,7 @@ class EarlyTextSearch {
       : FThread([this, paths, &matcher] {
           std::string index;
           if (!Env::Default()->ReadFile(paths.index, &index).IsOk()) return;
+          FOffsets.Reserve(index.size() / 4, 0);
           for (size_t at = 0; at + 4 <= index.size(); at += 4) {
             FOffsets.Add(nullptr, 0, {}, DecodeInt32LE(index.data() + at));
           }

@@ -20,7 +20,13 @@ veltrane_missing_packages() {
 # does not, so an update that found it taken is tried again until the same time has passed.
 veltrane_apt_get() {
   local sudo=() start log status
-  if [ "$(id -u)" -ne 0 ]; then sudo=(sudo); fi
+  if [ "$(id -u)" -ne 0 ]; then
+    if ! type -P sudo >/dev/null; then
+      veltrane_no_sudo_message >&2
+      return 1
+    fi
+    sudo=(sudo)
+  fi
   log=$(mktemp)
   start=$SECONDS
   while :; do
@@ -37,6 +43,20 @@ veltrane_apt_get() {
     echo "Waiting for another package manager to finish (up to ${VELTRANE_APT_LOCK_WAIT}s) ..." >&2
     sleep "$VELTRANE_APT_LOCK_POLL"
   done
+}
+
+# What to do when packages are missing and sudo is not there to install them (a Debian set up
+# with a root password has no sudo, and its first user is in no sudo group).
+veltrane_no_sudo_message() {
+  local scripts
+  scripts=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+  cat <<EOF
+Installing the Debian packages needs root, and sudo is not installed. Either install sudo and
+give yourself the right to use it (then log out and in again, and run the command again):
+    su - -c 'apt-get install -y sudo && adduser $(id -un) sudo'
+or install the packages once as root and run the command again as yourself:
+    su - -c '$scripts/setup.sh'
+EOF
 }
 
 # Installs those of the Debian packages that are missing (nothing when all are there).
@@ -67,4 +87,12 @@ command again as yourself (the scripts use sudo themselves where they must):
     sudo rm -rf '$dir'
 EOF
   return 1
+}
+
+# Wine turns a Windows file name into a Unix one in the locale's character set: under a locale
+# that is not UTF-8 (POSIX, where no locale is set, as after `su -` or over ssh on a fresh
+# system) it cannot make a file named in Chinese at all. Switches to C.UTF-8 (always there on
+# Debian) unless the locale already is UTF-8; scripts that run Wine call it.
+veltrane_utf8_locale() {
+  if [ "$(locale charmap 2>/dev/null)" != "UTF-8" ]; then export LC_ALL=C.UTF-8; fi
 }

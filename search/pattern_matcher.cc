@@ -6,7 +6,7 @@
 #include <utility>
 
 #if defined(__SSE2__)
-#include <emmintrin.h>
+#include <immintrin.h>
 #endif
 
 #include "search/gb18030_chars.h"
@@ -46,42 +46,117 @@ uint64_t CharKey(std::string_view text, size_t at, size_t length, const MatchOpt
   return (uint64_t{length} << 32) | bytes;
 }
 
-// The first place of pattern in [begin, end), or nullptr. Candidates are the places where the
-// pattern's first and last bytes both fit, 16 at a time; only they are compared in full. A
-// plain byte-at-a-time search (glibc's memmem for short patterns) stops at every lead byte of
-// Chinese text and is several times slower than reading the file.
-const char* FindBytesIn(const char* begin, const char* end, std::string_view pattern) {
+// Candidates are the places where the pattern's first and last bytes both fit; only they are
+// compared in full. A plain byte-at-a-time search (glibc's memmem for short patterns) stops at
+// every lead byte of Chinese text and is several times slower than reading the file.
+
+// The remaining bytes of a candidate at `at` (its first and last are known to fit).
+bool RestFits(const char* at, std::string_view pattern) {
+  return std::memcmp(at + 1, pattern.data() + 1, pattern.size() - 2) == 0;
+}
+
+// The first place of pattern (two bytes or more) in [at, stop + n - 1), a byte at a time.
+const char* FindBytewise(const char* at, const char* stop, std::string_view pattern) {
   const size_t n = pattern.size();
-  if (size_t(end - begin) < n) return nullptr;
-  if (n == 1) return static_cast<const char*>(std::memchr(begin, pattern[0], size_t(end - begin)));
   const char first = pattern.front();
   const char last = pattern.back();
-  const char* at = begin;
-  const char* const stop = end - n + 1;  // a match starts before this
-#if defined(__SSE2__)
-  const __m128i firsts = _mm_set1_epi8(first);
-  const __m128i lasts = _mm_set1_epi8(last);
-  for (; at + 16 <= stop; at += 16) {
-    const __m128i head = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
-    const __m128i tail = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + n - 1));
-    unsigned mask = unsigned(_mm_movemask_epi8(
-        _mm_and_si128(_mm_cmpeq_epi8(head, firsts), _mm_cmpeq_epi8(tail, lasts))));
-    while (mask != 0) {
-      const int bit = __builtin_ctz(mask);
-      if (std::memcmp(at + bit + 1, pattern.data() + 1, n - 2) == 0) return at + bit;
-      mask &= mask - 1;
-    }
-  }
-#endif
   for (; at < stop; ++at) {
-    if (at[0] == first && at[n - 1] == last && std::memcmp(at + 1, pattern.data() + 1, n - 2) == 0) {
-      return at;
-    }
+    if (at[0] == first && at[n - 1] == last && RestFits(at, pattern)) return at;
   }
   return nullptr;
 }
 
+#if defined(__SSE2__)
+// The candidates of a 64-place block, lowest bit first, tried in order.
+const char* FirstInBlock(const char* at, uint64_t mask, std::string_view pattern) {
+  for (; mask != 0; mask &= mask - 1) {
+    const char* candidate = at + __builtin_ctzll(mask);
+    if (RestFits(candidate, pattern)) return candidate;
+  }
+  return nullptr;
+}
+
+// 64 places a step: the first bytes compared at the places, the last bytes n - 1 further on,
+// four 16-byte vectors and one test of them all for a step without a candidate.
+const char* FindBytesSse2(const char* at, const char* stop, std::string_view pattern) {
+  const size_t n = pattern.size();
+  const __m128i firsts = _mm_set1_epi8(pattern.front());
+  const __m128i lasts = _mm_set1_epi8(pattern.back());
+  const auto fits = [&](const char* p) {
+    const __m128i head = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i tail = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + n - 1));
+    return _mm_and_si128(_mm_cmpeq_epi8(head, firsts), _mm_cmpeq_epi8(tail, lasts));
+  };
+  for (; at + 64 <= stop; at += 64) {
+    const __m128i a = fits(at), b = fits(at + 16), c = fits(at + 32), d = fits(at + 48);
+    if (_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(a, b), _mm_or_si128(c, d))) == 0) continue;
+    const uint64_t mask = uint64_t(unsigned(_mm_movemask_epi8(a))) |
+                          uint64_t(unsigned(_mm_movemask_epi8(b))) << 16 |
+                          uint64_t(unsigned(_mm_movemask_epi8(c))) << 32 |
+                          uint64_t(unsigned(_mm_movemask_epi8(d))) << 48;
+    if (const char* hit = FirstInBlock(at, mask, pattern)) return hit;
+  }
+  for (; at + 16 <= stop; at += 16) {
+    const uint64_t mask = unsigned(_mm_movemask_epi8(fits(at)));
+    if (const char* hit = FirstInBlock(at, mask, pattern)) return hit;
+  }
+  return FindBytewise(at, stop, pattern);
+}
+#endif
+
+// The same with 32-byte vectors, half the instructions. Chosen at run time. Not on Windows, where
+// GCC does not align the stack for spilled 32-byte registers.
+#if defined(__SSE2__) && defined(__x86_64__) && defined(__GNUC__) && !defined(_WIN32)
+#define VELTRANE_FIND_BYTES_AVX2 1
+bool HasAvx2() {
+  static const bool has = __builtin_cpu_supports("avx2");
+  return has;
+}
+
+__attribute__((target("avx2"))) __m256i FitsAvx2(const char* p, size_t n, __m256i firsts,
+                                                  __m256i lasts) {
+  const __m256i head = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+  const __m256i tail = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + n - 1));
+  return _mm256_and_si256(_mm256_cmpeq_epi8(head, firsts), _mm256_cmpeq_epi8(tail, lasts));
+}
+
+__attribute__((target("avx2"))) const char* FindBytesAvx2(const char* at, const char* stop,
+                                                          std::string_view pattern) {
+  const size_t n = pattern.size();
+  const __m256i firsts = _mm256_set1_epi8(pattern.front());
+  const __m256i lasts = _mm256_set1_epi8(pattern.back());
+  for (; at + 64 <= stop; at += 64) {
+    const __m256i a = FitsAvx2(at, n, firsts, lasts), b = FitsAvx2(at + 32, n, firsts, lasts);
+    if (_mm256_testz_si256(_mm256_or_si256(a, b), _mm256_or_si256(a, b))) continue;
+    const uint64_t mask = uint64_t(unsigned(_mm256_movemask_epi8(a))) |
+                          uint64_t(unsigned(_mm256_movemask_epi8(b))) << 32;
+    if (const char* hit = FirstInBlock(at, mask, pattern)) return hit;
+  }
+  return FindBytesSse2(at, stop, pattern);
+}
+#endif
+
+using ByteScanFunction = const char* (*)(const char*, const char*, std::string_view);
+
+ByteScanFunction ScanOf(ByteScan scan) {
+#if defined(VELTRANE_FIND_BYTES_AVX2)
+  if (scan == ByteScan::kBest && HasAvx2()) return FindBytesAvx2;
+#endif
+#if defined(__SSE2__)
+  if (scan != ByteScan::kBytewise) return FindBytesSse2;
+#endif
+  return FindBytewise;
+}
+
 }  // namespace
+
+const char* FindBytesIn(const char* begin, const char* end, std::string_view pattern,
+                        ByteScan scan) {
+  const size_t n = pattern.size();
+  if (n == 0 || size_t(end - begin) < n) return nullptr;
+  if (n == 1) return static_cast<const char*>(std::memchr(begin, pattern[0], size_t(end - begin)));
+  return ScanOf(scan)(begin, end - n + 1, pattern);
+}
 
 bool IsWordChar(std::string_view text, size_t at) {
   const size_t length = CharLength(text, at);
@@ -93,8 +168,8 @@ bool IsWordChar(std::string_view text, size_t at) {
          (b1 >= 0xE1 && b1 <= 0xFA);
 }
 
-PatternMatcher::PatternMatcher(std::string pattern, MatchOptions options)
-    : FPattern(std::move(pattern)), FOptions(options) {
+PatternMatcher::PatternMatcher(std::string pattern, MatchOptions options, ByteScan scan)
+    : FPattern(std::move(pattern)), FOptions(options), FScan(scan) {
   bool folds = false;
   for (size_t at = 0; at < FPattern.size();) {
     const size_t length = CharLength(FPattern, at);
@@ -160,7 +235,7 @@ std::optional<Match> PatternMatcher::FindBytes(std::string_view text, size_t fro
   const char* const end = begin + text.size();
   size_t known = from;  // a character boundary at or before every candidate still to come
   for (size_t at = from; at + FPattern.size() <= text.size();) {
-    const char* hit = FindBytesIn(begin + at, end, FPattern);
+    const char* hit = FindBytesIn(begin + at, end, FPattern, FScan);
     if (hit == nullptr) return std::nullopt;
     const size_t candidate = size_t(hit - begin);
     size_t start = 0;
@@ -195,23 +270,32 @@ size_t PatternMatcher::KeysMatchAt(std::string_view text, size_t at) const {
 
 namespace {
 
-// The first place at or after at in text where one of forms stands, or npos. 16 places a step:
-// each form's first byte, and its second where it has one, compared at once.
+// The first place at or after at in text where one of forms stands, or npos: each form's first
+// byte, and its second where it has one, compared at 16 places a step (32-byte vectors: 64),
+// then a byte at a time.
 template <typename Form>
-size_t FindFirstForm(std::string_view text, size_t at, const std::vector<Form>& forms) {
+size_t FindFirstFormBytewise(std::string_view text, size_t at, const std::vector<Form>& forms) {
   const char* const p = text.data();
   const size_t n = text.size();
-  const auto fits = [&](size_t i) {
+  for (; at < n; ++at) {
     for (const Form& f : forms) {
-      if (static_cast<unsigned char>(p[i]) != f.first) continue;
-      if (f.length == 1) return true;
-      if (i + 1 < n && static_cast<unsigned char>(p[i + 1]) == f.second) return true;
+      if (static_cast<unsigned char>(p[at]) != f.first) continue;
+      if (f.length == 1) return at;
+      if (at + 1 < n && static_cast<unsigned char>(p[at + 1]) == f.second) return at;
     }
-    return false;
-  };
+  }
+  return std::string_view::npos;
+}
+
+constexpr size_t kMostVectorForms = 8;  // more forms (none that CharKey makes) go a byte at a time
+
+template <typename Form>
+size_t FindFirstFormSse2(std::string_view text, size_t at, const std::vector<Form>& forms) {
 #if defined(__SSE2__)
-  if (forms.size() <= 8) {
-    __m128i firsts[8], seconds[8];
+  const char* const p = text.data();
+  const size_t n = text.size();
+  if (forms.size() <= kMostVectorForms) {
+    __m128i firsts[kMostVectorForms], seconds[kMostVectorForms];
     for (size_t k = 0; k < forms.size(); ++k) {
       firsts[k] = _mm_set1_epi8(char(forms[k].first));
       seconds[k] = _mm_set1_epi8(char(forms[k].second));
@@ -230,10 +314,54 @@ size_t FindFirstForm(std::string_view text, size_t at, const std::vector<Form>& 
     }
   }
 #endif
-  for (; at < n; ++at) {
-    if (fits(at)) return at;
+  return FindFirstFormBytewise(text, at, forms);
+}
+
+#if defined(VELTRANE_FIND_BYTES_AVX2)
+template <typename Form>
+__attribute__((target("avx2"))) size_t FindFirstFormAvx2(std::string_view text, size_t at,
+                                                         const std::vector<Form>& forms) {
+  const char* const p = text.data();
+  const size_t n = text.size();
+  if (forms.size() <= kMostVectorForms) {
+    __m256i firsts[kMostVectorForms], seconds[kMostVectorForms];
+    for (size_t k = 0; k < forms.size(); ++k) {
+      firsts[k] = _mm256_set1_epi8(char(forms[k].first));
+      seconds[k] = _mm256_set1_epi8(char(forms[k].second));
+    }
+    for (; at + 65 <= n; at += 64) {
+      const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + at));
+      const __m256i lowNext = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + at + 1));
+      const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + at + 32));
+      const __m256i highNext = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + at + 33));
+      __m256i anyLow = _mm256_setzero_si256(), anyHigh = _mm256_setzero_si256();
+      for (size_t k = 0; k < forms.size(); ++k) {
+        __m256i hitLow = _mm256_cmpeq_epi8(low, firsts[k]);
+        __m256i hitHigh = _mm256_cmpeq_epi8(high, firsts[k]);
+        if (forms[k].length == 2) {
+          hitLow = _mm256_and_si256(hitLow, _mm256_cmpeq_epi8(lowNext, seconds[k]));
+          hitHigh = _mm256_and_si256(hitHigh, _mm256_cmpeq_epi8(highNext, seconds[k]));
+        }
+        anyLow = _mm256_or_si256(anyLow, hitLow);
+        anyHigh = _mm256_or_si256(anyHigh, hitHigh);
+      }
+      const uint64_t mask = uint64_t(unsigned(_mm256_movemask_epi8(anyLow))) |
+                            uint64_t(unsigned(_mm256_movemask_epi8(anyHigh))) << 32;
+      if (mask != 0) return at + size_t(__builtin_ctzll(mask));
+    }
   }
-  return std::string_view::npos;
+  return FindFirstFormSse2(text, at, forms);
+}
+#endif
+
+template <typename Form>
+size_t FindFirstForm(std::string_view text, size_t at, const std::vector<Form>& forms,
+                     ByteScan scan) {
+#if defined(VELTRANE_FIND_BYTES_AVX2)
+  if (scan == ByteScan::kBest && HasAvx2()) return FindFirstFormAvx2(text, at, forms);
+#endif
+  if (scan != ByteScan::kBytewise) return FindFirstFormSse2(text, at, forms);
+  return FindFirstFormBytewise(text, at, forms);
 }
 
 }  // namespace
@@ -243,7 +371,7 @@ size_t FindFirstForm(std::string_view text, size_t at, const std::vector<Form>& 
 std::optional<Match> PatternMatcher::FindChars(std::string_view text, size_t from) const {
   size_t known = from;  // a character boundary at or before every candidate still to come
   for (size_t at = from; at < text.size();) {
-    const size_t candidate = FindFirstForm(text, at, FFirstForms);
+    const size_t candidate = FindFirstForm(text, at, FFirstForms, FScan);
     if (candidate == std::string_view::npos) return std::nullopt;
     size_t start = 0;
     const bool boundary = IsCharBoundary(text, candidate, known, &start);

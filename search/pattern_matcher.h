@@ -14,10 +14,11 @@
 //                forms; off, they are different characters.
 //
 // Speed: unless letters fold or widths are ignored, candidates come from a plain byte search
-// and only they are checked for boundaries, so a search costs about what grep's does. Folding
-// or ignoring widths, candidates are the places where one of the few byte forms of the
-// pattern's first character stands (found 16 bytes at a time), and only they are compared by
-// character.
+// (the places where the pattern's first and last bytes both stand, 64 places a step) and only
+// they are checked for boundaries, so a search costs about what grep's does. Folding or
+// ignoring widths, candidates are the places where one of the few byte forms of the pattern's
+// first character stands (found 64 places a step with 32-byte vectors, else 16), and only they
+// are compared by character.
 // Thread-safe for concurrent Find calls on one matcher.
 #ifndef VELTRANE_SEARCH_PATTERN_MATCHER_H_
 #define VELTRANE_SEARCH_PATTERN_MATCHER_H_
@@ -37,6 +38,11 @@ struct MatchOptions {
   bool ignoreWidth = false;
 };
 
+// How the matcher and FindBytesIn look for candidates: the fastest this processor has (32-byte vectors where
+// there are, else 16-byte), the 16-byte vectors every x86-64 has, or a byte at a time. All give
+// the same place; the choice is there for tests and benchmarks.
+enum class ByteScan { kBest, kPortable, kBytewise };
+
 struct Match {
   size_t start = 0;   // byte offset in the text
   size_t length = 0;  // bytes of the matched text (may differ from the pattern's when folding)
@@ -44,7 +50,7 @@ struct Match {
 
 class PatternMatcher {
  public:
-  PatternMatcher(std::string pattern, MatchOptions options);
+  PatternMatcher(std::string pattern, MatchOptions options, ByteScan scan = ByteScan::kBest);
 
   bool Empty() const { return FPattern.empty(); }
   const std::string& Pattern() const { return FPattern; }
@@ -63,6 +69,7 @@ class PatternMatcher {
 
   std::string FPattern;
   MatchOptions FOptions;
+  ByteScan FScan;
   bool FByteSearch = true;
   std::vector<uint64_t> FKeys;  // the pattern's characters as compared (folded, widths mapped)
   // The forms a match's first character can take in the text, by its first two bytes (second
@@ -75,6 +82,11 @@ class PatternMatcher {
   bool FWordFirst = false;      // the pattern begins / ends with a word character
   bool FWordLast = false;
 };
+
+// The first place in [begin, end) where the bytes of pattern stand, or nullptr (also for an
+// empty pattern). Characters are not looked at: the matcher decides on the places it gives.
+const char* FindBytesIn(const char* begin, const char* end, std::string_view pattern,
+                        ByteScan scan = ByteScan::kBest);
 
 // True for an ASCII or full-width letter, digit or underscore starting at text[at].
 bool IsWordChar(std::string_view text, size_t at);

@@ -10,8 +10,7 @@ namespace veltrane::search {
 
 TitleSnapshot TitleSnapshot::Of(const Outline& outline) {
   TitleSnapshot snapshot;
-  snapshot.FEntries.reserve(size_t(outline.Count()));
-  snapshot.FTitles.reserve(size_t(outline.TitleBytes()));
+  snapshot.Reserve(size_t(outline.Count()), size_t(outline.TitleBytes()));
   Outline::Walker walker(outline);
   std::array<Outline::Line, 256> lines;
   while (const size_t n = walker.Next(lines)) {
@@ -23,10 +22,7 @@ TitleSnapshot TitleSnapshot::Of(const Outline& outline) {
 }
 
 int32_t TitleSnapshot::AddFrom(const Outline& outline, int32_t from, int32_t count) {
-  if (from == 0) {
-    FEntries.reserve(size_t(outline.Count()));
-    FTitles.reserve(size_t(outline.TitleBytes()));
-  }
+  if (from == 0) Reserve(size_t(outline.Count()), size_t(outline.TitleBytes()));
   const Outline::Node* node = outline.AtPosition(from);
   int32_t depth = node != nullptr ? outline.Depth(node) : 0;
   int32_t at = from;
@@ -35,6 +31,11 @@ int32_t TitleSnapshot::AddFrom(const Outline& outline, int32_t from, int32_t cou
     node = outline.Next(node, &depth);
   }
   return node == nullptr ? outline.Count() : at;
+}
+
+void TitleSnapshot::Reserve(size_t titles, size_t titleBytes) {
+  FEntries.reserve(FEntries.size() + titles);
+  FTitles.reserve(FTitles.size() + titleBytes);
 }
 
 void TitleSnapshot::Add(const void* token, int32_t depth, std::string_view title, int32_t offset) {

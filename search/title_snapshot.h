@@ -33,6 +33,9 @@ class TitleSnapshot {
   // caller starts again when outline.Changes() moved in between.
   int32_t AddFrom(const Outline& outline, int32_t from, int32_t count);
 
+  // Makes room for titles more titles holding titleBytes bytes in all, ahead of adding them.
+  void Reserve(size_t titles, size_t titleBytes);
+
   // Adds the next title in pre-order (depth at most one more than the title before).
   void Add(const void* token, int32_t depth, std::string_view title, int32_t offset);
 

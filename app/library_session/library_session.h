@@ -67,6 +67,8 @@ class LibrarySession : public QObject {
     std::function<void(int panel, const QString&)> setStatusPanel;
     std::function<void()> editorChanged;  // the editor's change handler (the user typed)
     std::function<void()> caretMoved;     // the caret status after a new text is shown
+    // A title's text was put into the editor; hasRecord: it has a stored text (it can be printed).
+    std::function<void(bool hasRecord)> textLoaded;
     std::function<bool()> autoSave;       // store the text left behind without asking
     std::function<Status()> loadSettings;  // before the library opens
     std::function<Status()> saveSettings;  // when the window really closes
@@ -86,8 +88,8 @@ class LibrarySession : public QObject {
   // Receives the window once its widgets exist: follows the outline's current title and the
   // model's changes, attaches the editor's change handler, makes the reading places.
   void Connect(Window window);
-  // The rows of the Database menu and back / forward; keeps the table for the read-only rule
-  // and the Save and Print buttons.
+  // The rows of the Database menu and back / forward, and the table's read-only rule; keeps the
+  // table to apply that rule and to offer Save when the outline changes.
   void AddCommands(CommandTable& table);
 
   LibraryStore& Store() const { return *FStore; }
@@ -171,6 +173,8 @@ class LibrarySession : public QObject {
   // The title switch could not store the previous title's text: select that title again.
   void ReturnToCurrentTitle();
   void SetCaption(const QString& suffix);
+  // The Save button (and the menu entry and key with it) is on: there is something to store.
+  void OfferSave();
   MessageBoxes& Messages() const { return **FWindow.messages; }
   bool CanWalkHistory(bool forward) const;
 

@@ -28,6 +28,7 @@ using Key = QKeySequence;
 
 void LibrarySession::AddCommands(CommandTable& table) {
   FCommands = &table;
+  table.SetWritable([this] { return !LibraryReadOnly(); });
   auto run = [this](void (LibrarySession::*handler)()) {
     return [this, handler] { (this->*handler)(); };
   };

@@ -2,11 +2,9 @@
 // question about text left unsaved.
 #include "app/library_session/library_session.h"
 
-#include <QAction>
 #include <QPlainTextEdit>
 #include <QTextDocument>
 
-#include "app/command_table.h"
 #include "app/message_boxes.h"
 #include "app/error_display.h"
 #include "app/reading_places.h"
@@ -65,7 +63,7 @@ void LibrarySession::LoadTitleText() {
   text::LineEnds ends;
   ShowText(hasRecord ? text::StoredToEditor(bytes, &ends) : QString());
   FWindow.textLength->SetLineEnds(ends);
-  FCommands->Entry("file.print", CommandPlace::kToolBar)->setEnabled(hasRecord);
+  FWindow.textLoaded(hasRecord);
   FWindow.editor->setReadOnly(node == nullptr || !LibraryOpen());
   FWindow.caretMoved();  // the caret at the start of the new text; the length
   StoreOk(status);

@@ -7,6 +7,8 @@
 # default: a temporary folder); compacting 1 GiB needs 4 GB free there.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/../.." && pwd)
+source "$here/scripts/common.sh"
+veltrane_utf8_locale
 build=${VELTRANE_WIN64_BENCH_BUILD_DIR:-$here/build-win64-bench}
 jobs=${VELTRANE_JOBS:-8}
 

@@ -6,6 +6,8 @@
 #   program-check.sh ZIP [SCREENSHOT.png]     (the screenshot: the first title shown, before typing)
 set -euo pipefail
 here=$(cd "$(dirname "$0")/../.." && pwd)
+source "$here/scripts/common.sh"
+veltrane_utf8_locale
 zip=$1
 shot=${2:-}
 host_build=${VELTRANE_BUILD_DIR:-$here/build}

@@ -3,6 +3,8 @@
 # their tests) and runs the tests under Wine in a private Wine prefix. Needs no Qt for Windows.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/../.." && pwd)
+source "$here/scripts/common.sh"
+veltrane_utf8_locale
 build=${VELTRANE_WIN64_CORE_BUILD_DIR:-$here/build-win64-core}
 jobs=${VELTRANE_JOBS:-8}
 

@@ -5,6 +5,8 @@
 # the packaged program under Wine + Xvfb (program-check.sh).
 set -euo pipefail
 here=$(cd "$(dirname "$0")/../.." && pwd)
+source "$here/scripts/common.sh"
+veltrane_utf8_locale
 build=${VELTRANE_WIN64_BUILD_DIR:-$here/build-win64}
 qt=${VELTRANE_QT_WIN64:-/var/cache/veltrane-qt-win64/qt}
 jobs=${VELTRANE_JOBS:-8}

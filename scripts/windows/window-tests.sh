@@ -5,6 +5,8 @@
 # with the reason beside it. Called by test.sh; runs on its own as well.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/../.." && pwd)
+source "$here/scripts/common.sh"
+veltrane_utf8_locale
 build=$(cd "${1:-${VELTRANE_WIN64_BUILD_DIR:-$here/build-win64}}" && pwd)
 qt=${VELTRANE_QT_WIN64:-/var/cache/veltrane-qt-win64/qt}
 limit=${VELTRANE_WINDOW_TEST_TIMEOUT:-1500}

@@ -81,9 +81,13 @@ TEST(EditorCommandsTest, ToolbarCutAndCopyFollowTheSelectionAndCutIsOffWhileRead
   f.SelectChars(1, 1);
   EXPECT_FALSE(f.Button("edit.cut")->isEnabled());
   EXPECT_FALSE(f.Button("edit.copy")->isEnabled());
+  // Another title's text replaces a selected one.
+  f.SelectChars(0, 2);
+  f.editor->setPlainText(QString::fromUtf8("别的"));
+  EXPECT_FALSE(f.Button("edit.cut")->isEnabled());
 
   f.writable = false;
-  f.SelectChars(0, 3);
+  f.SelectChars(0, 2);
   EXPECT_FALSE(f.Button("edit.cut")->isEnabled()) << "cutting would change the library";
   EXPECT_FALSE(f.Button("edit.paste")->isEnabled());
   EXPECT_TRUE(f.Button("edit.copy")->isEnabled());

@@ -10,8 +10,9 @@
 #include <QPlainTextEdit>
 
 #include "app/editor_commands/editor_commands.h"
-#include "app/library_session/library_session.h"
+#include "app/file_commands/file_commands.h"
 #include "app/file_dialogs.h"
+#include "app/library_session/library_session.h"
 #include "dialogs/busy_cursor.h"
 #include "tests/app/main_form_fixture.h"
 #include "tests/app/window_probe.h"
@@ -67,7 +68,7 @@ class MainFormBusyCursorTest : public MainFormTest {
     FBoxes = boxes.get();
     messages = std::move(boxes);
     form = OpenForm(messages.get(), &FEnv);
-    form->SetFileDialogs(&FDialogs);
+    form->Files().SetFileDialogs(&FDialogs);
   }
 
   CursorNotingEnv FEnv;
@@ -99,13 +100,14 @@ TEST_F(MainFormBusyCursorTest, LongerOperationsShowTheBusyCursorAndPutItBack) {
        Watch::kStore},
       {"close", [this](TMainForm&) { Select(0); Type("a"); }, [](TMainForm& f) { f.close(); },
        Watch::kStore},
-      {"Append", [this](TMainForm&) { Select(0); }, [](TMainForm& f) { f.AppendMenuItemClick(); },
+      {"Append", [this](TMainForm&) { Select(0); }, [](TMainForm& f) { f.Files().AppendMenuItemClick(); },
        Watch::kEditor},
-      {"Import", [this](TMainForm&) { Select(0); }, [](TMainForm& f) { f.ImportMenuItemClick(); },
+      {"Import", [this](TMainForm&) { Select(0); }, [](TMainForm& f) { f.Files().ImportMenuItemClick(); },
        Watch::kEditor},
       {"Split", [this](TMainForm& f) { Select(0); EditorOf(f)->selectAll(); },
        [](TMainForm& f) { f.EditorPart().SplitMenuItemClick(); }, Watch::kEditor},
-      {"Export", [this](TMainForm&) { Select(0); }, [](TMainForm& f) { f.ExportMenuItemClick(); },
+      {"Export", [this](TMainForm&) { Select(0); },
+       [](TMainForm& f) { f.Files().ExportMenuItemClick(); },
        Watch::kError},
   };
   for (const auto& c : cases) {

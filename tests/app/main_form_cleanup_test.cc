@@ -19,13 +19,14 @@
 
 #include "app/command_table.h"
 #include "app/library_session/library_session.h"
+#include "app/outline_commands/outline_commands.h"
 #include "dialogs/chapter_split_dialog.h"
 #include "library/library_store.h"
 #include "outline/title_model.h"
 #include "outline/title_view.h"
 #include "tests/app/main_form_fixture.h"
-#include "text/codepage.h"
 #include "tests/app/window_probe.h"
+#include "text/codepage.h"
 
 namespace veltrane::testing {
 namespace {
@@ -141,7 +142,7 @@ TEST_F(MainFormCleanupTest, ChapterSplit_PreviewUntickCommitAndUndo) {
   Open();
   Select(0);
   int shown = 0;
-  form->SetChapterSplitHook([&](TChapterSplitDialog& dialog) {
+  form->OutlinePart().SetChapterSplitHook([&](TChapterSplitDialog& dialog) {
     QTimer::singleShot(0, &dialog, [&] {
       ++shown;
       const QTreeWidget* list = dialog.HeadingList;
@@ -179,7 +180,7 @@ TEST_F(MainFormCleanupTest, ChapterSplit_PreviewUntickCommitAndUndo) {
 
   // Taken back in one step of the outline's undo, on disk too.
   OutlineOf(*form)->setFocus();
-  form->UndoMenuItemClick();
+  form->Commands().Run("edit.undo");
   form->Session().SaveMenuItemClick();
   Reopen();
   Select(0);
@@ -191,7 +192,7 @@ TEST_F(MainFormCleanupTest, ChapterSplit_AsSiblingsAndWithTheUsersPattern) {
   WriteLibrary({{0, "书", "前\r\n一、甲\r\n文\r\n二、乙\r\n文"}, {0, "后", ""}});
   Open();
   Select(0);
-  form->SetChapterSplitHook([&](TChapterSplitDialog& dialog) {
+  form->OutlinePart().SetChapterSplitHook([&](TChapterSplitDialog& dialog) {
     QTimer::singleShot(0, &dialog, [&] {
       EXPECT_EQ(dialog.HeadingList->topLevelItemCount(), 0);
       EXPECT_TRUE(dialog.SummaryLabel->text().contains(QString::fromUtf8("没有找到章节标题")));
@@ -204,7 +205,7 @@ TEST_F(MainFormCleanupTest, ChapterSplit_AsSiblingsAndWithTheUsersPattern) {
       dialog.OkButton->click();
     });
   });
-  form->ChapterSplitMenuItem->trigger();
+  form->Commands().Entry("title.chapter_split")->trigger();
   const Outline& outline = form->Store().GetOutline();
   ASSERT_EQ(outline.Count(), 4);
   EXPECT_EQ(outline.ChildCount(nullptr), 4);
@@ -214,7 +215,7 @@ TEST_F(MainFormCleanupTest, ChapterSplit_AsSiblingsAndWithTheUsersPattern) {
   // The history keeps the title's old record through a compaction.
   form->Session().CompressMenuItemClick();
   OutlineOf(*form)->setFocus();
-  form->UndoMenuItemClick();
+  form->Commands().Run("edit.undo");
   EXPECT_EQ(outline.Count(), 2);
   Select(0);
   EXPECT_EQ(EditorText(), QString::fromUtf8("前\n一、甲\n文\n二、乙\n文"));
@@ -227,17 +228,17 @@ TEST_F(MainFormCleanupTest, ChapterSplit_RefusedOnAFullDiskLeavesTheDataFileAsIt
   Open();
   Select(0);
   const std::string data = ReadFile(Paths().data);
-  form->SetChapterSplitHook([&](TChapterSplitDialog& dialog) {
+  form->OutlinePart().SetChapterSplitHook([&](TChapterSplitDialog& dialog) {
     QTimer::singleShot(0, &dialog, [&] { dialog.accept(); });
   });
   faults.FailNext(FaultEnv::Op::kCreate, ENOSPC);  // the new outline file
-  form->ChapterSplitMenuItem->trigger();
+  form->Commands().Entry("title.chapter_split")->trigger();
   ASSERT_EQ(messages->errors.size(), 1u);
   EXPECT_EQ(form->Store().GetOutline().Count(), 1);
   EXPECT_EQ(ReadFile(Paths().data), data);
-  EXPECT_FALSE(form->RedoMenuItem->isEnabled()) << "nothing to redo: the split never was";
+  EXPECT_FALSE(form->Commands().Entry("edit.redo")->isEnabled()) << "nothing to redo: the split never was";
   // Tried again with room: split once, its records once.
-  form->ChapterSplitMenuItem->trigger();
+  form->Commands().Entry("title.chapter_split")->trigger();
   EXPECT_EQ(form->Store().GetOutline().Count(), 6);
   EXPECT_EQ(ReadFile(Paths().data).size(), data.size() + text::EncodeStored(QString::fromUtf8(kBook)).size() + 6 * 5);
 }
@@ -247,10 +248,10 @@ TEST_F(MainFormCleanupTest, ChapterSplit_CancelChangesNothing) {
   Open();
   Select(0);
   AgeLibraryFiles();
-  form->SetChapterSplitHook([&](TChapterSplitDialog& dialog) {
+  form->OutlinePart().SetChapterSplitHook([&](TChapterSplitDialog& dialog) {
     QTimer::singleShot(0, &dialog, [&] { dialog.reject(); });
   });
-  form->ChapterSplitMenuItem->trigger();
+  form->Commands().Entry("title.chapter_split")->trigger();
   EXPECT_EQ(form->Store().GetOutline().Count(), 1);
   EXPECT_TRUE(LibraryFilesUntouched());
 }
@@ -259,20 +260,20 @@ TEST_F(MainFormCleanupTest, ChapterSplit_IsOneStepOfTheOutlineUndo) {
   WriteLibrary({{0, "书", kBook}});
   Open();
   Select(0);
-  form->SetChapterSplitHook([&](TChapterSplitDialog& dialog) {
+  form->OutlinePart().SetChapterSplitHook([&](TChapterSplitDialog& dialog) {
     QTimer::singleShot(0, &dialog, [&] { dialog.accept(); });
   });
-  form->ChapterSplitMenuItem->trigger();
+  form->Commands().Entry("title.chapter_split")->trigger();
   ASSERT_EQ(form->Store().GetOutline().Count(), 6);
   OutlineOf(*form)->setFocus();
-  form->UndoMenuItemClick();
+  form->Commands().Run("edit.undo");
   EXPECT_EQ(form->Store().GetOutline().Count(), 1);
   EXPECT_EQ(EditorText(), text::StoredToEditor(text::EncodeStored(QString::fromUtf8(kBook))));
-  form->RedoMenuItemClick();
+  form->Commands().Run("edit.redo");
   EXPECT_EQ(form->Store().GetOutline().Count(), 6);
   EXPECT_EQ(EditorText(), QString::fromUtf8("书名：测试\n作者\n\n"));
   OutlineOf(*form)->setFocus();
-  form->UndoMenuItemClick();
+  form->Commands().Run("edit.undo");
   form->Session().SaveMenuItemClick();
   Reopen();
   EXPECT_EQ(form->Store().GetOutline().Count(), 1);
@@ -282,7 +283,7 @@ TEST_F(MainFormCleanupTest, ChapterSplit_IsOneStepOfTheOutlineUndo) {
 class MainFormSplitUndoTest : public MainFormTest {
  protected:
   void Split() {
-    form->SetChapterSplitHook([](TChapterSplitDialog& dialog) {
+    form->OutlinePart().SetChapterSplitHook([](TChapterSplitDialog& dialog) {
       QTimer::singleShot(0, &dialog, [&dialog] { dialog.accept(); });
     });
     OutlineOf(*form)->setFocus();

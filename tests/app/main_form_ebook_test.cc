@@ -14,17 +14,19 @@
 #include <QTimer>
 
 #include "app/command_table.h"
+#include "app/file_commands/file_commands.h"
 #include "app/file_dialogs.h"
 #include "app/main_form.h"
+#include "app/outline_commands/outline_commands.h"
 #include "dialogs/ebook_export_dialog.h"
 #include "ebook/book_reader.h"
 #include "ebook/html_tokenizer.h"
 #include "library/library_store.h"
 #include "outline/outline_undo.h"
 #include "tests/app/main_form_fixture.h"
+#include "tests/app/window_probe.h"
 #include "text/codepage.h"
 #include "text/gb18030.h"
-#include "tests/app/window_probe.h"
 
 namespace veltrane::testing {
 namespace {
@@ -63,7 +65,7 @@ class MainFormEbookTest : public MainFormTest {
 
   // Runs the export command, answering its dialog with answer(dialog) and OK.
   void Export(const std::function<void(TEbookExportDialog&)>& answer) {
-    form->SetEbookExportHook([&](TEbookExportDialog& dialog) {
+    form->Files().SetEbookExportHook([&](TEbookExportDialog& dialog) {
       answer(dialog);
       QTimer::singleShot(0, &dialog, [&dialog] { dialog.accept(); });
     });
@@ -113,7 +115,7 @@ TEST_F(MainFormEbookTest, ExportNeedsATitleAndACancelWritesNothing) {
   WriteLibrary({{0, "甲", "文"}});
   Open();
   bool shown = false;
-  form->SetEbookExportHook([&](TEbookExportDialog& dialog) {
+  form->Files().SetEbookExportHook([&](TEbookExportDialog& dialog) {
     shown = true;
     dialog.FileEdit->setText(File("甲.epub"));
     QTimer::singleShot(0, &dialog, [&dialog] { dialog.reject(); });
@@ -142,7 +144,7 @@ TEST_F(MainFormEbookTest, AppendedBookBecomesTitlesAndUndoTakesThemBack) {
   html.write("<html><head><meta charset='utf-8'><title>网页</title></head><body><p>一</p><p>二</p></body></html>");
   html.close();
   Open();
-  form->SetFileDialogs(&dialogs);
+  form->Files().SetFileDialogs(&dialogs);
   Select(1);
   dialogs.open = {File("甲.epub"), File("页.html")};
   ASSERT_TRUE(form->Commands().Run("file.append"));
@@ -152,8 +154,8 @@ TEST_F(MainFormEbookTest, AppendedBookBecomesTitlesAndUndoTakesThemBack) {
   EXPECT_EQ(EditorOf(*form)->toPlainText(), U("一\n二"));
   ASSERT_TRUE(form->Commands().Run("library.save"));
   EXPECT_EQ(Tree(), "0 甲=甲文\n0 甲=甲文\n0 网页=一\r\n二\n0 乙=乙文\n");
-  form->OutlineHistory().Undo();  // the page
-  form->OutlineHistory().Undo();  // the book
+  form->OutlinePart().History().Undo();  // the page
+  form->OutlinePart().History().Undo();  // the book
   EXPECT_EQ(Tree(), "0 甲=甲文\n0 乙=乙文\n");
 }
 
@@ -163,10 +165,10 @@ TEST_F(MainFormEbookTest, ImportedBookGivesTheCurrentTitleItsChapters) {
   Select(0);
   Export([&](TEbookExportDialog& dialog) { dialog.FileEdit->setText(File("书.epub")); });
   dialogs.open = {File("书.epub")};
-  form->SetFileDialogs(&dialogs);
+  form->Files().SetFileDialogs(&dialogs);
   WriteLibrary({{0, "空", ""}});
   Reopen();
-  form->SetFileDialogs(&dialogs);
+  form->Files().SetFileDialogs(&dialogs);
   Select(0);
   ASSERT_TRUE(form->Commands().Run("file.import"));
   EXPECT_EQ(EditorOf(*form)->toPlainText(), U("旧文"));
@@ -181,7 +183,7 @@ TEST_F(MainFormEbookTest, BadBookIsRefusedAndChangesNothing) {
   bad.write("PK\x03\x04 this is no zip archive at all");
   bad.close();
   Open();
-  form->SetFileDialogs(&dialogs);
+  form->Files().SetFileDialogs(&dialogs);
   Select(0);
   dialogs.open = {File("坏.epub")};
   ASSERT_TRUE(form->Commands().Run("file.append"));

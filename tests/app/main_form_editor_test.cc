@@ -224,7 +224,7 @@ TEST_F(MainFormEditorTest, FontCommands_StepByOnePointWithinTheBounds) {
   for (int i = 0; i < 100; ++i) form->Commands().Entry("view.smaller_font")->trigger();
   EXPECT_EQ(FontPoints(EditorOf(*form)), EditorCommands::kMinFontSize);
   EXPECT_FALSE(form->EditorModified()) << "the font is not part of the text";
-  EXPECT_FALSE(form->SaveToolButton->isEnabled());
+  EXPECT_FALSE(form->Commands().Entry("library.save", CommandPlace::kToolBar)->isEnabled());
 }
 
 // Counts the context menu requests that reach a widget (seen before the window's own filter).

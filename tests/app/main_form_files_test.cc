@@ -18,16 +18,19 @@
 
 #include "app/library_session/library_session.h"
 #include "app/append_progress.h"
+#include "app/command_table.h"
+#include "app/file_commands/file_commands.h"
 #include "app/file_dialogs.h"
-#include "app/typed_file_names.h"
-#include "dialogs/encoding_form.h"
 #include "app/printing.h"
+#include "app/typed_file_names.h"
+#include "app/window_settings/window_settings.h"
+#include "dialogs/encoding_form.h"
 #include "library/library_store.h"
 #include "outline/title_model.h"
 #include "outline/title_view.h"
 #include "tests/app/main_form_fixture.h"
-#include "text/codepage.h"
 #include "tests/app/window_probe.h"
+#include "text/codepage.h"
 
 namespace veltrane::testing {
 namespace {
@@ -70,7 +73,7 @@ class MainFormFilesTest : public MainFormTest {
  protected:
   TMainForm& OpenWithDialogs() {
     Open();
-    form->SetFileDialogs(&dialogs);
+    form->Files().SetFileDialogs(&dialogs);
     return *form;
   }
   TMainForm& ReopenWithDialogs() {
@@ -132,7 +135,7 @@ TEST_F(MainFormFilesTest, Append_TitleIsFileNameUpToFirstDot) {
     SCOPED_TRACE(c.name.toStdString());
     dialogs.open = {WriteTextFile(c.name, "text")};
     Select(0);
-    form->AppendMenuItemClick();
+    form->Files().AppendMenuItemClick();
     EXPECT_EQ(Titles().front(), c.title);
     EXPECT_EQ(SelectedPosition(), 0);
     EXPECT_EQ(EditorText(), U("text"));
@@ -149,11 +152,11 @@ TEST_P(AppendOrderTest, TitlesInDialogOrderAboveSelectedWithTheLastSelected) {
   const bool autoSave = GetParam();
   WriteLibrary({{0, "S", "s text"}, {0, "T", "t text"}});
   OpenWithDialogs();
-  form->SetAutoSave(autoSave);
+  form->Settings().SetAutoSave(autoSave);
   dialogs.open = {WriteTextFile(U("第01集.txt"), Gbk("x 的文字\r\n第二行")),
                   WriteTextFile(U("第02集.txt"), "y text"), WriteTextFile(U("第03集.txt"), "z text")};
   Select(1);
-  form->AppendMenuItemClick();
+  form->Files().AppendMenuItemClick();
 
   const QStringList order{"S", U("第01集"), U("第02集"), U("第03集"), "T"};
   EXPECT_EQ(Titles(), order);
@@ -161,8 +164,8 @@ TEST_P(AppendOrderTest, TitlesInDialogOrderAboveSelectedWithTheLastSelected) {
   EXPECT_EQ(form->TitleCaption(), U("第03集"));
   EXPECT_EQ(EditorText(), U("z text"));
   EXPECT_TRUE(form->EditorModified()) << "a loaded file is the user's edit";
-  EXPECT_TRUE(form->SaveToolButton->isEnabled());
-  EXPECT_TRUE(form->PrintToolButton->isEnabled());
+  EXPECT_TRUE(form->Commands().Entry("library.save", CommandPlace::kToolBar)->isEnabled());
+  EXPECT_TRUE(form->Commands().Entry("file.print", CommandPlace::kToolBar)->isEnabled());
   EXPECT_EQ(form->StatusPanelText(2), U("总长：6"));
   EXPECT_EQ(form->StatusPanelText(3), U("总记录数：5"));
   EXPECT_TRUE(messages->errors.empty());
@@ -181,7 +184,7 @@ TEST_F(MainFormFilesTest, Append_WithNoTitleSelectedKeepsTheDialogsOrder) {
   OpenWithDialogs();
   dialogs.open = {WriteTextFile("a.txt", "a text"), WriteTextFile("b.txt", "b text"),
                   WriteTextFile("c.txt", "c text")};
-  form->AppendMenuItemClick();
+  form->Files().AppendMenuItemClick();
   EXPECT_EQ(Titles(), (QStringList{"a", "b", "c"}));
   EXPECT_EQ(SelectedPosition(), 2);
   ReopenWithDialogs();
@@ -198,12 +201,12 @@ TEST_F(MainFormFilesTest, Append_WithAutoSaveOffAsksAboutTheTypedTextFirst) {
   for (const auto answer : {MessageBoxes::Answer::kCancel, MessageBoxes::Answer::kYes}) {
     WriteLibrary({{0, "T", "t"}});
     OpenWithDialogs();
-    form->SetAutoSave(false);
+    form->Settings().SetAutoSave(false);
     Select(0);
     Type(U("改"));
     messages->answer = answer;
     dialogs.open = {WriteTextFile("a.txt", "a text")};
-    form->AppendMenuItemClick();
+    form->Files().AppendMenuItemClick();
     ASSERT_EQ(messages->questions.size(), 1u);
     EXPECT_EQ(messages->questions[0], U("是否保存对“T”的修改？"));
     if (answer == MessageBoxes::Answer::kCancel) {
@@ -225,7 +228,7 @@ TEST_F(MainFormFilesTest, Append_FileThatCannotBeOpenedStopsThere) {
   const QString missing = FDir.filePath("missing.txt");
   dialogs.open = {WriteTextFile("a.txt", "a text"), missing, WriteTextFile("c.txt", "c text")};
   Select(0);
-  form->AppendMenuItemClick();
+  form->Files().AppendMenuItemClick();
 
   EXPECT_EQ(Titles(), (QStringList{"a", "missing", "T"})) << "c is skipped";
   EXPECT_EQ(SelectedPosition(), 1);
@@ -248,7 +251,7 @@ TEST_F(MainFormFilesTest, Append_FailedStoreStopsAndKeepsThePendingText) {
                   WriteTextFile("c.txt", "c text")};
   Select(0);
   faults.FailNext(FaultEnv::Op::kWrite, ENOSPC);  // storing a's text before b's title is made
-  form->AppendMenuItemClick();
+  form->Files().AppendMenuItemClick();
 
   ASSERT_EQ(messages->errors.size(), 1u);
   EXPECT_EQ(Titles(), (QStringList{"a", "T"})) << "b and c are skipped";
@@ -272,7 +275,7 @@ TEST_F(MainFormFilesTest, Append_SameTextInUtf8AndGbkGivesSameTitleAndText) {
   const QString gbkFile = WriteTextFile(U("gbk/红楼梦.txt"), Gbk(body));
   dialogs.open = {utf8File, gbkFile};
   Select(0);
-  form->AppendMenuItemClick();
+  form->Files().AppendMenuItemClick();
 
   EXPECT_EQ(Titles(), (QStringList{U("红楼梦"), U("红楼梦"), "T"}));
   EXPECT_EQ(TextOf(0), U(body));
@@ -295,7 +298,7 @@ TEST_F(MainFormFilesTest, Append_CancelledProgressKeepsFilesAlreadyAppended) {
   });
   canceller.start(0);
   Select(0);
-  form->AppendMenuItemClick();
+  form->Files().AppendMenuItemClick();
   canceller.stop();
   AppendProgress::SetTimingForTesting(-1, -1);
 
@@ -316,10 +319,10 @@ TEST_F(MainFormFilesTest, Import_ReplacesCurrentTextAsUserEdit) {
   Select(0);
   dialogs.open = {WriteTextFile("new.txt", "line 1\rline 2\nline 3\r\n"),
                   WriteTextFile("second.txt", "not this one")};
-  form->ImportMenuItemClick();
+  form->Files().ImportMenuItemClick();
   EXPECT_EQ(EditorText(), U("line 1\nline 2\nline 3\n"));
   EXPECT_TRUE(form->EditorModified());
-  EXPECT_TRUE(form->SaveToolButton->isEnabled());
+  EXPECT_TRUE(form->Commands().Entry("library.save", CommandPlace::kToolBar)->isEnabled());
   EXPECT_EQ(form->StatusPanelText(2), U("总长：24"));
   EXPECT_EQ(Titles(), (QStringList{"A", "B"})) << "Import adds no title";
   EditorOf(*form)->undo();
@@ -336,20 +339,20 @@ TEST_F(MainFormFilesTest, Import_EmptyFileTurnsPrintOff) {
   WriteLibrary({{0, "A", "text"}});
   OpenWithDialogs();
   Select(0);
-  ASSERT_TRUE(form->PrintToolButton->isEnabled());
+  ASSERT_TRUE(form->Commands().Entry("file.print", CommandPlace::kToolBar)->isEnabled());
   dialogs.open = {WriteTextFile("empty.txt", "")};
-  form->ImportMenuItemClick();
+  form->Files().ImportMenuItemClick();
   EXPECT_EQ(EditorText(), QString());
   EXPECT_TRUE(form->EditorModified());
-  EXPECT_TRUE(form->SaveToolButton->isEnabled());
-  EXPECT_FALSE(form->PrintToolButton->isEnabled());
+  EXPECT_TRUE(form->Commands().Entry("library.save", CommandPlace::kToolBar)->isEnabled());
+  EXPECT_FALSE(form->Commands().Entry("file.print", CommandPlace::kToolBar)->isEnabled());
 }
 
 TEST_F(MainFormFilesTest, Import_WithoutCurrentTitleStoresNothing) {
   OpenWithDialogs();  // a new, empty library: no title to select
   ASSERT_EQ(form->Store().CurrentNode(), nullptr);
   dialogs.open = {WriteTextFile("t.txt", "nowhere")};
-  form->ImportMenuItemClick();
+  form->Files().ImportMenuItemClick();
   EXPECT_EQ(EditorText(), U("nowhere"));
   form->Session().SaveMenuItemClick();
   EXPECT_TRUE(Close());
@@ -362,7 +365,7 @@ TEST_F(MainFormFilesTest, Import_FileThatCannotBeOpenedKeepsEditor) {
   OpenWithDialogs();
   Select(0);
   dialogs.open = {FDir.filePath("gone.txt")};
-  form->ImportMenuItemClick();
+  form->Files().ImportMenuItemClick();
   EXPECT_EQ(EditorText(), U("keep me"));
   EXPECT_FALSE(form->EditorModified());
   ASSERT_EQ(messages->errors.size(), 1u);
@@ -374,9 +377,9 @@ TEST_F(MainFormFilesTest, CancelledDialogsChangeNothing) {
   WriteLibrary({{0, "A", "a text"}});
   OpenWithDialogs();
   Select(0);
-  form->AppendMenuItemClick();
-  form->ImportMenuItemClick();
-  form->ExportMenuItemClick();
+  form->Files().AppendMenuItemClick();
+  form->Files().ImportMenuItemClick();
+  form->Files().ExportMenuItemClick();
   EXPECT_EQ(dialogs.openCalls, 2);
   EXPECT_EQ(dialogs.saveCalls, 1);
   EXPECT_EQ(Titles(), (QStringList{"A"}));
@@ -389,17 +392,17 @@ TEST_F(MainFormFilesTest, DialogsNameTheirCommandAndExportProposesTheTitlesName)
   WriteLibrary({{0, "卷一：上/下?", "a text"}});
   OpenWithDialogs();
   Select(0);
-  form->AppendMenuItemClick();
-  form->ImportMenuItemClick();
+  form->Files().AppendMenuItemClick();
+  form->Files().ImportMenuItemClick();
   EXPECT_EQ(dialogs.captions, (QStringList{U("添加文件"), U("引入文件")}));
-  form->ExportMenuItemClick();
+  form->Files().ExportMenuItemClick();
   EXPECT_EQ(dialogs.proposed, U("卷一：上_下_.txt"));
   // Text shown without a title (imported into an empty library) has no name to propose.
   EXPECT_TRUE(Close());
   WriteLibrary({});
   OpenWithDialogs();
   EditorOf(*form)->setPlainText(U("无标题的文字"));
-  form->ExportMenuItemClick();
+  form->Files().ExportMenuItemClick();
   EXPECT_EQ(dialogs.proposed, U("未命名.txt"));
 }
 
@@ -408,8 +411,8 @@ TEST_F(MainFormFilesTest, ClosedLibrary_AppendAndImportDoNothing) {
   OpenWithDialogs();
   ASSERT_FALSE(form->LibraryOpen());
   dialogs.open = {WriteTextFile("a.txt", "a")};
-  form->AppendMenuItemClick();
-  form->ImportMenuItemClick();
+  form->Files().AppendMenuItemClick();
+  form->Files().ImportMenuItemClick();
   EXPECT_EQ(dialogs.openCalls, 0);
   EXPECT_EQ(form->Model()->TitleCount(), 1) << "the title before the bad line, shown read-only";
   EXPECT_EQ(EditorText(), QString());
@@ -420,7 +423,7 @@ TEST_F(MainFormFilesTest, Export_EmptyEditorShowsNoDialog) {
   OpenWithDialogs();
   Select(0);
   dialogs.save = FDir.filePath("out.txt");
-  form->ExportMenuItemClick();
+  form->Files().ExportMenuItemClick();
   EXPECT_EQ(dialogs.saveCalls, 0);
   EXPECT_FALSE(QFileInfo::exists(dialogs.save));
 }
@@ -437,13 +440,13 @@ TEST_F(MainFormFilesTest, Export_WritesStoredFormAndImportGivesItBack) {
   const QString out = WriteTextFile("out.txt", "old content that is longer than the new one....");
   dialogs.save = out;
   messages->answer = MessageBoxes::Answer::kYes;
-  form->ExportMenuItemClick();
+  form->Files().ExportMenuItemClick();
   EXPECT_TRUE(messages->errors.empty());
   EXPECT_EQ(ReadFile(out.toStdString()), stored) << "GB18030, CR LF, replaced after asking";
 
   Select(1);
   dialogs.open = {out};
-  form->ImportMenuItemClick();
+  form->Files().ImportMenuItemClick();
   EXPECT_EQ(EditorText(), shown);
   EXPECT_EQ(text::EditorToStored(EditorText()), stored);
 }
@@ -455,7 +458,7 @@ TEST_F(MainFormFilesTest, Append_ShortGbkFileIsReadAsGbkAndExportedByteForByte) 
   OpenWithDialogs();
   Select(0);
   dialogs.open = {WriteTextFile(U("诗.txt"), gbk)};
-  form->AppendMenuItemClick();
+  form->Files().AppendMenuItemClick();
   EXPECT_EQ(dialogs.encodingFiles, dialogs.open);
   EXPECT_EQ(EditorText(), U("陆路 木目牛 平品\n茅台"));
   ASSERT_TRUE(Close());
@@ -463,7 +466,7 @@ TEST_F(MainFormFilesTest, Append_ShortGbkFileIsReadAsGbkAndExportedByteForByte) 
   Select(0);
   EXPECT_EQ(Titles().front(), U("诗"));
   dialogs.save = FDir.filePath("out.txt");
-  form->ExportMenuItemClick();
+  form->Files().ExportMenuItemClick();
   EXPECT_EQ(ReadFile(dialogs.save.toStdString()), gbk);
 }
 
@@ -475,10 +478,10 @@ TEST_F(MainFormFilesTest, Append_ChosenEncodingAppliesToEveryFileAndCancelAppend
   const QString misread = QString(QChar(0xE9)) + QChar(0x328);
   dialogs.open = {WriteTextFile("a.txt", Gbk("茅台")), WriteTextFile("b.txt", Gbk("茅台"))};
   dialogs.encoding = std::nullopt;
-  form->AppendMenuItemClick();
+  form->Files().AppendMenuItemClick();
   EXPECT_EQ(Titles(), QStringList{U("T")});
   dialogs.encoding = text::TextEncoding::kUtf8;
-  form->AppendMenuItemClick();
+  form->Files().AppendMenuItemClick();
   EXPECT_EQ(Titles(), (QStringList{U("a"), U("b"), U("T")}));
   EXPECT_EQ(TextOf(0), misread);
   EXPECT_EQ(TextOf(1), misread);
@@ -486,7 +489,7 @@ TEST_F(MainFormFilesTest, Append_ChosenEncodingAppliesToEveryFileAndCancelAppend
   dialogs.open = {WriteTextFile("c.txt", Gbk("茅台"))};
   dialogs.encoding = text::TextEncoding::kGb18030;
   Select(2);
-  form->ImportMenuItemClick();
+  form->Files().ImportMenuItemClick();
   EXPECT_EQ(EditorText(), U("茅台"));
 }
 
@@ -496,11 +499,11 @@ TEST_F(MainFormFilesTest, Export_Utf8WithBomWhenChosen) {
   Select(0);
   dialogs.save = FDir.filePath("out.txt");
   dialogs.exportEncoding = text::ExportEncoding::kUtf8Bom;
-  form->ExportMenuItemClick();
+  form->Files().ExportMenuItemClick();
   EXPECT_EQ(ReadFile(dialogs.save.toStdString()), "\xEF\xBB\xBF第一行\r\n二");
   messages->answer = MessageBoxes::Answer::kYes;  // replaces the file just written
   dialogs.exportEncoding = text::ExportEncoding::kUtf8;
-  form->ExportMenuItemClick();
+  form->Files().ExportMenuItemClick();
   EXPECT_EQ(ReadFile(dialogs.save.toStdString()), "第一行\r\n二");
 }
 
@@ -521,7 +524,7 @@ TEST_F(MainFormFilesTest, Export_RefusesLibraryFilesAndAsksBeforeReplacingAFile)
     messages->errors.clear();
     messages->answer = MessageBoxes::Answer::kYes;
     dialogs.save = target;
-    form->ExportMenuItemClick();
+    form->Files().ExportMenuItemClick();
     ASSERT_EQ(messages->errors.size(), 1u);
     EXPECT_TRUE(messages->errors[0].contains(U("资料库自己的文件"))) << messages->errors[0].toStdString();
     EXPECT_TRUE(messages->questions.empty()) << "nothing to ask: it is refused";
@@ -540,12 +543,12 @@ TEST_F(MainFormFilesTest, Export_RefusesLibraryFilesAndAsksBeforeReplacingAFile)
   Select(0);
   dialogs.save = mine;
   messages->answer = MessageBoxes::Answer::kNo;
-  form->ExportMenuItemClick();
+  form->Files().ExportMenuItemClick();
   ASSERT_EQ(messages->questions.size(), 1u);
   EXPECT_TRUE(messages->questions[0].contains(U("已存在"))) << messages->questions[0].toStdString();
   EXPECT_EQ(ReadFile(mine.toStdString()), "my own file");
   messages->answer = MessageBoxes::Answer::kYes;
-  form->ExportMenuItemClick();
+  form->Files().ExportMenuItemClick();
   EXPECT_EQ(ReadFile(mine.toStdString()), "text a");
 }
 
@@ -558,7 +561,7 @@ TEST_F(MainFormFilesTest, Export_KeepsStoredLineEnds) {
   for (const auto encoding : {text::ExportEncoding::kGb18030, text::ExportEncoding::kUtf8}) {
     dialogs.save = FDir.filePath(QString("out%1.txt").arg(int(encoding)));
     dialogs.exportEncoding = encoding;
-    form->ExportMenuItemClick();
+    form->Files().ExportMenuItemClick();
     EXPECT_EQ(ReadFile(dialogs.save.toStdString()), stored) << int(encoding);
   }
 }
@@ -568,7 +571,7 @@ TEST_F(MainFormFilesTest, Export_FileThatCannotBeCreatedShowsError) {
   OpenWithDialogs();
   Select(0);
   dialogs.save = FDir.filePath("no/such/folder/out.txt");
-  form->ExportMenuItemClick();
+  form->Files().ExportMenuItemClick();
   ASSERT_EQ(messages->errors.size(), 1u);
   EXPECT_TRUE(messages->errors[0].startsWith(U("Cannot create file ") + QDir::toNativeSeparators(dialogs.save)))
       << messages->errors[0].toStdString();
@@ -618,8 +621,8 @@ void TypeIntoListedDialog(QFileDialog* dialog, const QString& typed, int filesIn
 TEST_F(MainFormFilesTest, Append_SeveralTypedNamesOneMissingStopsAtTheMissingOne) {
   WriteLibrary({{0, "T", ""}});
   Open();
-  form->SetFileDialogs(nullptr);  // the real dialogs
-  auto* real = dynamic_cast<QtFileDialogs*>(&form->Dialogs());
+  form->Files().SetFileDialogs(nullptr);  // the real dialogs
+  auto* real = dynamic_cast<QtFileDialogs*>(&form->Files().Dialogs());
   ASSERT_NE(real, nullptr);
   const QString folder = FDir.filePath("in");
   WriteTextFile("in/a.txt", "a text");
@@ -627,7 +630,7 @@ TEST_F(MainFormFilesTest, Append_SeveralTypedNamesOneMissingStopsAtTheMissingOne
   real->OpenDialog()->setDirectory(folder);
   TypeIntoListedDialog(real->OpenDialog(), U("\"a.txt\" \"missing.txt\" \"c.txt\""), 2);
   Select(0);
-  form->AppendMenuItemClick();
+  form->Files().AppendMenuItemClick();
 
   EXPECT_EQ(Titles(), (QStringList{"a", "missing", "T"})) << "as for one missing name: c is skipped";
   ASSERT_EQ(messages->errors.size(), 1u);

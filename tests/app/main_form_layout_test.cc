@@ -8,6 +8,8 @@
 #include <QToolBar>
 #include <QToolButton>
 
+#include "app/command_table.h"
+#include "app/window_settings/window_settings.h"
 #include "dialogs/bevel_panel.h"
 #include "dialogs/shadow_label.h"
 #include "outline/title_view.h"
@@ -66,7 +68,8 @@ TEST_F(MainFormLayoutTest, WindowPanesAndStatusBarAsDesigned) {
     EXPECT_TRUE(panel->alignment() & panels[i].alignment);
     EXPECT_EQ(panel->text(), QString::fromUtf8(panels[i].text));
   }
-  for (QAction* action : {form->SaveToolButton, form->ExitToolButton}) {
+  for (QAction* action :
+       {form->Commands().Entry("library.save", CommandPlace::kToolBar), form->Commands().Entry("file.exit", CommandPlace::kToolBar)}) {
     EXPECT_EQ(ToolBarOf(*form)->widgetForAction(action)->size(), QSize(23, 23));
   }
 }
@@ -85,8 +88,8 @@ TEST_F(MainFormLayoutTest, CaptionsFollowTheirPanelsWidth) {
 
 TEST_F(MainFormLayoutTest, HiddenBars_LeaveThePanesTheWholeClientArea) {
   Open();
-  form->ToolsMenuItemClick();
-  form->StatusMenuItemClick();
+  form->Settings().ToolsMenuItemClick();
+  form->Settings().StatusMenuItemClick();
   QCoreApplication::processEvents();
   EXPECT_EQ(SplitterOf(*form)->geometry().bottom(), form->rect().bottom());
   EXPECT_EQ(SplitterOf(*form)->geometry().top(), form->menuWidget()->geometry().bottom() + 1);

@@ -15,10 +15,10 @@
 #include "app/editor_commands/editor_commands.h"
 #include "library/library_store.h"
 #include "outline/title_model.h"
-#include "text/codepage.h"
 #include "outline/title_view.h"
 #include "tests/app/main_form_fixture.h"
 #include "tests/app/window_probe.h"
+#include "text/codepage.h"
 
 namespace veltrane::testing {
 namespace {
@@ -48,21 +48,21 @@ TEST_F(MainFormMenusTest, MenusHoldTheirEntriesInOrderWithKeys) {
     QMenu* menu;
     const char* entries;
   } cases[] = {
-      {form->FileMenu, "添加(&A)|引入(&I)...\tCtrl+I|导出(&E)...|导出为电子书(&B)...\tCtrl+Shift+E|-|打印(&P)|-|退出(&X)\tAlt+F4"},
-      {form->EditMenu,
+      {form->Commands().Menu("menu.file"), "添加(&A)|引入(&I)...\tCtrl+I|导出(&E)...|导出为电子书(&B)...\tCtrl+Shift+E|-|打印(&P)|-|退出(&X)\tAlt+F4"},
+      {form->Commands().Menu("menu.edit"),
        "!撤消(&U)\tCtrl+Z|!重做(&R)\tCtrl+Y|-|剪切(&X)|拷贝(&C)|粘贴(&V)|清除(&D)|全选(&A)|-|查找(&F)...\tCtrl+F|查找下一个\tF3|-|"
        "压缩空格\tF2|合并成段\tCtrl+P|分割段落\tCtrl+Q|-|文本整理(&T)"},
-      {form->ViewMenu,
+      {form->Commands().Menu("menu.view"),
        "工具栏(&T)|状态栏(&S)|字体放大(&B)|字体缩小(&K)|-|后退\tAlt+Left|前进\tAlt+Right|-|阅读模式(&R)\tF11|-|选项(&O)..."},
-      {form->OperateMenu,
+      {form->Commands().Menu("menu.operate"),
        "新增标题\tF4|新增子标题\tF5|编辑当前标题\tF6|删除当前标题\tF7|-|上移标题\tCtrl+Up|"
        "下移标题\tCtrl+Down|左移标题\tCtrl+Left|右移标题\tCtrl+Right|-|展开当前标题|"
        "展开所有标题|合并当前标题|合并所有标题|-|按章节拆分...\tCtrl+Shift+D"},
-      {form->DatabaseMenu, "![打开(&O)\tCtrl+O]|!保存(&S)\tCtrl+S|压缩(&C)|!导出成HTML...|-|"
+      {form->Commands().Menu("menu.library"), "![打开(&O)\tCtrl+O]|!保存(&S)\tCtrl+S|压缩(&C)|!导出成HTML...|-|"
                            "在资料库中查找\tCtrl+Shift+F|下一个查找结果\tCtrl+F3"},
       {form->HelpMenu, "使用说明...\tF1|-|关于...(&A)|关于Merrowby"},
       {form->Commands().Menu("popup.editor"), "剪切|复制|粘贴|清除|全选|-|压缩空格|合并成段|-|文本整理(&T)"},
-      {form->TreeViewPopupMenu, "新增标题|新增子标题|-|删除标题|编辑标题|-|按章节拆分...|导出为电子书...|-|"
+      {form->Commands().Menu("popup.title"), "新增标题|新增子标题|-|删除标题|编辑标题|-|按章节拆分...|导出为电子书...|-|"
                                   "上移标题\tCtrl+Up|下移标题\tCtrl+Down|左移标题\tCtrl+Left|"
                                   "右移标题\tCtrl+Right"},
       {form->Commands().Menu("menu.tidy"),
@@ -71,8 +71,8 @@ TEST_F(MainFormMenusTest, MenusHoldTheirEntriesInOrderWithKeys) {
        "合并连续空行(&M)|重排段落(&R)\tCtrl+Shift+P|-|段首缩进两格(&I)|删除段首缩进(&U)"},
   };
   for (const auto& c : cases) EXPECT_EQ(Entries(c.menu), QString::fromUtf8(c.entries));
-  EXPECT_TRUE(form->ToolsMenuItem->isChecked());
-  EXPECT_TRUE(form->StatusMenuItem->isChecked());
+  EXPECT_TRUE(form->Commands().Entry("view.toolbar")->isChecked());
+  EXPECT_TRUE(form->Commands().Entry("view.status_bar")->isChecked());
 }
 
 TEST_F(MainFormMenusTest, ToolbarButtonsHaveHintsIconsAndStartingStates) {
@@ -94,13 +94,13 @@ TEST_F(MainFormMenusTest, SelectAll_FollowsTextAndSelection) {
   WriteLibrary({{0, "甲", "两行\r\n文字"}, {0, "乙", ""}});
   Open();
   Select(1);
-  form->EditMenuItemClick();
+  form->Commands().Refresh("menu.edit");
   EXPECT_FALSE(form->Commands().Entry("edit.select_all")->isEnabled()) << "nothing to select in an empty editor";
   Select(0);
-  form->EditMenuItemClick();
+  form->Commands().Refresh("menu.edit");
   EXPECT_TRUE(form->Commands().Entry("edit.select_all")->isEnabled());
   EditorOf(*form)->selectAll();
-  form->EditMenuItemClick();
+  form->Commands().Refresh("menu.edit");
   form->Commands().Refresh("popup.editor");
   EXPECT_FALSE(form->Commands().Entry("edit.select_all")->isEnabled()) << "everything is selected already";
   EXPECT_FALSE(form->Commands().Entry("edit.select_all", CommandPlace::kPopup)->isEnabled());
@@ -110,7 +110,7 @@ TEST_F(MainFormMenusTest, SelectionCommands_FollowTheSelection) {
   WriteLibrary({{0, "甲", "文字"}});
   Open();
   Select(0);
-  form->EditMenuItemClick();
+  form->Commands().Refresh("menu.edit");
   for (QAction* a : {form->Commands().Entry("edit.cut"), form->Commands().Entry("edit.copy"), form->Commands().Entry("edit.delete"),
                      form->Commands().Entry("edit.compress_spaces"), form->Commands().Entry("edit.join_lines")}) {
     EXPECT_FALSE(a->isEnabled()) << a->text().toStdString();
@@ -122,7 +122,7 @@ TEST_F(MainFormMenusTest, SelectionCommands_FollowTheSelection) {
   EditorOf(*form)->setTextCursor(cursor);
   EXPECT_TRUE(form->Commands().Entry("edit.cut", CommandPlace::kToolBar)->isEnabled());
   EXPECT_TRUE(form->Commands().Entry("edit.copy", CommandPlace::kToolBar)->isEnabled());
-  form->EditMenuItemClick();
+  form->Commands().Refresh("menu.edit");
   form->Commands().Refresh("popup.editor");
   for (QAction* a : {form->Commands().Entry("edit.cut"), form->Commands().Entry("edit.copy"), form->Commands().Entry("edit.delete"),
                      form->Commands().Entry("edit.compress_spaces"), form->Commands().Entry("edit.join_lines"), form->Commands().Entry("edit.cut", CommandPlace::kPopup),
@@ -136,20 +136,20 @@ TEST_F(MainFormMenusTest, PrintAndSaveButtons_FollowTheText) {
   WriteLibrary({{0, "甲", "文"}});
   Open();
   Select(0);
-  EXPECT_TRUE(form->PrintToolButton->isEnabled());
+  EXPECT_TRUE(form->Commands().Entry("file.print", CommandPlace::kToolBar)->isEnabled());
   EditorOf(*form)->selectAll();
   QTest::keyClick(EditorOf(*form), Qt::Key_Backspace);
-  EXPECT_FALSE(form->PrintToolButton->isEnabled());
-  EXPECT_TRUE(form->SaveToolButton->isEnabled());
+  EXPECT_FALSE(form->Commands().Entry("file.print", CommandPlace::kToolBar)->isEnabled());
+  EXPECT_TRUE(form->Commands().Entry("library.save", CommandPlace::kToolBar)->isEnabled());
   form->FileMenuItemClick();
-  EXPECT_FALSE(form->PrintMenuItem->isEnabled());
-  EXPECT_FALSE(form->ExportMenuItem->isEnabled());
-  EXPECT_TRUE(form->SaveMenuItem->isEnabled());
+  EXPECT_FALSE(form->Commands().Entry("file.print")->isEnabled());
+  EXPECT_FALSE(form->Commands().Entry("file.export")->isEnabled());
+  EXPECT_TRUE(form->Commands().Entry("library.save")->isEnabled());
   Type(QStringLiteral("x"));
-  EXPECT_TRUE(form->PrintToolButton->isEnabled());
+  EXPECT_TRUE(form->Commands().Entry("file.print", CommandPlace::kToolBar)->isEnabled());
   form->FileMenuItemClick();
-  EXPECT_TRUE(form->PrintMenuItem->isEnabled());
-  EXPECT_TRUE(form->ExportMenuItem->isEnabled());
+  EXPECT_TRUE(form->Commands().Entry("file.print")->isEnabled());
+  EXPECT_TRUE(form->Commands().Entry("file.export")->isEnabled());
 }
 
 // The Save entry and Ctrl+S are the Save button's twins: opening the File menu before an edit
@@ -158,11 +158,11 @@ TEST_F(MainFormMenusTest, SaveEntryAndCtrlS_FollowTheSaveButtonAtAllTimes) {
   WriteLibrary({{0, "甲", "文字"}, {0, "乙", "字"}});
   Open();
   Select(0);
-  EXPECT_FALSE(form->SaveToolButton->isEnabled());
-  EXPECT_FALSE(form->SaveMenuItem->isEnabled()) << "nothing to save yet";
+  EXPECT_FALSE(form->Commands().Entry("library.save", CommandPlace::kToolBar)->isEnabled());
+  EXPECT_FALSE(form->Commands().Entry("library.save")->isEnabled()) << "nothing to save yet";
   form->FileMenuItemClick();
   Type(QString::fromUtf8("新"));
-  EXPECT_TRUE(form->SaveMenuItem->isEnabled());
+  EXPECT_TRUE(form->Commands().Entry("library.save")->isEnabled());
   const int64_t dataBefore = FileSize(Paths().data);
   QTest::keyClick(EditorOf(*form), Qt::Key_S, Qt::ControlModifier);
   EXPECT_GT(FileSize(Paths().data), dataBefore);
@@ -172,9 +172,9 @@ TEST_F(MainFormMenusTest, SaveEntryAndCtrlS_FollowTheSaveButtonAtAllTimes) {
   Reopen();
   Select(1);
   form->FileMenuItemClick();
-  EXPECT_FALSE(form->SaveMenuItem->isEnabled());
+  EXPECT_FALSE(form->Commands().Entry("library.save")->isEnabled());
   OutlineOf(*form)->setFocus();
-  form->EditNodeMenuItem->trigger();
+  form->Commands().Entry("title.edit")->trigger();
   QLineEdit* label = nullptr;
   for (QLineEdit* editor : OutlineOf(*form)->viewport()->findChildren<QLineEdit*>()) {
     if (editor->isVisible()) label = editor;
@@ -184,7 +184,7 @@ TEST_F(MainFormMenusTest, SaveEntryAndCtrlS_FollowTheSaveButtonAtAllTimes) {
   QTest::keyClick(label, Qt::Key_Return);
   QCoreApplication::processEvents();
   ASSERT_TRUE(form->Store().OutlineChanged());
-  EXPECT_TRUE(form->SaveMenuItem->isEnabled());
+  EXPECT_TRUE(form->Commands().Entry("library.save")->isEnabled());
   QTest::keyClick(OutlineOf(*form), Qt::Key_S, Qt::ControlModifier);
   EXPECT_FALSE(form->Store().OutlineChanged());
   EXPECT_NE(ReadFile(Paths().outline).find(text::EncodeStored(QString::fromUtf8("丙"))),
@@ -196,7 +196,7 @@ TEST_F(MainFormMenusTest, KeysOfDisabledOrHiddenEntries_AreTakenAndRunNothing) {
   Open();
   Select(0);
   QSignalSpy compress(form->Commands().Entry("edit.compress_spaces"), &QAction::triggered);
-  QSignalSpy open(form->OpenMenuItem, &QAction::triggered);
+  QSignalSpy open(form->Commands().Entry("library.open"), &QAction::triggered);
 
   OutlineOf(*form)->setFocus();
   QTest::keyClick(OutlineOf(*form), Qt::Key_F2);
@@ -214,15 +214,15 @@ TEST_F(MainFormMenusTest, KeysOfDisabledOrHiddenEntries_AreTakenAndRunNothing) {
 
 TEST_F(MainFormMenusTest, ViewToggles_HideBarsAndFollowWithCheckMarks) {
   Open();
-  form->ToolsMenuItem->trigger();
+  form->Commands().Entry("view.toolbar")->trigger();
   EXPECT_TRUE(ToolBarOf(*form)->isHidden());
-  EXPECT_FALSE(form->ToolsMenuItem->isChecked());
-  form->StatusMenuItem->trigger();
+  EXPECT_FALSE(form->Commands().Entry("view.toolbar")->isChecked());
+  form->Commands().Entry("view.status_bar")->trigger();
   EXPECT_TRUE(form->statusBar()->isHidden());
-  EXPECT_FALSE(form->StatusMenuItem->isChecked());
-  form->ToolsMenuItem->trigger();
+  EXPECT_FALSE(form->Commands().Entry("view.status_bar")->isChecked());
+  form->Commands().Entry("view.toolbar")->trigger();
   EXPECT_FALSE(ToolBarOf(*form)->isHidden());
-  EXPECT_TRUE(form->ToolsMenuItem->isChecked());
+  EXPECT_TRUE(form->Commands().Entry("view.toolbar")->isChecked());
 }
 
 TEST_F(MainFormMenusTest, Exit_ClosesTheWindowAndStoresPendingText) {
@@ -230,7 +230,7 @@ TEST_F(MainFormMenusTest, Exit_ClosesTheWindowAndStoresPendingText) {
   Open();
   Select(0);
   Type(QString::fromUtf8("新"));
-  form->ExitMenuItem->trigger();
+  form->Commands().Entry("file.exit")->trigger();
   EXPECT_FALSE(form->isVisible());
   form.reset();
   Open();

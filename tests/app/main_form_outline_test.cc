@@ -12,6 +12,9 @@
 #include <QPlainTextEdit>
 #include <QTest>
 
+#include "app/command_table.h"
+#include "app/outline_commands/outline_commands.h"
+#include "app/window_settings/window_settings.h"
 #include "library/library_store.h"
 #include "outline/title_model.h"
 #include "outline/title_view.h"
@@ -98,7 +101,7 @@ TEST_F(MainFormOutlineTest, AddTitle_GoesBeforeTheSelectedTitleAndStartsNamingIt
   WriteLibrary({{0, "A", "一"}, {0, "B", "二"}, {0, "C", "三"}});
   Open();
   Select("C");
-  form->AddNodeMenuItem->trigger();
+  form->Commands().Entry("title.add")->trigger();
   EXPECT_EQ(Shape(), QString::fromUtf8("A B 新建标题 C"));
   EXPECT_EQ(Selected(), kNew);
   EXPECT_EQ(form->Store().CurrentNode(), Model().NodeOf(OutlineOf(*form)->CurrentTitle()));
@@ -112,7 +115,7 @@ TEST_F(MainFormOutlineTest, AddTitle_GoesBeforeTheSelectedTitleAndStartsNamingIt
   EXPECT_FALSE(form->Store().OutlineChanged()) << "adding alone does not mark the outline";
 
   // The new title is selected, so the next one goes before it.
-  form->AddNodeMenuItem->trigger();
+  form->Commands().Entry("title.add")->trigger();
   EXPECT_EQ(Shape(), QString::fromUtf8("A B 新建标题 新建标题 C"));
   EXPECT_EQ(OutlineOf(*form)->CurrentTitle().row(), 2);
   EXPECT_EQ(RecordCount(), Count(5));
@@ -135,7 +138,7 @@ TEST_F(MainFormOutlineTest, AddTitle_WithoutSelectionPutsItFirstAtTheTop) {
   WriteLibrary({{0, "A", ""}, {1, "A1", ""}, {0, "B", ""}});
   Open();
   ASSERT_FALSE(OutlineOf(*form)->CurrentTitle().isValid());
-  form->AddNodeMenuItem->trigger();
+  form->Commands().Entry("title.add")->trigger();
   EXPECT_EQ(Shape(), QString::fromUtf8("新建标题 A[A1] B"));
   EXPECT_EQ(Selected(), kNew);
   EXPECT_FALSE(EditorOf(*form)->isReadOnly()) << "the new title is current and takes text";
@@ -146,7 +149,7 @@ TEST_F(MainFormOutlineTest, AddTitle_StoresThePreviousTitlesPendingText) {
   Open();
   Select("A");
   Type(QString::fromUtf8("新"));
-  form->AddNodeMenuItem->trigger();
+  form->Commands().Entry("title.add")->trigger();
   EXPECT_FALSE(form->EditorModified());
   EXPECT_EQ(RecordAt(form->Store().GetOutline().TextOffset(Model().NodeOf(Find("A")))),
             QString::fromUtf8("新旧"));
@@ -158,7 +161,7 @@ TEST_F(MainFormOutlineTest, AddTitle_WhenThePendingTextCannotBeStoredStaysOnThat
   Select("A");
   Type(QString::fromUtf8("新"));
   faults.FailNext(FaultEnv::Op::kWrite, ENOSPC);  // the record of A's text
-  form->AddNodeMenuItem->trigger();
+  form->Commands().Entry("title.add")->trigger();
   Settle();
   EXPECT_EQ(messages->errors.size(), 1u);
   EXPECT_EQ(Shape(), QString::fromUtf8("新建标题 A"));
@@ -172,7 +175,7 @@ TEST_F(MainFormOutlineTest, AddChildTitle_AppendsLastChildAndExpandsTheWholeSubt
   WriteLibrary({{0, "A", "一"}, {1, "A1", ""}, {2, "A11", ""}, {0, "B", ""}});
   Open();
   Select("A");
-  form->AddSubNodeMenuItem->trigger();
+  form->Commands().Entry("title.add_child")->trigger();
   EXPECT_EQ(Shape(), QString::fromUtf8("A[A1[A11] 新建子标题] B"));
   EXPECT_TRUE(OutlineOf(*form)->isExpanded(Find("A")));
   EXPECT_TRUE(OutlineOf(*form)->isExpanded(Find("A1"))) << "every title below is expanded too";
@@ -186,11 +189,11 @@ TEST_F(MainFormOutlineTest, AddChildTitle_AppendsLastChildAndExpandsTheWholeSubt
 
 TEST_F(MainFormOutlineTest, AddChildTitle_WithoutSelectionAppendsTheLastTopLevelTitle) {
   Open();  // a new, empty library
-  form->AddSubNodeMenuItem->trigger();
+  form->Commands().Entry("title.add_child")->trigger();
   EXPECT_EQ(Shape(), kNewChild);
   EXPECT_EQ(RecordCount(), Count(1));
   OutlineOf(*form)->SelectTitle({});
-  form->AddSubNodeMenuItem->trigger();
+  form->Commands().Entry("title.add_child")->trigger();
   EXPECT_EQ(Shape(), kNewChild + QLatin1Char(' ') + kNewChild);
   EXPECT_EQ(OutlineOf(*form)->CurrentTitle().row(), 1);
 }
@@ -199,14 +202,14 @@ TEST_F(MainFormOutlineTest, NamingANewTitle_ShowsTheNameInTheOutlineButNotInTheT
   WriteLibrary({{0, "A", "一"}});
   Open();
   Select("A");
-  form->AddNodeMenuItem->trigger();
+  form->Commands().Entry("title.add")->trigger();
   ConfirmLabel(QString::fromUtf8("第一章"));
   EXPECT_EQ(Shape(), QString::fromUtf8("第一章 A"));
   EXPECT_EQ(form->TitleCaption(), kNew) << "the title bar keeps the text of the title switch";
   EXPECT_TRUE(form->Store().OutlineChanged());
 
   // Saved, the name is in the outline file; the title still has no record.
-  form->SaveMenuItem->trigger();
+  form->Commands().Entry("library.save")->trigger();
   Reopen();
   EXPECT_TRUE(messages->errors.empty());
   EXPECT_EQ(Shape(), QString::fromUtf8("第一章 A"));
@@ -217,7 +220,7 @@ TEST_F(MainFormOutlineTest, ClosingWhileNamingATitle_KeepsTheNameTyped) {
   WriteLibrary({{0, "A", "一"}, {0, "B", "二"}});
   Open();
   Select("B");
-  form->EditNodeMenuItem->trigger();
+  form->Commands().Entry("title.edit")->trigger();
   ASSERT_NE(LabelEditor(), nullptr);
   LabelEditor()->setText(QString::fromUtf8("第二章"));
   Reopen();
@@ -228,7 +231,7 @@ TEST_F(MainFormOutlineTest, CancelledLabelEdit_ChangesNothing) {
   WriteLibrary({{0, "A", ""}});
   Open();
   Select("A");
-  form->EditNodeMenuItem->trigger();
+  form->Commands().Entry("title.edit")->trigger();
   ASSERT_NE(LabelEditor(), nullptr);
   LabelEditor()->setText(QString());
   QTest::keyClick(LabelEditor(), Qt::Key_Escape);
@@ -257,7 +260,7 @@ TEST_F(MainFormOutlineTest, ConfirmedEmptyLabel_RemovesOnlyAChildlessTitleWithAn
     Select(c.edited);
     if (*c.typed != '\0') Type(QString::fromUtf8(c.typed));
     OutlineOf(*form)->setFocus();
-    form->EditNodeMenuItem->trigger();
+    form->Commands().Entry("title.edit")->trigger();
     ConfirmLabel(QString());
     EXPECT_EQ(Shape(), QString::fromUtf8(c.shape));
     EXPECT_EQ(RecordCount(), Count(c.count));
@@ -271,7 +274,7 @@ TEST_F(MainFormOutlineTest, EmptiedNewTitle_IsRemovedAndTheNextTitleBecomesCurre
   WriteLibrary({{0, "A", "一"}, {0, "B", "二"}});
   Open();
   Select("B");
-  form->AddNodeMenuItem->trigger();
+  form->Commands().Entry("title.add")->trigger();
   ConfirmLabel(QString());
   EXPECT_EQ(Shape(), QStringLiteral("A B"));
   EXPECT_EQ(Selected(), QStringLiteral("B"));
@@ -283,14 +286,14 @@ TEST_F(MainFormOutlineTest, DeleteTitle_WithoutChildrenAsksNothing) {
   WriteLibrary({{0, "A", "一"}, {0, "B", "二"}, {0, "C", "三"}});
   OpenLogged();
   Select("B");
-  ASSERT_FALSE(form->SaveToolButton->isEnabled());
-  form->DelNodeMenuItem->trigger();
+  ASSERT_FALSE(form->Commands().Entry("library.save", CommandPlace::kToolBar)->isEnabled());
+  form->Commands().Entry("title.delete")->trigger();
   EXPECT_TRUE(messages->questions.empty());
   EXPECT_EQ(Shape(), QStringLiteral("A C"));
   EXPECT_EQ(RecordCount(), Count(2));
   EXPECT_TRUE(form->Store().OutlineChanged());
-  EXPECT_TRUE(form->SaveToolButton->isEnabled());
-  EXPECT_TRUE(form->SaveMenuItem->isEnabled());
+  EXPECT_TRUE(form->Commands().Entry("library.save", CommandPlace::kToolBar)->isEnabled());
+  EXPECT_TRUE(form->Commands().Entry("library.save")->isEnabled());
   // The title in the deleted one's row is current and shows its own text.
   EXPECT_EQ(Selected(), QStringLiteral("C"));
   EXPECT_EQ(EditorText(), QString::fromUtf8("三"));
@@ -300,9 +303,9 @@ TEST_F(MainFormOutlineTest, DeleteTitle_WithChildrenAsksAndCancelKeepsEverything
   WriteLibrary({{0, "A", "一"}, {1, "A1", "二"}, {2, "A11", ""}, {0, "B", ""}});
   OpenLogged();
   Select("A");
-  ASSERT_FALSE(form->SaveMenuItem->isEnabled());
+  ASSERT_FALSE(form->Commands().Entry("library.save")->isEnabled());
   messages->answer = MessageBoxes::Answer::kCancel;
-  form->DelNodeMenuItem->trigger();
+  form->Commands().Entry("title.delete")->trigger();
   ASSERT_EQ(messages->questions.size(), 1u);
   // How much goes: the title itself with every title below it.
   EXPECT_EQ(messages->questions[0],
@@ -312,11 +315,11 @@ TEST_F(MainFormOutlineTest, DeleteTitle_WithChildrenAsksAndCancelKeepsEverything
   EXPECT_EQ(questionLog->buttonSets[0], MessageBoxes::Buttons::kOkCancel);
   EXPECT_EQ(Shape(), QStringLiteral("A[A1[A11]] B"));
   EXPECT_FALSE(form->Store().OutlineChanged());
-  EXPECT_TRUE(form->SaveToolButton->isEnabled());
-  EXPECT_TRUE(form->SaveMenuItem->isEnabled());
+  EXPECT_TRUE(form->Commands().Entry("library.save", CommandPlace::kToolBar)->isEnabled());
+  EXPECT_TRUE(form->Commands().Entry("library.save")->isEnabled());
 
   messages->answer = MessageBoxes::Answer::kOk;
-  form->DelNodeMenuItem->trigger();
+  form->Commands().Entry("title.delete")->trigger();
   EXPECT_EQ(Shape(), QStringLiteral("B"));
   EXPECT_EQ(RecordCount(), Count(1));
   EXPECT_TRUE(form->Store().OutlineChanged());
@@ -326,11 +329,11 @@ TEST_F(MainFormOutlineTest, DeleteTitle_WithChildrenAsksAndCancelKeepsEverything
 TEST_F(MainFormOutlineTest, DeletingTheModifiedCurrentTitle_KeepsItsTypingForUndo) {
   WriteLibrary({{0, "A", "一"}, {0, "B", "二"}, {0, "C", "三"}});
   Open();
-  ASSERT_TRUE(form->AutoSave());
+  ASSERT_TRUE(form->Settings().AutoSave());
   Select("B");
   EditorOf(*form)->moveCursor(QTextCursor::End);
   Type(QString::fromUtf8("未存"));
-  form->DelNodeMenuItem->trigger();
+  form->Commands().Entry("title.delete")->trigger();
   EXPECT_EQ(Selected(), QStringLiteral("C"));
   EXPECT_EQ(EditorText(), QString::fromUtf8("三"));
   EXPECT_FALSE(form->EditorModified());
@@ -342,8 +345,8 @@ TEST_F(MainFormOutlineTest, DeletingTheModifiedCurrentTitle_KeepsItsTypingForUnd
   EXPECT_EQ(EditorText(), QString::fromUtf8("二未存"));
 
   // Deleted for good, the other titles keep their texts after a restart.
-  form->DelNodeMenuItem->trigger();
-  form->SaveMenuItem->trigger();
+  form->Commands().Entry("title.delete")->trigger();
+  form->Commands().Entry("library.save")->trigger();
   Reopen();
   EXPECT_EQ(Shape(), QStringLiteral("A C"));
   for (const char* name : {"A", "C"}) {
@@ -357,7 +360,7 @@ TEST_F(MainFormOutlineTest, DeletingTheLastTitle_LeavesNoCurrentTitle) {
   Open();
   Select("A");
   Type(QString::fromUtf8("未存"));
-  form->DelNodeMenuItem->trigger();
+  form->Commands().Entry("title.delete")->trigger();
   EXPECT_EQ(Shape(), QString());
   EXPECT_EQ(form->Store().CurrentNode(), nullptr);
   EXPECT_TRUE(EditorText().isEmpty());
@@ -370,8 +373,8 @@ TEST_F(MainFormOutlineTest, WithoutSelection_OnlyDeleteActsAndOnlyBySavingEnable
   OpenLogged();
   OutlineOf(*form)->SelectTitle({});
   ASSERT_FALSE(OutlineOf(*form)->CurrentTitle().isValid());
-  for (QAction* entry : {form->EditNodeMenuItem, form->ExtNodeMenuItem,
-                         form->CoalitionNodeMenuItem, form->DelNodeMenuItem}) {
+  for (QAction* entry : {form->Commands().Entry("title.edit"), form->Commands().Entry("title.expand"),
+                         form->Commands().Entry("title.collapse"), form->Commands().Entry("title.delete")}) {
     entry->trigger();
   }
   Settle();
@@ -380,7 +383,7 @@ TEST_F(MainFormOutlineTest, WithoutSelection_OnlyDeleteActsAndOnlyBySavingEnable
   EXPECT_EQ(Shape(), QStringLiteral("A[A1] B"));
   EXPECT_TRUE(messages->questions.empty());
   EXPECT_FALSE(form->Store().OutlineChanged());
-  EXPECT_TRUE(form->SaveToolButton->isEnabled());
+  EXPECT_TRUE(form->Commands().Entry("library.save", CommandPlace::kToolBar)->isEnabled());
   EXPECT_FALSE(OutlineOf(*form)->CurrentTitle().isValid());
 }
 
@@ -390,15 +393,15 @@ TEST_F(MainFormOutlineTest, LibraryNotOpen_TitleCommandsDoNothing) {
   ASSERT_FALSE(form->LibraryOpen());
   messages->errors.clear();
   for (QAction* entry :
-       {form->AddNodeMenuItem, form->AddSubNodeMenuItem, form->EditNodeMenuItem,
-        form->DelNodeMenuItem, form->ExtNodeMenuItem, form->ExtAllNodeMenuItem,
-        form->CoalitionNodeMenuItem, form->CoalitionAllNodeMenuItem}) {
+       {form->Commands().Entry("title.add"), form->Commands().Entry("title.add_child"), form->Commands().Entry("title.edit"),
+        form->Commands().Entry("title.delete"), form->Commands().Entry("title.expand"), form->Commands().Entry("title.expand_all"),
+        form->Commands().Entry("title.collapse"), form->Commands().Entry("title.collapse_all")}) {
     entry->trigger();
   }
-  form->TreeViewEndDrag(false);
+  form->OutlinePart().TreeViewEndDrag(false);
   Settle();
   EXPECT_EQ(Model().TitleCount(), 1) << "the title before the bad line, shown read-only";
-  EXPECT_FALSE(form->SaveToolButton->isEnabled());
+  EXPECT_FALSE(form->Commands().Entry("library.save", CommandPlace::kToolBar)->isEnabled());
   EXPECT_FALSE(form->Store().OutlineChanged());
   EXPECT_TRUE(messages->errors.empty());
   EXPECT_TRUE(messages->questions.empty());
@@ -440,14 +443,14 @@ TEST_F(MainFormOutlineTest, MovedAddedAndDeletedTitles_KeepTheirTextsAcrossARest
   Drag("C", "A1");   // C under A, before A1
   Drag("B1", "A");   // B1 to the top, before A
   Select("D");
-  form->AddNodeMenuItem->trigger();
+  form->Commands().Entry("title.add")->trigger();
   ConfirmLabel(QString::fromUtf8("新"));
   Type(QString::fromUtf8("新的文字"));
   Select("B");
-  form->DelNodeMenuItem->trigger();
+  form->Commands().Entry("title.delete")->trigger();
   const QString shape = QString::fromUtf8("B1 A[C A1] 新 D");
   ASSERT_EQ(Shape(), shape);
-  form->SaveMenuItem->trigger();
+  form->Commands().Entry("library.save")->trigger();
 
   // A new window on the same library.
   ASSERT_TRUE(Close());
@@ -469,17 +472,17 @@ TEST_F(MainFormOutlineTest, ExpandAndCollapse_CurrentAndAll) {
   Open();
   TitleView& view = *OutlineOf(*form);
   Select("A");
-  form->ExtNodeMenuItem->trigger();
+  form->Commands().Entry("title.expand")->trigger();
   EXPECT_TRUE(view.isExpanded(Find("A")));
   EXPECT_TRUE(view.isExpanded(Find("A1")));
   EXPECT_FALSE(view.isExpanded(Find("B")));
-  form->CoalitionNodeMenuItem->trigger();
+  form->Commands().Entry("title.collapse")->trigger();
   EXPECT_FALSE(view.isExpanded(Find("A")));
   EXPECT_FALSE(view.isExpanded(Find("A1"))) << "titles below are collapsed too";
 
-  form->ExtAllToolButton->trigger();
+  form->Commands().Entry("title.expand_all", CommandPlace::kToolBar)->trigger();
   for (const char* name : {"A", "A1", "B"}) EXPECT_TRUE(view.isExpanded(Find(name))) << name;
-  form->CoalitionAllToolButton->trigger();
+  form->Commands().Entry("title.collapse_all", CommandPlace::kToolBar)->trigger();
   for (const char* name : {"A", "A1", "B"}) EXPECT_FALSE(view.isExpanded(Find(name))) << name;
   EXPECT_EQ(Selected(), QStringLiteral("A"));
   EXPECT_FALSE(form->Store().OutlineChanged()) << "expanding and collapsing change no title";
@@ -489,10 +492,10 @@ TEST_F(MainFormOutlineTest, ExpandAndCollapse_CurrentAndAll) {
 TEST_F(MainFormOutlineTest, CollapsingAboveTheCurrentTitle_SelectsTheCollapsedTitleAndStoresText) {
   WriteLibrary({{0, "A", "甲"}, {1, "A1", "旧"}, {0, "B", ""}});
   Open();
-  form->ExtAllNodeMenuItem->trigger();
+  form->Commands().Entry("title.expand_all")->trigger();
   Select("A1");
   Type(QString::fromUtf8("新"));
-  form->CoalitionAllNodeMenuItem->trigger();
+  form->Commands().Entry("title.collapse_all")->trigger();
   EXPECT_EQ(Selected(), QStringLiteral("A"));
   EXPECT_EQ(EditorText(), QString::fromUtf8("甲"));
   EXPECT_EQ(RecordAt(form->Store().GetOutline().TextOffset(Model().NodeOf(Find("A1")))),
@@ -538,19 +541,19 @@ TEST_F(MainFormOutlineTest, OutlinePopup_OpensWithoutSelectingAndItsEntriesActOn
   QContextMenuEvent menu(QContextMenuEvent::Mouse, onC, Viewport()->mapToGlobal(onC));
   QApplication::sendEvent(Viewport(), &menu);
   QTest::mouseRelease(Viewport(), Qt::RightButton, {}, onC);
-  EXPECT_TRUE(form->TreeViewPopupMenu->isVisible());
+  EXPECT_TRUE(form->Commands().Menu("popup.title")->isVisible());
   EXPECT_EQ(Selected(), QStringLiteral("A"));
-  form->TreeViewPopupMenu->hide();
+  form->Commands().Menu("popup.title")->hide();
 
   const struct {
     QAction* entry;
     const char* shape;
     bool editing;
   } steps[] = {
-      {form->AddNodePopupItem, "新建标题 A B C", true},
-      {form->AddSubNodePopupItem, "新建标题[新建子标题] A B C", true},
-      {form->EditNodePopupItem, "新建标题[新建子标题] A B C", true},
-      {form->DelNodePopupItem, "新建标题 A B C", false},
+      {form->Commands().Entry("title.add", CommandPlace::kPopup), "新建标题 A B C", true},
+      {form->Commands().Entry("title.add_child", CommandPlace::kPopup), "新建标题[新建子标题] A B C", true},
+      {form->Commands().Entry("title.edit", CommandPlace::kPopup), "新建标题[新建子标题] A B C", true},
+      {form->Commands().Entry("title.delete", CommandPlace::kPopup), "新建标题 A B C", false},
   };
   for (const auto& step : steps) {
     SCOPED_TRACE(step.entry->text().toStdString());

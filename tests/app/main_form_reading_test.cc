@@ -9,15 +9,16 @@
 #include <fstream>
 #include <vector>
 
+#include "app/command_table.h"
 #include "app/library_session/library_session.h"
 #include "app/reading_places.h"
 #include "library/library_store.h"
 #include "library/reading_positions.h"
 #include "outline/title_model.h"
 #include "outline/title_view.h"
-#include "text/codepage.h"
 #include "tests/app/main_form_fixture.h"
 #include "tests/app/window_probe.h"
+#include "text/codepage.h"
 
 namespace veltrane::testing {
 namespace {
@@ -81,7 +82,7 @@ TEST_F(MainFormReadingTest, PlaceRestoredAfterASwitchAndAfterARestart) {
   Type(QString::fromUtf8("序"));
   Select(2);
   const int32_t before = form->Store().GetOutline().TextOffset(Node(1));
-  form->CompressMenuItem->trigger();
+  form->Commands().Entry("library.compact")->trigger();
   ASSERT_NE(form->Store().GetOutline().TextOffset(Node(1)), before);
   Reopen();
   Select(1);
@@ -99,7 +100,7 @@ TEST_F(MainFormReadingTest, PlaceKeptThroughTitlesAddedAndMovedAbove) {
   Select(2);
   // A new title before the book, then the last title moved to the very top.
   Select(0);
-  form->AddNodeMenuItem->trigger();
+  form->Commands().Entry("title.add")->trigger();
   ASSERT_TRUE(form->Model()->MoveTitleBefore(form->Model()->IndexOf(Node(3)), form->Model()->IndexOf(Node(0))));
   form->Store().MarkOutlineChanged();
   Reopen();
@@ -219,17 +220,17 @@ TEST_F(MainFormReadingTest, BackAndForwardWalkTheTitlesShownAndSkipDeletedOnes) 
   EXPECT_EQ(ShownPosition(), 1);
   // The View menu's entries follow the history.
   form->ViewMenuItemClick();
-  EXPECT_TRUE(form->BackMenuItem->isEnabled());
-  EXPECT_TRUE(form->ForwardMenuItem->isEnabled());
+  EXPECT_TRUE(form->Commands().Entry("view.back")->isEnabled());
+  EXPECT_TRUE(form->Commands().Entry("view.forward")->isEnabled());
   // A title chosen by hand cuts off what lay ahead.
   Select(3);
   form->ViewMenuItemClick();
-  EXPECT_FALSE(form->ForwardMenuItem->isEnabled());
+  EXPECT_FALSE(form->Commands().Entry("view.forward")->isEnabled());
   // History now: 一, 二, 四. Deleting 二 drops it from the history.
   Select(1);
   Outline::Node* two = form->Store().CurrentNode();
   OutlineOf(*form)->setFocus();
-  form->DelNodeMenuItem->trigger();
+  form->Commands().Entry("title.delete")->trigger();
   ASSERT_EQ(form->Store().GetOutline().Count(), 3);
   const std::vector<Outline::Node*>& entries = form->Session().Reading().History().Entries();
   EXPECT_EQ(std::count(entries.begin(), entries.end(), two), 0);

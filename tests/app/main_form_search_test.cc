@@ -76,7 +76,7 @@ class MainFormSearchTest : public MainFormTest {
 
 TEST_F(MainFormSearchTest, CommandShowsThePanelFromMenuKeyAndToolbar) {
   OpenSample();
-  EXPECT_TRUE(form->DatabaseMenu->actions().contains(form->Commands().Entry("library.search")));
+  EXPECT_TRUE(form->Commands().Menu("menu.library")->actions().contains(form->Commands().Entry("library.search")));
   EXPECT_TRUE(form->Commands().Entry("library.search")->text().startsWith(QString::fromUtf8("在资料库中查找")));
   EXPECT_EQ(form->Commands().Entry("library.search", CommandPlace::kToolBar)->toolTip(), QString::fromUtf8("在资料库中查找"));
   EXPECT_FALSE(form->Commands().Entry("library.search", CommandPlace::kToolBar)->icon().pixmap(16, 16).isNull());

@@ -21,8 +21,10 @@
 #include <QTimer>
 #include <QToolBar>
 
+#include "app/command_table.h"
 #include "app/editor_commands/editor_commands.h"
 #include "app/font_points.h"
+#include "app/window_settings/window_settings.h"
 #include "dialogs/option_form.h"
 #include "dialogs/shadow_label.h"
 #include "dialogs/spin_edit.h"
@@ -225,7 +227,7 @@ class MainFormSettingsTest : public MainFormTest {
       }
     };
     QTimer::singleShot(0, [&poll] { poll(100); });
-    form->OptionsMenuItem->trigger();
+    form->Commands().Entry("view.options")->trigger();
     EXPECT_TRUE(answered) << "the options dialog did not come up";
     EXPECT_TRUE(form->findChildren<TOptionForm*>().isEmpty()) << "the dialog outlives its use";
   }
@@ -245,8 +247,8 @@ TEST_F(MainFormSettingsTest, FirstRun_WritesTheDefaultValueThenAllNineAtClose) {
   EXPECT_TRUE(messages->errors.empty());
   EXPECT_TRUE(form->LibraryOpen());
   EXPECT_EQ(SettingsText(), "[General]\nDefault=Veltrane\n");
-  EXPECT_TRUE(form->AutoSave());
-  EXPECT_EQ(form->LineCount(), 70);
+  EXPECT_TRUE(form->Settings().AutoSave());
+  EXPECT_EQ(form->Settings().LineCount(), 70);
 
   const int leftWidth = SplitterOf(*form)->sizes().value(0);
   ASSERT_TRUE(Close());
@@ -265,11 +267,11 @@ TEST_F(MainFormSettingsTest, StoredValues_AreAppliedAndWrittenBackUnchanged) {
   EXPECT_EQ(form->size(), QSize(700, 500));
   EXPECT_EQ(LeftPaneOf(*form)->width(), 250);
   EXPECT_TRUE(ToolBarOf(*form)->isHidden());
-  EXPECT_FALSE(form->ToolsMenuItem->isChecked());
+  EXPECT_FALSE(form->Commands().Entry("view.toolbar")->isChecked());
   EXPECT_TRUE(form->statusBar()->isHidden());
-  EXPECT_FALSE(form->StatusMenuItem->isChecked());
-  EXPECT_FALSE(form->AutoSave());
-  EXPECT_EQ(form->LineCount(), 47);
+  EXPECT_FALSE(form->Commands().Entry("view.status_bar")->isChecked());
+  EXPECT_FALSE(form->Settings().AutoSave());
+  EXPECT_EQ(form->Settings().LineCount(), 47);
   EXPECT_EQ(FontPoints(EditorOf(*form)), 14);
   EXPECT_EQ(FontPoints(OutlineOf(*form)), 11);
 
@@ -288,7 +290,7 @@ TEST_F(MainFormSettingsTest, HandEditedFile_IsReadAndItsOtherKeysKeptAfterThePro
   Open();
   EXPECT_TRUE(messages->errors.empty());
   EXPECT_EQ(form->width(), 700);
-  EXPECT_EQ(form->LineCount(), 47);
+  EXPECT_EQ(form->Settings().LineCount(), 47);
   ASSERT_TRUE(Close());
   EXPECT_EQ(SettingsText(),
             "[General]\nWidth=700\nHeight=500\nLeftWidth=250\nToolBar=0\nStatusBar=0\n"
@@ -303,9 +305,9 @@ TEST_F(MainFormSettingsTest, StoredValuesOutOfRange_AreClamped) {
     std::function<int(TMainForm&)> read;
     int expected;
   } cases[] = {
-      {"LineCount=47", "LineCount=0", [](TMainForm& f) { return f.LineCount(); }, 27},
-      {"LineCount=47", "LineCount=-2147483648", [](TMainForm& f) { return f.LineCount(); }, 27},
-      {"LineCount=47", "LineCount=5000", [](TMainForm& f) { return f.LineCount(); }, 197},
+      {"LineCount=47", "LineCount=0", [](TMainForm& f) { return f.Settings().LineCount(); }, 27},
+      {"LineCount=47", "LineCount=-2147483648", [](TMainForm& f) { return f.Settings().LineCount(); }, 27},
+      {"LineCount=47", "LineCount=5000", [](TMainForm& f) { return f.Settings().LineCount(); }, 197},
       {"TreeFontSize=11", "TreeFontSize=1", [](TMainForm& f) { return FontPoints(OutlineOf(f)); }, 9},
       {"TreeFontSize=11", "TreeFontSize=300",
        [](TMainForm& f) { return FontPoints(OutlineOf(f)); }, 72},
@@ -353,11 +355,11 @@ TEST_F(MainFormSettingsTest, ValueOfTheWrongType_IsReportedAndOnlyThatValueTakes
     EXPECT_TRUE(std::filesystem::exists(Paths().outline));
     // The bad value keeps the designed one; those before and after it are applied.
     EXPECT_FALSE(form->statusBar()->isHidden());
-    EXPECT_TRUE(form->StatusMenuItem->isChecked());
+    EXPECT_TRUE(form->Commands().Entry("view.status_bar")->isChecked());
     EXPECT_EQ(form->size(), QSize(700, 500));
     EXPECT_TRUE(ToolBarOf(*form)->isHidden());
-    EXPECT_FALSE(form->AutoSave());
-    EXPECT_EQ(form->LineCount(), 47);
+    EXPECT_FALSE(form->Settings().AutoSave());
+    EXPECT_EQ(form->Settings().LineCount(), 47);
     EXPECT_EQ(FontPoints(EditorOf(*form)), 14);
     EXPECT_EQ(FontPoints(OutlineOf(*form)), 11);
     ASSERT_TRUE(Close());
@@ -376,7 +378,7 @@ TEST_F(MainFormSettingsTest, SeveralBadValues_AreReportedInOneMessageAndTheRestI
                                      SettingsFile() + ")");
   EXPECT_TRUE(form->LibraryOpen());
   EXPECT_EQ(form->size(), QSize(540, 500));
-  EXPECT_EQ(form->LineCount(), 70);
+  EXPECT_EQ(form->Settings().LineCount(), 70);
   EXPECT_EQ(FontPoints(EditorOf(*form)), 14);
   ASSERT_TRUE(Close());
   std::string expected = StoredSettings("Width=700", "Width=540");
@@ -418,8 +420,8 @@ TEST_F(MainFormSettingsTest, FileWithSomeValuesMissing_AppliesEachValueThereAndI
   // The second file's own values all come back as they were, its missing one added.
   WriteSettings(cases[1].text);
   Open();
-  EXPECT_FALSE(form->AutoSave());
-  EXPECT_EQ(form->LineCount(), 47);
+  EXPECT_FALSE(form->Settings().AutoSave());
+  EXPECT_EQ(form->Settings().LineCount(), 47);
   EXPECT_EQ(FontPoints(EditorOf(*form)), 14);
   ASSERT_TRUE(Close());
   EXPECT_EQ(SettingsText(), std::string(cases[1].text) + "TreeFontSize=9\n");
@@ -543,8 +545,8 @@ TEST_F(MainFormSettingsTest, OptionsDialog_ShowsTheCurrentValuesAndCancelChanges
     QTest::keyClick(&dialog, Qt::Key_Escape);
   });
   EXPECT_TRUE(ToolBarOf(*form)->isHidden());
-  EXPECT_FALSE(form->AutoSave());
-  EXPECT_EQ(form->LineCount(), 47);
+  EXPECT_FALSE(form->Settings().AutoSave());
+  EXPECT_EQ(form->Settings().LineCount(), 47);
 }
 
 TEST_F(MainFormSettingsTest, LineWidthFifty_IsStoredAsFortySevenAndSplitsAfterFortyEightBytes) {
@@ -555,13 +557,13 @@ TEST_F(MainFormSettingsTest, LineWidthFifty_IsStoredAsFortySevenAndSplitsAfterFo
     TypeInto(dialog.LineCountEdit, "50");
     Click(dialog.OkButton);
   });
-  EXPECT_EQ(form->LineCount(), 47);
+  EXPECT_EQ(form->Settings().LineCount(), 47);
   ASSERT_TRUE(Close());
   EXPECT_NE(SettingsText().find("\nLineCount=47\n"), std::string::npos) << SettingsText();
 
   Open();
   EXPECT_TRUE(messages->errors.empty());
-  EXPECT_EQ(form->LineCount(), 47);
+  EXPECT_EQ(form->Settings().LineCount(), 47);
   Select(0);
   EditorOf(*form)->setPlainText(QString(100, QLatin1Char('a')));
   EditorOf(*form)->selectAll();
@@ -588,11 +590,11 @@ TEST_F(MainFormSettingsTest, OptionsDialog_AppliesItsValuesAndClampsTypedNumbers
       Click(dialog.OkButton);
     });
     EXPECT_TRUE(messages->errors.empty());
-    EXPECT_EQ(form->LineCount(), c.lineCount);
+    EXPECT_EQ(form->Settings().LineCount(), c.lineCount);
     EXPECT_EQ(FontPoints(OutlineOf(*form)), c.treePoints);
   }
   EXPECT_FALSE(form->statusBar()->isHidden()) << "toggled four times";
-  EXPECT_TRUE(form->StatusMenuItem->isChecked());
+  EXPECT_TRUE(form->Commands().Entry("view.status_bar")->isChecked());
 }
 
 TEST_F(MainFormSettingsTest, LabelClicks_ToggleTheirCheckBoxesAndTheNumberCaptionsDoNothing) {
@@ -609,11 +611,11 @@ TEST_F(MainFormSettingsTest, LabelClicks_ToggleTheirCheckBoxesAndTheNumberCaptio
     EXPECT_EQ(dialog.TreeFontEdit->Text(), "9");
     Click(dialog.OkButton);
   });
-  EXPECT_FALSE(form->AutoSave());
+  EXPECT_FALSE(form->Settings().AutoSave());
   EXPECT_TRUE(ToolBarOf(*form)->isHidden());
-  EXPECT_FALSE(form->ToolsMenuItem->isChecked());
+  EXPECT_FALSE(form->Commands().Entry("view.toolbar")->isChecked());
   EXPECT_FALSE(form->statusBar()->isHidden());
-  EXPECT_EQ(form->LineCount(), 70);
+  EXPECT_EQ(form->Settings().LineCount(), 70);
 }
 
 TEST_F(MainFormSettingsTest, FieldThatIsNoNumber_IsReportedAndTheValuesBeforeItStayChanged) {
@@ -630,8 +632,8 @@ TEST_F(MainFormSettingsTest, FieldThatIsNoNumber_IsReportedAndTheValuesBeforeItS
   EXPECT_EQ(messages->errors[0], "'5-' is not a valid integer value");
   EXPECT_TRUE(ToolBarOf(*form)->isHidden());
   EXPECT_TRUE(form->statusBar()->isHidden());
-  EXPECT_FALSE(form->AutoSave());
-  EXPECT_EQ(form->LineCount(), 70);
+  EXPECT_FALSE(form->Settings().AutoSave());
+  EXPECT_EQ(form->Settings().LineCount(), 70);
   EXPECT_EQ(FontPoints(OutlineOf(*form)), 9);
 
   // A bad font field: the line width before it is taken.
@@ -642,7 +644,7 @@ TEST_F(MainFormSettingsTest, FieldThatIsNoNumber_IsReportedAndTheValuesBeforeItS
   });
   ASSERT_EQ(messages->errors.size(), 2u);
   EXPECT_EQ(messages->errors[1], "'' is not a valid integer value");
-  EXPECT_EQ(form->LineCount(), 57);
+  EXPECT_EQ(form->Settings().LineCount(), 57);
   EXPECT_EQ(FontPoints(OutlineOf(*form)), 9);
 }
 

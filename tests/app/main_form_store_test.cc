@@ -10,6 +10,7 @@
 
 #include "app/command_table.h"
 #include "app/library_session/library_session.h"
+#include "app/window_settings/window_settings.h"
 #include "library/env.h"
 #include "library/library_store.h"
 #include "outline/title_model.h"
@@ -85,12 +86,13 @@ TEST_F(MainFormStoreTest, LoadingText_DoesNotCountAsChange) {
   Open();
   Select(0);
   EXPECT_FALSE(form->EditorModified());
-  EXPECT_FALSE(form->SaveToolButton->isEnabled()) << "the change handler ran while loading";
-  EXPECT_TRUE(form->PrintToolButton->isEnabled());
+  EXPECT_FALSE(form->Commands().Entry("library.save", CommandPlace::kToolBar)->isEnabled()) << "the change handler ran while loading";
+  EXPECT_TRUE(form->Commands().Entry("file.print", CommandPlace::kToolBar)->isEnabled());
   EXPECT_FALSE(EditorOf(*form)->isReadOnly());
   Select(1);
   EXPECT_FALSE(form->EditorModified());
-  EXPECT_FALSE(form->PrintToolButton->isEnabled()) << "a title without text has nothing to print";
+  EXPECT_FALSE(form->Commands().Entry("file.print", CommandPlace::kToolBar)->isEnabled())
+      << "a title without text has nothing to print";
   EXPECT_EQ(form->StatusPanelText(2), QString::fromUtf8("总长：0"));
   const int64_t dataBefore = FileSize(Paths().data);
   Select(0);
@@ -100,7 +102,7 @@ TEST_F(MainFormStoreTest, LoadingText_DoesNotCountAsChange) {
 TEST_F(MainFormStoreTest, CloseWithAutoSaveOff_StillStoresTheEditorsText) {
   WriteLibrary({{0, "甲", "旧"}, {0, "乙", "别"}});
   Open();
-  form->SetAutoSave(false);
+  form->Settings().SetAutoSave(false);
   Select(0);
   Type(QString::fromUtf8("新"));
   ASSERT_TRUE(Close());
@@ -125,7 +127,7 @@ TEST_F(MainFormStoreTest, SwitchWithAutoSaveOff_AsksWhetherToSaveTheTypedText) {
     SCOPED_TRACE(int(c.answer));
     WriteLibrary({{0, "甲", "旧"}, {0, "乙", "别"}});
     Open();
-    form->SetAutoSave(false);
+    form->Settings().SetAutoSave(false);
     Select(0);
     Type(QString::fromUtf8("新"));
     messages->answer = c.answer;
@@ -168,12 +170,12 @@ TEST_F(MainFormStoreTest, SaveCommand_StoresTextThenNothingMore) {
   Open();
   Select(0);
   Type(QString::fromUtf8("加"));
-  form->SaveMenuItem->trigger();
+  form->Commands().Entry("library.save")->trigger();
   EXPECT_FALSE(form->EditorModified());
   EXPECT_FALSE(form->Store().OutlineChanged());
   EXPECT_EQ(RecordAt(IndexEntries().at(0)), QString::fromUtf8("加文字"));
   AgeLibraryFiles();
-  form->SaveToolButton->trigger();
+  form->Commands().Entry("library.save", CommandPlace::kToolBar)->trigger();
   ASSERT_TRUE(Close());
   EXPECT_TRUE(LibraryFilesUntouched());
 }
@@ -272,7 +274,7 @@ TEST_F(MainFormStoreTest, Compact_KeepsTextsAndPendingEditWithoutAsking) {
   Type(QString::fromUtf8("新"));
   Select(1);  // the old record of 甲 is garbage now
   Type(QString::fromUtf8("未存"));
-  form->CompressMenuItem->trigger();
+  form->Commands().Entry("library.compact")->trigger();
   EXPECT_TRUE(messages->errors.empty());
   EXPECT_TRUE(messages->informations.empty());
   EXPECT_TRUE(messages->questions.empty());
@@ -291,19 +293,23 @@ void ExpectReadOnlyWindow(MainFormTest& test, TMainForm& form) {
   EXPECT_TRUE(form.LibraryReadOnly());
   EXPECT_FALSE(form.LibraryOpen());
   EXPECT_TRUE(form.windowTitle().contains(QString::fromUtf8("只读"))) << form.windowTitle().toStdString();
-  for (QAction* entry : {form.SaveToolButton, form.AddNodeToolButton, form.AddSubNodeToolButton,
-                         form.EditNodeToolButton, form.DelNodeToolButton, form.Commands().Entry("edit.paste", CommandPlace::kToolBar),
-                         form.AppendMenuItem, form.ImportMenuItem, form.CompressMenuItem}) {
+  const auto button = [&form](const char* id) {
+    return form.Commands().Entry(id, CommandPlace::kToolBar);
+  };
+  for (QAction* entry : {form.Commands().Entry("library.save", CommandPlace::kToolBar), button("title.add"), button("title.add_child"),
+                         button("title.edit"), button("title.delete"), button("edit.paste"),
+                         form.Commands().Entry("file.append"), form.Commands().Entry("file.import"),
+                         form.Commands().Entry("library.compact")}) {
     EXPECT_FALSE(entry->isEnabled()) << entry->text().toStdString();
   }
   EXPECT_TRUE(EditorOf(form)->isReadOnly());
   QTest::keyClick(EditorOf(form), Qt::Key_X);
   QTest::keyClick(&form, Qt::Key_S, Qt::ControlModifier);
   QTest::keyClick(&form, Qt::Key_F4);
-  form.SaveMenuItem->trigger();
-  form.CompressMenuItem->trigger();
+  form.Commands().Entry("library.save")->trigger();
+  form.Commands().Entry("library.compact")->trigger();
   form.FileMenuItemClick();  // a menu opening enables nothing that would write
-  EXPECT_FALSE(form.SaveMenuItem->isEnabled());
+  EXPECT_FALSE(form.Commands().Entry("library.save")->isEnabled());
   // Copying out of it is reading: Copy follows the selection, Cut stays off.
   EditorOf(form)->selectAll();
   if (EditorOf(form)->textCursor().hasSelection()) {
@@ -325,7 +331,7 @@ TEST_F(MainFormStoreTest, BadOutlineLevel_ShowsTheTitlesBeforeItReadOnlyWithThei
   EXPECT_EQ(form->Model()->rowCount(), 1);
   Select(0);
   EXPECT_EQ(EditorText(), QString::fromUtf8("甲的文字"));
-  EXPECT_TRUE(form->PrintToolButton->isEnabled());
+  EXPECT_TRUE(form->Commands().Entry("file.print", CommandPlace::kToolBar)->isEnabled());
   ExpectReadOnlyWindow(*this, *form);
   EXPECT_EQ(EditorText(), QString::fromUtf8("甲的文字"));
   ASSERT_TRUE(Close());

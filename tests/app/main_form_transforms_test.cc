@@ -9,6 +9,7 @@
 
 #include "app/command_table.h"
 #include "app/editor_commands/editor_commands.h"
+#include "app/window_settings/window_settings.h"
 #include "tests/app/main_form_fixture.h"
 #include "tests/app/window_probe.h"
 
@@ -58,7 +59,7 @@ void Choose(TMainForm& form, Route route, const std::string& command) {
                           : Entry{form.Commands().Entry("edit.split_paragraphs"), nullptr, QKeyCombination(Qt::CTRL, Qt::Key_Q)};
   switch (route) {
     case Route::kEditMenu:
-      form.EditMenuItemClick();
+      form.Commands().Refresh("menu.edit");
       ASSERT_TRUE(entry.menu->isEnabled());
       entry.menu->trigger();
       break;
@@ -103,7 +104,7 @@ TEST_F(MainFormTransformsTest, EachRoute_ReplacesTheSelectionWithItsTransform) {
     WriteLibrary({{0, "甲", c.text}});
     Open();
     Select(0);
-    form->SetLineCount(c.lineCount);
+    form->Settings().SetLineCount(c.lineCount);
     EditorOf(*form)->setFocus();
     SetSelection(EditorOf(*form), c.anchor, c.position);
     Choose(*form, c.route, c.command);
@@ -113,7 +114,7 @@ TEST_F(MainFormTransformsTest, EachRoute_ReplacesTheSelectionWithItsTransform) {
     EXPECT_FALSE(cursor.hasSelection());
     EXPECT_EQ(cursor.position(), c.caret);
     EXPECT_TRUE(form->EditorModified());
-    EXPECT_TRUE(form->SaveToolButton->isEnabled()) << "the change handler ran";
+    EXPECT_TRUE(form->Commands().Entry("library.save", CommandPlace::kToolBar)->isEnabled()) << "the change handler ran";
     EXPECT_FALSE(form->Commands().Entry("edit.cut", CommandPlace::kToolBar)->isEnabled()) << "nothing is selected any more";
     EditorOf(*form)->document()->setModified(false);  // do not store the case's text
     ASSERT_TRUE(Close());

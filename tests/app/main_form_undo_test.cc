@@ -9,8 +9,11 @@
 #include <QStringList>
 #include <QTest>
 
-#include "app/library_session/library_session.h"
+#include "app/command_table.h"
+#include "app/file_commands/file_commands.h"
 #include "app/file_dialogs.h"
+#include "app/library_session/library_session.h"
+#include "app/outline_commands/outline_commands.h"
 #include "library/library_store.h"
 #include "outline/outline_undo.h"
 #include "outline/title_model.h"
@@ -32,20 +35,20 @@ class MainFormUndoTest : public MainFormOutlineFixture {
   }
   // Opens the Edit menu and chooses the entry, as the user would.
   void Choose(QAction* entry) {
-    form->EditMenuItemClick();
+    form->Commands().Refresh("menu.edit");
     entry->trigger();
     QCoreApplication::processEvents();
   }
   // The Undo and Redo entries as the Edit menu shows them when it opens.
   QString UndoEntry() {
-    form->EditMenuItemClick();
-    return (form->UndoMenuItem->isEnabled() ? QString() : QStringLiteral("!")) +
-           form->UndoMenuItem->text();
+    form->Commands().Refresh("menu.edit");
+    return (form->Commands().Entry("edit.undo")->isEnabled() ? QString() : QStringLiteral("!")) +
+           form->Commands().Entry("edit.undo")->text();
   }
   QString RedoEntry() {
-    form->EditMenuItemClick();
-    return (form->RedoMenuItem->isEnabled() ? QString() : QStringLiteral("!")) +
-           form->RedoMenuItem->text();
+    form->Commands().Refresh("menu.edit");
+    return (form->Commands().Entry("edit.redo")->isEnabled() ? QString() : QStringLiteral("!")) +
+           form->Commands().Entry("edit.redo")->text();
   }
 };
 
@@ -79,7 +82,7 @@ TEST_F(MainFormUndoTest, KeyboardMoves_MoveTheSelectedTitleOrAtTheEndsDoNothing)
     KeyInOutline(c.key);
     EXPECT_EQ(Shape(), U(c.shape ? c.shape : "A[A1 A2] B C"));
     EXPECT_EQ(form->Store().OutlineChanged(), c.shape != nullptr);
-    EXPECT_EQ(form->OutlineHistory().Count(), c.shape ? 1 : 0);
+    EXPECT_EQ(form->OutlinePart().History().Count(), c.shape ? 1 : 0);
     EXPECT_EQ(Selected(), U(c.selected));
     EXPECT_EQ(form->Store().CurrentNode(), current) << "a move is no title switch";
     EXPECT_TRUE(OutlineOf(*form)->isVisible() &&
@@ -93,8 +96,8 @@ TEST_F(MainFormUndoTest, MovesFromTheMenus_AndUndoRedoKeysInTheOutline) {
   WriteLibrary({{0, "A", ""}, {0, "B", ""}, {0, "C", ""}});
   Open();
   Select("C");
-  form->MoveUpMenuItem->trigger();
-  form->IndentPopupItem->trigger();
+  form->Commands().Entry("title.move_up")->trigger();
+  form->Commands().Entry("title.indent", CommandPlace::kPopup)->trigger();
   EXPECT_EQ(Shape(), U("A[C] B"));
   EXPECT_EQ(UndoEntry(), U("撤消移动(&U)\tCtrl+Z"));
   EXPECT_EQ(RedoEntry(), U("!重做(&R)\tCtrl+Y"));
@@ -125,14 +128,14 @@ TEST_F(MainFormUndoTest, DeletedBookUndone_ComesBackSelectedWithItsTextsAndIsSav
   OutlineOf(*form)->expand(Find("书"));
   OutlineOf(*form)->expand(Find("第二章"));
   Select("书");
-  form->DelNodeMenuItem->trigger();
+  form->Commands().Entry("title.delete")->trigger();
   ASSERT_EQ(Shape(), U("A C"));
   EXPECT_EQ(UndoEntry(), U("撤消删除标题(&U)\tCtrl+Z"));
   AgeLibraryFiles();
   form->Session().CompressMenuItemClick();  // the deleted texts stay for the undo
   ASSERT_FALSE(LibraryFilesUntouched()) << "no compaction ran";
   OutlineOf(*form)->setFocus();
-  Choose(form->UndoMenuItem);
+  Choose(form->Commands().Entry("edit.undo"));
   EXPECT_EQ(Shape(), U("A 书[第一章 第二章[第一节] 第三章[第二节]] C"));
   EXPECT_EQ(Selected(), U("书"));
   EXPECT_EQ(EditorText(), U("序"));
@@ -141,9 +144,9 @@ TEST_F(MainFormUndoTest, DeletedBookUndone_ComesBackSelectedWithItsTextsAndIsSav
   EXPECT_TRUE(OutlineOf(*form)->isExpanded(Find("书")));
   EXPECT_TRUE(OutlineOf(*form)->isExpanded(Find("第二章")));
   EXPECT_FALSE(OutlineOf(*form)->isExpanded(Find("第三章")));
-  Choose(form->RedoMenuItem);
+  Choose(form->Commands().Entry("edit.redo"));
   ASSERT_EQ(Shape(), U("A C"));
-  Choose(form->UndoMenuItem);
+  Choose(form->Commands().Entry("edit.undo"));
   EXPECT_TRUE(OutlineOf(*form)->isExpanded(Find("第二章"))) << "kept through a redo and undo";
   EXPECT_FALSE(OutlineOf(*form)->isExpanded(Find("第三章")));
   EXPECT_EQ(RedoEntry(), U("重做删除标题(&R)\tCtrl+Y"));
@@ -158,14 +161,14 @@ TEST_F(MainFormUndoTest, EditorUndoAndOutlineUndo_AreIndependent) {
   WriteLibrary({{0, "A", "甲"}, {0, "B", "乙"}, {0, "C", "丙"}});
   Open();
   Select("B");
-  form->DelNodeMenuItem->trigger();
+  form->Commands().Entry("title.delete")->trigger();
   ASSERT_EQ(Selected(), U("C"));
   Type(U("添"));
   ASSERT_EQ(EditorText(), U("添丙"));
 
   // The editor has the focus: the entries and the keys act on the typing only.
   EXPECT_EQ(UndoEntry(), U("撤消(&U)\tCtrl+Z"));
-  Choose(form->UndoMenuItem);
+  Choose(form->Commands().Entry("edit.undo"));
   EXPECT_EQ(EditorText(), U("丙"));
   EXPECT_EQ(Shape(), U("A C"));
   QTest::keyClick(EditorOf(*form), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
@@ -175,12 +178,12 @@ TEST_F(MainFormUndoTest, EditorUndoAndOutlineUndo_AreIndependent) {
   QTest::keyClick(EditorOf(*form), Qt::Key_Y, Qt::ControlModifier);
   EXPECT_EQ(EditorText(), U("添丙"));
   EXPECT_EQ(Shape(), U("A C"));
-  EXPECT_EQ(form->OutlineHistory().Done(), 1);
+  EXPECT_EQ(form->OutlinePart().History().Done(), 1);
 
   // The outline has the focus: the delete is taken back; the typing is stored, not lost.
   OutlineOf(*form)->setFocus();
   EXPECT_EQ(UndoEntry(), U("撤消删除标题(&U)\tCtrl+Z"));
-  Choose(form->UndoMenuItem);
+  Choose(form->Commands().Entry("edit.undo"));
   EXPECT_EQ(Shape(), U("A B C"));
   EXPECT_EQ(Selected(), U("B"));
   EXPECT_EQ(EditorText(), U("乙"));
@@ -189,19 +192,19 @@ TEST_F(MainFormUndoTest, EditorUndoAndOutlineUndo_AreIndependent) {
   // And editing text leaves the outline's history alone.
   Type(U("又"));
   EditorOf(*form)->undo();
-  EXPECT_EQ(form->OutlineHistory().Done(), 0);
-  EXPECT_EQ(form->OutlineHistory().Count(), 1);
+  EXPECT_EQ(form->OutlinePart().History().Done(), 0);
+  EXPECT_EQ(form->OutlinePart().History().Count(), 1);
 }
 
 TEST_F(MainFormUndoTest, RenameAndAdd_UndoneFromTheOutline) {
   WriteLibrary({{0, "A", ""}, {0, "B", ""}});
   Open();
   Select("B");
-  form->AddSubNodeMenuItem->trigger();
+  form->Commands().Entry("title.add_child")->trigger();
   QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);  // keeps the default name
   EXPECT_EQ(Shape(), U("A B[新建子标题]"));
   EXPECT_EQ(UndoEntry(), U("撤消新增子标题(&U)\tCtrl+Z"));
-  Choose(form->UndoMenuItem);
+  Choose(form->Commands().Entry("edit.undo"));
   EXPECT_EQ(Shape(), U("A B"));
   Select("A");
   OutlineOf(*form)->EditTitle(Find("A"));
@@ -264,7 +267,7 @@ TEST_F(MainFormUndoTest, AppendedTitles_AreOneStep) {
   WriteLibrary({{0, "T", "t"}});
   Open();
   OneFileDialog dialogs;
-  form->SetFileDialogs(&dialogs);
+  form->Files().SetFileDialogs(&dialogs);
   for (const char* name : {"x.txt", "y.txt"}) {
     QFile file(FDir.filePath(QString::fromUtf8(name)));
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
@@ -272,17 +275,17 @@ TEST_F(MainFormUndoTest, AppendedTitles_AreOneStep) {
     dialogs.open << file.fileName();
   }
   Select("T");
-  form->AppendMenuItemClick();
+  form->Files().AppendMenuItemClick();
   ASSERT_EQ(Shape(), U("x y T"));
   OutlineOf(*form)->setFocus();
   EXPECT_EQ(UndoEntry(), U("撤消添加(&U)\tCtrl+Z"));
-  Choose(form->UndoMenuItem);
+  Choose(form->Commands().Entry("edit.undo"));
   EXPECT_EQ(Shape(), U("T"));
-  Choose(form->RedoMenuItem);
+  Choose(form->Commands().Entry("edit.redo"));
   EXPECT_EQ(Shape(), U("x y T"));
   Select("y");
   EXPECT_EQ(EditorText(), U("y.txt")) << "the last file's text was stored before the undo";
-  form->SetFileDialogs(nullptr);
+  form->Files().SetFileDialogs(nullptr);
 }
 
 // Alt+E opens the menu from the keyboard, which gives the menu bar the focus while the menu is
@@ -291,7 +294,7 @@ TEST_F(MainFormUndoTest, EditMenuOpenedFromTheKeyboard_UndoesTheSideThatHadTheFo
   WriteLibrary({{0, "A", "甲"}, {0, "B", "乙"}});
   Open();
   Select("B");
-  form->DelNodeMenuItem->trigger();
+  form->Commands().Entry("title.delete")->trigger();
   ASSERT_EQ(Shape(), U("A"));
   Select("A");
   EditorOf(*form)->setFocus();
@@ -302,21 +305,21 @@ TEST_F(MainFormUndoTest, EditMenuOpenedFromTheKeyboard_UndoesTheSideThatHadTheFo
   const auto chooseFromTheKeyboard = [&](QAction* entry) {
     QTest::keyClick(form.get(), Qt::Key_E, Qt::AltModifier);
     QCoreApplication::processEvents();
-    ASSERT_TRUE(form->EditMenu->isVisible()) << "Alt+E did not open the Edit menu";
+    ASSERT_TRUE(form->Commands().Menu("menu.edit")->isVisible()) << "Alt+E did not open the Edit menu";
     ASSERT_FALSE(EditorOf(*form)->hasFocus());
     entry->trigger();
-    form->EditMenu->hide();
+    form->Commands().Menu("menu.edit")->hide();
     QCoreApplication::processEvents();
   };
-  chooseFromTheKeyboard(form->UndoMenuItem);
+  chooseFromTheKeyboard(form->Commands().Entry("edit.undo"));
   EXPECT_EQ(EditorText(), U("甲"));
   EXPECT_EQ(Shape(), U("A")) << "the outline's delete was taken back instead of the typing";
-  chooseFromTheKeyboard(form->RedoMenuItem);
+  chooseFromTheKeyboard(form->Commands().Entry("edit.redo"));
   EXPECT_EQ(EditorText(), U("添甲"));
   EXPECT_EQ(Shape(), U("A"));
 
   OutlineOf(*form)->setFocus();
-  chooseFromTheKeyboard(form->UndoMenuItem);
+  chooseFromTheKeyboard(form->Commands().Entry("edit.undo"));
   EXPECT_EQ(Shape(), U("A B"));
   Select("A");
   EXPECT_EQ(EditorText(), U("添甲"));

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QPrinterInfo>
 
+#include "app/file_commands/file_commands.h"
 #include "tests/app/main_form_fixture.h"
 
 namespace veltrane::testing {
@@ -39,7 +40,7 @@ TEST_F(PrintTest, DefaultPrinter_PrintsTitleTextAsJobNamedAfterTitle) {
   Open();
   Select(0);
   ASSERT_EQ(form->TitleCaption(), QString::fromUtf8(kTitle));
-  form->PrintMenuItemClick();
+  form->Files().PrintMenuItemClick();
   EXPECT_TRUE(messages->errors.empty()) << messages->errors.front().toStdString();
 
   const QByteArray report = qgetenv("VELTRANE_PRINT_TEXT");
@@ -55,10 +56,10 @@ TEST_F(PrintTest, NoDefaultPrinter_ShowsErrorUnlessEditorEmpty) {
   WriteLibrary({{0, "空", ""}, {0, kTitle, "一行文字"}});
   Open();
   Select(0);
-  form->PrintMenuItemClick();
+  form->Files().PrintMenuItemClick();
   EXPECT_TRUE(messages->errors.empty()) << "an empty editor prints nothing";
   Select(1);
-  form->PrintMenuItemClick();
+  form->Files().PrintMenuItemClick();
   EXPECT_EQ(messages->errors,
             std::vector<QString>{QString::fromUtf8("There is no default printer currently selected")});
 }

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The set-up scripts' own behaviour, without installing anything: apt through the shared helper
 # waits for a lock held elsewhere, a build folder of another user stops the build with a clear
-# message, and run.sh without a display stops before it installs or builds anything.
+# message, a user without sudo is told how to install the packages, run.sh without a display
+# stops before it installs or builds anything, and Wine runs under a UTF-8 locale.
 set -euo pipefail
 root=$1
 work=$(mktemp -d)
@@ -40,6 +41,31 @@ if FAKE_LOG=$work/apt.log PATH="$work/bin:$PATH" VELTRANE_APT_LOCK_POLL=0 bash -
 fi
 [ "$(wc -l <"$work/apt.log")" -eq 1 ] || fail "a failure other than a lock is tried again"
 
+# Without sudo, a user who is not root is told how to install the packages (before apt-get is
+# tried). Needs root to become an unprivileged user; PATH holds the tools but no sudo.
+if [ "$(id -u)" -eq 0 ] && command -v setpriv >/dev/null; then
+  mkdir -p "$work/nosudo"
+  for tool in bash id mktemp tee grep rm sleep env cat dirname; do
+    ln -sf "$(type -P "$tool")" "$work/nosudo/$tool"
+  done
+  cp "$work/bin/apt-get" "$work/nosudo/apt-get"
+  cp "$root/scripts/common.sh" "$work/common-nosudo.sh"
+  chmod 755 "$work" "$work/nosudo"
+  chmod 644 "$work/common-nosudo.sh"
+  : >"$work/apt.log"
+  chmod 666 "$work/apt.log"
+  if out=$(setpriv --reuid=nobody --regid=nogroup --clear-groups env PATH="$work/nosudo" \
+      FAKE_LOG=$work/apt.log bash -c "source '$work/common-nosudo.sh'; veltrane_apt_get update" 2>&1); then
+    fail "installing without sudo reports success"
+  fi
+  grep -q "sudo is not installed" <<<"$out" || fail "no word that sudo is missing: $out"
+  grep -q "adduser nobody sudo" <<<"$out" || fail "the message does not say how to get sudo: $out"
+  grep -q "su - -c '$work/setup.sh'" <<<"$out" || fail "the message does not name setup.sh: $out"
+  [ ! -s "$work/apt.log" ] || fail "apt-get was run without sudo"
+else
+  echo "skipped the missing sudo check: it needs root and setpriv"
+fi
+
 # A build folder holding a file of another user: a clear message, exit 1 (needs root to make
 # such a folder and an unprivileged user to look at it).
 if [ "$(id -u)" -eq 0 ] && command -v setpriv >/dev/null; then
@@ -72,6 +98,21 @@ fi
 grep -q "there is no display" <<<"$out" || fail "run.sh does not say there is no display: $out"
 grep -q "xvfb-run" <<<"$out" || fail "run.sh does not say how to run without a screen: $out"
 [ ! -e "$work/run.log" ] || fail "run.sh called apt-get before looking for a display"
+
+# Wine needs a UTF-8 locale to make files named in Chinese: where none is set (POSIX, as after
+# `su -` on a fresh system) the scripts that run Wine switch to C.UTF-8; a UTF-8 one is kept.
+out=$(env -u LC_ALL -u LC_CTYPE -u LANGUAGE LANG= bash -c \
+  "source '$root/scripts/common.sh'; veltrane_utf8_locale; locale charmap" 2>&1) ||
+  fail "switching the locale failed: $out"
+[ "$out" = "UTF-8" ] || fail "a POSIX locale is not switched to UTF-8: $out"
+out=$(env -u LC_ALL -u LC_CTYPE LANG=C.UTF-8 bash -c \
+  "source '$root/scripts/common.sh'; veltrane_utf8_locale; echo \"\${LC_ALL-none}\"" 2>&1)
+[ "$out" = "none" ] || fail "a UTF-8 locale is replaced: LC_ALL=$out"
+for script in "$root"/scripts/windows/*.sh; do
+  if grep -q 'WINEPREFIX=' "$script" && ! grep -q '^veltrane_utf8_locale' "$script"; then
+    fail "$(basename "$script") runs Wine without a UTF-8 locale"
+  fi
+done
 
 [ "$failures" -eq 0 ] && echo "setup scripts: all checks passed"
 exit $((failures > 0))

@@ -119,6 +119,21 @@ std::string RandomBytes(std::mt19937& random, size_t pieces) {
   return bytes;
 }
 
+// Under every option that changes how characters compare, with each way of finding candidates
+// (the vectors this processor has, 16-byte vectors, a byte at a time).
+void ExpectEveryScanMatchesAsDecoded(const std::string& text, const std::string& pattern, int round) {
+  const MatchOptions options[] = {
+      {true, false, false}, {false, false, false}, {true, false, true}, {false, false, true}};
+  for (const MatchOptions& o : options) {
+    const auto expected = ReferenceMatches(text, pattern, o);
+    for (const ByteScan scan : {ByteScan::kBest, ByteScan::kPortable, ByteScan::kBytewise}) {
+      SCOPED_TRACE(testing::Message() << "round " << round << " matchCase " << o.matchCase
+                                      << " ignoreWidth " << o.ignoreWidth << " scan " << int(scan));
+      ASSERT_EQ(MatcherMatches(text, PatternMatcher(pattern, o, scan)), expected);
+    }
+  }
+}
+
 TEST(SearchDecoderAgreementTest, CharacterBoundariesAreTheDecodersOnRandomBytes) {
   std::mt19937 random(2026);
   for (int round = 0; round < 2000; ++round) {
@@ -140,8 +155,6 @@ TEST(SearchDecoderAgreementTest, CharacterBoundariesAreTheDecodersOnRandomBytes)
 }
 
 TEST(SearchDecoderAgreementTest, MatchesAreTheDecodedTextsUnderEveryOption) {
-  const MatchOptions options[] = {
-      {true, false, false}, {false, false, false}, {true, false, true}, {false, false, true}};
   std::mt19937 random(18030);
   for (int round = 0; round < 3000; ++round) {
     const std::string text = RandomBytes(random, 1 + random() % 60);
@@ -153,11 +166,23 @@ TEST(SearchDecoderAgreementTest, MatchesAreTheDecodedTextsUnderEveryOption) {
     } else {
       pattern = RandomBytes(random, 1 + random() % 3);
     }
-    for (const MatchOptions& o : options) {
-      SCOPED_TRACE(testing::Message() << "round " << round << " matchCase " << o.matchCase
-                                      << " ignoreWidth " << o.ignoreWidth);
-      ASSERT_EQ(MatcherMatches(text, PatternMatcher(pattern, o)), ReferenceMatches(text, pattern, o));
-    }
+    ASSERT_NO_FATAL_FAILURE(ExpectEveryScanMatchesAsDecoded(text, pattern, round));
+  }
+}
+
+// The same on texts long enough for the byte search's wide steps (64 places at a time, the last
+// byte up to 40 places further on), with patterns as long as that: matches that cross a step's
+// end, candidates whose first and last bytes fit but not the middle, and trail bytes that equal
+// a pattern's byte all come up.
+TEST(SearchDecoderAgreementTest, LongTextsAndPatternsMatchAsDecoded) {
+  std::mt19937 random(6400);
+  for (int round = 0; round < 600; ++round) {
+    const std::string text = RandomBytes(random, 40 + random() % 400);
+    const size_t at = random() % text.size();
+    std::string pattern = text.substr(at, 1 + random() % 40);
+    // Now and then one byte changed: the first and last still fit where the piece stood.
+    if (pattern.size() > 2 && random() % 3 == 0) pattern[1 + random() % (pattern.size() - 2)] ^= 1;
+    ASSERT_NO_FATAL_FAILURE(ExpectEveryScanMatchesAsDecoded(text, pattern, round));
   }
 }
 

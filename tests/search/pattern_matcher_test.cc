@@ -1,6 +1,8 @@
 #include "search/pattern_matcher.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -112,6 +114,57 @@ TEST(PatternMatcherTest, FindsPatternsOfEveryLengthAtEveryPlace) {
     }
   }
   EXPECT_FALSE(PatternMatcher("9A", kExact).Find(abc.substr(0, 36)).has_value());
+}
+
+// The byte scans take 64 places a step (32-byte or 16-byte vectors), then 16, then one: each
+// must give the first place std::search gives, wherever the place lies against the steps, for
+// patterns shorter and longer than a step, on texts of few byte values (many candidates whose
+// first and last bytes fit) that start at any alignment.
+TEST(ByteScanTest, EveryScanFindsTheFirstPlaceStdSearchFinds) {
+  const ByteScan scans[] = {ByteScan::kBest, ByteScan::kPortable, ByteScan::kBytewise};
+  const char alphabet[] = {'a', 'b', '\x81', '\xA3'};
+  std::mt19937 random(64);
+  const auto check = [&](const std::string& buffer, size_t skip, const std::string& pattern) {
+    const char* begin = buffer.data() + skip;
+    const char* end = buffer.data() + buffer.size();
+    const char* expected = std::search(begin, end, pattern.begin(), pattern.end());
+    if (expected == end || pattern.empty()) expected = nullptr;
+    for (const ByteScan scan : scans) {
+      SCOPED_TRACE(testing::Message() << "scan " << int(scan) << " text " << buffer.size() - skip
+                                      << " bytes from " << skip << ", pattern " << pattern.size());
+      ASSERT_EQ(FindBytesIn(begin, end, pattern, scan), expected);
+    }
+  };
+  for (int round = 0; round < 4000; ++round) {
+    std::string buffer(random() % 400, 'a');
+    for (char& c : buffer) c = alphabet[random() % 4];
+    const size_t skip = buffer.empty() ? 0 : random() % std::min<size_t>(buffer.size(), 64);
+    std::string pattern;
+    if (random() % 4 != 0 && buffer.size() > skip) {
+      const size_t at = skip + random() % (buffer.size() - skip);
+      pattern = buffer.substr(at, 1 + random() % 80);
+      if (pattern.size() > 2 && random() % 2 == 0) pattern[1 + random() % (pattern.size() - 2)] ^= 1;
+    } else {
+      pattern.resize(random() % 6);
+      for (char& c : pattern) c = alphabet[random() % 4];
+    }
+    check(buffer, skip, pattern);
+  }
+  // One pattern at every place of a text without another, and one that differs only in the
+  // middle from what stands there.
+  for (const size_t length : {2u, 3u, 8u, 31u, 32u, 33u, 63u, 64u, 65u}) {
+    std::string pattern(length, 'x');
+    pattern.front() = 'F';
+    pattern.back() = 'L';
+    std::string nearMiss = pattern;
+    nearMiss[length / 2] = length > 2 ? 'y' : nearMiss[length / 2];
+    for (size_t at = 0; at + length <= 260; ++at) {
+      std::string text(260, 'x');
+      text.replace(at, length, pattern);
+      check(text, 0, pattern);
+      if (length > 2) check(text, 0, nearMiss);
+    }
+  }
 }
 
 // Every match, as a walk over the text's characters from its start finds them.

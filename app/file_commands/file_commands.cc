@@ -1,9 +1,5 @@
-// Text file commands: append, import, export and print.
-//
-// A loaded file counts as the user's edit: it is stored like typed text, by the next title switch
-// (auto-save on), Save or the shutdown. Errors of the files and the printer are shown through the
-// error display and end the command where it is.
-#include "app/main_form.h"
+// Text file commands: append, import, export and print; Exit.
+#include "app/file_commands/file_commands.h"
 
 #include <QAction>
 #include <QApplication>
@@ -15,10 +11,11 @@
 #include <QTextCursor>
 
 #include "app/append_progress.h"
-#include "app/editor_commands/editor_commands.h"
+#include "app/command_table.h"
 #include "app/error_display.h"
 #include "app/file_dialogs.h"
 #include "app/message_boxes.h"
+#include "app/outline_commands/outline_commands.h"
 #include "app/printing.h"
 #include "dialogs/busy_cursor.h"
 #include "dialogs/song_font.h"
@@ -35,15 +32,46 @@
 
 namespace veltrane {
 
-void TMainForm::SetFileDialogs(FileDialogs* dialogs) { FFileDialogs = dialogs; }
+FileCommands::FileCommands(LibraryStore& store, TitleModel& model, Window window, QObject* parent)
+    : QObject(parent), FStore(store), FModel(model), FWindow(std::move(window)) {}
 
-FileDialogs& TMainForm::Dialogs() {
-  if (FFileDialogs == nullptr) FFileDialogs = new QtFileDialogs(this);
+void FileCommands::AddCommands(CommandTable& table) {
+  const char* file = "menu.file";
+  // Print follows its toolbar button, which the editor's changes set.
+  CommandTable* commands = &table;
+  auto printButton = [commands] {
+    return commands->Entry("file.print", CommandPlace::kToolBar)->isEnabled();
+  };
+  table.Add({
+      {.id = "file.append", .caption = "添加(&A)", .handler = [this] { AppendMenuItemClick(); },
+       .writes = true},
+      {.id = "file.import", .caption = "引入(&I)...", .key = QKeySequence(Qt::CTRL | Qt::Key_I),
+       .handler = [this] { ImportMenuItemClick(); }, .keyScope = file, .writes = true},
+      {.id = "file.export", .caption = "导出(&E)...", .handler = [this] { ExportMenuItemClick(); },
+       .enabled = [this] { return EditorHasText(); }},
+      {.id = "file.ebook", .caption = "导出为电子书(&B)...",
+       .key = QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E), .popupCaption = "导出为电子书...",
+       .handler = [this] { ExportEbookMenuItemClick(); },
+       .enabled = [this] { return FWindow.libraryOpen() && FStore.CurrentNode() != nullptr; }},
+      {.id = "file.print", .caption = "打印(&P)", .icon = "print", .hint = "打印",
+       .handler = [this] { PrintMenuItemClick(); },
+       .enabled = printButton},
+      {.id = "file.exit", .caption = "退出(&X)", .key = QKeySequence(Qt::ALT | Qt::Key_F4),
+       .icon = "exit", .hint = "退出", .handler = [this] { ExitMenuItemClick(); }, .keyScope = file},
+  });
+}
+
+FileDialogs& FileCommands::Dialogs() {
+  if (FFileDialogs == nullptr) FFileDialogs = new QtFileDialogs(FWindow.frame);
   return *FFileDialogs;
 }
 
-void TMainForm::AppendMenuItemClick() {
-  if (!LibraryOpen()) return;
+bool FileCommands::EditorModified() const { return FWindow.editor->document()->isModified(); }
+
+bool FileCommands::EditorHasText() const { return !FWindow.editor->document()->isEmpty(); }
+
+void FileCommands::AppendMenuItemClick() {
+  if (!FWindow.libraryOpen()) return;
   const QStringList files = Dialogs().GetOpenFileNames(QString::fromUtf8("添加文件"));
   if (files.isEmpty()) return;
   // E-books say their own encoding: the encoding step is for the text files among them, each
@@ -61,15 +89,15 @@ void TMainForm::AppendMenuItemClick() {
   size_t nextTextFile = 0;
   // The text the user has been typing goes first: stored, dropped or kept with the command
   // given up, as the user answers (with auto-save off).
-  if (!SettlePendingText()) return;
+  if (!FWindow.settlePendingText()) return;
   // A large file takes a moment to read and to lay out; the progress shows for many files.
   BusyCursor busy;
-  AppendProgress progress(this, int(files.size()));
+  AppendProgress progress(FWindow.frame, int(files.size()));
   // The new titles are one step of the outline's undo history.
-  OutlineUndo::Group undoStep(*FOutlineUndo, QString::fromUtf8("添加"));
+  OutlineUndo::Group undoStep(FWindow.outlineUndo(), QString::fromUtf8("添加"));
   // The new titles stand in the dialog's order, above the title selected at the start (with
   // none selected, the first goes where a new title goes, the others after it).
-  QPersistentModelIndex before = TreeView->CurrentTitle();
+  QPersistentModelIndex before = FWindow.outline->CurrentTitle();
   bool atEnd = false;
   for (int i = 0; i < files.size(); ++i) {
     // A cancelled run keeps what it appended; the last file's text waits in the editor as usual.
@@ -80,7 +108,7 @@ void TMainForm::AppendMenuItemClick() {
                                             : encodings[nextTextFile++];
     // The previous file's text is stored into its title before the next one is made: appending
     // the files is the user's own step, with auto-save on or off.
-    if (i > 0 && EditorModified() && !SaveEditorText()) return;
+    if (i > 0 && EditorModified() && !FWindow.saveEditorText()) return;
     if (IsBookFile(file)) {
       const QModelIndex book = AppendBookFile(file, atEnd ? QModelIndex() : QModelIndex(before));
       if (!book.isValid()) return;
@@ -92,27 +120,29 @@ void TMainForm::AppendMenuItemClick() {
       continue;
     }
     const QString name = text::DecodeStored(text::ExtractTitleName(file));
-    const QModelIndex title = atEnd ? FModel->AppendChildTitle(QModelIndex(), name)
-                                    : FModel->InsertTitleBefore(before, name);
+    const QModelIndex title = atEnd ? FModel.AppendChildTitle(QModelIndex(), name)
+                                    : FModel.InsertTitleBefore(before, name);
     if (i == 0 && !before.isValid()) {
       const QModelIndex next = title.sibling(title.row() + 1, 0);
       before = next;
       atEnd = !next.isValid();
     }
-    TreeView->SelectTitle(title);
+    FWindow.outline->SelectTitle(title);
     // It could not store the text before (shown already): that title keeps it in the editor.
-    if (!LibraryOpen() || FStore->CurrentNode() != FModel->NodeOf(title)) return;
+    if (!FWindow.libraryOpen() || FStore.CurrentNode() != FModel.NodeOf(title)) return;
     QString text;
     // The title made for a file that cannot be opened stays, selected and without text.
-    if (!ShowIfFailed(*FMessages, text::LoadTextFileForEditor(file, &text, encoding))) return;
+    if (!ShowIfFailed(Messages(), text::LoadTextFileForEditor(file, &text, encoding))) {
+      return;
+    }
     LoadFileIntoEditor(text, /*undoable=*/false);
   }
-  ShowRecordCount();
+  FWindow.showRecordCount();
 }
 
-void TMainForm::ImportMenuItemClick() {
+void FileCommands::ImportMenuItemClick() {
   // The editor is read-only without a library: nothing could keep the text.
-  if (!LibraryOpen()) return;
+  if (!FWindow.libraryOpen()) return;
   const QStringList files = Dialogs().GetOpenFileNames(QString::fromUtf8("引入文件"));
   if (files.isEmpty()) return;
   if (IsBookFile(files.front())) {
@@ -125,32 +155,35 @@ void TMainForm::ImportMenuItemClick() {
   if (!encodings || encodings->empty()) return;
   BusyCursor busy;
   QString text;
-  if (!ShowIfFailed(*FMessages, text::LoadTextFileForEditor(files.front(), &text, encodings->front()))) return;
+  if (!ShowIfFailed(Messages(),
+                    text::LoadTextFileForEditor(files.front(), &text, encodings->front()))) {
+    return;
+  }
   // With no title current the text is shown but goes nowhere: saving needs a title. The text it
   // replaces may be the only copy the user has in view: Undo brings it back.
   LoadFileIntoEditor(text, /*undoable=*/true);
 }
 
-void TMainForm::ExportMenuItemClick() {
+void FileCommands::ExportMenuItemClick() {
   // Export only reads the editor, so it also rescues text the library could not take.
   if (!EditorHasText()) return;
   // The dialog proposes the title's name (text shown without a title: "未命名").
-  Outline::Node* node = FStore->CurrentNode();
+  Outline::Node* node = FStore.CurrentNode();
   const QString file = Dialogs().GetSaveFileName(text::ExportFileName(
-      node != nullptr ? FModel->data(FModel->IndexOf(node)).toString() : QString()));
+      node != nullptr ? FModel.data(FModel.IndexOf(node)).toString() : QString()));
   if (file.isEmpty()) return;
   const QString shown = QDir::toNativeSeparators(file);
   // Written over one of the library's own files (by any name of it), the export would destroy
   // the library while the program goes on writing into the file it has open.
-  if (IsLibraryFile(FStore->Paths(), LocalPath(file))) {
-    FMessages->ShowError(
+  if (IsLibraryFile(FStore.Paths(), LocalPath(file))) {
+    Messages().ShowError(
         QString::fromUtf8("不能导出到文件“%1”：它是资料库自己的文件，写入会毁掉资料库。"
                           "没有写入任何内容，请另选一个文件名。")
             .arg(shown));
     return;
   }
   if (QFileInfo::exists(file) &&
-      FMessages->Question(QString::fromUtf8("导出到文件"),
+      Messages().Question(QString::fromUtf8("导出到文件"),
                           QString::fromUtf8("文件“%1”已存在。是否替换它？").arg(shown),
                           MessageBoxes::Icon::kQuestion,
                           MessageBoxes::Buttons::kYesNo) != MessageBoxes::Answer::kYes) {
@@ -158,40 +191,45 @@ void TMainForm::ExportMenuItemClick() {
   }
   BusyCursor busy;
   // The stored form with each line's own end, as a save would store it.
-  ShowIfFailed(*FMessages, text::SaveTextFile(file, text::StoredToExport(
-                                                        EditorStoredText(),
-                                                        Dialogs().GetExportEncoding())));
+  ShowIfFailed(Messages(),
+               text::SaveTextFile(file, text::StoredToExport(FWindow.editorStoredText(),
+                                                             Dialogs().GetExportEncoding())));
 }
 
-void TMainForm::PrintMenuItemClick() {
+void FileCommands::PrintMenuItemClick() {
   if (!EditorHasText()) return;
   Status status;
   {
     BusyCursor busy;
-    status = PrintOnDefaultPrinter(EditorText(), SongPrintFont(RichEdit->font()),
-                                   RichEdit->logicalDpiY(), PrintJobName(TitleCaption()));
+    QPlainTextEdit* editor = FWindow.editor;
+    // Character for character: toPlainText() would turn no-break spaces into spaces.
+    status = PrintOnDefaultPrinter(editor->document()->toRawText(), SongPrintFont(editor->font()),
+                                   editor->logicalDpiY(), PrintJobName(FWindow.titleCaption()));
   }
-  ShowIfFailed(*FMessages, status);
+  ShowIfFailed(Messages(), status);
 }
 
-void TMainForm::LoadFileIntoEditor(const QString& fileText, bool undoable) {
+// Closing runs the window's close handling through its closeEvent.
+void FileCommands::ExitMenuItemClick() { FWindow.frame->close(); }
+
+void FileCommands::LoadFileIntoEditor(const QString& fileText, bool undoable) {
   // Already in the editor's form, as it will be stored (no NULs; stray bytes of a GB18030 file
   // kept as they stand, which text from outside the program may not bring).
   const QString& text = fileText;
   // The change handler runs exactly once, after the whole text is in, as for a paste.
-  DetachRichEditChange();
+  QPlainTextEdit* editor = FWindow.editor;
+  FWindow.detachChange();
   if (undoable) {
-    QTextCursor cursor(RichEdit->document());
+    QTextCursor cursor(editor->document());
     cursor.select(QTextCursor::Document);
     cursor.insertText(text);
   } else {
-    RichEdit->setPlainText(text);
+    editor->setPlainText(text);
   }
-  AttachRichEditChange();
-  RichEdit->moveCursor(QTextCursor::Start);
-  RichEdit->document()->setModified(true);
-  RichEditChange();
-  FEditor->UpdateCaretStatus();
+  FWindow.attachChange();
+  editor->moveCursor(QTextCursor::Start);
+  editor->document()->setModified(true);
+  FWindow.edited();
 }
 
 }  // namespace veltrane

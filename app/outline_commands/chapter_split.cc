@@ -4,7 +4,7 @@
 // (library/title_split.h), and the model tells the views about the new rows around it. The
 // split is one step of the outline's undo: taken back, its titles go and the title gets its
 // whole text again; the history keeps the records through a compaction.
-#include "app/main_form.h"
+#include "app/outline_commands/outline_commands.h"
 
 #include <string>
 #include <vector>
@@ -39,15 +39,17 @@ std::vector<TChapterSplitDialog::Heading> FindHeadings(const std::string& text,
 
 }  // namespace
 
-void TMainForm::ChapterSplitMenuItemClick() {
-  Outline::Node* node = FStore->CurrentNode();
-  if (!LibraryOpen() || node == nullptr || FModel->ReadOnly()) return;
+void OutlineCommands::ChapterSplitMenuItemClick() {
+  LibraryStore& store = *FWindow.store;
+  TitleModel* model = FWindow.model;
+  Outline::Node* node = store.CurrentNode();
+  if (!LibraryOpen() || node == nullptr || model->ReadOnly()) return;
   // The split works on the stored text, so that taking it back restores exactly that record.
-  if (EditorModified() && !SaveEditorText()) return;
+  if (EditorModified() && !FWindow.saveEditorText()) return;
   std::string stored;
-  if (!StoreOk(FStore->LoadTitleText(node, &stored))) return;
+  if (!FWindow.storeOk(store.LoadTitleText(node, &stored))) return;
 
-  const QString titleName = FModel->data(FModel->IndexOf(node)).toString();
+  const QString titleName = model->data(model->IndexOf(node)).toString();
   TChapterSplitDialog dialog(
       titleName, qint64(stored.size()),
       [&stored](const QString& pattern, QString* error) {
@@ -57,7 +59,7 @@ void TMainForm::ChapterSplitMenuItemClick() {
       [&stored](qint64 end) {
         return text::DecodeStored(text::CutTitle(stored, size_t(end)));
       },
-      FChapterPattern, this);
+      FChapterPattern, FWindow.frame);
   if (FChapterSplitHook) FChapterSplitHook(dialog);
   if (dialog.exec() != QDialog::Accepted) return;
   FChapterPattern = dialog.Pattern();
@@ -83,40 +85,40 @@ void TMainForm::ChapterSplitMenuItemClick() {
 
   TitleSplit split;
   BusyCursor busy;
-  Status s = StoreSplitTexts(*FStore, node, kept, parts, placement, &split);
-  if (!StoreOk(s)) return;
+  Status s = StoreSplitTexts(store, node, kept, parts, placement, &split);
+  if (!FWindow.storeOk(s)) return;
 
-  Outline& outline = FStore->GetOutline();
-  const QModelIndex parent = FModel->IndexOf(split.PartsParent(outline));
+  Outline& outline = store.GetOutline();
+  const QModelIndex parent = model->IndexOf(split.PartsParent(outline));
   const int first = split.FirstPartRow(outline);
   const int last = first + int(split.parts.size()) - 1;
   {
     // One step of the outline's undo: the new titles (told to the history as added, so that
     // undo detaches them instead of freeing them) and the title's record before the split.
-    OutlineUndo::Group step(OutlineHistory(), QString::fromUtf8("按章节拆分"), /*storedAtOnce=*/true);
-    FModel->InsertRowsWith(parent, first, last, [&] { InsertSplitTitles(*FStore, split); });
-    if (TitleChanges* changes = FModel->Changes()) {
+    OutlineUndo::Group step(History(), QString::fromUtf8("按章节拆分"), /*storedAtOnce=*/true);
+    model->InsertRowsWith(parent, first, last, [&] { InsertSplitTitles(store, split); });
+    if (TitleChanges* changes = model->Changes()) {
       const auto kind = split.placement == SplitPlacement::kChildren ? TitleChanges::Added::kChild
                                                                      : TitleChanges::Added::kTitle;
       for (const TitleSplit::Part& part : split.parts) changes->TitleAdded(part.node, kind);
     }
-    OutlineHistory().RecordTextOffset(split.title, split.oldOffset);
+    History().RecordTextOffset(split.title, split.oldOffset);
   }
-  s = FStore->SaveOutline();
-  if (!s.IsOk() && FStore->IsOpen()) {
+  s = store.SaveOutline();
+  if (!s.IsOk() && store.IsOpen()) {
     // Not committed: the step is taken back at once (the history detaches the titles) and
     // forgotten, and its records are cut off again, so that the data file is as it was.
-    OutlineHistory().Undo();
-    OutlineHistory().ForgetUndone();
+    History().Undo();
+    History().ForgetUndone();
     split.inserted = false;
-    (void)FStore->DropLastAppend();
+    (void)store.DropLastAppend();
   }
   if (split.inserted && split.placement == SplitPlacement::kChildren) {
-    TreeView->expand(FModel->IndexOf(split.title));
+    FWindow.outline->expand(model->IndexOf(split.title));
   }
-  if (FStore->CurrentNode() == split.title) LoadTitleText();
-  ShowRecordCount();
-  StoreOk(s);
+  if (store.CurrentNode() == split.title) FWindow.loadTitleText();
+  FWindow.showRecordCount();
+  FWindow.storeOk(s);
 }
 
 }  // namespace veltrane

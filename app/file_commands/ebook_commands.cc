@@ -2,7 +2,7 @@
 // (ebook/library_books.h); Append and Import take .epub, .html and .htm files beside text files
 // (ebook/book_reader.h). An HTML file is one text, loaded as a text file is; an EPUB's titles
 // and texts are stored at once and committed as one step of the outline's undo.
-#include "app/main_form.h"
+#include "app/file_commands/file_commands.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -10,10 +10,12 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QPlainTextEdit>
+#include <QTextDocument>
 
 #include "app/append_progress.h"
 #include "app/error_display.h"
 #include "app/message_boxes.h"
+#include "app/outline_commands/outline_commands.h"
 #include "dialogs/busy_cursor.h"
 #include "dialogs/ebook_export_dialog.h"
 #include "ebook/book_reader.h"
@@ -72,32 +74,34 @@ Status ReadBookFile(const QString& file, ebook::BookTitle* book, std::vector<std
 
 }  // namespace
 
-bool TMainForm::IsBookFile(const QString& file) { return KindOf(file) != ebook::BookKind::kNone; }
+bool FileCommands::IsBookFile(const QString& file) {
+  return KindOf(file) != ebook::BookKind::kNone;
+}
 
-void TMainForm::ExportEbookMenuItemClick() {
-  Outline::Node* node = FStore->CurrentNode();
-  if (!LibraryOpen() || node == nullptr) return;
+void FileCommands::ExportEbookMenuItemClick() {
+  Outline::Node* node = FStore.CurrentNode();
+  if (!FWindow.libraryOpen() || node == nullptr) return;
   // The book is made from the stored texts: the editor's changes are stored first.
-  if (EditorModified() && !SaveEditorText()) return;
+  if (EditorModified() && !FWindow.saveEditorText()) return;
   std::string sample;
-  if (!StoreOk(FStore->LoadTitleText(node, &sample))) return;
-  if (sample.empty() && FStore->GetOutline().ChildCount(node) > 0) {
-    (void)FStore->LoadTitleText(FStore->GetOutline().ChildAt(node, 0), &sample);
+  if (!FWindow.storeOk(FStore.LoadTitleText(node, &sample))) return;
+  if (sample.empty() && FStore.GetOutline().ChildCount(node) > 0) {
+    (void)FStore.LoadTitleText(FStore.GetOutline().ChildAt(node, 0), &sample);
   }
   sample.resize(std::min<size_t>(sample.size(), kSampleBytes));
-  const QString titleName = FModel->data(FModel->IndexOf(node)).toString();
+  const QString titleName = FModel.data(FModel.IndexOf(node)).toString();
   if (FEbookFolder.isEmpty()) FEbookFolder = QDir::homePath();
   TEbookExportDialog dialog(
       titleName, FEbookAuthor, text::DecodeStored(sample), FEbookFolder,
       [this](const QString& current) {
-        return QFileDialog::getSaveFileName(this, QString::fromUtf8("导出为电子书"), current,
+        return QFileDialog::getSaveFileName(FWindow.frame, QString::fromUtf8("导出为电子书"), current,
                                             QString::fromUtf8("EPUB 电子书 (*.epub)"), nullptr,
                                             QFileDialog::DontUseNativeDialog |
                                                 QFileDialog::DontConfirmOverwrite);
       },
-      this);
+      FWindow.frame);
   dialog.SetCoverPicker([this](const QString& current) {
-    return QFileDialog::getOpenFileName(this, QString::fromUtf8("选择封面图片"), current,
+    return QFileDialog::getOpenFileName(FWindow.frame, QString::fromUtf8("选择封面图片"), current,
                                         QString::fromUtf8("图片 (*.png *.jpg *.jpeg)"), nullptr,
                                         QFileDialog::DontUseNativeDialog);
   });
@@ -107,20 +111,20 @@ void TMainForm::ExportEbookMenuItemClick() {
   FEbookAuthor = choice.author;
   FEbookFolder = QFileInfo(choice.file).absolutePath();
   const QString shown = QDir::toNativeSeparators(choice.file);
-  if (IsLibraryFile(FStore->Paths(), LocalPath(choice.file))) {
-    FMessages->ShowError(
+  if (IsLibraryFile(FStore.Paths(), LocalPath(choice.file))) {
+    Messages().ShowError(
         QString::fromUtf8("不能导出到文件“%1”：它是资料库自己的文件。请另选一个文件名。").arg(shown));
     return;
   }
   if (QFileInfo::exists(choice.file) &&
-      FMessages->Question(QString::fromUtf8("导出为电子书"),
+      Messages().Question(QString::fromUtf8("导出为电子书"),
                           QString::fromUtf8("文件“%1”已存在。是否替换它？").arg(shown),
                           MessageBoxes::Icon::kQuestion,
                           MessageBoxes::Buttons::kYesNo) != MessageBoxes::Answer::kYes) {
     return;
   }
 
-  const std::filesystem::path idFile = ebook::BookIdentifiers::FileFor(FStore->Paths().outline);
+  const std::filesystem::path idFile = ebook::BookIdentifiers::FileFor(FStore.Paths().outline);
   ebook::BookIdentifiers ids;
   ids.Load(Env::Default(), idFile);
   ebook::EpubBook book;
@@ -128,121 +132,123 @@ void TMainForm::ExportEbookMenuItemClick() {
   book.author = Utf16(choice.author);
   book.language = choice.language.toStdString();
   book.vertical = choice.vertical;
-  book.identifier = ids.For(std::string(FStore->GetOutline().Title(node)));
+  book.identifier = ids.For(std::string(FStore.GetOutline().Title(node)));
   book.modified = QDateTime::currentDateTimeUtc().toString(Qt::ISODate).toStdString();
   if (!choice.cover.isEmpty()) {
     const Status cover = ebook::LoadCoverImage(Env::Default(), LocalPath(choice.cover), &book.coverImage);
     if (!cover.IsOk()) {
-      FMessages->ShowError(
+      Messages().ShowError(
           QString::fromUtf8("不能用“%1”作封面：它不是可读的 PNG 或 JPEG 图片。")
               .arg(QDir::toNativeSeparators(choice.cover)));
       return;
     }
   }
   BusyCursor busy;
-  AppendProgress progress(this, FStore->GetOutline().SubtreeSize(node),
+  AppendProgress progress(FWindow.frame, FStore.GetOutline().SubtreeSize(node),
                           QString::fromUtf8("正在导出电子书：%1 / %2"));
   bool cancelled = false;
   const Status status = ebook::ExportTitleAsEpub(
-      *FStore, node, book, LocalPath(choice.file),
+      FStore, node, book, LocalPath(choice.file),
       [&](int32_t done, int32_t) { return progress.Continue(done); }, &cancelled);
-  if (!StoreOk(status) || cancelled) return;
+  if (!FWindow.storeOk(status) || cancelled) return;
   // The identifier is kept once a book carries it; a failure to keep it costs only that.
   (void)ids.Save(Env::Default(), idFile);
 }
 
-QModelIndex TMainForm::AppendBookFile(const QString& file, const QModelIndex& before) {
+QModelIndex FileCommands::AppendBookFile(const QString& file, const QModelIndex& before) {
   ebook::BookTitle book;
   std::vector<std::string> warnings;
-  if (!ShowIfFailed(*FMessages, ReadBookFile(file, &book, &warnings))) return {};
+  if (!ShowIfFailed(Messages(), ReadBookFile(file, &book, &warnings))) return {};
   const bool epub = KindOf(file) == ebook::BookKind::kEpub;
   if (!epub) {
     // One text, as a text file's: the new title gets it through the editor.
     const QString name = text::DecodeStored(book.name);
-    const QModelIndex title = before.isValid() ? FModel->InsertTitleBefore(before, name)
-                                               : FModel->AppendChildTitle(QModelIndex(), name);
-    TreeView->SelectTitle(title);
-    if (!LibraryOpen() || FStore->CurrentNode() != FModel->NodeOf(title)) return {};
+    const QModelIndex title = before.isValid() ? FModel.InsertTitleBefore(before, name)
+                                               : FModel.AppendChildTitle(QModelIndex(), name);
+    FWindow.outline->SelectTitle(title);
+    if (!FWindow.libraryOpen() || FStore.CurrentNode() != FModel.NodeOf(title)) return {};
     LoadFileIntoEditor(text::StoredToEditor(book.text), /*undoable=*/false);
     return title;
   }
   // The previous title's text is stored first (as a title switch would), so that selecting the
   // book afterwards has nothing left to store.
-  if (EditorModified() && !SaveEditorText()) return {};
+  if (EditorModified() && !FWindow.saveEditorText()) return {};
   std::vector<int32_t> offsets;
-  if (!StoreOk(ebook::StoreBookTexts(*FStore, {&book}, &offsets))) return {};
-  Outline& outline = FStore->GetOutline();
-  Outline::Node* target = FModel->NodeOf(before);
+  if (!FWindow.storeOk(ebook::StoreBookTexts(FStore, {&book}, &offsets))) return {};
+  Outline& outline = FStore.GetOutline();
+  Outline::Node* target = FModel.NodeOf(before);
   Outline::Node* parent = target != nullptr ? outline.Parent(target) : nullptr;
   const int32_t row = target != nullptr ? outline.Row(target) : outline.ChildCount(nullptr);
   std::vector<Outline::Node*> added;
   {
-    OutlineUndo::Group step(OutlineHistory(), QString::fromUtf8("添加电子书"));
-    FModel->InsertRowsWith(FModel->IndexOf(parent), row, row, [&] {
+    OutlineUndo::Group step(FWindow.outlineUndo(), QString::fromUtf8("添加电子书"));
+    FModel.InsertRowsWith(FModel.IndexOf(parent), row, row, [&] {
       ebook::InsertBookTitles(outline, parent, row, {&book}, offsets, &added);
     });
-    if (TitleChanges* changes = FModel->Changes()) changes->TitleAdded(added.front(), TitleChanges::Added::kTitle);
+    if (TitleChanges* changes = FModel.Changes()) {
+      changes->TitleAdded(added.front(), TitleChanges::Added::kTitle);
+    }
   }
-  const Status status = FStore->SaveOutline();
-  if (!status.IsOk() && FStore->IsOpen()) {
-    OutlineHistory().Undo();
-    OutlineHistory().ForgetUndone();
-    (void)FStore->DropLastAppend();
-    StoreOk(status);
+  const Status status = FStore.SaveOutline();
+  if (!status.IsOk() && FStore.IsOpen()) {
+    FWindow.outlineUndo().Undo();
+    FWindow.outlineUndo().ForgetUndone();
+    (void)FStore.DropLastAppend();
+    FWindow.storeOk(status);
     return {};
   }
-  if (!StoreOk(status)) return {};
-  const QModelIndex title = FModel->IndexOf(added.front());
-  TreeView->SelectTitle(title);
+  if (!FWindow.storeOk(status)) return {};
+  const QModelIndex title = FModel.IndexOf(added.front());
+  FWindow.outline->SelectTitle(title);
   if (!warnings.empty()) {
     QString text = QString::fromUtf8("电子书已添加，但有些部分未能读取：");
     for (const std::string& w : warnings) text += QLatin1Char('\n') + QString::fromStdString(w);
-    FMessages->Information(QString::fromUtf8("添加电子书"), text, MessageBoxes::Icon::kWarning);
+    Messages().Information(QString::fromUtf8("添加电子书"), text, MessageBoxes::Icon::kWarning);
   }
   return title;
 }
 
-void TMainForm::ImportBookFile(const QString& file) {
+void FileCommands::ImportBookFile(const QString& file) {
   ebook::BookTitle book;
   std::vector<std::string> warnings;
-  if (!ShowIfFailed(*FMessages, ReadBookFile(file, &book, &warnings))) return;
-  Outline::Node* current = FStore->CurrentNode();
+  if (!ShowIfFailed(Messages(), ReadBookFile(file, &book, &warnings))) return;
+  Outline::Node* current = FStore.CurrentNode();
   // The book's chapters become children of the current title, stored at once; its own text
   // goes into the editor, as an imported text file's does.
   if (current != nullptr && !book.children.empty()) {
     std::vector<const ebook::BookTitle*> chapters;
     for (const ebook::BookTitle& c : book.children) chapters.push_back(&c);
     std::vector<int32_t> offsets;
-    if (!StoreOk(ebook::StoreBookTexts(*FStore, chapters, &offsets))) return;
-    Outline& outline = FStore->GetOutline();
+    if (!FWindow.storeOk(ebook::StoreBookTexts(FStore, chapters, &offsets))) return;
+    Outline& outline = FStore.GetOutline();
     const int32_t first = outline.ChildCount(current);
     const int32_t last = first + int32_t(chapters.size()) - 1;
     std::vector<Outline::Node*> added;
     {
-      OutlineUndo::Group step(OutlineHistory(), QString::fromUtf8("引入电子书"));
-      FModel->InsertRowsWith(FModel->IndexOf(current), first, last, [&] {
+      OutlineUndo::Group step(FWindow.outlineUndo(), QString::fromUtf8("引入电子书"));
+      FModel.InsertRowsWith(FModel.IndexOf(current), first, last, [&] {
         ebook::InsertBookTitles(outline, current, first, chapters, offsets, &added);
       });
-      if (TitleChanges* changes = FModel->Changes()) {
+      if (TitleChanges* changes = FModel.Changes()) {
         for (Outline::Node* n : added) changes->TitleAdded(n, TitleChanges::Added::kChild);
       }
     }
-    const Status status = FStore->SaveOutline();
-    if (!status.IsOk() && FStore->IsOpen()) {
-      OutlineHistory().Undo();
-      OutlineHistory().ForgetUndone();
-      (void)FStore->DropLastAppend();
+    const Status status = FStore.SaveOutline();
+    if (!status.IsOk() && FStore.IsOpen()) {
+      FWindow.outlineUndo().Undo();
+      FWindow.outlineUndo().ForgetUndone();
+      (void)FStore.DropLastAppend();
     }
-    if (!StoreOk(status)) return;
-    TreeView->expand(FModel->IndexOf(current));
+    if (!FWindow.storeOk(status)) return;
+    FWindow.outline->expand(FModel.IndexOf(current));
   }
   LoadFileIntoEditor(text::StoredToEditor(book.text), /*undoable=*/true);
   if (!warnings.empty()) {
     QString text = QString::fromUtf8("电子书已引入，但有些部分未能读取：");
     for (const std::string& w : warnings) text += QLatin1Char('\n') + QString::fromStdString(w);
-    FMessages->Information(QString::fromUtf8("引入电子书"), text, MessageBoxes::Icon::kWarning);
+    Messages().Information(QString::fromUtf8("引入电子书"), text, MessageBoxes::Icon::kWarning);
   }
-  ShowRecordCount();
+  FWindow.showRecordCount();
 }
 
 }  // namespace veltrane

@@ -1,9 +1,10 @@
-// Settings: loaded at start-up, saved at shutdown, changed in the options dialog.
+// Settings: loaded at start-up, saved at shutdown, changed in the options dialog; the View
+// menu's bar toggles.
 //
 // Every value is brought into the range the program can use as it is read or typed: the line
 // width to what the dialog's field allows, the font sizes to sizes a text can be read in, and the
 // window and its left pane to what fits the screen.
-#include "app/main_form.h"
+#include "app/window_settings/window_settings.h"
 
 #include <algorithm>
 #include <functional>
@@ -14,6 +15,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QMainWindow>
 #include <QGuiApplication>
 #include <QPlainTextEdit>
 #include <QScreen>
@@ -21,7 +23,7 @@
 #include <QStatusBar>
 #include <QToolBar>
 
-#include "app/editor_commands/editor_commands.h"
+#include "app/command_table.h"
 #include "app/font_points.h"
 #include "app/message_boxes.h"
 #include "app/reading_view/reading_controller.h"
@@ -29,7 +31,6 @@
 #include "dialogs/integer_text.h"
 #include "dialogs/option_form.h"
 #include "dialogs/spin_edit.h"
-#include "outline/title_view.h"
 
 namespace veltrane {
 
@@ -51,32 +52,58 @@ int ClampTreeFont(int points) {
   return std::clamp(points, TOptionForm::kTreeFontMinimum, TOptionForm::kTreeFontMaximum);
 }
 
-int ClampEditorFont(int points) {
-  return std::clamp(points, EditorCommands::kMinFontSize, EditorCommands::kMaxFontSize);
+// One status for the values that could not be read: each failure's own text on a line, the
+// settings file named once, at the end, as for a single failure.
+Status JoinFailures(const std::vector<Status>& failures) {
+  if (failures.empty()) return Status::Ok();
+  std::string message;
+  for (const Status& failure : failures) {
+    if (!message.empty()) message += '\n';
+    message += failure.Message();
+  }
+  const Status& first = failures.front();
+  return first.IsNotFound() ? Status::NotFound(message, first.Reason())
+                            : Status::Corruption(message, first.Reason());
 }
 
-int LeftPaneWidth(const TMainForm& form) { return form.Splitter->sizes().value(0); }
+}  // namespace
+
+WindowSettings::WindowSettings(Window window, QObject* parent)
+    : QObject(parent), FWindow(std::move(window)) {}
+
+void WindowSettings::AddCommands(CommandTable& table) {
+  FCommands = &table;
+  table.Add({
+      {.id = "view.toolbar", .caption = "工具栏(&T)", .handler = [this] { ToolsMenuItemClick(); },
+       .checkable = true},
+      {.id = "view.status_bar", .caption = "状态栏(&S)", .handler = [this] { StatusMenuItemClick(); },
+       .checkable = true},
+      {.id = "view.options", .caption = "选项(&O)...", .handler = [this] { OptionsMenuItemClick(); }},
+  });
+}
+
+int WindowSettings::ClampEditorFont(int points) const {
+  return std::clamp(points, FWindow.editorFontMinimum, FWindow.editorFontMaximum);
+}
+
+int WindowSettings::LeftPaneWidth() const { return FWindow.splitter->sizes().value(0); }
 
 // The splitter spans the whole client width. The left pane keeps at least its minimum and
 // leaves the right pane its own.
-void SetLeftPaneWidth(TMainForm& form, int width) {
-  const int total = form.width();
-  const int handle = form.Splitter->handleWidth();
-  const int minimum = form.Panel1->minimumWidth();
-  const int maximum = std::max(minimum, total - handle - form.Panel2->minimumWidth());
+void WindowSettings::SetLeftPaneWidth(int width) {
+  QSplitter* splitter = FWindow.splitter;
+  const int total = FWindow.frame->width();
+  const int handle = splitter->handleWidth();
+  const int minimum = splitter->widget(0)->minimumWidth();
+  const int maximum = std::max(minimum, total - handle - splitter->widget(1)->minimumWidth());
   width = std::clamp(width, minimum, maximum);
-  form.Splitter->setSizes({width, std::max(0, total - handle - width)});
+  splitter->setSizes({width, std::max(0, total - handle - width)});
 }
-
-struct WindowSize {
-  int width;
-  int height;
-  int leftWidth;
-};
 
 // A window larger than the screen's usable area is made as large as the area and put at its
 // edge; the frame, once the window system has drawn one, has to fit as well.
-void PlaceWindow(TMainForm& form, WindowSize size) {
+void WindowSettings::PlaceWindow(WindowSize size) {
+  QMainWindow& form = *FWindow.frame;
   const QSize minimum = form.minimumSizeHint();
   size.width = std::max(size.width, minimum.width());
   size.height = std::max(size.height, minimum.height());
@@ -96,28 +123,29 @@ void PlaceWindow(TMainForm& form, WindowSize size) {
   }
   form.resize(size.width, size.height);
   form.move(at);
-  SetLeftPaneWidth(form, size.leftWidth);
+  SetLeftPaneWidth(size.leftWidth);
 }
 
-// One status for the values that could not be read: each failure's own text on a line, the
-// settings file named once, at the end, as for a single failure.
-Status JoinFailures(const std::vector<Status>& failures) {
-  if (failures.empty()) return Status::Ok();
-  std::string message;
-  for (const Status& failure : failures) {
-    if (!message.empty()) message += '\n';
-    message += failure.Message();
-  }
-  const Status& first = failures.front();
-  return first.IsNotFound() ? Status::NotFound(message, first.Reason())
-                            : Status::Corruption(message, first.Reason());
+// isHidden, not isVisible: the window itself may not be on screen yet.
+void WindowSettings::ToolsMenuItemClick() { ShowToolBar(FWindow.toolBar()->isHidden()); }
+
+void WindowSettings::StatusMenuItemClick() {
+  ShowStatusBar(FWindow.frame->statusBar()->isHidden());
 }
 
-}  // namespace
+void WindowSettings::ShowToolBar(bool visible) {
+  FWindow.toolBar()->setVisible(visible);
+  FCommands->Entry("view.toolbar")->setChecked(visible);
+}
 
-Status TMainForm::LoadSettings() {
+void WindowSettings::ShowStatusBar(bool visible) {
+  FWindow.frame->statusBar()->setVisible(visible);
+  FCommands->Entry("view.status_bar")->setChecked(visible);
+}
+
+Status WindowSettings::LoadSettings() {
   SettingsStore settings;
-  WindowSize size{width(), height(), LeftPaneWidth(*this)};
+  WindowSize size{FWindow.frame->width(), FWindow.frame->height(), LeftPaneWidth()};
   Status status;
   const std::pair<const char*, std::function<void(int)>> readers[] = {
       {setting::kWidth, [&](int value) { size.width = value; }},
@@ -128,8 +156,9 @@ Status TMainForm::LoadSettings() {
       {setting::kAutoSave, [&](int value) { FAutoSave = value != 0; }},
       {setting::kLineCount, [&](int value) { FLineCount = ClampLineCount(value); }},
       {setting::kTreeFontSize,
-       [&](int value) { SetFontPoints(TreeView, ClampTreeFont(value)); }},
-      {setting::kFontSize, [&](int value) { SetFontPoints(RichEdit, ClampEditorFont(value)); }},
+       [&](int value) { SetFontPoints(FWindow.outline, ClampTreeFont(value)); }},
+      {setting::kFontSize,
+       [&](int value) { SetFontPoints(FWindow.editor, ClampEditorFont(value)); }},
   };
   // A first run is a key that holds none of the values; any one of them, whichever, makes the
   // key the user's, and every value is then read on its own.
@@ -157,27 +186,27 @@ Status TMainForm::LoadSettings() {
     // be written does not hold up the start: the close writes it again and reports a failure.
     FAutoSave = kFirstRunAutoSave;
     FLineCount = kFirstRunLineCount;
-    size.leftWidth = DesignedLeftPaneWidth();
+    size.leftWidth = FWindow.designedLeftPaneWidth();
     settings.WriteString(setting::kDefault, QString::fromLatin1(kDefaultValue));
     FSettingsDefaultPending = !settings.Flush().IsOk();
   }
-  PlaceWindow(*this, size);
-  FReadingView->LoadSettings();
+  PlaceWindow(size);
+  FWindow.reading->LoadSettings();
   return status;
 }
 
-Status TMainForm::SaveSettings() {
+Status WindowSettings::SaveSettings() {
   SettingsStore settings;
-  settings.WriteInteger(setting::kWidth, width());
-  settings.WriteInteger(setting::kHeight, height());
-  settings.WriteInteger(setting::kLeftWidth, LeftPaneWidth(*this));
-  settings.WriteBoolean(setting::kToolBar, !ToolBar->isHidden());
-  settings.WriteBoolean(setting::kStatusBar, !statusBar()->isHidden());
+  settings.WriteInteger(setting::kWidth, FWindow.frame->width());
+  settings.WriteInteger(setting::kHeight, FWindow.frame->height());
+  settings.WriteInteger(setting::kLeftWidth, LeftPaneWidth());
+  settings.WriteBoolean(setting::kToolBar, !FWindow.toolBar()->isHidden());
+  settings.WriteBoolean(setting::kStatusBar, !FWindow.frame->statusBar()->isHidden());
   settings.WriteBoolean(setting::kAutoSave, FAutoSave);
   settings.WriteInteger(setting::kLineCount, FLineCount);
-  settings.WriteInteger(setting::kFontSize, FontPoints(RichEdit));
-  settings.WriteInteger(setting::kTreeFontSize, FontPoints(TreeView));
-  FReadingView->SaveSettings();
+  settings.WriteInteger(setting::kFontSize, FontPoints(FWindow.editor));
+  settings.WriteInteger(setting::kTreeFontSize, FontPoints(FWindow.outline));
+  FWindow.reading->SaveSettings();
   if (FSettingsDefaultPending) {
     settings.WriteString(setting::kDefault, QString::fromLatin1(kDefaultValue));
   }
@@ -186,14 +215,14 @@ Status TMainForm::SaveSettings() {
   return status;
 }
 
-void TMainForm::OptionsMenuItemClick() {
-  TOptionForm dialog(this);
-  dialog.ToolBarCheckBox->setChecked(ToolsMenuItem->isChecked());
-  dialog.StatusBarCheckBox->setChecked(StatusMenuItem->isChecked());
+void WindowSettings::OptionsMenuItemClick() {
+  TOptionForm dialog(FWindow.frame);
+  dialog.ToolBarCheckBox->setChecked(FCommands->Entry("view.toolbar")->isChecked());
+  dialog.StatusBarCheckBox->setChecked(FCommands->Entry("view.status_bar")->isChecked());
   dialog.AutoSaveCheckBox->setChecked(FAutoSave);
   dialog.LineCountEdit->SetValue(FLineCount + kLineExtra);
-  dialog.TreeFontEdit->SetValue(FontPoints(TreeView));
-  ReadingPreferences& reading = FReadingView->Preferences();
+  dialog.TreeFontEdit->SetValue(FontPoints(FWindow.outline));
+  ReadingPreferences& reading = FWindow.reading->Preferences();
   dialog.ResumeCheckBox->setChecked(reading.resumeLastTitle);
   dialog.FullScreenCheckBox->setChecked(reading.fullScreen);
   dialog.ReadingColoursCheckBox->setChecked(reading.editorInReadingColours);
@@ -203,7 +232,7 @@ void TMainForm::OptionsMenuItemClick() {
   reading.resumeLastTitle = dialog.ResumeCheckBox->isChecked();
   reading.fullScreen = dialog.FullScreenCheckBox->isChecked();
   reading.editorInReadingColours = dialog.ReadingColoursCheckBox->isChecked();
-  FReadingView->ApplyEditorColours();
+  FWindow.reading->ApplyEditorColours();
 
   // Applied in order; a field that holds no number is reported and ends the applying, the
   // values before it stay changed.
@@ -213,7 +242,7 @@ void TMainForm::OptionsMenuItemClick() {
   auto number = [this](const SpinEdit* field) -> std::optional<int> {
     const std::string text = field->Text().toStdString();
     const std::optional<int> value = ParseInteger(text);
-    if (!value) FMessages->ShowError(QString::fromStdString(InvalidIntegerMessage(text)));
+    if (!value) Messages().ShowError(QString::fromStdString(InvalidIntegerMessage(text)));
     return value;
   };
   const std::optional<int> lineLength = number(dialog.LineCountEdit);
@@ -222,7 +251,7 @@ void TMainForm::OptionsMenuItemClick() {
                           TOptionForm::kLineCountMaximum) - kLineExtra;
   const std::optional<int> treeFont = number(dialog.TreeFontEdit);
   if (!treeFont) return;
-  SetFontPoints(TreeView, ClampTreeFont(*treeFont));
+  SetFontPoints(FWindow.outline, ClampTreeFont(*treeFont));
   const std::optional<int> column = number(dialog.ReadingColumnEdit);
   if (!column) return;
   reading.columnCharacters = std::clamp(*column, TOptionForm::kReadingColumnMinimum,
