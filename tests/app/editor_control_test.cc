@@ -224,7 +224,7 @@ TEST_F(EditorControlTest, Undo_GivesBackTheLineEndsOfTheLinesItRestores) {
     EditorOf(*form)->moveCursor(QTextCursor::End);
     Type(QStringLiteral("x"));
     EXPECT_EQ(ShownLength(), int64_t(original.size() + 1));
-    form->SaveMenuItem->trigger();
+    form->Commands().Entry("library.save")->trigger();
     EXPECT_EQ(StoredText(), original + "x");
     ASSERT_TRUE(form->Store().SaveTitleText(original).IsOk());  // for the next case
   }
@@ -265,12 +265,12 @@ TEST_F(EditorControlTest, RemovingWholeLines_KeepsTheEndOfTheLineAbove) {
     c.edit();
     QCoreApplication::processEvents();
     EXPECT_EQ(ShownLength(), int64_t(c.expected.size()));
-    form->SaveMenuItem->trigger();
+    form->Commands().Entry("library.save")->trigger();
     EXPECT_EQ(StoredText(), c.expected);
     // One undo step gives the line back, with its end.
     QTest::keyClick(EditorOf(*form), Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(ShownLength(), int64_t(c.original.size()));
-    form->SaveMenuItem->trigger();
+    form->Commands().Entry("library.save")->trigger();
     EXPECT_EQ(StoredText(), c.original);
   }
 }
