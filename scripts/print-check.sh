@@ -62,7 +62,7 @@ status=0
 tr -d '\r' <"$work/run.log"
 if [ "$status" -ne 0 ]; then
   if [ "$wine" = 1 ] && grep -q 'needs a default printer' "$work/run.log"; then
-    skip "Wine does not see the print server's printer $queue (a Wine without CUPS support?)"
+    skip "Wine does not see the print server's printer $queue (a Wine without CUPS support, or a prefix whose set-up did not finish: its registry lacks the spooler's port monitor)"
   fi
   fail "printing failed"
 fi

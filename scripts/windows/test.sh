@@ -17,7 +17,12 @@ gcc_runtime=$(dirname "$(x86_64-w64-mingw32-g++-posix -print-libgcc-file-name)")
 export WINEPREFIX=$build/wineprefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 export WINEPATH="Z:${qt//\//\\}\\bin;Z:${gcc_runtime//\//\\};Z:\\usr\\x86_64-w64-mingw32\\lib"
 export QT_PLUGIN_PATH="Z:${qt//\//\\}\\plugins"
-if [ ! -e "$WINEPREFIX/system.reg" ]; then wineboot --init >/dev/null 2>&1 || true; fi
+# A new prefix is set up and written out before anything runs in it (wineboot returns before
+# its Wine session has ended).
+if [ ! -e "$WINEPREFIX/system.reg" ]; then
+  wineboot --init >/dev/null 2>&1 || true
+  wineserver -w 2>/dev/null || true
+fi
 # Everything that needs no window, through ctest (the Qt ones on the offscreen platform).
 # Printing needs a print server: window-tests.sh runs it.
 window_tests='app_test|dialogs_gui_test|title_model_view_test'

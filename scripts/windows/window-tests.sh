@@ -17,7 +17,12 @@ export WINEDLLOVERRIDES="mscoree,mshtml="
 export WINEPATH="Z:${qt//\//\\}\\bin;Z:${gcc_runtime//\//\\};Z:\\usr\\x86_64-w64-mingw32\\lib"
 export QT_PLUGIN_PATH="Z:${qt//\//\\}\\plugins"
 export QT_QPA_PLATFORM=windows
-if [ ! -e "$WINEPREFIX/system.reg" ]; then wineboot --init >/dev/null 2>&1 || true; fi
+# A new prefix is set up and written out before anything runs in it (wineboot returns before
+# its Wine session has ended).
+if [ ! -e "$WINEPREFIX/system.reg" ]; then
+  wineboot --init >/dev/null 2>&1 || true
+  wineserver -w 2>/dev/null || true
+fi
 
 # Left out under Wine: "Suite.Test|why", each a limit of Wine's.
 skipped=(
