@@ -13,6 +13,7 @@
 #include <QTextDocument>
 #include <QTimer>
 
+#include "app/stored_length_counter.h"
 #include "text/codepage.h"
 #include "text/editor_form.h"
 
@@ -121,8 +122,54 @@ void EditorControl::EditAtCaret(const std::function<void()>& edit, bool incoming
 }
 
 void EditorControl::keyPressEvent(QKeyEvent* event) {
-  const bool halves = std::any_of(event->text().begin(), event->text().end(),
+  const QString typed = event->text();  // one string: text() gives a new one each time
+  const bool halves = std::any_of(typed.begin(), typed.end(),
                                   [](QChar c) { return c.isSurrogate(); });
+  if (isReadOnly()) {
+    QPlainTextEdit::keyPressEvent(event);
+    return;
+  }
+  if (event->matches(QKeySequence::InsertParagraphSeparator)) {
+    // Qt's own Enter gives the new line the format of the line it breaks, and with it the end
+    // of the line before that one (stored_length_counter.h): a new break ends in CR LF.
+    EditAtCaret(
+        [&] {
+          QTextCursor cursor = textCursor();
+          BreakLine(&cursor);
+          setTextCursor(cursor);
+        },
+        halves);
+    ensureCursorVisible();
+    event->accept();
+    return;
+  }
+  // Backspace at the start of a line, Delete at its end: Qt removes the line break as an undo
+  // step that nothing can join, and where the line before the break is empty it takes the end of
+  // the line above with it (stored_length_counter.h). Here the removal keeps that end, in one
+  // undo step. Other removals are Qt's own, and the counter mends them.
+  const QTextCursor caret = textCursor();
+  const bool backwards = event->key() == Qt::Key_Backspace &&
+                         (event->modifiers() & ~Qt::KeypadModifier & ~Qt::ShiftModifier) == 0;
+  const bool forwards = event->matches(QKeySequence::Delete);
+  if (!caret.hasSelection() &&
+      ((backwards && caret.atBlockStart()) || (forwards && caret.atBlockEnd()))) {
+    EditAtCaret(
+        [&] {
+          QTextCursor cursor = textCursor();
+          cursor.beginEditBlock();
+          const LineJoinGuard guard(cursor, /*joinsPrevious=*/backwards);
+          cursor.movePosition(backwards ? QTextCursor::PreviousCharacter : QTextCursor::NextCharacter,
+                              QTextCursor::KeepAnchor);
+          cursor.removeSelectedText();
+          guard.Restore(document());
+          cursor.endEditBlock();
+          setTextCursor(cursor);
+        },
+        halves);
+    ensureCursorVisible();
+    event->accept();
+    return;
+  }
   EditAtCaret([&] { QPlainTextEdit::keyPressEvent(event); }, halves);
 }
 
@@ -148,7 +195,7 @@ void EditorControl::insertFromMimeData(const QMimeData* source) {
   EditAtCaret(
       [&] {
         QTextCursor cursor = textCursor();
-        cursor.insertText(text);
+        InsertEditorText(&cursor, text);
         setTextCursor(cursor);
       },
       std::any_of(text.begin(), text.end(), [](QChar c) { return c.isSurrogate(); }));

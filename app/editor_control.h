@@ -9,6 +9,9 @@
 // paste or drop with nothing to insert does nothing: no data at all (a clipboard nobody has
 // filled yet, as right after login, which Qt 6.4's own paste does not survive), or data
 // without text. Copy and drag give the text with stand-ins turned back into their characters.
+// Each line keeps its own end through every edit and undo (stored_length_counter.h): the line
+// breaks Enter, paste and drop make end in CR LF, and Backspace and Delete that join lines keep
+// the end of the line above.
 #ifndef VELTRANE_APP_EDITOR_CONTROL_H_
 #define VELTRANE_APP_EDITOR_CONTROL_H_
 

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <memory>
 #include <numeric>
+#include <optional>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -99,8 +100,9 @@ class RecordReader {
     return s;
   }
 
-  // The text of the record at offset (the bytes before its first NUL).
-  Status Text(int64_t offset, std::string_view* text) {
+  // The bytes of the record at offset before its closing NUL (its text is what stands before
+  // the first NUL: see SearchRecord).
+  Status Record(int64_t offset, std::string_view* bytes) {
     if (!RecordCanStartAt(offset, FSize)) {
       return DamagedRecord(offset, FName, "no record can start there (the file has " +
                                               std::to_string(FSize) + " bytes)");
@@ -117,8 +119,7 @@ class RecordReader {
     if (record.back() != '\0') {
       return DamagedRecord(offset, FName, "the record does not end with NUL");
     }
-    const void* nul = std::memchr(record.data(), '\0', record.size());
-    *text = record.substr(0, size_t(static_cast<const char*>(nul) - record.data()));
+    *bytes = record.substr(0, record.size() - 1);
     return Status::Ok();
   }
 
@@ -200,6 +201,86 @@ bool SearchText(std::string_view text, size_t title, const PatternMatcher& match
   return true;
 }
 
+namespace {
+
+// A record's text is its bytes before the first NUL. Almost every record holds no NUL but its
+// closing one, so the matcher first looks at the whole record, and the first NUL is looked for
+// only when it found something: a match in the text is a match in the record too (a NUL is no
+// part of any character, and no word character), so a record without a match has a text
+// without one.
+bool SearchRecord(std::string_view record, size_t title, const PatternMatcher& matcher,
+                  SearchSink& sink, const std::atomic<bool>* cancel, SearchSummary* summary) {
+  if (!matcher.Find(record)) {
+    if (summary != nullptr) summary->bytesSearched += int64_t(record.size());
+    return true;
+  }
+  const void* nul = std::memchr(record.data(), '\0', record.size());
+  const size_t length = nul != nullptr ? size_t(static_cast<const char*>(nul) - record.data()) : record.size();
+  return SearchText(record.substr(0, length), title, matcher, sink, cancel, summary);
+}
+
+// The texts of titles 0 to count - 1 (title i's record at offsetOf(i), none where negative), in
+// the data file's order, so the file is read front to back; the title textTitle, if any, in
+// text instead of its record, first.
+template <typename OffsetOf>
+Status SearchRecordsInFileOrder(size_t count, OffsetOf offsetOf, std::optional<size_t> textTitle,
+                                const std::string* text, const PatternMatcher& matcher,
+                                const std::filesystem::path& dataFile, SearchSink& sink,
+                                const std::atomic<bool>* cancel, SearchSummary* summary, Env* env) {
+  std::vector<size_t> order;
+  order.reserve(count);
+  for (size_t i = 0; i < count; ++i) {
+    if (offsetOf(i) >= 0 && i != textTitle) order.push_back(i);
+  }
+  const auto byOffset = [&offsetOf](size_t a, size_t b) { return offsetOf(a) < offsetOf(b); };
+  // A compacted or freshly made library has its records in title order already.
+  if (!std::is_sorted(order.begin(), order.end(), byOffset)) {
+    std::stable_sort(order.begin(), order.end(), byOffset);
+  }
+  const size_t total = order.size() + (textTitle ? 1 : 0);
+  size_t done = 0;
+
+  if (textTitle) {
+    if (!SearchText(*text, *textTitle, matcher, sink, cancel, summary)) {
+      summary->cancelled = true;
+      return Status::Ok();
+    }
+    sink.Progress(++done, total);
+  }
+  if (order.empty()) {
+    sink.Progress(done, total);
+    return Status::Ok();
+  }
+
+  RecordReader reader(env != nullptr ? env : Env::Default(), dataFile);
+  Status s = reader.Open();
+  if (!s.IsOk()) return s;
+  size_t reported = 0;
+  for (const size_t i : order) {
+    if (Cancelled(cancel)) {
+      summary->cancelled = true;
+      return Status::Ok();
+    }
+    std::string_view record;
+    s = reader.Record(offsetOf(i), &record);
+    if (!s.IsOk()) {
+      ++summary->damaged;
+      sink.Damaged(i, s);
+    } else if (!SearchRecord(record, i, matcher, sink, cancel, summary)) {
+      summary->cancelled = true;
+      return Status::Ok();
+    }
+    ++done;
+    if (done - reported >= 256 || done == total) {
+      sink.Progress(done, total);
+      reported = done;
+    }
+  }
+  return Status::Ok();
+}
+
+}  // namespace
+
 Status SearchLibrary(const TitleSnapshot& titles, const PatternMatcher& matcher,
                      SearchScope scope, const std::filesystem::path& dataFile, SearchSink& sink,
                      const std::atomic<bool>* cancel, SearchSummary* summary, Env* env) {
@@ -223,57 +304,22 @@ Status SearchLibrary(const TitleSnapshot& titles, const PatternMatcher& matcher,
   }
   if (scope == SearchScope::kTitles) return Status::Ok();
 
-  // The texts in the data file's order, so the file is read front to back.
-  std::vector<size_t> order;
-  order.reserve(titles.Count());
-  for (size_t i = 0; i < titles.Count(); ++i) {
-    if (titles.Offset(i) >= 0 && titles.Text(i) == nullptr) order.push_back(i);
-  }
-  const auto byOffset = [&titles](size_t a, size_t b) { return titles.Offset(a) < titles.Offset(b); };
-  // A compacted or freshly made library has its records in title order already.
-  if (!std::is_sorted(order.begin(), order.end(), byOffset)) {
-    std::stable_sort(order.begin(), order.end(), byOffset);
-  }
-  const size_t total = order.size() + (titles.TextTitle() ? 1 : 0);
-  size_t done = 0;
+  return SearchRecordsInFileOrder(
+      titles.Count(), [&titles](size_t i) { return titles.Offset(i); }, titles.TextTitle(),
+      titles.TextTitle() ? titles.Text(*titles.TextTitle()) : nullptr, matcher, dataFile, sink,
+      cancel, summary, env);
+}
 
-  if (const auto current = titles.TextTitle()) {
-    if (!SearchText(*titles.Text(*current), *current, matcher, sink, cancel, summary)) {
-      summary->cancelled = true;
-      return Status::Ok();
-    }
-    sink.Progress(++done, total);
-  }
-  if (order.empty()) {
-    sink.Progress(done, total);
-    return Status::Ok();
-  }
-
-  RecordReader reader(env != nullptr ? env : Env::Default(), dataFile);
-  Status s = reader.Open();
-  if (!s.IsOk()) return s;
-  size_t reported = 0;
-  for (const size_t i : order) {
-    if (Cancelled(cancel)) {
-      summary->cancelled = true;
-      return Status::Ok();
-    }
-    std::string_view text;
-    s = reader.Text(titles.Offset(i), &text);
-    if (!s.IsOk()) {
-      ++summary->damaged;
-      sink.Damaged(i, s);
-    } else if (!SearchText(text, i, matcher, sink, cancel, summary)) {
-      summary->cancelled = true;
-      return Status::Ok();
-    }
-    ++done;
-    if (done - reported >= 256 || done == total) {
-      sink.Progress(done, total);
-      reported = done;
-    }
-  }
-  return Status::Ok();
+Status SearchRecords(const std::vector<int32_t>& offsets, const PatternMatcher& matcher,
+                     const std::filesystem::path& dataFile, SearchSink& sink,
+                     const std::atomic<bool>* cancel, SearchSummary* summary, Env* env) {
+  SearchSummary local;
+  if (summary == nullptr) summary = &local;
+  *summary = {};
+  if (matcher.Empty()) return Status::Ok();
+  return SearchRecordsInFileOrder(
+      offsets.size(), [&offsets](size_t i) { return offsets[i]; }, std::nullopt, nullptr, matcher,
+      dataFile, sink, cancel, summary, env);
 }
 
 }  // namespace veltrane::search

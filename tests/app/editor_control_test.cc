@@ -35,15 +35,22 @@ class EditorControlTest : public MainFormTest {
     EditorOf(*form)->setFocus();
   }
   EditorControl* Editor() const { return static_cast<EditorControl*>(EditorOf(*form)); }
-  void PutCaret(int position) {
+  void PutCaret(int position) { PutSelection(position, position); }
+  void PutSelection(int from, int to) {
     QTextCursor cursor = EditorOf(*form)->textCursor();
-    cursor.setPosition(position);
+    cursor.setPosition(from);
+    cursor.setPosition(to, QTextCursor::KeepAnchor);
     EditorOf(*form)->setTextCursor(cursor);
+  }
+  // Title 0 loaded afresh from its stored text.
+  void ReloadFirst() {
+    Select(1);
+    Select(0);
   }
   // The stored bytes of the current title's record.
   std::string StoredText() const {
     std::string bytes;
-    EXPECT_TRUE(form->Store().LoadTitleText(form->Store().CurrentNode(), &bytes).IsOk());
+    EXPECT_TRUE(form->Session().Store().LoadTitleText(form->Session().Store().CurrentNode(), &bytes).IsOk());
     return bytes;
   }
   // The length panel, brought up to date (a paste from the menu does not refresh it).
@@ -87,14 +94,14 @@ TEST_F(EditorControlTest, EmptyClipboard_PasteByEveryRouteDoesNothing) {
       PutCaret(1);
       paste();
       EXPECT_EQ(EditorText(), QString::fromUtf8("一二"));
-      EXPECT_FALSE(form->EditorModified());
+      EXPECT_FALSE(form->Session().EditorModified());
     }
   }
   // A source that is not there at all, as a platform may hand out.
   EXPECT_FALSE(Editor()->canInsertFromMimeData(nullptr));
   Editor()->insertFromMimeData(nullptr);
   EXPECT_EQ(EditorText(), QString::fromUtf8("一二"));
-  EXPECT_FALSE(form->EditorModified());
+  EXPECT_FALSE(form->Session().EditorModified());
 }
 
 // A stored text ends at its first NUL: one let into the editor would cut the text at the next
@@ -129,7 +136,7 @@ TEST_F(EditorControlTest, Nul_IsRemovedFromPasteDropAndInputMethodText) {
   QApplication::sendEvent(EditorOf(*form), &commit);
   EXPECT_TRUE(EditorText().endsWith(QString::fromUtf8("二三")));
 
-  form->SaveMenuItem->trigger();
+  form->Commands().Entry("library.save")->trigger();
   const std::string stored = StoredText();
   EXPECT_EQ(text::DecodeStored(stored), EditorText()) << "the whole text is stored";
 }
@@ -176,12 +183,95 @@ TEST_F(EditorControlTest, EditingOneLine_LeavesTheBytesOfEveryOtherLineAsTheyWer
     c.edit();
     EXPECT_EQ(ShownLength(),
               int64_t(text::EncodeStored(QString::fromStdString(c.expected)).size()));
-    form->SaveMenuItem->trigger();
+    form->Commands().Entry("library.save")->trigger();
     EXPECT_EQ(text::DecodeStored(StoredText()), QString::fromStdString(c.expected));
     // Back to the original for the next case.
     EditorOf(*form)->document()->undo();
     EditorOf(*form)->document()->setModified(false);
-    ASSERT_TRUE(form->Store().SaveTitleText(text::EncodeStored(QString::fromStdString(original))).IsOk());
+    ASSERT_TRUE(form->Session().Store().SaveTitleText(text::EncodeStored(QString::fromStdString(original))).IsOk());
+  }
+}
+
+// Undo gives back the lines an edit removed or joined with their own ends, so that saving after
+// typing elsewhere stores them as they were (a lone LF once came back as CR LF).
+TEST_F(EditorControlTest, Undo_GivesBackTheLineEndsOfTheLinesItRestores) {
+  const std::string original = "A\nB\rC";
+  const struct {
+    const char* name;
+    int from, to;  // the selection, or the caret where from == to
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers = Qt::NoModifier;
+  } cases[] = {
+      {"Backspace joins B to A", 2, 2, Qt::Key_Backspace},
+      {"Delete joins B to A", 1, 1, Qt::Key_Delete},
+      {"Backspace joins C to B", 4, 4, Qt::Key_Backspace},
+      {"delete line A", 0, 2, Qt::Key_Delete},
+      {"delete lines A and B", 0, 4, Qt::Key_Delete},
+      {"delete from the end of A to the end of B", 1, 3, Qt::Key_Backspace},
+      {"cut line B", 2, 4, Qt::Key_X, Qt::ControlModifier},
+      {"type over two line ends", 1, 5, Qt::Key_Q},
+  };
+  OpenOn({{0, "甲", original}, {0, "乙", "p"}});
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ReloadFirst();
+    PutSelection(c.from, c.to);
+    QTest::keyClick(EditorOf(*form), c.key, c.modifiers);
+    ASSERT_NE(EditorText().toStdString(), "A\nB\nC") << "the edit changed nothing";
+    QTest::keyClick(EditorOf(*form), Qt::Key_Z, Qt::ControlModifier);
+    ASSERT_EQ(EditorText().toStdString(), "A\nB\nC");
+    EXPECT_EQ(ShownLength(), int64_t(original.size()));
+    EditorOf(*form)->moveCursor(QTextCursor::End);
+    Type(QStringLiteral("x"));
+    EXPECT_EQ(ShownLength(), int64_t(original.size() + 1));
+    form->Commands().Entry("library.save")->trigger();
+    EXPECT_EQ(StoredText(), original + "x");
+    ASSERT_TRUE(form->Session().Store().SaveTitleText(original).IsOk());  // for the next case
+  }
+}
+
+// Removing a whole line, or the break after an empty one, leaves the line above ending as it
+// did, by every route (Qt drops such a line's block, which held the end of the line above).
+TEST_F(EditorControlTest, RemovingWholeLines_KeepsTheEndOfTheLineAbove) {
+  const struct {
+    const char* name;
+    std::string original;
+    int from, to;
+    std::function<void()> edit;
+    std::string expected;
+  } cases[] = {
+      {"Backspace after an empty line", "A\n\rC", 3, 3,
+       [this] { QTest::keyClick(EditorOf(*form), Qt::Key_Backspace); }, "A\nC"},
+      {"Delete on an empty line", "A\n\rC", 2, 2,
+       [this] { QTest::keyClick(EditorOf(*form), Qt::Key_Delete); }, "A\nC"},
+      {"Delete menu on line B", "A\nB\rC", 2, 4, [this] { form->Commands().Entry("edit.delete")->trigger(); }, "A\nC"},
+      {"Cut menu on line B", "A\nB\rC", 2, 4, [this] { form->Commands().Entry("edit.cut")->trigger(); }, "A\nC"},
+      {"Delete key on line B", "A\nB\rC", 2, 4,
+       [this] { QTest::keyClick(EditorOf(*form), Qt::Key_Delete); }, "A\nC"},
+      {"typing over line B", "A\nB\rC", 2, 4, [this] { Type(QStringLiteral("x")); }, "A\nxC"},
+      {"paste over line B", "A\nB\rC", 2, 4,
+       [this] {
+         QApplication::clipboard()->setText(QStringLiteral("p\nq"));
+         form->Commands().Entry("edit.paste")->trigger();
+       },
+       "A\np\r\nqC"},
+  };
+  OpenOn({{0, "甲", "x"}, {0, "乙", "p"}});
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(form->Session().Store().SaveTitleText(c.original).IsOk());
+    ReloadFirst();
+    PutSelection(c.from, c.to);
+    c.edit();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(ShownLength(), int64_t(c.expected.size()));
+    form->Commands().Entry("library.save")->trigger();
+    EXPECT_EQ(StoredText(), c.expected);
+    // One undo step gives the line back, with its end.
+    QTest::keyClick(EditorOf(*form), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(ShownLength(), int64_t(c.original.size()));
+    form->Commands().Entry("library.save")->trigger();
+    EXPECT_EQ(StoredText(), c.original);
   }
 }
 
@@ -193,7 +283,7 @@ TEST_F(EditorControlTest, Copy_GivesStructuralCharactersAsThemselvesAndPasteTake
   EXPECT_EQ(QApplication::clipboard()->text(), QString::fromUtf8("h\uFDD0i\nj\u2028k"));
   EditorOf(*form)->moveCursor(QTextCursor::End);
   form->Commands().Entry("edit.paste")->trigger();
-  form->SaveMenuItem->trigger();
+  form->Commands().Entry("library.save")->trigger();
   EXPECT_EQ(text::DecodeStored(StoredText()), QString::fromUtf8("h\uFDD0i\r\nj\u2028kh\uFDD0i\r\nj\u2028k"));
 }
 
@@ -205,7 +295,7 @@ TEST_F(EditorControlTest, StrayBytesNeverPairWithTheirNewNeighbour) {
   const QString r(QChar(0xFFFD));
   const QString stray(QChar(0xDCE9));
   OpenOn({{0, "甲", "x"}, {0, "乙", "y"}});
-  ASSERT_TRUE(form->Store().SaveTitleText("caf\xE9 s"s).IsOk());
+  ASSERT_TRUE(form->Session().Store().SaveTitleText("caf\xE9 s"s).IsOk());
   Select(1);
   Select(0);
   ASSERT_EQ(EditorText(), "caf" + stray + " s");
@@ -213,7 +303,7 @@ TEST_F(EditorControlTest, StrayBytesNeverPairWithTheirNewNeighbour) {
   PutCaret(4);
   QTest::keyClick(EditorOf(*form), Qt::Key_Delete);
   EXPECT_EQ(EditorText(), "caf" + r + "s");
-  form->SaveMenuItem->trigger();
+  form->Commands().Entry("library.save")->trigger();
   EXPECT_EQ(StoredText(), "caf\x84\x31\xA4\x37s"s);
   EXPECT_EQ(text::StoredToEditor(StoredText()), EditorText());
   EditorOf(*form)->undo();
@@ -234,7 +324,7 @@ TEST_F(EditorControlTest, StrayBytesNeverPairWithTheirNewNeighbour) {
   QApplication::clipboard()->setText(QString(QChar(0xDCB0)) + "A");
   form->Commands().Entry("edit.paste")->trigger();
   EXPECT_EQ(EditorText(), "caf" + stray + " s" + r + r + "A");
-  form->SaveMenuItem->trigger();
+  form->Commands().Entry("library.save")->trigger();
   EXPECT_EQ(text::StoredToEditor(StoredText()), EditorText());
   EXPECT_EQ(StoredText(), "caf\xE9 s\x84\x31\xA4\x37\x84\x31\xA4\x37" "A"s);
 }
