@@ -5,12 +5,22 @@
 #include <QAbstractItemView>
 #include <QCompleter>
 #include <QDateTime>
+#include <QDir>
+#include <QEvent>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFileSystemModel>
+#include <QFontMetrics>
+#include <QHeaderView>
 #include <QIdentityProxyModel>
 #include <QLineEdit>
 #include <QLocale>
+#include <QScreen>
+#include <QScrollBar>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QTreeView>
+#include <QUrl>
 
 #include "app/typed_file_names.h"
 #include "dialogs/encoding_form.h"
@@ -25,6 +35,9 @@ const char* const kExportFilters[] = {"文本文件 GB18030 (*.txt)", "文本文
 
 // The columns of Qt's file list.
 enum FileColumn { kNameColumn, kSizeColumn, kTypeColumn, kDateColumn };
+
+// How Qt's file list shows a date.
+const char kDateFormat[] = "yyyy/M/d H:mm";
 
 // Qt's file list gives its column titles, the type of each entry ("Folder", "plain text
 // document"), its size ("21 bytes") and its date ("21 Dec 2026") in the system's language, and
@@ -49,6 +62,9 @@ class ChineseFileList : public QIdentityProxyModel {
 
   QVariant data(const QModelIndex& index, int role) const override {
     const auto* files = qobject_cast<const QFileSystemModel*>(sourceModel());
+    if (files != nullptr && role == Qt::ToolTipRole && index.column() == kNameColumn) {
+      return files->fileName(mapToSource(index));  // the whole of a name the column cuts
+    }
     if (files == nullptr || role != Qt::DisplayRole || index.column() == kNameColumn) {
       return QIdentityProxyModel::data(index, role);
     }
@@ -63,7 +79,7 @@ class ChineseFileList : public QIdentityProxyModel {
       case kDateColumn: {
         const QDateTime modified = files->lastModified(source);
         if (!modified.isValid()) return QString();
-        return modified.toString(QStringLiteral("yyyy/M/d H:mm"));
+        return modified.toString(QString::fromLatin1(kDateFormat));
       }
       default:
         return QIdentityProxyModel::data(index, role);
@@ -88,15 +104,87 @@ class ChineseFileList : public QIdentityProxyModel {
   }
 };
 
-// Qt's own dialog with the Chinese file list, for the program's files.
+#ifdef Q_OS_WIN
+constexpr bool kPlatformDialogs = true;  // Explorer's dialogs, as every Windows program has
+#else
+constexpr bool kPlatformDialogs = false;  // Qt's own, with the Chinese file list
+#endif
+
+// The file list of Qt's own dialog; null when the dialog is the platform's.
+QTreeView* QtFileList(const QFileDialog* dialog) {
+  return dialog->findChild<QTreeView*>(QStringLiteral("treeView"));
+}
+
+// The widest texts the size, type and date columns show (the names are as long as they are).
+QStringList WidestCells(FileColumn column) {
+  switch (column) {
+    case kSizeColumn:
+      return {ChineseFileList::FileSize(1023), ChineseFileList::FileSize(1023 * 1024 + 1000),
+              ChineseFileList::FileSize(qint64(1023) << 30)};
+    case kTypeColumn:
+      return {QString::fromUtf8("文本文档"), QString::fromUtf8("文件夹"),
+              QString::fromUtf8("EPUB 文件"), QString::fromUtf8("HTML 文件")};
+    case kDateColumn:
+      return {QDateTime(QDate(2026, 12, 28), QTime(20, 58)).toString(QString::fromLatin1(kDateFormat))};
+    default:
+      return {};
+  }
+}
+
+// Fits the columns of the dialog it watches each time the dialog is shown: its list has its
+// width then, and the dialog is placed over its parent afterwards (QDialog's own show event).
+class ColumnFitter : public QObject {
+ public:
+  using QObject::QObject;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+};
+
+// Qt's own dialog (also on Windows when the application asks for it) gets the Chinese file list
+// and fitted columns; the platform's has no list of Qt's.
 void SetUpDialog(QFileDialog* dialog) {
-  dialog->setOption(QFileDialog::DontUseNativeDialog);
+  if (!kPlatformDialogs) dialog->setOption(QFileDialog::DontUseNativeDialog);
+  if (QtFileList(dialog) == nullptr) return;
   dialog->setProxyModel(new ChineseFileList(dialog));
+  dialog->installEventFilter(new ColumnFitter(dialog));
+}
+
+// Qt sizes the columns of its own dialog for English short dates and the dialog for a name and
+// three narrow columns. As the dialog opens, every column is made as wide as its widest text
+// (a width the user gave a column wider than that stays) and the dialog as wide as the columns,
+// as far as the screen allows.
+void FitColumns(QFileDialog* dialog) {
+  QTreeView* list = QtFileList(dialog);
+  if (list == nullptr) return;
+  QHeaderView* header = list->header();
+  const QFontMetrics metrics(list->font());
+  // The room a cell's text needs beside itself (as the item view's delegate gives it) and a
+  // little air between the columns.
+  const int margin = 2 * (list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list) + 1) +
+                     metrics.horizontalAdvance(QLatin1Char(' ')) * 2;
+  for (const FileColumn column : {kSizeColumn, kTypeColumn, kDateColumn}) {
+    int needed = header->sectionSizeHint(column);
+    for (const QString& cell : WidestCells(column)) {
+      needed = std::max(needed, metrics.horizontalAdvance(cell) + margin);
+    }
+    if (header->sectionSize(column) < needed) header->resizeSection(column, needed);
+  }
+  const int scrollBar = list->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, list);
+  const int missing = header->length() + scrollBar - list->viewport()->width();
+  if (missing <= 0) return;
+  const QScreen* screen = dialog->screen();
+  const int room = screen != nullptr ? screen->availableGeometry().width() : dialog->width() + missing;
+  dialog->resize(std::min(dialog->width() + missing, std::max(dialog->width(), room)), dialog->height());
+}
+
+bool ColumnFitter::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::Show) FitColumns(static_cast<QFileDialog*>(watched));
+  return false;
 }
 
 // Qt's dialog for existing files refuses a typed name that does not exist. The open dialog takes
 // it anyway, so that the command reports the file it could not open; folders are still entered
-// and a mix with a folder is left to Qt.
+// and a mix with a folder is left to Qt. Without Q_OBJECT on purpose: Qt gives a subclass of
+// QFileDialog the platform's dialog only when its class name is QFileDialog's.
 class OpenFileDialog : public QFileDialog {
  public:
   using QFileDialog::QFileDialog;
@@ -122,6 +210,30 @@ class OpenFileDialog : public QFileDialog {
   }
 };
 
+// The folder a dialog opens in before files have been chosen in it: the one Qt's dialogs
+// remembered from an earlier run when it still exists, else the user's documents folder (the
+// home folder when there is none).
+QString StartFolder() {
+  // Qt's dialogs keep the folder they showed last in Qt's own settings.
+  const QSettings qt(QSettings::UserScope, QStringLiteral("QtProject"));
+  const QUrl last(qt.value(QStringLiteral("FileDialog/lastVisited")).toString());
+  if (last.isLocalFile() && QFileInfo(last.toLocalFile()).isDir()) return last.toLocalFile();
+  const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+  if (!documents.isEmpty() && QFileInfo(documents).isDir()) return documents;
+  return QDir::homePath();
+}
+
+// Before a dialog opens: the folder it is in, or where a dialog starts when that has gone.
+void EnsureFolderExists(QFileDialog* dialog) {
+  if (!dialog->directory().exists()) dialog->setDirectory(StartFolder());
+}
+
+// After the user chose files: the dialog opens next in their folder (Qt's own dialog stays in the
+// folder it lists, which is not that of a typed path; the platform's opens where it is told).
+void KeepFolderOf(QFileDialog* dialog, const QStringList& files) {
+  if (!files.isEmpty()) dialog->setDirectory(QFileInfo(files.front()).absolutePath());
+}
+
 // The dialogs are kept and reused. When the name box's completion list was showing as Enter
 // accepted the dialog, the list stays open after the dialog has closed and holds the keyboard
 // until the user clicks somewhere; close it with the dialog.
@@ -144,9 +256,9 @@ QtFileDialogs::QtFileDialogs(QWidget* parent) : QObject(parent), FParent(parent)
   FOpenDialog->setAcceptMode(QFileDialog::AcceptOpen);
   FOpenDialog->setFileMode(QFileDialog::ExistingFiles);
   FOpenDialog->setNameFilters(
-      {QString::fromUtf8("文本文件（自动识别编码）和电子书 (*.txt *.epub *.html *.htm)"),
+      {QString::fromUtf8("文本文件和电子书，自动识别编码 (*.txt *.epub *.html *.htm)"),
        QString::fromUtf8("文本文件，自动识别编码 (*.txt)"),
-       QString::fromUtf8("电子书 (*.epub *.html *.htm)"),
+       QString::fromUtf8("电子书，自动识别编码 (*.epub *.html *.htm)"),
        QString::fromUtf8("所有文件，自动识别编码 (*)")});
 
   FSaveDialog = new QFileDialog(parent, QString::fromUtf8("导出到文件"));
@@ -159,18 +271,28 @@ QtFileDialogs::QtFileDialogs(QWidget* parent) : QObject(parent), FParent(parent)
   for (const char* filter : kExportFilters) filters << QString::fromUtf8(filter);
   FSaveDialog->setNameFilters(filters);
   FSaveDialog->setDefaultSuffix(QStringLiteral("txt"));
+
+  FOpenDialog->setDirectory(StartFolder());
+  FSaveDialog->setDirectory(StartFolder());
 }
 
 QStringList QtFileDialogs::GetOpenFileNames(const QString& caption) {
   FOpenDialog->setWindowTitle(caption);
+  EnsureFolderExists(FOpenDialog);
   if (ExecAndCloseCompletion(FOpenDialog) != QDialog::Accepted) return {};
-  return static_cast<OpenFileDialog*>(FOpenDialog)->ChosenFiles();
+  const QStringList files = static_cast<OpenFileDialog*>(FOpenDialog)->ChosenFiles();
+  KeepFolderOf(FOpenDialog, files);
+  return files;
 }
 
 QString QtFileDialogs::GetSaveFileName(const QString& name) {
+  EnsureFolderExists(FSaveDialog);
   FSaveDialog->selectFile(name);
+  // The platform's dialog starts each time with the type it was given: the one chosen last.
+  FSaveDialog->selectNameFilter(FSaveDialog->selectedNameFilter());
   if (ExecAndCloseCompletion(FSaveDialog) != QDialog::Accepted) return {};
   const QStringList files = FSaveDialog->selectedFiles();
+  KeepFolderOf(FSaveDialog, files);
   return files.isEmpty() ? QString() : files.front();
 }
 

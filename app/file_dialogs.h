@@ -1,5 +1,5 @@
 // The open and save dialogs of the text file commands, behind an interface so that tests can
-// answer them. The program uses QtFileDialogs; tests install a fake (TMainForm::SetFileDialogs).
+// answer them. The program uses QtFileDialogs; tests install a fake (FileCommands::SetFileDialogs).
 #ifndef VELTRANE_APP_FILE_DIALOGS_H_
 #define VELTRANE_APP_FILE_DIALOGS_H_
 
@@ -41,18 +41,24 @@ class FileDialogs {
   virtual text::ExportEncoding GetExportEncoding() { return text::ExportEncoding::kGb18030; }
 };
 
-// The real dialogs: Qt's own (not the platform's native ones, whose checks cannot be relaxed),
-// created once and reused, so each opens in the folder last used. Their file lists show types,
-// sizes and dates in Chinese whatever the system's language (Qt's model gives them in that
-// language, which its translation does not reach).
-//   open: the caption as title, file types "文本文件，自动识别编码 (*.txt)" and "所有文件，自动识别
-//         编码 (*)" (the next step shows the encoding found and lets the user change it), several
-//         files at once (Qt's dialog has no read-only box to hide);
+// The real dialogs, created once and reused. On Windows they are the platform's own (Explorer's
+// side bar, columns and recent places, in the system's language); elsewhere Qt's own, whose file
+// list shows names, types, sizes and dates in Chinese whatever the system's language (Qt's model
+// gives them in that language, which its translation does not reach), with columns wide enough
+// for each of them. Each dialog opens in the folder of the files last chosen in it; before that,
+// in the folder Qt's dialogs last showed in an earlier run, else in the user's documents folder.
+//   open: the caption as title, file types that say the encoding is found by itself (the next
+//         step shows the encoding found and lets the user change it), several files at once (no
+//         read-only box); Qt's dialog also returns a typed name of a missing file (Windows'
+//         dialog says itself that the file does not exist);
 //   save: title "导出到文件", the proposed name, default suffix "txt", no question of its own
 //         before replacing a file (Export asks, in Chinese); its file types choose the export
 //         encoding: "文本文件 GB18030 (*.txt)" (the stored bytes as they are, the default),
-//         "文本文件 UTF-8 (*.txt)" and "文本文件 UTF-8 带 BOM (*.txt)".
+//         "文本文件 UTF-8 (*.txt)" and "文本文件 UTF-8 带 BOM (*.txt)"; the type last chosen
+//         stays chosen.
 //   encoding: TEncodingForm (dialogs/encoding_form.h).
+// Qt's own dialogs are used on Windows as well when the application asks for them
+// (Qt::AA_DontUseNativeDialogs, as the window's tests do to drive them).
 class QtFileDialogs : public QObject, public FileDialogs {
  public:
   // parent: the window the dialogs are modal over; it owns them and this object.

@@ -116,19 +116,11 @@ class TMainForm : public QMainWindow {
   LibrarySession& Session() const { return *FSession; }
 
   // --- State for the commands ----------------------------------------------------------------
-  // The session's, for the commands still on the form (the parts take them from Session()).
-  LibraryStore& Store() const { return *FStore; }
-  TitleModel* Model() const { return FModel; }
   MessageBoxes& Messages() const { return *FMessages; }
-  bool LibraryOpen() const;
-  bool LibraryReadable() const;
-  bool LibraryReadOnly() const;
-  bool EditorModified() const;
   // The editor's whole text, character for character (no-break spaces and line separators
   // kept; blocks separated by U+2029). Everything that stores, exports or prints the text
   // reads it here: QPlainTextEdit::toPlainText() silently turns U+00A0 into a space.
   QString EditorText() const;
-  std::string EditorStoredText() const;
 
   // Sets both copies of the title bar caption above the editor.
   void SetTitleCaption(const QString& text);
@@ -136,14 +128,8 @@ class TMainForm : public QMainWindow {
   // Status bar panels 0..3.
   void SetStatusPanel(int panel, const QString& text);
   QString StatusPanelText(int panel) const;
-  // "总记录数：" and the number of titles in panel 3; "总长：" and the text length in panel 2.
-  void ShowRecordCount();
+  // "总长：" and the text length in panel 2, "字数：" and the characters in panel 4.
   void ShowTextLength();
-
-  // The session's (app/library_session/library_session.h).
-  bool StoreOk(const Status& status);
-  bool SaveEditorText();
-  bool SettlePendingText();
 
   // --- Menu enabling (main_form_menus.cc) -----------------------------------------------------
   void FileMenuItemClick();
@@ -168,20 +154,10 @@ class TMainForm : public QMainWindow {
   std::array<QLabel*, 5> StatusPanels{};
 
   // Menus and their entries.
-
-  QAction* BackMenuItem = nullptr;
-  QAction* ForwardMenuItem = nullptr;
-
-  QMenu* DatabaseMenu = nullptr;
-  QAction* OpenMenuItem = nullptr;  // hidden, runs nothing
-  QAction* SaveMenuItem = nullptr;
-  QAction* CompressMenuItem = nullptr;
-
   QMenu* HelpMenu = nullptr;
 
   // Toolbar; the buttons are actions of ToolBar.
   QToolBar* ToolBar = nullptr;
-  QAction* SaveToolButton = nullptr;
 
   // Popup menus.
 
@@ -217,16 +193,11 @@ class TMainForm : public QMainWindow {
   // Disables the entries that would change a read-only library again (after a menu opened or
   // the selection changed, which enable entries).
   void DisableEditingEntries();
-  // The session's: the change handler is detached while a text is loaded.
-  void AttachRichEditChange();
-  void DetachRichEditChange();
 
   CommandTable* FCommands = nullptr;
   // Made first, so that its store goes after the members below (the outline's history holds
   // titles) and before the rest of the QObject tree.
   LibrarySession* FSession = nullptr;
-  LibraryStore* FStore = nullptr;  // the session's
-  TitleModel* FModel = nullptr;    // the session's
   std::unique_ptr<OutlineCommands> FOutline;
   std::unique_ptr<MessageBoxes> FOwnMessages;
   MessageBoxes* FMessages = nullptr;

@@ -39,9 +39,9 @@ void TMainForm::CreateActions() {
       this);
   FEditor->AddCommands(table);
   FReadingView = new ReadingController(
-      {.window = this, .store = FStore, .editor = RichEdit,
+      {.window = this, .store = &FSession->Store(), .editor = RichEdit,
        .places = [this] { return &FSession->Reading(); },
-       .readable = [this] { return LibraryReadable(); },
+       .readable = [this] { return FSession->LibraryReadable(); },
        .showTitle = [this](Outline::Node* node) { FSession->GoToTitle(node); }},
       this);
   FReadingView->AddCommands(table);
@@ -134,22 +134,7 @@ void TMainForm::CreatePopupMenus() {
 
 // The named entries of the window, for the code that still reaches them by field.
 void TMainForm::NameEntries() {
-  CommandTable& t = *FCommands;
-  const auto tool = CommandPlace::kToolBar;
-  DatabaseMenu = t.Menu("menu.library");
-  HelpMenu = t.Menu("menu.help");
-  struct Named {
-    QAction** field;
-    const char* id;
-    CommandPlace place;
-  };
-  const Named named[] = {
-      {&BackMenuItem, "view.back", {}}, {&ForwardMenuItem, "view.forward", {}},
-      {&OpenMenuItem, "library.open", {}}, {&SaveMenuItem, "library.save", {}},
-      {&CompressMenuItem, "library.compact", {}},
-      {&SaveToolButton, "library.save", tool},
-  };
-  for (const Named& n : named) *n.field = t.Entry(n.id, n.place);
+  HelpMenu = FCommands->Menu("menu.help");
 }
 
 }  // namespace veltrane

@@ -81,12 +81,9 @@ class EarlyTextSearch {
       : FThread([this, paths, &matcher] {
           std::string index;
           if (!Env::Default()->ReadFile(paths.index, &index).IsOk()) return;
-          FOffsets.Reserve(index.size() / 4, 0);
-          for (size_t at = 0; at + 4 <= index.size(); at += 4) {
-            FOffsets.Add(nullptr, 0, {}, DecodeInt32LE(index.data() + at));
-          }
-          FStatus = search::SearchLibrary(FOffsets, matcher, search::SearchScope::kTexts, paths.data,
-                                          FHeld, nullptr, &FSummary);
+          FOffsets.resize(index.size() / 4);
+          for (size_t i = 0; i < FOffsets.size(); ++i) FOffsets[i] = DecodeInt32LE(index.data() + 4 * i);
+          FStatus = search::SearchRecords(FOffsets, matcher, paths.data, FHeld, nullptr, &FSummary);
           FDone = true;
         }) {}
   ~EarlyTextSearch() {
@@ -97,9 +94,9 @@ class EarlyTextSearch {
   // of it may be used: the store read a different index, or repaired it).
   bool FitsTitles(const search::TitleSnapshot& titles) {
     FThread.join();
-    if (!FDone || !FStatus.IsOk() || FOffsets.Count() != titles.Count()) return false;
+    if (!FDone || !FStatus.IsOk() || FOffsets.size() != titles.Count()) return false;
     for (size_t i = 0; i < titles.Count(); ++i) {
-      if (FOffsets.Offset(i) != titles.Offset(i)) return false;
+      if (FOffsets[i] != titles.Offset(i)) return false;
     }
     return true;
   }
@@ -109,7 +106,7 @@ class EarlyTextSearch {
   }
 
  private:
-  search::TitleSnapshot FOffsets;
+  std::vector<int32_t> FOffsets;  // the index file's record offsets, title by title
   HeldSink FHeld;
   search::SearchSummary FSummary;
   Status FStatus;

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <memory>
 #include <numeric>
+#include <optional>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -200,6 +201,70 @@ bool SearchText(std::string_view text, size_t title, const PatternMatcher& match
   return true;
 }
 
+namespace {
+
+// The texts of titles 0 to count - 1 (title i's record at offsetOf(i), none where negative), in
+// the data file's order, so the file is read front to back; the title textTitle, if any, in
+// text instead of its record, first.
+template <typename OffsetOf>
+Status SearchRecordsInFileOrder(size_t count, OffsetOf offsetOf, std::optional<size_t> textTitle,
+                                const std::string* text, const PatternMatcher& matcher,
+                                const std::filesystem::path& dataFile, SearchSink& sink,
+                                const std::atomic<bool>* cancel, SearchSummary* summary, Env* env) {
+  std::vector<size_t> order;
+  order.reserve(count);
+  for (size_t i = 0; i < count; ++i) {
+    if (offsetOf(i) >= 0 && i != textTitle) order.push_back(i);
+  }
+  const auto byOffset = [&offsetOf](size_t a, size_t b) { return offsetOf(a) < offsetOf(b); };
+  // A compacted or freshly made library has its records in title order already.
+  if (!std::is_sorted(order.begin(), order.end(), byOffset)) {
+    std::stable_sort(order.begin(), order.end(), byOffset);
+  }
+  const size_t total = order.size() + (textTitle ? 1 : 0);
+  size_t done = 0;
+
+  if (textTitle) {
+    if (!SearchText(*text, *textTitle, matcher, sink, cancel, summary)) {
+      summary->cancelled = true;
+      return Status::Ok();
+    }
+    sink.Progress(++done, total);
+  }
+  if (order.empty()) {
+    sink.Progress(done, total);
+    return Status::Ok();
+  }
+
+  RecordReader reader(env != nullptr ? env : Env::Default(), dataFile);
+  Status s = reader.Open();
+  if (!s.IsOk()) return s;
+  size_t reported = 0;
+  for (const size_t i : order) {
+    if (Cancelled(cancel)) {
+      summary->cancelled = true;
+      return Status::Ok();
+    }
+    std::string_view record;
+    s = reader.Text(offsetOf(i), &record);
+    if (!s.IsOk()) {
+      ++summary->damaged;
+      sink.Damaged(i, s);
+    } else if (!SearchText(record, i, matcher, sink, cancel, summary)) {
+      summary->cancelled = true;
+      return Status::Ok();
+    }
+    ++done;
+    if (done - reported >= 256 || done == total) {
+      sink.Progress(done, total);
+      reported = done;
+    }
+  }
+  return Status::Ok();
+}
+
+}  // namespace
+
 Status SearchLibrary(const TitleSnapshot& titles, const PatternMatcher& matcher,
                      SearchScope scope, const std::filesystem::path& dataFile, SearchSink& sink,
                      const std::atomic<bool>* cancel, SearchSummary* summary, Env* env) {
@@ -223,57 +288,22 @@ Status SearchLibrary(const TitleSnapshot& titles, const PatternMatcher& matcher,
   }
   if (scope == SearchScope::kTitles) return Status::Ok();
 
-  // The texts in the data file's order, so the file is read front to back.
-  std::vector<size_t> order;
-  order.reserve(titles.Count());
-  for (size_t i = 0; i < titles.Count(); ++i) {
-    if (titles.Offset(i) >= 0 && titles.Text(i) == nullptr) order.push_back(i);
-  }
-  const auto byOffset = [&titles](size_t a, size_t b) { return titles.Offset(a) < titles.Offset(b); };
-  // A compacted or freshly made library has its records in title order already.
-  if (!std::is_sorted(order.begin(), order.end(), byOffset)) {
-    std::stable_sort(order.begin(), order.end(), byOffset);
-  }
-  const size_t total = order.size() + (titles.TextTitle() ? 1 : 0);
-  size_t done = 0;
+  return SearchRecordsInFileOrder(
+      titles.Count(), [&titles](size_t i) { return titles.Offset(i); }, titles.TextTitle(),
+      titles.TextTitle() ? titles.Text(*titles.TextTitle()) : nullptr, matcher, dataFile, sink,
+      cancel, summary, env);
+}
 
-  if (const auto current = titles.TextTitle()) {
-    if (!SearchText(*titles.Text(*current), *current, matcher, sink, cancel, summary)) {
-      summary->cancelled = true;
-      return Status::Ok();
-    }
-    sink.Progress(++done, total);
-  }
-  if (order.empty()) {
-    sink.Progress(done, total);
-    return Status::Ok();
-  }
-
-  RecordReader reader(env != nullptr ? env : Env::Default(), dataFile);
-  Status s = reader.Open();
-  if (!s.IsOk()) return s;
-  size_t reported = 0;
-  for (const size_t i : order) {
-    if (Cancelled(cancel)) {
-      summary->cancelled = true;
-      return Status::Ok();
-    }
-    std::string_view text;
-    s = reader.Text(titles.Offset(i), &text);
-    if (!s.IsOk()) {
-      ++summary->damaged;
-      sink.Damaged(i, s);
-    } else if (!SearchText(text, i, matcher, sink, cancel, summary)) {
-      summary->cancelled = true;
-      return Status::Ok();
-    }
-    ++done;
-    if (done - reported >= 256 || done == total) {
-      sink.Progress(done, total);
-      reported = done;
-    }
-  }
-  return Status::Ok();
+Status SearchRecords(const std::vector<int32_t>& offsets, const PatternMatcher& matcher,
+                     const std::filesystem::path& dataFile, SearchSink& sink,
+                     const std::atomic<bool>* cancel, SearchSummary* summary, Env* env) {
+  SearchSummary local;
+  if (summary == nullptr) summary = &local;
+  *summary = {};
+  if (matcher.Empty()) return Status::Ok();
+  return SearchRecordsInFileOrder(
+      offsets.size(), [&offsets](size_t i) { return offsets[i]; }, std::nullopt, nullptr, matcher,
+      dataFile, sink, cancel, summary, env);
 }
 
 }  // namespace veltrane::search

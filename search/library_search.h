@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "library/status.h"
 
@@ -73,6 +74,14 @@ inline constexpr size_t kContextAfter = 100;
 // reason) only go to the sink. The data file is opened through env (null: Env::Default()).
 Status SearchLibrary(const TitleSnapshot& titles, const PatternMatcher& matcher,
                      SearchScope scope, const std::filesystem::path& dataFile, SearchSink& sink,
+                     const std::atomic<bool>* cancel = nullptr, SearchSummary* summary = nullptr,
+                     Env* env = nullptr);
+
+// The texts of records alone, without an outline: offsets[i] is the record of title i (negative
+// for none), as the index file lists them; hits and damaged records name positions in offsets.
+// The same as SearchLibrary's texts with a snapshot of those offsets, at a sixth of its memory.
+Status SearchRecords(const std::vector<int32_t>& offsets, const PatternMatcher& matcher,
+                     const std::filesystem::path& dataFile, SearchSink& sink,
                      const std::atomic<bool>* cancel = nullptr, SearchSummary* summary = nullptr,
                      Env* env = nullptr);
 

@@ -87,15 +87,23 @@ const char* FindBytesSse2(const char* at, const char* stop, std::string_view pat
     const __m128i tail = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + n - 1));
     return _mm_and_si128(_mm_cmpeq_epi8(head, firsts), _mm_cmpeq_epi8(tail, lasts));
   };
-  for (; at + 64 <= stop; at += 64) {
-    const __m128i a = fits(at), b = fits(at + 16), c = fits(at + 32), d = fits(at + 48);
-    if (_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(a, b), _mm_or_si128(c, d))) == 0) continue;
+  const auto block = [&](const char* p) {
+    const __m128i a = fits(p), b = fits(p + 16), c = fits(p + 32), d = fits(p + 48);
+    if (_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(a, b), _mm_or_si128(c, d))) == 0) {
+      return static_cast<const char*>(nullptr);
+    }
     const uint64_t mask = uint64_t(unsigned(_mm_movemask_epi8(a))) |
                           uint64_t(unsigned(_mm_movemask_epi8(b))) << 16 |
                           uint64_t(unsigned(_mm_movemask_epi8(c))) << 32 |
                           uint64_t(unsigned(_mm_movemask_epi8(d))) << 48;
-    if (const char* hit = FirstInBlock(at, mask, pattern)) return hit;
+    return FirstInBlock(p, mask, pattern);
+  };
+  const char* const start = at;
+  for (; at + 64 <= stop; at += 64) {
+    if (const char* hit = block(at)) return hit;
   }
+  // The rest as one block that ends at stop: the places it takes again held no match.
+  if (at < stop && stop - start >= 64) return block(stop - 64);
   for (; at + 16 <= stop; at += 16) {
     const uint64_t mask = unsigned(_mm_movemask_epi8(fits(at)));
     if (const char* hit = FirstInBlock(at, mask, pattern)) return hit;
@@ -125,12 +133,20 @@ __attribute__((target("avx2"))) const char* FindBytesAvx2(const char* at, const 
   const size_t n = pattern.size();
   const __m256i firsts = _mm256_set1_epi8(pattern.front());
   const __m256i lasts = _mm256_set1_epi8(pattern.back());
-  for (; at + 64 <= stop; at += 64) {
+  const char* const start = at;
+  for (;; at += 64) {
+    // The rest as one block that ends at stop: the places it takes again held no match.
+    if (at + 64 > stop) {
+      if (at >= stop || stop - start < 64) break;
+      at = stop - 64;
+    }
     const __m256i a = FitsAvx2(at, n, firsts, lasts), b = FitsAvx2(at + 32, n, firsts, lasts);
-    if (_mm256_testz_si256(_mm256_or_si256(a, b), _mm256_or_si256(a, b))) continue;
-    const uint64_t mask = uint64_t(unsigned(_mm256_movemask_epi8(a))) |
-                          uint64_t(unsigned(_mm256_movemask_epi8(b))) << 32;
-    if (const char* hit = FirstInBlock(at, mask, pattern)) return hit;
+    if (!_mm256_testz_si256(_mm256_or_si256(a, b), _mm256_or_si256(a, b))) {
+      const uint64_t mask = uint64_t(unsigned(_mm256_movemask_epi8(a))) |
+                            uint64_t(unsigned(_mm256_movemask_epi8(b))) << 32;
+      if (const char* hit = FirstInBlock(at, mask, pattern)) return hit;
+    }
+    if (at + 64 == stop) return nullptr;
   }
   return FindBytesSse2(at, stop, pattern);
 }

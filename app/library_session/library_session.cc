@@ -88,7 +88,7 @@ void LibrarySession::Connect(Window window) {
   // A changed outline (a title renamed, added, moved, removed, an undo) is something to save:
   // Save is offered, as after typing.
   const auto outlineChanged = [this] {
-    if (LibraryOpen()) FCommands->Entry("library.save", CommandPlace::kToolBar)->setEnabled(true);
+    if (LibraryOpen()) OfferSave();
   };
   connect(FModel, &QAbstractItemModel::dataChanged, this, outlineChanged);
   connect(FModel, &QAbstractItemModel::rowsInserted, this, outlineChanged);
@@ -239,6 +239,10 @@ void LibrarySession::ShowLibraryReadOnly(const QString& reason) {
   FWindow.editor->setReadOnly(true);
   SetCaption(QString::fromUtf8("（只读：") + reason + QString::fromUtf8("）"));
   FCommands->ApplyWritable();
+}
+
+void LibrarySession::OfferSave() {
+  FCommands->Entry("library.save", CommandPlace::kToolBar)->setEnabled(true);
 }
 
 void LibrarySession::SetCaption(const QString& suffix) {

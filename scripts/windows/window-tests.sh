@@ -18,6 +18,12 @@ export WINEPATH="Z:${qt//\//\\}\\bin;Z:${gcc_runtime//\//\\};Z:\\usr\\x86_64-w64
 export QT_PLUGIN_PATH="Z:${qt//\//\\}\\plugins"
 export QT_QPA_PLATFORM=windows
 if [ ! -e "$WINEPREFIX/system.reg" ]; then wineboot --init >/dev/null 2>&1 || true; fi
+# A prefix whose set-up was cut short lacks the system's COM classes, among them the file
+# dialogs (Qt then shows its own dialog in their place): wineboot --update registers them again.
+if ! grep -qi 'DC1C5A9C-E88A-4DDE-A5A1-60F82A20AEF7' "$WINEPREFIX/system.reg" 2>/dev/null; then
+  wineboot --update >/dev/null 2>&1 || true
+fi
+wineserver -w 2>/dev/null || true
 
 # Left out under Wine: "Suite.Test|why". The first group are limits of Wine or of this build; the
 # second failed only under Wine and is not yet explained (see the notes of the Windows work).
@@ -31,6 +37,10 @@ skipped=(
   # Wine moves the activation back to the main window after the first box closed, at times after
   # the dialog was already active (passed alone, fails in the full run).
   "QtMessageBoxesTest.ABoxStandsOverTheActiveDialogElseOverTheMainWindow|activation order"
+  # Wine never makes Qt's window active, so the name box of Qt's file dialog has no focus and Qt
+  # rewrites a typed path to the bare name of the file it selects. Windows users get the
+  # platform's dialog (PlatformFileDialogsTest); Qt's is the Linux one.
+  "QtFileDialogsTest.EachDialogOpensAgainInTheFolderOfTheFileChosenInIt|name box without focus"
   # Not yet explained: pass when run alone, fail after the tests before them (a title is current).
   "MainFormOutlineTest.NothingSelectedAtStart_TheFirstDownKeySelectsTheFirstTitle|order"
   "MainFormOutlineTest.AddTitle_WithoutSelectionPutsItFirstAtTheTop|order"

@@ -50,7 +50,7 @@ class EditorControlTest : public MainFormTest {
   // The stored bytes of the current title's record.
   std::string StoredText() const {
     std::string bytes;
-    EXPECT_TRUE(form->Store().LoadTitleText(form->Store().CurrentNode(), &bytes).IsOk());
+    EXPECT_TRUE(form->Session().Store().LoadTitleText(form->Session().Store().CurrentNode(), &bytes).IsOk());
     return bytes;
   }
   // The length panel, brought up to date (a paste from the menu does not refresh it).
@@ -94,14 +94,14 @@ TEST_F(EditorControlTest, EmptyClipboard_PasteByEveryRouteDoesNothing) {
       PutCaret(1);
       paste();
       EXPECT_EQ(EditorText(), QString::fromUtf8("一二"));
-      EXPECT_FALSE(form->EditorModified());
+      EXPECT_FALSE(form->Session().EditorModified());
     }
   }
   // A source that is not there at all, as a platform may hand out.
   EXPECT_FALSE(Editor()->canInsertFromMimeData(nullptr));
   Editor()->insertFromMimeData(nullptr);
   EXPECT_EQ(EditorText(), QString::fromUtf8("一二"));
-  EXPECT_FALSE(form->EditorModified());
+  EXPECT_FALSE(form->Session().EditorModified());
 }
 
 // A stored text ends at its first NUL: one let into the editor would cut the text at the next
@@ -136,7 +136,7 @@ TEST_F(EditorControlTest, Nul_IsRemovedFromPasteDropAndInputMethodText) {
   QApplication::sendEvent(EditorOf(*form), &commit);
   EXPECT_TRUE(EditorText().endsWith(QString::fromUtf8("二三")));
 
-  form->SaveMenuItem->trigger();
+  form->Commands().Entry("library.save")->trigger();
   const std::string stored = StoredText();
   EXPECT_EQ(text::DecodeStored(stored), EditorText()) << "the whole text is stored";
 }
@@ -183,12 +183,12 @@ TEST_F(EditorControlTest, EditingOneLine_LeavesTheBytesOfEveryOtherLineAsTheyWer
     c.edit();
     EXPECT_EQ(ShownLength(),
               int64_t(text::EncodeStored(QString::fromStdString(c.expected)).size()));
-    form->SaveMenuItem->trigger();
+    form->Commands().Entry("library.save")->trigger();
     EXPECT_EQ(text::DecodeStored(StoredText()), QString::fromStdString(c.expected));
     // Back to the original for the next case.
     EditorOf(*form)->document()->undo();
     EditorOf(*form)->document()->setModified(false);
-    ASSERT_TRUE(form->Store().SaveTitleText(text::EncodeStored(QString::fromStdString(original))).IsOk());
+    ASSERT_TRUE(form->Session().Store().SaveTitleText(text::EncodeStored(QString::fromStdString(original))).IsOk());
   }
 }
 
@@ -224,9 +224,9 @@ TEST_F(EditorControlTest, Undo_GivesBackTheLineEndsOfTheLinesItRestores) {
     EditorOf(*form)->moveCursor(QTextCursor::End);
     Type(QStringLiteral("x"));
     EXPECT_EQ(ShownLength(), int64_t(original.size() + 1));
-    form->SaveMenuItem->trigger();
+    form->Commands().Entry("library.save")->trigger();
     EXPECT_EQ(StoredText(), original + "x");
-    ASSERT_TRUE(form->Store().SaveTitleText(original).IsOk());  // for the next case
+    ASSERT_TRUE(form->Session().Store().SaveTitleText(original).IsOk());  // for the next case
   }
 }
 
@@ -259,18 +259,18 @@ TEST_F(EditorControlTest, RemovingWholeLines_KeepsTheEndOfTheLineAbove) {
   OpenOn({{0, "甲", "x"}, {0, "乙", "p"}});
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    ASSERT_TRUE(form->Store().SaveTitleText(c.original).IsOk());
+    ASSERT_TRUE(form->Session().Store().SaveTitleText(c.original).IsOk());
     ReloadFirst();
     PutSelection(c.from, c.to);
     c.edit();
     QCoreApplication::processEvents();
     EXPECT_EQ(ShownLength(), int64_t(c.expected.size()));
-    form->SaveMenuItem->trigger();
+    form->Commands().Entry("library.save")->trigger();
     EXPECT_EQ(StoredText(), c.expected);
     // One undo step gives the line back, with its end.
     QTest::keyClick(EditorOf(*form), Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(ShownLength(), int64_t(c.original.size()));
-    form->SaveMenuItem->trigger();
+    form->Commands().Entry("library.save")->trigger();
     EXPECT_EQ(StoredText(), c.original);
   }
 }
@@ -329,7 +329,7 @@ TEST_F(EditorControlTest, Copy_GivesStructuralCharactersAsThemselvesAndPasteTake
   EXPECT_EQ(QApplication::clipboard()->text(), QString::fromUtf8("h\uFDD0i\nj\u2028k"));
   EditorOf(*form)->moveCursor(QTextCursor::End);
   form->Commands().Entry("edit.paste")->trigger();
-  form->SaveMenuItem->trigger();
+  form->Commands().Entry("library.save")->trigger();
   EXPECT_EQ(text::DecodeStored(StoredText()), QString::fromUtf8("h\uFDD0i\r\nj\u2028kh\uFDD0i\r\nj\u2028k"));
 }
 
@@ -341,7 +341,7 @@ TEST_F(EditorControlTest, StrayBytesNeverPairWithTheirNewNeighbour) {
   const QString r(QChar(0xFFFD));
   const QString stray(QChar(0xDCE9));
   OpenOn({{0, "甲", "x"}, {0, "乙", "y"}});
-  ASSERT_TRUE(form->Store().SaveTitleText("caf\xE9 s"s).IsOk());
+  ASSERT_TRUE(form->Session().Store().SaveTitleText("caf\xE9 s"s).IsOk());
   Select(1);
   Select(0);
   ASSERT_EQ(EditorText(), "caf" + stray + " s");
@@ -349,7 +349,7 @@ TEST_F(EditorControlTest, StrayBytesNeverPairWithTheirNewNeighbour) {
   PutCaret(4);
   QTest::keyClick(EditorOf(*form), Qt::Key_Delete);
   EXPECT_EQ(EditorText(), "caf" + r + "s");
-  form->SaveMenuItem->trigger();
+  form->Commands().Entry("library.save")->trigger();
   EXPECT_EQ(StoredText(), "caf\x84\x31\xA4\x37s"s);
   EXPECT_EQ(text::StoredToEditor(StoredText()), EditorText());
   EditorOf(*form)->undo();
@@ -370,7 +370,7 @@ TEST_F(EditorControlTest, StrayBytesNeverPairWithTheirNewNeighbour) {
   QApplication::clipboard()->setText(QString(QChar(0xDCB0)) + "A");
   form->Commands().Entry("edit.paste")->trigger();
   EXPECT_EQ(EditorText(), "caf" + stray + " s" + r + r + "A");
-  form->SaveMenuItem->trigger();
+  form->Commands().Entry("library.save")->trigger();
   EXPECT_EQ(text::StoredToEditor(StoredText()), EditorText());
   EXPECT_EQ(StoredText(), "caf\xE9 s\x84\x31\xA4\x37\x84\x31\xA4\x37" "A"s);
 }

@@ -1,5 +1,4 @@
-// Text file commands of the main window: append, import, export; the file dialogs; the print
-// job's name. Printing itself is tested against a real print server (tests/print).
+// Text file commands of the main window: append, import, export; the print job's name. Printing itself is tested against a real print server (tests/print).
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QCompleter>
@@ -29,6 +28,7 @@
 #include "outline/title_model.h"
 #include "outline/title_view.h"
 #include "tests/app/main_form_fixture.h"
+#include "tests/app/qt_file_dialogs_only.h"
 #include "tests/app/window_probe.h"
 #include "text/codepage.h"
 
@@ -94,15 +94,15 @@ class MainFormFilesTest : public MainFormTest {
   // The titles of the outline in pre-order.
   QStringList Titles() const {
     QStringList titles;
-    const Outline& outline = form->Store().GetOutline();
-    for (int32_t i = 0; i < form->Model()->TitleCount(); ++i) {
-      titles << form->Model()->data(form->Model()->IndexOf(outline.AtPosition(i))).toString();
+    const Outline& outline = form->Session().Store().GetOutline();
+    for (int32_t i = 0; i < form->Session().Model()->TitleCount(); ++i) {
+      titles << form->Session().Model()->data(form->Session().Model()->IndexOf(outline.AtPosition(i))).toString();
     }
     return titles;
   }
   int SelectedPosition() const {
-    const Outline::Node* node = form->Model()->NodeOf(OutlineOf(*form)->CurrentTitle());
-    return node == nullptr ? -1 : form->Store().GetOutline().PositionOf(node);
+    const Outline::Node* node = form->Session().Model()->NodeOf(OutlineOf(*form)->CurrentTitle());
+    return node == nullptr ? -1 : form->Session().Store().GetOutline().PositionOf(node);
   }
   QString TextOf(int position) {
     Select(position);
@@ -163,8 +163,8 @@ TEST_P(AppendOrderTest, TitlesInDialogOrderAboveSelectedWithTheLastSelected) {
   EXPECT_EQ(SelectedPosition(), 3);
   EXPECT_EQ(form->TitleCaption(), U("第03集"));
   EXPECT_EQ(EditorText(), U("z text"));
-  EXPECT_TRUE(form->EditorModified()) << "a loaded file is the user's edit";
-  EXPECT_TRUE(form->SaveToolButton->isEnabled());
+  EXPECT_TRUE(form->Session().EditorModified()) << "a loaded file is the user's edit";
+  EXPECT_TRUE(form->Commands().Entry("library.save", CommandPlace::kToolBar)->isEnabled());
   EXPECT_TRUE(form->Commands().Entry("file.print", CommandPlace::kToolBar)->isEnabled());
   EXPECT_EQ(form->StatusPanelText(2), U("总长：6"));
   EXPECT_EQ(form->StatusPanelText(3), U("总记录数：5"));
@@ -212,7 +212,7 @@ TEST_F(MainFormFilesTest, Append_WithAutoSaveOffAsksAboutTheTypedTextFirst) {
     if (answer == MessageBoxes::Answer::kCancel) {
       EXPECT_EQ(Titles(), QStringList{"T"});
       EXPECT_EQ(EditorText(), U("改t"));
-      EXPECT_TRUE(form->EditorModified());
+      EXPECT_TRUE(form->Session().EditorModified());
       EditorOf(*form)->document()->setModified(false);
     } else {
       EXPECT_EQ(Titles(), (QStringList{"a", "T"}));
@@ -233,7 +233,7 @@ TEST_F(MainFormFilesTest, Append_FileThatCannotBeOpenedStopsThere) {
   EXPECT_EQ(Titles(), (QStringList{"a", "missing", "T"})) << "c is skipped";
   EXPECT_EQ(SelectedPosition(), 1);
   EXPECT_EQ(EditorText(), QString());
-  EXPECT_FALSE(form->EditorModified());
+  EXPECT_FALSE(form->Session().EditorModified());
   EXPECT_EQ(form->StatusPanelText(3), U("总记录数：1")) << "not refreshed after a failure";
   ASSERT_EQ(messages->errors.size(), 1u);
   EXPECT_TRUE(messages->errors[0].startsWith(U("Cannot open file ") + QDir::toNativeSeparators(missing)))
@@ -256,8 +256,8 @@ TEST_F(MainFormFilesTest, Append_FailedStoreStopsAndKeepsThePendingText) {
   ASSERT_EQ(messages->errors.size(), 1u);
   EXPECT_EQ(Titles(), (QStringList{"a", "T"})) << "b and c are skipped";
   EXPECT_EQ(EditorText(), U("a text"));
-  EXPECT_TRUE(form->EditorModified());
-  const QModelIndex a = form->Model()->IndexOf(form->Store().GetOutline().AtPosition(0));
+  EXPECT_TRUE(form->Session().EditorModified());
+  const QModelIndex a = form->Session().Model()->IndexOf(form->Session().Store().GetOutline().AtPosition(0));
   QTRY_COMPARE(OutlineOf(*form)->CurrentTitle(), a);
 
   // With room again, Save stores it under a.
@@ -305,7 +305,7 @@ TEST_F(MainFormFilesTest, Append_CancelledProgressKeepsFilesAlreadyAppended) {
   EXPECT_EQ(Titles(), (QStringList{"f0", "f1", "T"}));
   EXPECT_EQ(SelectedPosition(), 1);
   EXPECT_EQ(EditorText(), U("text 1"));
-  EXPECT_TRUE(form->EditorModified());
+  EXPECT_TRUE(form->Session().EditorModified());
   EXPECT_EQ(form->StatusPanelText(3), U("总记录数：3"));
   EXPECT_EQ(form->findChild<QProgressDialog*>(), nullptr) << "the dialog goes with the run";
   ReopenWithDialogs();
@@ -321,8 +321,8 @@ TEST_F(MainFormFilesTest, Import_ReplacesCurrentTextAsUserEdit) {
                   WriteTextFile("second.txt", "not this one")};
   form->Files().ImportMenuItemClick();
   EXPECT_EQ(EditorText(), U("line 1\nline 2\nline 3\n"));
-  EXPECT_TRUE(form->EditorModified());
-  EXPECT_TRUE(form->SaveToolButton->isEnabled());
+  EXPECT_TRUE(form->Session().EditorModified());
+  EXPECT_TRUE(form->Commands().Entry("library.save", CommandPlace::kToolBar)->isEnabled());
   EXPECT_EQ(form->StatusPanelText(2), U("总长：24"));
   EXPECT_EQ(Titles(), (QStringList{"A", "B"})) << "Import adds no title";
   EditorOf(*form)->undo();
@@ -343,14 +343,14 @@ TEST_F(MainFormFilesTest, Import_EmptyFileTurnsPrintOff) {
   dialogs.open = {WriteTextFile("empty.txt", "")};
   form->Files().ImportMenuItemClick();
   EXPECT_EQ(EditorText(), QString());
-  EXPECT_TRUE(form->EditorModified());
-  EXPECT_TRUE(form->SaveToolButton->isEnabled());
+  EXPECT_TRUE(form->Session().EditorModified());
+  EXPECT_TRUE(form->Commands().Entry("library.save", CommandPlace::kToolBar)->isEnabled());
   EXPECT_FALSE(form->Commands().Entry("file.print", CommandPlace::kToolBar)->isEnabled());
 }
 
 TEST_F(MainFormFilesTest, Import_WithoutCurrentTitleStoresNothing) {
   OpenWithDialogs();  // a new, empty library: no title to select
-  ASSERT_EQ(form->Store().CurrentNode(), nullptr);
+  ASSERT_EQ(form->Session().Store().CurrentNode(), nullptr);
   dialogs.open = {WriteTextFile("t.txt", "nowhere")};
   form->Files().ImportMenuItemClick();
   EXPECT_EQ(EditorText(), U("nowhere"));
@@ -367,7 +367,7 @@ TEST_F(MainFormFilesTest, Import_FileThatCannotBeOpenedKeepsEditor) {
   dialogs.open = {FDir.filePath("gone.txt")};
   form->Files().ImportMenuItemClick();
   EXPECT_EQ(EditorText(), U("keep me"));
-  EXPECT_FALSE(form->EditorModified());
+  EXPECT_FALSE(form->Session().EditorModified());
   ASSERT_EQ(messages->errors.size(), 1u);
   EXPECT_TRUE(messages->errors[0].startsWith(U("Cannot open file ") +
                                                QDir::toNativeSeparators(FDir.filePath("gone.txt"))));
@@ -384,7 +384,7 @@ TEST_F(MainFormFilesTest, CancelledDialogsChangeNothing) {
   EXPECT_EQ(dialogs.saveCalls, 1);
   EXPECT_EQ(Titles(), (QStringList{"A"}));
   EXPECT_EQ(EditorText(), U("a text"));
-  EXPECT_FALSE(form->EditorModified());
+  EXPECT_FALSE(form->Session().EditorModified());
   EXPECT_TRUE(messages->errors.empty());
 }
 
@@ -409,12 +409,12 @@ TEST_F(MainFormFilesTest, DialogsNameTheirCommandAndExportProposesTheTitlesName)
 TEST_F(MainFormFilesTest, ClosedLibrary_AppendAndImportDoNothing) {
   WriteOutlineBytes("A\r\n\t\t\tB\r\n");  // a level jump: the library does not open
   OpenWithDialogs();
-  ASSERT_FALSE(form->LibraryOpen());
+  ASSERT_FALSE(form->Session().LibraryOpen());
   dialogs.open = {WriteTextFile("a.txt", "a")};
   form->Files().AppendMenuItemClick();
   form->Files().ImportMenuItemClick();
   EXPECT_EQ(dialogs.openCalls, 0);
-  EXPECT_EQ(form->Model()->TitleCount(), 1) << "the title before the bad line, shown read-only";
+  EXPECT_EQ(form->Session().Model()->TitleCount(), 1) << "the title before the bad line, shown read-only";
   EXPECT_EQ(EditorText(), QString());
 }
 
@@ -579,16 +579,6 @@ TEST_F(MainFormFilesTest, Export_FileThatCannotBeCreatedShowsError) {
 
 // --- The real dialogs ---------------------------------------------------------------------------
 
-// Answers the next modal dialog by typing into its file name box and pressing Enter.
-void TypeIntoNextDialog(QFileDialog* dialog, const QString& typed) {
-  QTimer::singleShot(0, dialog, [dialog, typed] {
-    auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-    ASSERT_NE(name, nullptr);
-    name->setText(typed);
-    QTest::keyClick(name, Qt::Key_Return);
-  });
-}
-
 // Answers the next modal dialog as a user does who sees the folder listed and then types names:
 // the names of existing files are selected in the list as they are typed.
 void TypeIntoListedDialog(QFileDialog* dialog, const QString& typed, int filesInFolder) {
@@ -621,6 +611,7 @@ void TypeIntoListedDialog(QFileDialog* dialog, const QString& typed, int filesIn
 TEST_F(MainFormFilesTest, Append_SeveralTypedNamesOneMissingStopsAtTheMissingOne) {
   WriteLibrary({{0, "T", ""}});
   Open();
+  QtFileDialogsOnly qtDialogs;
   form->Files().SetFileDialogs(nullptr);  // the real dialogs
   auto* real = dynamic_cast<QtFileDialogs*>(&form->Files().Dialogs());
   ASSERT_NE(real, nullptr);
@@ -657,138 +648,6 @@ TEST(TypedFileNamesTest, NamesAreTakenInTheOrderTypedAndRelativeToTheFolder) {
     SCOPED_TRACE(c.typed);
     EXPECT_EQ(TypedFileNames(U(c.typed), "/f"), c.names);
   }
-}
-
-TEST(QtFileDialogsTest, DialogsAreSetUpForTextFiles) {
-  QWidget parent;
-  QtFileDialogs dialogs(&parent);
-  QFileDialog* open = dialogs.OpenDialog();
-  EXPECT_EQ(open->nameFilters(),
-            (QStringList{U("文本文件（自动识别编码）和电子书 (*.txt *.epub *.html *.htm)"),
-                         U("文本文件，自动识别编码 (*.txt)"), U("电子书 (*.epub *.html *.htm)"),
-                         U("所有文件，自动识别编码 (*)")}));
-  EXPECT_EQ(open->fileMode(), QFileDialog::ExistingFiles);
-  EXPECT_EQ(open->acceptMode(), QFileDialog::AcceptOpen);
-
-  QFileDialog* save = dialogs.SaveDialog();
-  EXPECT_EQ(save->windowTitle(), U("导出到文件"));
-  EXPECT_EQ(save->nameFilters(),
-            (QStringList{U("文本文件 GB18030 (*.txt)"), U("文本文件 UTF-8 (*.txt)"),
-                         U("文本文件 UTF-8 带 BOM (*.txt)")}));
-  EXPECT_EQ(save->selectedNameFilter(), U("文本文件 GB18030 (*.txt)"));
-  EXPECT_EQ(dialogs.GetExportEncoding(), text::ExportEncoding::kGb18030);
-  save->selectNameFilter(U("文本文件 UTF-8 带 BOM (*.txt)"));
-  EXPECT_EQ(dialogs.GetExportEncoding(), text::ExportEncoding::kUtf8Bom);
-  EXPECT_EQ(save->defaultSuffix(), U("txt"));
-  EXPECT_EQ(save->acceptMode(), QFileDialog::AcceptSave);
-  EXPECT_TRUE(save->testOption(QFileDialog::DontConfirmOverwrite));
-}
-
-TEST(QtFileDialogsTest, OpenDialogAcceptsTypedNameOfMissingFileAndSeveralFiles) {
-  QTemporaryDir dir;
-  QWidget parent;
-  QtFileDialogs dialogs(&parent);
-  dialogs.OpenDialog()->setDirectory(dir.path());
-  TypeIntoNextDialog(dialogs.OpenDialog(), U("不存在.txt"));
-  EXPECT_EQ(dialogs.GetOpenFileNames(U("添加文件")), QStringList{dir.filePath(U("不存在.txt"))});
-  EXPECT_EQ(dialogs.OpenDialog()->windowTitle(), U("添加文件"));
-
-  for (const char* name : {"a.txt", "b.txt"}) QFile(dir.filePath(name)).open(QIODevice::WriteOnly);
-  TypeIntoNextDialog(dialogs.OpenDialog(), U("\"a.txt\" \"b.txt\""));
-  EXPECT_EQ(dialogs.GetOpenFileNames(U("引入文件")),
-            (QStringList{dir.filePath("a.txt"), dir.filePath("b.txt")}));
-}
-
-TEST(QtFileDialogsTest, FileListShowsTypesSizesAndDatesInChinese) {
-  QTemporaryDir dir;
-  QDir(dir.path()).mkdir(U("子文件夹"));
-  QFile text(dir.filePath(U("书.txt")));
-  ASSERT_TRUE(text.open(QIODevice::WriteOnly));
-  text.write("twenty-one bytes here");
-  text.close();
-  QFile(dir.filePath("cover.jpg")).open(QIODevice::WriteOnly);
-  QFile(dir.filePath("README")).open(QIODevice::WriteOnly);
-  QWidget parent;
-  QtFileDialogs dialogs(&parent);
-  for (QFileDialog* dialog : {dialogs.OpenDialog(), dialogs.SaveDialog()}) {
-    SCOPED_TRACE(dialog->objectName().toStdString());
-    dialog->setDirectory(dir.path());
-    dialog->show();
-    auto* list = dialog->findChild<QTreeView*>(QStringLiteral("treeView"));
-    ASSERT_NE(list, nullptr);
-    const QAbstractItemModel* model = list->model();
-    QStringList headers;
-    for (int c = 0; c < 4; ++c) headers << model->headerData(c, Qt::Horizontal).toString();
-    EXPECT_EQ(headers, (QStringList{U("名称"), U("大小"), U("类型"), U("修改日期")}));
-    // The row of each name once the folder has been read: size, type, date.
-    auto row = [&](const QString& name) {
-      QStringList cells;
-      EXPECT_TRUE(QTest::qWaitFor([&] {
-        const QModelIndex folder = list->rootIndex();
-        for (int r = 0; r < model->rowCount(folder); ++r) {
-          const QModelIndex entry = model->index(r, 0, folder);
-          if (entry.data().toString() != name) continue;
-          cells.clear();
-          for (int c = 1; c < 4; ++c) cells << entry.siblingAtColumn(c).data().toString();
-          return !cells[2].isEmpty();
-        }
-        return false;
-      })) << name.toStdString();
-      return cells;
-    };
-    const QRegularExpression date(QStringLiteral("^\\d{4}/\\d{1,2}/\\d{1,2} \\d{1,2}:\\d{2}$"));
-    const QStringList folder = row(U("子文件夹"));
-    ASSERT_EQ(folder.size(), 3);
-    EXPECT_EQ(folder[0], QString());
-    EXPECT_EQ(folder[1], U("文件夹"));
-    EXPECT_TRUE(date.match(folder[2]).hasMatch()) << folder[2].toStdString();
-    EXPECT_EQ(row(U("书.txt")).mid(0, 2), (QStringList{U("21 字节"), U("文本文档")}));
-    if (dialog == dialogs.OpenDialog()) {  // the save dialog lists text files only
-      dialog->selectNameFilter(dialog->nameFilters().back());  // all files
-      EXPECT_EQ(row(U("cover.jpg")).value(1), U("JPG 文件"));
-      EXPECT_EQ(row(U("README")).value(1), U("文件"));
-    }
-    dialog->hide();
-  }
-}
-
-TEST(QtFileDialogsTest, CompletionListClosesWithTheDialog) {
-  // A completion list left open after Enter would hold the keyboard of the main window.
-  QTemporaryDir dir;
-  QFile(dir.filePath("bom.txt")).open(QIODevice::WriteOnly);
-  QWidget parent;
-  QtFileDialogs dialogs(&parent);
-  QFileDialog* open = dialogs.OpenDialog();
-  open->setDirectory(dir.path());
-  QAbstractItemView* popup = nullptr;
-  QTimer::singleShot(0, open, [&] {
-    auto* name = open->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-    ASSERT_NE(name, nullptr);
-    ASSERT_NE(name->completer(), nullptr);
-    name->setText(U("bom.txt"));
-    name->completer()->complete();
-    popup = name->completer()->popup();
-    static_cast<QDialog*>(open)->accept();  // as Enter does; QFileDialog hides accept()
-  });
-  EXPECT_EQ(dialogs.GetOpenFileNames(U("添加文件")), QStringList{dir.filePath("bom.txt")});
-  ASSERT_NE(popup, nullptr);
-  EXPECT_FALSE(popup->isVisible());
-}
-
-TEST(QtFileDialogsTest, SaveDialogAddsTxtAndCancelGivesNothing) {
-  QTemporaryDir dir;
-  QWidget parent;
-  QtFileDialogs dialogs(&parent);
-  dialogs.SaveDialog()->setDirectory(dir.path());
-  TypeIntoNextDialog(dialogs.SaveDialog(), U("导出"));
-  EXPECT_EQ(dialogs.GetSaveFileName(U("第一章.txt")), dir.filePath(U("导出.txt")));
-
-  // Accepted as proposed: the title's name in the folder last used.
-  QTimer::singleShot(0, dialogs.SaveDialog(), [&] { static_cast<QDialog*>(dialogs.SaveDialog())->accept(); });
-  EXPECT_EQ(dialogs.GetSaveFileName(U("第一章.txt")), dir.filePath(U("第一章.txt")));
-
-  QTimer::singleShot(0, dialogs.SaveDialog(), [&] { dialogs.SaveDialog()->reject(); });
-  EXPECT_EQ(dialogs.GetSaveFileName(U("第二章.txt")), QString());
 }
 
 // --- The print job's name -----------------------------------------------------------------------

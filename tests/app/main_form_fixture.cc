@@ -125,7 +125,7 @@ TMainForm& MainFormTest::Reopen() {
 }
 
 void MainFormTest::Select(TMainForm& f, int position) {
-  TitleModel* model = f.Model();
+  TitleModel* model = f.Session().Model();
   OutlineOf(f)->SelectTitle(model->IndexOf(model->GetOutline().AtPosition(position)));
 }
 

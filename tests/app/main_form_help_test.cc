@@ -144,7 +144,7 @@ TEST_F(MainFormHelpTest, StartUpKeepsTheSplashForTwoSecondsFromPaintingAndThenRe
     EXPECT_TRUE(visibleWhileWaiting);
     EXPECT_EQ(box, nullptr);
     EXPECT_EQ(removedAt, milliseconds(std::max(c.loadMs, 2000)));
-    EXPECT_EQ(shown.LibraryOpen(), !c.damaged);
+    EXPECT_EQ(shown.Session().LibraryOpen(), !c.damaged);
     EXPECT_EQ(boxes.errors.size(), c.damaged ? 1u : 0u) << (boxes.errors.empty() ? "" : boxes.errors[0].toStdString());
     // An error of start-up comes up once the splash is gone, not underneath it.
     for (bool covered : boxes.splashShownAtError) EXPECT_FALSE(covered);

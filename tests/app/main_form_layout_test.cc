@@ -69,7 +69,7 @@ TEST_F(MainFormLayoutTest, WindowPanesAndStatusBarAsDesigned) {
     EXPECT_EQ(panel->text(), QString::fromUtf8(panels[i].text));
   }
   for (QAction* action :
-       {form->SaveToolButton, form->Commands().Entry("file.exit", CommandPlace::kToolBar)}) {
+       {form->Commands().Entry("library.save", CommandPlace::kToolBar), form->Commands().Entry("file.exit", CommandPlace::kToolBar)}) {
     EXPECT_EQ(ToolBarOf(*form)->widgetForAction(action)->size(), QSize(23, 23));
   }
 }

@@ -58,7 +58,7 @@ TEST_F(MainFormMenusTest, MenusHoldTheirEntriesInOrderWithKeys) {
        "新增标题\tF4|新增子标题\tF5|编辑当前标题\tF6|删除当前标题\tF7|-|上移标题\tCtrl+Up|"
        "下移标题\tCtrl+Down|左移标题\tCtrl+Left|右移标题\tCtrl+Right|-|展开当前标题|"
        "展开所有标题|合并当前标题|合并所有标题|-|按章节拆分...\tCtrl+Shift+D"},
-      {form->DatabaseMenu, "![打开(&O)\tCtrl+O]|!保存(&S)\tCtrl+S|压缩(&C)|!导出成HTML...|-|"
+      {form->Commands().Menu("menu.library"), "![打开(&O)\tCtrl+O]|!保存(&S)\tCtrl+S|压缩(&C)|!导出成HTML...|-|"
                            "在资料库中查找\tCtrl+Shift+F|下一个查找结果\tCtrl+F3"},
       {form->HelpMenu, "使用说明...\tF1|-|关于...(&A)|关于Merrowby"},
       {form->Commands().Menu("popup.editor"), "剪切|复制|粘贴|清除|全选|-|压缩空格|合并成段|-|文本整理(&T)"},
@@ -140,11 +140,11 @@ TEST_F(MainFormMenusTest, PrintAndSaveButtons_FollowTheText) {
   EditorOf(*form)->selectAll();
   QTest::keyClick(EditorOf(*form), Qt::Key_Backspace);
   EXPECT_FALSE(form->Commands().Entry("file.print", CommandPlace::kToolBar)->isEnabled());
-  EXPECT_TRUE(form->SaveToolButton->isEnabled());
+  EXPECT_TRUE(form->Commands().Entry("library.save", CommandPlace::kToolBar)->isEnabled());
   form->FileMenuItemClick();
   EXPECT_FALSE(form->Commands().Entry("file.print")->isEnabled());
   EXPECT_FALSE(form->Commands().Entry("file.export")->isEnabled());
-  EXPECT_TRUE(form->SaveMenuItem->isEnabled());
+  EXPECT_TRUE(form->Commands().Entry("library.save")->isEnabled());
   Type(QStringLiteral("x"));
   EXPECT_TRUE(form->Commands().Entry("file.print", CommandPlace::kToolBar)->isEnabled());
   form->FileMenuItemClick();
@@ -158,21 +158,21 @@ TEST_F(MainFormMenusTest, SaveEntryAndCtrlS_FollowTheSaveButtonAtAllTimes) {
   WriteLibrary({{0, "甲", "文字"}, {0, "乙", "字"}});
   Open();
   Select(0);
-  EXPECT_FALSE(form->SaveToolButton->isEnabled());
-  EXPECT_FALSE(form->SaveMenuItem->isEnabled()) << "nothing to save yet";
+  EXPECT_FALSE(form->Commands().Entry("library.save", CommandPlace::kToolBar)->isEnabled());
+  EXPECT_FALSE(form->Commands().Entry("library.save")->isEnabled()) << "nothing to save yet";
   form->FileMenuItemClick();
   Type(QString::fromUtf8("新"));
-  EXPECT_TRUE(form->SaveMenuItem->isEnabled());
+  EXPECT_TRUE(form->Commands().Entry("library.save")->isEnabled());
   const int64_t dataBefore = FileSize(Paths().data);
   QTest::keyClick(EditorOf(*form), Qt::Key_S, Qt::ControlModifier);
   EXPECT_GT(FileSize(Paths().data), dataBefore);
-  EXPECT_FALSE(form->EditorModified());
+  EXPECT_FALSE(form->Session().EditorModified());
 
   // A rename alone is work to save too; Ctrl+S commits it.
   Reopen();
   Select(1);
   form->FileMenuItemClick();
-  EXPECT_FALSE(form->SaveMenuItem->isEnabled());
+  EXPECT_FALSE(form->Commands().Entry("library.save")->isEnabled());
   OutlineOf(*form)->setFocus();
   form->Commands().Entry("title.edit")->trigger();
   QLineEdit* label = nullptr;
@@ -183,10 +183,10 @@ TEST_F(MainFormMenusTest, SaveEntryAndCtrlS_FollowTheSaveButtonAtAllTimes) {
   label->setText(QString::fromUtf8("丙"));
   QTest::keyClick(label, Qt::Key_Return);
   QCoreApplication::processEvents();
-  ASSERT_TRUE(form->Store().OutlineChanged());
-  EXPECT_TRUE(form->SaveMenuItem->isEnabled());
+  ASSERT_TRUE(form->Session().Store().OutlineChanged());
+  EXPECT_TRUE(form->Commands().Entry("library.save")->isEnabled());
   QTest::keyClick(OutlineOf(*form), Qt::Key_S, Qt::ControlModifier);
-  EXPECT_FALSE(form->Store().OutlineChanged());
+  EXPECT_FALSE(form->Session().Store().OutlineChanged());
   EXPECT_NE(ReadFile(Paths().outline).find(text::EncodeStored(QString::fromUtf8("丙"))),
             std::string::npos);
 }
@@ -196,7 +196,7 @@ TEST_F(MainFormMenusTest, KeysOfDisabledOrHiddenEntries_AreTakenAndRunNothing) {
   Open();
   Select(0);
   QSignalSpy compress(form->Commands().Entry("edit.compress_spaces"), &QAction::triggered);
-  QSignalSpy open(form->OpenMenuItem, &QAction::triggered);
+  QSignalSpy open(form->Commands().Entry("library.open"), &QAction::triggered);
 
   OutlineOf(*form)->setFocus();
   QTest::keyClick(OutlineOf(*form), Qt::Key_F2);
@@ -271,7 +271,7 @@ TEST_F(MainFormMenusTest, CaretStatus_FollowsTitleSwitchesAndRestoredPlaces) {
   EXPECT_EQ(form->StatusPanelText(2), QString::fromUtf8("总长：6"));
   OutlineOf(*form)->setFocus();
   QTest::keyClick(OutlineOf(*form), Qt::Key_Left, Qt::AltModifier);  // back to the long one
-  ASSERT_EQ(form->Store().CurrentNode(), form->Store().GetOutline().First());
+  ASSERT_EQ(form->Session().Store().CurrentNode(), form->Session().Store().GetOutline().First());
   EXPECT_EQ(form->StatusPanelText(0), QString::fromUtf8("行：30")) << "the place it was left at";
 }
 
@@ -287,7 +287,7 @@ TEST_F(MainFormMenusTest, InputMethod_CommitsChineseText) {
   commit.setCommitString(QString::fromUtf8("中"));
   QApplication::sendEvent(EditorOf(*form), &commit);
   EXPECT_EQ(EditorText(), QString::fromUtf8("中文字"));
-  EXPECT_TRUE(form->EditorModified());
+  EXPECT_TRUE(form->Session().EditorModified());
 }
 
 }  // namespace

@@ -193,7 +193,7 @@ class MainFormSettingsTest : public MainFormTest {
 TEST_F(MainFormSettingsTest, FirstRun_WritesTheDefaultValueThenAllNineAtClose) {
   Open();
   EXPECT_TRUE(messages->errors.empty());
-  EXPECT_TRUE(form->LibraryOpen());
+  EXPECT_TRUE(form->Session().LibraryOpen());
   EXPECT_EQ(SettingsText(), "[General]\nDefault=Veltrane\n");
   EXPECT_TRUE(form->Settings().AutoSave());
   EXPECT_EQ(form->Settings().LineCount(), 70);
@@ -211,7 +211,7 @@ TEST_F(MainFormSettingsTest, StoredValues_AreAppliedAndWrittenBackUnchanged) {
   WriteSettings(StoredSettings());
   Open();
   EXPECT_TRUE(messages->errors.empty());
-  EXPECT_TRUE(form->LibraryOpen());
+  EXPECT_TRUE(form->Session().LibraryOpen());
   EXPECT_EQ(form->size(), QSize(700, 500));
   EXPECT_EQ(LeftPaneOf(*form)->width(), 250);
   EXPECT_TRUE(ToolBarOf(*form)->isHidden());
@@ -299,7 +299,7 @@ TEST_F(MainFormSettingsTest, ValueOfTheWrongType_IsReportedAndOnlyThatValueTakes
     Open();
     ASSERT_EQ(messages->errors.size(), 1u);
     EXPECT_EQ(messages->errors[0], "Invalid data type for 'StatusBar' (" + SettingsFile() + ")");
-    EXPECT_TRUE(form->LibraryOpen()) << "one bad value must not keep the library closed";
+    EXPECT_TRUE(form->Session().LibraryOpen()) << "one bad value must not keep the library closed";
     EXPECT_TRUE(std::filesystem::exists(Paths().outline));
     // The bad value keeps the designed one; those before and after it are applied.
     EXPECT_FALSE(form->statusBar()->isHidden());
@@ -324,7 +324,7 @@ TEST_F(MainFormSettingsTest, SeveralBadValues_AreReportedInOneMessageAndTheRestI
   ASSERT_EQ(messages->errors.size(), 1u);
   EXPECT_EQ(messages->errors[0], "Invalid data type for 'Width'\nInvalid data type for 'LineCount' (" +
                                      SettingsFile() + ")");
-  EXPECT_TRUE(form->LibraryOpen());
+  EXPECT_TRUE(form->Session().LibraryOpen());
   EXPECT_EQ(form->size(), QSize(540, 500));
   EXPECT_EQ(form->Settings().LineCount(), 70);
   EXPECT_EQ(FontPoints(EditorOf(*form)), 14);
@@ -355,7 +355,7 @@ TEST_F(MainFormSettingsTest, FileWithSomeValuesMissing_AppliesEachValueThereAndI
     WriteSettings(c.text);
     Open();
     EXPECT_TRUE(messages->errors.empty()) << (messages->errors.empty() ? std::string() : messages->errors[0].toStdString());
-    EXPECT_TRUE(form->LibraryOpen());
+    EXPECT_TRUE(form->Session().LibraryOpen());
     EXPECT_EQ(form->size(), c.size);
     EXPECT_EQ(FontPoints(OutlineOf(*form)), c.treeFont);
     ASSERT_TRUE(Close());
@@ -401,7 +401,7 @@ TEST_F(MainFormSettingsTest, FolderWhereTheSettingsFileShouldBe_OpensAndReportsO
   ASSERT_TRUE(QDir().mkpath(SettingsFile()));
   Open();
   EXPECT_TRUE(messages->errors.empty());
-  EXPECT_TRUE(form->LibraryOpen());
+  EXPECT_TRUE(form->Session().LibraryOpen());
   auto* boxes = messages.get();
   ASSERT_TRUE(Close());
   ASSERT_EQ(boxes->errors.size(), 1u);
@@ -420,7 +420,7 @@ TEST_F(MainFormSettingsTest, FirstRunThatCannotWriteTheSettings_OpensAndReportsO
   blocker.close();
   Open();
   EXPECT_TRUE(messages->errors.empty());
-  EXPECT_TRUE(form->LibraryOpen());
+  EXPECT_TRUE(form->Session().LibraryOpen());
   auto* boxes = messages.get();
   ASSERT_TRUE(Close());
   ASSERT_EQ(boxes->errors.size(), 1u);

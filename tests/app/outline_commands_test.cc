@@ -83,7 +83,7 @@ class OutlineCommandsTest : public ::testing::Test {
                      "title.expand", "title.expand_all", "title.collapse", "title.collapse_all",
                      "-", "title.chapter_split"});
     frame.show();
-    QApplication::setActiveWindow(&frame);
+    frame.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&frame));
   }
   void TearDown() override {

@@ -110,6 +110,31 @@ TEST_F(LibrarySearchTest, TitleOnlySearchReadsNoText) {
   EXPECT_THAT(Places(Run(titles, "第二回", SearchScope::kTexts).hits), ::testing::IsEmpty());
 }
 
+// The command line searches the records the index names before the outline is loaded: the
+// same hits, in the same order, as the texts of a snapshot with those offsets; damaged ones too.
+TEST_F(LibrarySearchTest, RecordsAloneAreSearchedAsTheSnapshotsTexts) {
+  WriteSample(Record(Gb("林冲")).substr(0, 5));  // title 3's record has no closing NUL
+  const TitleSnapshot titles = Load();
+  std::vector<int32_t> offsets;
+  for (size_t i = 0; i < titles.Count(); ++i) offsets.push_back(titles.Offset(i));
+  for (const char* pattern : {"诸葛亮", "又见", "曹操"}) {
+    SCOPED_TRACE(pattern);
+    SearchSummary expectedSummary, summary;
+    const CollectingSink expected = Run(titles, pattern, SearchScope::kTexts, &expectedSummary);
+    CollectingSink sink;
+    ASSERT_TRUE(SearchRecords(offsets, PatternMatcher(Gb(pattern), {}), FPaths.data, sink, nullptr,
+                              &summary).IsOk());
+    EXPECT_EQ(Places(sink.hits), Places(expected.hits));
+    for (size_t k = 0; k < sink.hits.size() && k < expected.hits.size(); ++k) {
+      EXPECT_EQ(sink.hits[k].context, expected.hits[k].context);
+      EXPECT_EQ(sink.hits[k].matchStart, expected.hits[k].matchStart);
+    }
+    EXPECT_EQ(sink.damaged, expected.damaged);
+    EXPECT_EQ(expected.damaged.size(), 1u);
+    EXPECT_EQ(summary.hits, expectedSummary.hits);
+  }
+}
+
 TEST_F(LibrarySearchTest, EditorTextIsSearchedInPlaceOfTheRecord) {
   WriteSample();
   TitleSnapshot titles = Load();
