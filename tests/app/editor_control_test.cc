@@ -300,7 +300,7 @@ TEST_F(EditorControlTest, LineEditsBesideStrayBytes_UndoAndRedoAsStored) {
   OpenOn({{0, "甲", "x"}, {0, "乙", "p"}});
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    ASSERT_TRUE(form->Store().SaveTitleText(original).IsOk());
+    ASSERT_TRUE(form->Session().Store().SaveTitleText(original).IsOk());
     ReloadFirst();
     const QString loaded = EditorText();
     PutSelection(c.from, c.to);
@@ -308,7 +308,7 @@ TEST_F(EditorControlTest, LineEditsBesideStrayBytes_UndoAndRedoAsStored) {
     QCoreApplication::processEvents();
     const QString edited = EditorText();
     ASSERT_NE(edited, loaded);
-    form->SaveMenuItem->trigger();
+    form->Commands().Entry("library.save")->trigger();
     EXPECT_EQ(text::StoredToEditor(StoredText()), edited);
     EXPECT_EQ(ShownLength(), int64_t(StoredText().size()));
     command(QKeySequence::Undo);
@@ -316,7 +316,7 @@ TEST_F(EditorControlTest, LineEditsBesideStrayBytes_UndoAndRedoAsStored) {
     command(QKeySequence::Redo);
     EXPECT_EQ(EditorText(), edited);
     command(QKeySequence::Undo);
-    form->SaveMenuItem->trigger();
+    form->Commands().Entry("library.save")->trigger();
     EXPECT_EQ(StoredText(), original);
   }
 }
