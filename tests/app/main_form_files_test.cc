@@ -632,6 +632,13 @@ TEST_F(MainFormFilesTest, Append_SeveralTypedNamesOneMissingStopsAtTheMissingOne
 
 TEST(TypedFileNamesTest, NamesAreTakenInTheOrderTypedAndRelativeToTheFolder) {
   const QString home = QDir::homePath();
+#ifdef Q_OS_WIN
+  // The dialog's folder always has a drive there; a name typed without one lies on that drive.
+  const QString drive = QStringLiteral("C:");
+#else
+  const QString drive;
+#endif
+  // Names starting with "/" are written without the drive.
   const struct {
     const char* typed;
     QStringList names;
@@ -643,10 +650,17 @@ TEST(TypedFileNamesTest, NamesAreTakenInTheOrderTypedAndRelativeToTheFolder) {
       {"\"/abs/x.txt\" \"../y.txt\"", {"/abs/x.txt", "/y.txt"}},
       {"~/n.txt", {home + "/n.txt"}},
       {"\"a.txt\" \"unclosed", {"/f/a.txt", "/f/unclosed"}},
+#ifdef Q_OS_WIN
+      {"sub\\b.txt", {"/f/sub/b.txt"}},
+      {"\\abs\\x.txt", {"/abs/x.txt"}},
+      {"\"D:\\x\\y.txt\" \"b.txt\"", {"D:/x/y.txt", "/f/b.txt"}},
+#endif
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.typed);
-    EXPECT_EQ(TypedFileNames(U(c.typed), "/f"), c.names);
+    QStringList names;
+    for (const QString& name : c.names) names << (name.startsWith('/') ? drive + name : name);
+    EXPECT_EQ(TypedFileNames(U(c.typed), drive + "/f"), names);
   }
 }
 
