@@ -1,8 +1,8 @@
 // The main window: the outline of titles on the left, the current title's text on the right,
 // menus, toolbar, status bar; it lays them out and wires its parts together.
 //
-// Implemented by concern in main_form_*.cc, the parts in folders of their own. The library
-// session (library_session/) owns the one LibraryStore of the run and the model over it:
+// Implemented by concern in main_form_*.cc, the parts in folders of their own (the library
+// session owns the one LibraryStore of the run and the model over it):
 //   main_form.cc             constructor, event dispatch to the handlers
 //   main_form_layout.cc      panes, splitter, captions, status bar, fonts
 //   main_form_actions.cc     the command table's rows; menus, toolbar and popups built from it
@@ -20,12 +20,11 @@
 //
 // Life cycle. The constructor builds the widgets and touches no file. The first show runs the
 // session's FormShow, which opens the library (LibraryStore::Open); closing runs its FormClose
-// (app/library_session/library_session.h). When FormShow
-// fails, the error is shown and the library stays closed: every command that touches the store
-// does nothing, the editor is read-only and the caption says so. A library that can still be
-// read (a damaged outline, a folder that cannot be written, a missing companion file) is then
-// opened read-only instead: shown, searched, exported and printed, never changed.
-// When another program holds the
+// (app/library_session/library_session.h). When FormShow fails, the error is shown and the
+// library stays closed: every command that touches the store does nothing, the editor is
+// read-only and the caption says so. A library that can still be read (a damaged outline, a
+// folder that cannot be written, a missing companion file) is then opened read-only instead:
+// shown, searched, exported and printed, never changed. When another program holds the
 // library, that is shown and the window closes again without touching anything. When a step of
 // FormClose fails, the error is shown and the window stays open; a further close that fails
 // again asks whether to quit without saving.
@@ -43,13 +42,7 @@
 
 #include <QKeySequence>
 #include <QMainWindow>
-#include <QMetaObject>
-#include <QModelIndex>
 #include <QString>
-
-#include "library/library_store.h"
-#include "library/outline.h"
-#include "library/status.h"
 
 class QAction;
 class QDockWidget;
@@ -69,15 +62,12 @@ class Env;
 class FileCommands;
 class HelpController;
 class LibrarySession;
-class LibraryStore;
 class MessageBoxes;
 class OutlineCommands;
 class ReadingController;
-class ReadingPlaces;
 class SearchController;
 class ShadowLabel;
 class StoredLengthCounter;
-class TitleModel;
 class TitleView;
 class WindowSettings;
 
