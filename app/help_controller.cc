@@ -28,7 +28,10 @@ constexpr const char* kUnionPage = "book6.htm";
 }  // namespace
 
 HelpController::HelpController(QWidget* window, std::function<MessageBoxes&()> messages)
-    : QObject(window), FWindow(window), FMessages(std::move(messages)) {}
+    : QObject(window),
+      FWindow(window),
+      FMessages(std::move(messages)),
+      FPlatformViewer(ShowPlatformHelp) {}
 
 HelpController::~HelpController() = default;
 
@@ -57,7 +60,7 @@ void HelpController::ShowHelpTopic(const char* page) {
   const std::filesystem::path base = HelpBase();
   // The platform's help viewer where there is one (Windows), the program's own window otherwise
   // and whenever the viewer cannot show the file.
-  if (ShowPlatformHelp(DerivePath(base, "chm"), page)) return;
+  if (FPlatformViewer(DerivePath(base, "chm"), page)) return;
   QString name = QString::fromStdString(DerivePath(base, "chm").string());
   if (page != nullptr) name += QStringLiteral("::") + QString::fromUtf8(page);
   if (FHelpWindow == nullptr) FHelpWindow = std::make_unique<HelpWindow>(nullptr);

@@ -59,6 +59,12 @@ class HelpController : public QObject {
   // Runs on the About command's box just before it is shown modally (tests answer it there).
   void SetAboutBoxHook(std::function<void(TAboutBox&)> hook) { FAboutBoxHook = std::move(hook); }
 
+  // The platform's help viewer, tried before the program's own window (ShowPlatformHelp unless
+  // set): true when it shows the page (null: the default topic) of the help file. Tests of the
+  // own window give one that declines, as a Windows without HTML Help does.
+  using PlatformViewer = std::function<bool(const std::filesystem::path& chm, const char* page)>;
+  void SetPlatformViewer(PlatformViewer viewer) { FPlatformViewer = std::move(viewer); }
+
  private:
   // page: a page of the help file, null for its default topic.
   void ShowHelpTopic(const char* page);
@@ -69,6 +75,7 @@ class HelpController : public QObject {
   std::unique_ptr<HelpWindow> FHelpWindow;
   std::unique_ptr<StartupSplash> FSplash;
   std::function<void(TAboutBox&)> FAboutBoxHook;
+  PlatformViewer FPlatformViewer;
 };
 
 }  // namespace veltrane

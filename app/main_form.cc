@@ -34,8 +34,6 @@ TMainForm::TMainForm(const std::filesystem::path& libraryBase, MessageBoxes* mes
     : QMainWindow(parent) {
   InitAppResources();
   FSession = new LibrarySession(env, LibraryPaths::FromBase(libraryBase), this);
-  FStore = &FSession->Store();
-  FModel = FSession->Model();
   if (messages == nullptr) {
     FOwnMessages = std::make_unique<QtMessageBoxes>(this);
     messages = FOwnMessages.get();
@@ -85,23 +83,24 @@ void TMainForm::CreateOutlineCommands() {
 }
 
 void TMainForm::CreateFileCommands() {
+  LibrarySession& session = *FSession;
   FFiles = new FileCommands(
-      *FStore, *FModel,
+      session.Store(), *session.Model(),
       {.frame = this, .editor = RichEdit, .outline = TreeView, .messages = &FMessages,
        .outlineUndo = [this]() -> OutlineUndo& { return FOutline->History(); },
-       .libraryOpen = [this] { return LibraryOpen(); },
-       .saveEditorText = [this] { return SaveEditorText(); },
-       .settlePendingText = [this] { return SettlePendingText(); },
-       .storeOk = [this](const Status& status) { return StoreOk(status); },
-       .editorStoredText = [this] { return EditorStoredText(); },
-       .detachChange = [this] { DetachRichEditChange(); },
-       .attachChange = [this] { AttachRichEditChange(); },
+       .libraryOpen = [&session] { return session.LibraryOpen(); },
+       .saveEditorText = [&session] { return session.SaveEditorText(); },
+       .settlePendingText = [&session] { return session.SettlePendingText(); },
+       .storeOk = [&session](const Status& status) { return session.StoreOk(status); },
+       .editorStoredText = [&session] { return session.EditorStoredText(); },
+       .detachChange = [&session] { session.DetachEditorChange(); },
+       .attachChange = [&session] { session.AttachEditorChange(); },
        .edited =
            [this] {
              RichEditChange();
              FEditor->UpdateCaretStatus();
            },
-       .showRecordCount = [this] { ShowRecordCount(); },
+       .showRecordCount = [&session] { session.ShowRecordCount(); },
        .titleCaption = [this] { return TitleCaption(); }},
       this);
   FFiles->AddCommands(*FCommands);
@@ -149,17 +148,6 @@ void TMainForm::ConnectSession() {
   FSession->Connect(std::move(window));
 }
 
-bool TMainForm::LibraryOpen() const { return FSession->LibraryOpen(); }
-bool TMainForm::LibraryReadable() const { return FSession->LibraryReadable(); }
-bool TMainForm::LibraryReadOnly() const { return FSession->LibraryReadOnly(); }
-bool TMainForm::StoreOk(const Status& status) { return FSession->StoreOk(status); }
-bool TMainForm::SaveEditorText() { return FSession->SaveEditorText(); }
-bool TMainForm::SettlePendingText() { return FSession->SettlePendingText(); }
-void TMainForm::ShowRecordCount() { FSession->ShowRecordCount(); }
-void TMainForm::AttachRichEditChange() { FSession->AttachEditorChange(); }
-void TMainForm::DetachRichEditChange() { FSession->DetachEditorChange(); }
-std::string TMainForm::EditorStoredText() const { return FSession->EditorStoredText(); }
-bool TMainForm::EditorModified() const { return FSession->EditorModified(); }
 
 QString TMainForm::EditorText() const { return RichEdit->document()->toRawText(); }
 

@@ -1,8 +1,8 @@
 // The main window: the outline of titles on the left, the current title's text on the right,
 // menus, toolbar, status bar; it lays them out and wires its parts together.
 //
-// Implemented by concern in main_form_*.cc, the parts in folders of their own. The library
-// session (library_session/) owns the one LibraryStore of the run and the model over it:
+// Implemented by concern in main_form_*.cc, the parts in folders of their own (the library
+// session owns the one LibraryStore of the run and the model over it):
 //   main_form.cc             constructor, event dispatch to the handlers
 //   main_form_layout.cc      panes, splitter, captions, status bar, fonts
 //   main_form_actions.cc     the command table's rows; menus, toolbar and popups built from it
@@ -20,12 +20,11 @@
 //
 // Life cycle. The constructor builds the widgets and touches no file. The first show runs the
 // session's FormShow, which opens the library (LibraryStore::Open); closing runs its FormClose
-// (app/library_session/library_session.h). When FormShow
-// fails, the error is shown and the library stays closed: every command that touches the store
-// does nothing, the editor is read-only and the caption says so. A library that can still be
-// read (a damaged outline, a folder that cannot be written, a missing companion file) is then
-// opened read-only instead: shown, searched, exported and printed, never changed.
-// When another program holds the
+// (app/library_session/library_session.h). When FormShow fails, the error is shown and the
+// library stays closed: every command that touches the store does nothing, the editor is
+// read-only and the caption says so. A library that can still be read (a damaged outline, a
+// folder that cannot be written, a missing companion file) is then opened read-only instead:
+// shown, searched, exported and printed, never changed. When another program holds the
 // library, that is shown and the window closes again without touching anything. When a step of
 // FormClose fails, the error is shown and the window stays open; a further close that fails
 // again asks whether to quit without saving.
@@ -43,13 +42,7 @@
 
 #include <QKeySequence>
 #include <QMainWindow>
-#include <QMetaObject>
-#include <QModelIndex>
 #include <QString>
-
-#include "library/library_store.h"
-#include "library/outline.h"
-#include "library/status.h"
 
 class QAction;
 class QDockWidget;
@@ -69,15 +62,12 @@ class Env;
 class FileCommands;
 class HelpController;
 class LibrarySession;
-class LibraryStore;
 class MessageBoxes;
 class OutlineCommands;
 class ReadingController;
-class ReadingPlaces;
 class SearchController;
 class ShadowLabel;
 class StoredLengthCounter;
-class TitleModel;
 class TitleView;
 class WindowSettings;
 
@@ -116,19 +106,11 @@ class TMainForm : public QMainWindow {
   LibrarySession& Session() const { return *FSession; }
 
   // --- State for the commands ----------------------------------------------------------------
-  // The session's, for the commands still on the form (the parts take them from Session()).
-  LibraryStore& Store() const { return *FStore; }
-  TitleModel* Model() const { return FModel; }
   MessageBoxes& Messages() const { return *FMessages; }
-  bool LibraryOpen() const;
-  bool LibraryReadable() const;
-  bool LibraryReadOnly() const;
-  bool EditorModified() const;
   // The editor's whole text, character for character (no-break spaces and line separators
   // kept; blocks separated by U+2029). Everything that stores, exports or prints the text
   // reads it here: QPlainTextEdit::toPlainText() silently turns U+00A0 into a space.
   QString EditorText() const;
-  std::string EditorStoredText() const;
 
   // Sets both copies of the title bar caption above the editor.
   void SetTitleCaption(const QString& text);
@@ -136,14 +118,8 @@ class TMainForm : public QMainWindow {
   // Status bar panels 0..3.
   void SetStatusPanel(int panel, const QString& text);
   QString StatusPanelText(int panel) const;
-  // "总记录数：" and the number of titles in panel 3; "总长：" and the text length in panel 2.
-  void ShowRecordCount();
+  // "总长：" and the text length in panel 2, "字数：" and the characters in panel 4.
   void ShowTextLength();
-
-  // The session's (app/library_session/library_session.h).
-  bool StoreOk(const Status& status);
-  bool SaveEditorText();
-  bool SettlePendingText();
 
   // --- Menu enabling (main_form_menus.cc) -----------------------------------------------------
   void FileMenuItemClick();
@@ -207,16 +183,11 @@ class TMainForm : public QMainWindow {
   // Disables the entries that would change a read-only library again (after a menu opened or
   // the selection changed, which enable entries).
   void DisableEditingEntries();
-  // The session's: the change handler is detached while a text is loaded.
-  void AttachRichEditChange();
-  void DetachRichEditChange();
 
   CommandTable* FCommands = nullptr;
   // Made first, so that its store goes after the members below (the outline's history holds
   // titles) and before the rest of the QObject tree.
   LibrarySession* FSession = nullptr;
-  LibraryStore* FStore = nullptr;  // the session's
-  TitleModel* FModel = nullptr;    // the session's
   std::unique_ptr<OutlineCommands> FOutline;
   std::unique_ptr<MessageBoxes> FOwnMessages;
   MessageBoxes* FMessages = nullptr;

@@ -39,9 +39,9 @@ void TMainForm::CreateActions() {
       this);
   FEditor->AddCommands(table);
   FReadingView = new ReadingController(
-      {.window = this, .store = FStore, .editor = RichEdit,
+      {.window = this, .store = &FSession->Store(), .editor = RichEdit,
        .places = [this] { return &FSession->Reading(); },
-       .readable = [this] { return LibraryReadable(); },
+       .readable = [this] { return FSession->LibraryReadable(); },
        .showTitle = [this](Outline::Node* node) { FSession->GoToTitle(node); }},
       this);
   FReadingView->AddCommands(table);

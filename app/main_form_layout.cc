@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "app/library_session/library_session.h"
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPalette>
@@ -94,7 +95,7 @@ void TMainForm::CreateLayout() {
   QVBoxLayout* left = PaneLayout(Panel1);
   TreeView = new TitleView(Panel1);
   TreeView->setObjectName(QStringLiteral("TreeView"));
-  TreeView->setModel(FModel);
+  TreeView->setModel(FSession->Model());
   TreeView->setFont(SongFont(12));
   TreeView->setContextMenuPolicy(Qt::DefaultContextMenu);
   left->addWidget(TreeView, 1);

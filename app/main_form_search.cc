@@ -4,6 +4,7 @@
 #include <QPlainTextEdit>
 
 #include "app/editor_commands/editor_commands.h"
+#include "app/library_session/library_session.h"
 #include "app/search_controller.h"
 #include "library/library_store.h"
 #include "outline/title_model.h"
@@ -16,15 +17,15 @@ void TMainForm::CreateLibrarySearch() {
   window.frame = this;
   window.editor = RichEdit;
   window.showTitle = [this](Outline::Node* node) {
-    TreeView->SelectTitle(FModel->IndexOf(node));
-    return Store().CurrentNode() == node;
+    TreeView->SelectTitle(FSession->Model()->IndexOf(node));
+    return FSession->Store().CurrentNode() == node;
   };
   window.focusOutline = [this] { TreeView->setFocus(); };
   window.editorText = [this] { return EditorText(); };
   window.setFindText = [this](const QString& text, bool matchCase, bool wholeWord) {
     FEditor->SetFindText(text, matchCase, wholeWord);
   };
-  FSearch = new SearchController(Store(), std::move(window), this);
+  FSearch = new SearchController(FSession->Store(), std::move(window), this);
   FSearch->AddCommands(*FCommands);
 }
 

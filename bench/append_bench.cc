@@ -25,6 +25,7 @@
 
 #include "app/file_commands/file_commands.h"
 #include "app/file_dialogs.h"
+#include "app/library_session/library_session.h"
 #include "app/main_form.h"
 #include "app/window_settings/window_settings.h"
 #include "bench/library_generator.h"
@@ -90,7 +91,7 @@ double TimeAppend(const fs::path& dir, const QStringList& files, bool autoSave,
     form.Settings().SetAutoSave(autoSave);
     form.show();
     QCoreApplication::processEvents();
-    TitleModel* model = form.Model();
+    TitleModel* model = form.Session().Model();
     OutlineOf(form)->SelectTitle(bench::TitleAt(form, 0));
     seconds = Seconds([&] {
       form.Files().AppendMenuItemClick();

@@ -112,7 +112,7 @@ int OpenOnce(const fs::path& outline) {
   const long before = PeakRssKb();
   std::unique_ptr<TMainForm> form;
   const double s = Seconds([&] { form = OpenWindow(outline, &messages); });
-  const int32_t titles = form->Model()->TitleCount();
+  const int32_t titles = form->Session().Model()->TitleCount();
   const long peak = PeakRssKb();
   CloseWindow(std::move(form));
   std::printf("%.3f %ld %ld %d\n", s, before, peak, titles);
@@ -160,7 +160,7 @@ void TextBench(const fs::path& dir, int repeats, MessageBoxes* messages) {
   const QModelIndex bigTitle = bench::TitleAt(*form, 0);
   const QModelIndex smallTitle = bench::TitleAt(*form, 1);
   std::string bytes;
-  const Status loaded = form->Store().LoadTitleText(form->Model()->NodeOf(bigTitle), &bytes);
+  const Status loaded = form->Session().Store().LoadTitleText(form->Session().Model()->NodeOf(bigTitle), &bytes);
   const QString decoded = text::StoredToEditor(bytes);
 
   std::vector<double> measured, baseline;

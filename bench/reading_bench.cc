@@ -17,6 +17,7 @@
 #include <QApplication>
 
 #include "app/command_table.h"
+#include "app/library_session/library_session.h"
 #include "app/main_form.h"
 #include "app/reading_view/reading_controller.h"
 #include "app/reading_view/reading_page.h"
@@ -39,7 +40,7 @@ using bench::Slowest;
 constexpr double kFrame = 0.016;
 
 void Select(TMainForm& form, int position) {
-  OutlineOf(form)->SelectTitle(form.Model()->IndexOf(form.Store().GetOutline().AtPosition(position)));
+  OutlineOf(form)->SelectTitle(form.Session().Model()->IndexOf(form.Session().Store().GetOutline().AtPosition(position)));
   QCoreApplication::processEvents();
 }
 

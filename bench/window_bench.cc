@@ -6,6 +6,7 @@
 
 #include <QStandardPaths>
 
+#include "app/library_session/library_session.h"
 #include "app/main_form.h"
 #include "library/library_paths.h"
 #include "library/library_store.h"
@@ -107,7 +108,7 @@ void CloseWindow(std::unique_ptr<TMainForm> form) {
 }
 
 QModelIndex TitleAt(const TMainForm& form, int32_t position) {
-  TitleModel* model = form.Model();
+  TitleModel* model = form.Session().Model();
   return model->IndexOf(model->GetOutline().AtPosition(position));
 }
 

@@ -100,8 +100,9 @@ class RecordReader {
     return s;
   }
 
-  // The text of the record at offset (the bytes before its first NUL).
-  Status Text(int64_t offset, std::string_view* text) {
+  // The bytes of the record at offset before its closing NUL (its text is what stands before
+  // the first NUL: see SearchRecord).
+  Status Record(int64_t offset, std::string_view* bytes) {
     if (!RecordCanStartAt(offset, FSize)) {
       return DamagedRecord(offset, FName, "no record can start there (the file has " +
                                               std::to_string(FSize) + " bytes)");
@@ -118,8 +119,7 @@ class RecordReader {
     if (record.back() != '\0') {
       return DamagedRecord(offset, FName, "the record does not end with NUL");
     }
-    const void* nul = std::memchr(record.data(), '\0', record.size());
-    *text = record.substr(0, size_t(static_cast<const char*>(nul) - record.data()));
+    *bytes = record.substr(0, record.size() - 1);
     return Status::Ok();
   }
 
@@ -203,6 +203,22 @@ bool SearchText(std::string_view text, size_t title, const PatternMatcher& match
 
 namespace {
 
+// A record's text is its bytes before the first NUL. Almost every record holds no NUL but its
+// closing one, so the matcher first looks at the whole record, and the first NUL is looked for
+// only when it found something: a match in the text is a match in the record too (a NUL is no
+// part of any character, and no word character), so a record without a match has a text
+// without one.
+bool SearchRecord(std::string_view record, size_t title, const PatternMatcher& matcher,
+                  SearchSink& sink, const std::atomic<bool>* cancel, SearchSummary* summary) {
+  if (!matcher.Find(record)) {
+    if (summary != nullptr) summary->bytesSearched += int64_t(record.size());
+    return true;
+  }
+  const void* nul = std::memchr(record.data(), '\0', record.size());
+  const size_t length = nul != nullptr ? size_t(static_cast<const char*>(nul) - record.data()) : record.size();
+  return SearchText(record.substr(0, length), title, matcher, sink, cancel, summary);
+}
+
 // The texts of titles 0 to count - 1 (title i's record at offsetOf(i), none where negative), in
 // the data file's order, so the file is read front to back; the title textTitle, if any, in
 // text instead of its record, first.
@@ -246,11 +262,11 @@ Status SearchRecordsInFileOrder(size_t count, OffsetOf offsetOf, std::optional<s
       return Status::Ok();
     }
     std::string_view record;
-    s = reader.Text(offsetOf(i), &record);
+    s = reader.Record(offsetOf(i), &record);
     if (!s.IsOk()) {
       ++summary->damaged;
       sink.Damaged(i, s);
-    } else if (!SearchText(record, i, matcher, sink, cancel, summary)) {
+    } else if (!SearchRecord(record, i, matcher, sink, cancel, summary)) {
       summary->cancelled = true;
       return Status::Ok();
     }

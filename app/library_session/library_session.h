@@ -94,6 +94,7 @@ class LibrarySession : public QObject {
 
   LibraryStore& Store() const { return *FStore; }
   TitleModel* Model() const { return FModel; }
+  // The reading places, made by Connect.
   ReadingPlaces& Reading() const { return *FReading; }
 
   // True from a successful FormShow until FormClose, for writing; commands that touch the store
@@ -160,10 +161,9 @@ class LibrarySession : public QObject {
   // A title switch to node (back / forward, the reading view); nothing for none.
   void GoToTitle(Outline::Node* node);
 
+ private:
   // Why the window shows a library read-only, for the caption.
   static QString ReadOnlyReason(LibraryStore::OpenFailure failure);
-
- private:
   // FormShow could only open the library read-only; shows it so. False when it did not open.
   bool ShowReadOnlyLibrary(const Status& status, const Status& settings);
   // FormShow failed: the store stays closed and the editor read-only; the caption says so.

@@ -25,7 +25,12 @@ cmake -S "$here" -B "$build" -G Ninja \
 cmake --build "$build" --parallel "$jobs" --target library_bench
 
 export WINEPREFIX=$build/wineprefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-if [ ! -e "$WINEPREFIX/system.reg" ]; then wineboot --init >/dev/null 2>&1 || true; fi
+# A new prefix is set up and written out before anything runs in it (wineboot returns before
+# its Wine session has ended).
+if [ ! -e "$WINEPREFIX/system.reg" ]; then
+  wineboot --init >/dev/null 2>&1 || true
+  wineserver -w 2>/dev/null || true
+fi
 
 folder=${VELTRANE_BENCH_DIR:-}
 made=

@@ -16,5 +16,10 @@ cmake -S "$here" -B "$build" -G Ninja \
 cmake --build "$build" --parallel "$jobs"
 
 export WINEPREFIX=$build/wineprefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-if [ ! -e "$WINEPREFIX/system.reg" ]; then wineboot --init >/dev/null 2>&1 || true; fi
+# A new prefix is set up and written out before anything runs in it (wineboot returns before
+# its Wine session has ended).
+if [ ! -e "$WINEPREFIX/system.reg" ]; then
+  wineboot --init >/dev/null 2>&1 || true
+  wineserver -w 2>/dev/null || true
+fi
 ctest --test-dir "$build" --output-on-failure --parallel "$jobs"

@@ -17,15 +17,20 @@ gcc_runtime=$(dirname "$(x86_64-w64-mingw32-g++-posix -print-libgcc-file-name)")
 export WINEPREFIX=$build/wineprefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 export WINEPATH="Z:${qt//\//\\}\\bin;Z:${gcc_runtime//\//\\};Z:\\usr\\x86_64-w64-mingw32\\lib"
 export QT_PLUGIN_PATH="Z:${qt//\//\\}\\plugins"
-if [ ! -e "$WINEPREFIX/system.reg" ]; then wineboot --init >/dev/null 2>&1 || true; fi
+# A new prefix is set up and written out before anything runs in it (wineboot returns before
+# its Wine session has ended).
+if [ ! -e "$WINEPREFIX/system.reg" ]; then
+  wineboot --init >/dev/null 2>&1 || true
+  wineserver -w 2>/dev/null || true
+fi
 # Everything that needs no window, through ctest (the Qt ones on the offscreen platform).
-# Printing needs CUPS, which the Windows build does not reach here.
+# Printing needs a print server: window-tests.sh runs it.
 window_tests='app_test|dialogs_gui_test|title_model_view_test'
 ctest --test-dir "$build" --output-on-failure --parallel "$jobs" \
   -E "^($window_tests|print_test)\$"
 
 # The window's tests on Qt's Windows platform (the offscreen one never reports a window exposed or
-# active under Wine), on a private X display, the three programs side by side.
+# active under Wine), on a private X display, the three programs side by side, then printing.
 "$here/scripts/windows/window-tests.sh" "$build"
 
 "$here/scripts/windows/program-check.sh" "$zip"

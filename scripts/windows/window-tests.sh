@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs the window's test programs of a Windows build (default build-win64/) under Wine on Qt's
 # own Windows platform, on a private Xvfb display, the three side by side, each under a time
-# limit. A test that cannot hold under Wine for a reason of Wine's is left out by name below,
+# limit, then the print test (scripts/print-check.sh) against a private CUPS server. A test that cannot hold under Wine for a reason of Wine's is left out by name below,
 # with the reason beside it. Called by test.sh; runs on its own as well.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/../.." && pwd)
@@ -25,8 +25,7 @@ if ! grep -qi 'DC1C5A9C-E88A-4DDE-A5A1-60F82A20AEF7' "$WINEPREFIX/system.reg" 2>
 fi
 wineserver -w 2>/dev/null || true
 
-# Left out under Wine: "Suite.Test|why". The first group are limits of Wine or of this build; the
-# second failed only under Wine and is not yet explained (see the notes of the Windows work).
+# Left out under Wine: "Suite.Test|why", each a limit of Wine's.
 skipped=(
   # Wine's clipboard gives back nothing of what Qt's Windows platform put on it, in this process.
   "MainFormEditorTest.ClipboardCommands_CutCopyPastePlainTextAndClearWithoutClipboard|clipboard"
@@ -41,11 +40,6 @@ skipped=(
   # rewrites a typed path to the bare name of the file it selects. Windows users get the
   # platform's dialog (PlatformFileDialogsTest); Qt's is the Linux one.
   "QtFileDialogsTest.EachDialogOpensAgainInTheFolderOfTheFileChosenInIt|name box without focus"
-  # Not yet explained: pass when run alone, fail after the tests before them (a title is current).
-  "MainFormOutlineTest.NothingSelectedAtStart_TheFirstDownKeySelectsTheFirstTitle|order"
-  "MainFormOutlineTest.AddTitle_WithoutSelectionPutsItFirstAtTheTop|order"
-  # Not yet explained: a typed name "/abs/x.txt" (no drive) comes back empty.
-  "TypedFileNamesTest.NamesAreTakenInTheOrderTypedAndRelativeToTheFolder|drive-less name"
 )
 
 filter=
@@ -100,5 +94,20 @@ for i in "${!programs[@]}"; do
   passed=$(tr -d '\r' <"$log" | sed -n 's/^\[  PASSED  \] \([0-9]*\) test.*/\1/p')
   echo "$name: exit $status, ${passed:-0} passed (log: $log)"
 done
+
+# Printing through Wine's PostScript driver and CUPS client to a private cups-pdf server, after
+# the others (its window uses the same registry keys); it skips itself, saying why, where Wine
+# cannot reach CUPS.
+print_status=0
+(cd "$build/tests/print" &&
+  exec "$here/scripts/print-check.sh" --wine timeout -k 10 300 wine ./print_test.exe) \
+  >"$logs/print_test.log" 2>&1 || print_status=$?
+if [ "$print_status" -ne 0 ]; then
+  failed=1
+  tail -n 30 "$logs/print_test.log"
+fi
+echo "print_test: exit $print_status, $(grep -a -E '^print test .*(passed|SKIPPED|FAILED)' "$logs/print_test.log" |
+  tail -1) (log: $logs/print_test.log)"
+
 echo "${#skipped[@]} left out under Wine (see scripts/windows/window-tests.sh)"
 exit "$failed"

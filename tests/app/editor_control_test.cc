@@ -50,7 +50,7 @@ class EditorControlTest : public MainFormTest {
   // The stored bytes of the current title's record.
   std::string StoredText() const {
     std::string bytes;
-    EXPECT_TRUE(form->Store().LoadTitleText(form->Store().CurrentNode(), &bytes).IsOk());
+    EXPECT_TRUE(form->Session().Store().LoadTitleText(form->Session().Store().CurrentNode(), &bytes).IsOk());
     return bytes;
   }
   // The length panel, brought up to date (a paste from the menu does not refresh it).
@@ -94,14 +94,14 @@ TEST_F(EditorControlTest, EmptyClipboard_PasteByEveryRouteDoesNothing) {
       PutCaret(1);
       paste();
       EXPECT_EQ(EditorText(), QString::fromUtf8("一二"));
-      EXPECT_FALSE(form->EditorModified());
+      EXPECT_FALSE(form->Session().EditorModified());
     }
   }
   // A source that is not there at all, as a platform may hand out.
   EXPECT_FALSE(Editor()->canInsertFromMimeData(nullptr));
   Editor()->insertFromMimeData(nullptr);
   EXPECT_EQ(EditorText(), QString::fromUtf8("一二"));
-  EXPECT_FALSE(form->EditorModified());
+  EXPECT_FALSE(form->Session().EditorModified());
 }
 
 // A stored text ends at its first NUL: one let into the editor would cut the text at the next
@@ -188,7 +188,7 @@ TEST_F(EditorControlTest, EditingOneLine_LeavesTheBytesOfEveryOtherLineAsTheyWer
     // Back to the original for the next case.
     EditorOf(*form)->document()->undo();
     EditorOf(*form)->document()->setModified(false);
-    ASSERT_TRUE(form->Store().SaveTitleText(text::EncodeStored(QString::fromStdString(original))).IsOk());
+    ASSERT_TRUE(form->Session().Store().SaveTitleText(text::EncodeStored(QString::fromStdString(original))).IsOk());
   }
 }
 
@@ -226,7 +226,7 @@ TEST_F(EditorControlTest, Undo_GivesBackTheLineEndsOfTheLinesItRestores) {
     EXPECT_EQ(ShownLength(), int64_t(original.size() + 1));
     form->Commands().Entry("library.save")->trigger();
     EXPECT_EQ(StoredText(), original + "x");
-    ASSERT_TRUE(form->Store().SaveTitleText(original).IsOk());  // for the next case
+    ASSERT_TRUE(form->Session().Store().SaveTitleText(original).IsOk());  // for the next case
   }
 }
 
@@ -259,7 +259,7 @@ TEST_F(EditorControlTest, RemovingWholeLines_KeepsTheEndOfTheLineAbove) {
   OpenOn({{0, "甲", "x"}, {0, "乙", "p"}});
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    ASSERT_TRUE(form->Store().SaveTitleText(c.original).IsOk());
+    ASSERT_TRUE(form->Session().Store().SaveTitleText(c.original).IsOk());
     ReloadFirst();
     PutSelection(c.from, c.to);
     c.edit();
@@ -295,7 +295,7 @@ TEST_F(EditorControlTest, StrayBytesNeverPairWithTheirNewNeighbour) {
   const QString r(QChar(0xFFFD));
   const QString stray(QChar(0xDCE9));
   OpenOn({{0, "甲", "x"}, {0, "乙", "y"}});
-  ASSERT_TRUE(form->Store().SaveTitleText("caf\xE9 s"s).IsOk());
+  ASSERT_TRUE(form->Session().Store().SaveTitleText("caf\xE9 s"s).IsOk());
   Select(1);
   Select(0);
   ASSERT_EQ(EditorText(), "caf" + stray + " s");

@@ -89,7 +89,7 @@ TEST_F(MainFormCleanupTest, EachCommand_OnTheSelectionOrTheWholeTextAsOneUndoSte
       QTest::keyClick(EditorOf(*form), c.key.key(), c.key.keyboardModifiers());
     }
     EXPECT_EQ(EditorText(), QString::fromUtf8(c.expected));
-    EXPECT_TRUE(form->EditorModified());
+    EXPECT_TRUE(form->Session().EditorModified());
     QTest::keyClick(EditorOf(*form), Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(EditorText(), before) << "one undo takes the command back";
     EditorOf(*form)->document()->setModified(false);
@@ -108,12 +108,12 @@ TEST_F(MainFormCleanupTest, InvalidBytesSurviveAConversionAndNoChangeLeavesTheTe
   Open();
   Select(0);
   QTest::keyClick(EditorOf(*form), Qt::Key_H, Qt::ControlModifier | Qt::ShiftModifier);
-  EXPECT_FALSE(form->EditorModified()) << "nothing to change: no edit made";
+  EXPECT_FALSE(form->Session().EditorModified()) << "nothing to change: no edit made";
   QTest::keyClick(EditorOf(*form), Qt::Key_T, Qt::ControlModifier | Qt::ShiftModifier);
-  ASSERT_TRUE(form->EditorModified());
+  ASSERT_TRUE(form->Session().EditorModified());
   form->Session().SaveMenuItemClick();
   std::string stored;
-  ASSERT_TRUE(form->Store().LoadTitleText(form->Store().GetOutline().First(), &stored).IsOk());
+  ASSERT_TRUE(form->Session().Store().LoadTitleText(form->Session().Store().GetOutline().First(), &stored).IsOk());
   EXPECT_EQ(stored, "\xFF" + text::EncodeStored(QString::fromUtf8("頭髮")) + "\r\n\x80");
 }
 
@@ -123,7 +123,7 @@ TEST_F(MainFormCleanupTest, TidyKeysDoNothingWithoutAnEditableText) {
   Select(0);
   QTest::keyClick(EditorOf(*form), Qt::Key_T, Qt::ControlModifier | Qt::ShiftModifier);
   EXPECT_EQ(EditorText(), QString());
-  EXPECT_FALSE(form->EditorModified());
+  EXPECT_FALSE(form->Session().EditorModified());
   EXPECT_TRUE(messages->errors.empty());
 }
 
@@ -159,7 +159,7 @@ TEST_F(MainFormCleanupTest, ChapterSplit_PreviewUntickCommitAndUndo) {
   QTest::keyClick(OutlineOf(*form), Qt::Key_D, Qt::ControlModifier | Qt::ShiftModifier);
   ASSERT_EQ(shown, 1);
 
-  LibraryStore& store = form->Store();
+  LibraryStore& store = form->Session().Store();
   Outline& outline = store.GetOutline();
   Outline::Node* book = outline.First();
   ASSERT_EQ(outline.ChildCount(book), 4);
@@ -184,7 +184,7 @@ TEST_F(MainFormCleanupTest, ChapterSplit_PreviewUntickCommitAndUndo) {
   form->Session().SaveMenuItemClick();
   Reopen();
   Select(0);
-  EXPECT_EQ(form->Store().GetOutline().Count(), 2);
+  EXPECT_EQ(form->Session().Store().GetOutline().Count(), 2);
   EXPECT_EQ(EditorText(), text::StoredToEditor(text::EncodeStored(QString::fromUtf8(kBook))));
 }
 
@@ -206,7 +206,7 @@ TEST_F(MainFormCleanupTest, ChapterSplit_AsSiblingsAndWithTheUsersPattern) {
     });
   });
   form->Commands().Entry("title.chapter_split")->trigger();
-  const Outline& outline = form->Store().GetOutline();
+  const Outline& outline = form->Session().Store().GetOutline();
   ASSERT_EQ(outline.Count(), 4);
   EXPECT_EQ(outline.ChildCount(nullptr), 4);
   EXPECT_EQ(outline.Title(outline.AtPosition(1)), text::EncodeStored(QString::fromUtf8("一、甲")));
@@ -234,12 +234,12 @@ TEST_F(MainFormCleanupTest, ChapterSplit_RefusedOnAFullDiskLeavesTheDataFileAsIt
   faults.FailNext(FaultEnv::Op::kCreate, ENOSPC);  // the new outline file
   form->Commands().Entry("title.chapter_split")->trigger();
   ASSERT_EQ(messages->errors.size(), 1u);
-  EXPECT_EQ(form->Store().GetOutline().Count(), 1);
+  EXPECT_EQ(form->Session().Store().GetOutline().Count(), 1);
   EXPECT_EQ(ReadFile(Paths().data), data);
   EXPECT_FALSE(form->Commands().Entry("edit.redo")->isEnabled()) << "nothing to redo: the split never was";
   // Tried again with room: split once, its records once.
   form->Commands().Entry("title.chapter_split")->trigger();
-  EXPECT_EQ(form->Store().GetOutline().Count(), 6);
+  EXPECT_EQ(form->Session().Store().GetOutline().Count(), 6);
   EXPECT_EQ(ReadFile(Paths().data).size(), data.size() + text::EncodeStored(QString::fromUtf8(kBook)).size() + 6 * 5);
 }
 
@@ -252,7 +252,7 @@ TEST_F(MainFormCleanupTest, ChapterSplit_CancelChangesNothing) {
     QTimer::singleShot(0, &dialog, [&] { dialog.reject(); });
   });
   form->Commands().Entry("title.chapter_split")->trigger();
-  EXPECT_EQ(form->Store().GetOutline().Count(), 1);
+  EXPECT_EQ(form->Session().Store().GetOutline().Count(), 1);
   EXPECT_TRUE(LibraryFilesUntouched());
 }
 
@@ -264,19 +264,19 @@ TEST_F(MainFormCleanupTest, ChapterSplit_IsOneStepOfTheOutlineUndo) {
     QTimer::singleShot(0, &dialog, [&] { dialog.accept(); });
   });
   form->Commands().Entry("title.chapter_split")->trigger();
-  ASSERT_EQ(form->Store().GetOutline().Count(), 6);
+  ASSERT_EQ(form->Session().Store().GetOutline().Count(), 6);
   OutlineOf(*form)->setFocus();
   form->Commands().Run("edit.undo");
-  EXPECT_EQ(form->Store().GetOutline().Count(), 1);
+  EXPECT_EQ(form->Session().Store().GetOutline().Count(), 1);
   EXPECT_EQ(EditorText(), text::StoredToEditor(text::EncodeStored(QString::fromUtf8(kBook))));
   form->Commands().Run("edit.redo");
-  EXPECT_EQ(form->Store().GetOutline().Count(), 6);
+  EXPECT_EQ(form->Session().Store().GetOutline().Count(), 6);
   EXPECT_EQ(EditorText(), QString::fromUtf8("书名：测试\n作者\n\n"));
   OutlineOf(*form)->setFocus();
   form->Commands().Run("edit.undo");
   form->Session().SaveMenuItemClick();
   Reopen();
-  EXPECT_EQ(form->Store().GetOutline().Count(), 1);
+  EXPECT_EQ(form->Session().Store().GetOutline().Count(), 1);
 }
 
 // The split of kBook as the user makes it: Ctrl+Shift+D in the outline, Enter in the preview.
@@ -304,15 +304,15 @@ class MainFormSplitUndoTest : public MainFormTest {
     EditorOf(*form)->moveCursor(QTextCursor::End);
     Type(text);
     QTest::keyClick(EditorOf(*form), Qt::Key_S, Qt::ControlModifier);
-    ASSERT_FALSE(form->EditorModified());
+    ASSERT_FALSE(form->Session().EditorModified());
   }
   std::string StoredText(Outline::Node* node) {
     std::string text;
-    EXPECT_TRUE(form->Store().LoadTitleText(node, &text).IsOk());
+    EXPECT_TRUE(form->Session().Store().LoadTitleText(node, &text).IsOk());
     return text;
   }
   bool InOutline(const Outline::Node* node) const {
-    const Outline& outline = form->Store().GetOutline();
+    const Outline& outline = form->Session().Store().GetOutline();
     for (; node != nullptr; node = outline.Parent(node)) {
       if (outline.IsDetached(node)) return false;
     }
@@ -331,28 +331,28 @@ TEST_F(MainFormSplitUndoTest, UndoOrRedoOfASplit_IsRefusedWhenItWouldDropATextSt
     Open();
     Select(0);
     Split();
-    ASSERT_EQ(form->Store().GetOutline().Count(), 6);
+    ASSERT_EQ(form->Session().Store().GetOutline().Count(), 6);
     if (typeWhileUndone) {
       OutlineKey(Qt::Key_Z);
-      ASSERT_EQ(form->Store().GetOutline().Count(), 1);
+      ASSERT_EQ(form->Session().Store().GetOutline().Count(), 1);
     }
     Select(0);
     TypeAndSave(typed);
-    const std::string stored = StoredText(form->Store().GetOutline().First());
-    const int32_t count = form->Store().GetOutline().Count();
+    const std::string stored = StoredText(form->Session().Store().GetOutline().First());
+    const int32_t count = form->Session().Store().GetOutline().Count();
     OutlineKey(typeWhileUndone ? Qt::Key_Y : Qt::Key_Z);
     ASSERT_EQ(messages->informations.size(), 1u);
     EXPECT_EQ(messages->informations[0],
               QString::fromUtf8(typeWhileUndone
                                     ? "不能重做“按章节拆分”：“书”的正文在这一步之后修改并保存过，重做会丢掉那些文字。"
                                     : "不能撤消“按章节拆分”：“书”的正文在这一步之后修改并保存过，撤消会丢掉那些文字。"));
-    EXPECT_EQ(form->Store().GetOutline().Count(), count) << "nothing changed";
+    EXPECT_EQ(form->Session().Store().GetOutline().Count(), count) << "nothing changed";
     EXPECT_TRUE(EditorText().endsWith(typed));
     form->Session().CompressMenuItemClick();
     Reopen();
     Select(0);
-    EXPECT_EQ(StoredText(form->Store().GetOutline().First()), stored);
-    EXPECT_EQ(form->Store().GetOutline().Count(), count);
+    EXPECT_EQ(StoredText(form->Session().Store().GetOutline().First()), stored);
+    EXPECT_EQ(form->Session().Store().GetOutline().Count(), count);
     ASSERT_TRUE(Close());
   }
 }
@@ -365,11 +365,11 @@ TEST_F(MainFormSplitUndoTest, UndoAndRedoOfASplit_AreStoredAtOnce) {
   Split();
   ASSERT_EQ(IndexEntries().size(), 7u);
   OutlineKey(Qt::Key_Z);
-  EXPECT_FALSE(form->Store().OutlineChanged());
+  EXPECT_FALSE(form->Session().Store().OutlineChanged());
   EXPECT_EQ(IndexEntries().size(), 2u);
   EXPECT_EQ(RecordAt(IndexEntries()[0]), QString::fromUtf8(kBook));
   OutlineKey(Qt::Key_Y);
-  EXPECT_FALSE(form->Store().OutlineChanged());
+  EXPECT_FALSE(form->Session().Store().OutlineChanged());
   ASSERT_EQ(IndexEntries().size(), 7u);
   EXPECT_EQ(RecordAt(IndexEntries()[0]), QString::fromUtf8("书名：测试\r\n作者\r\n\r\n"));
 }
@@ -391,8 +391,8 @@ TEST_F(MainFormSplitUndoTest, AnyMixOfUndoRedoTypingAndCompaction_KeepsEveryStor
         case 1: OutlineKey(Qt::Key_Y); break;
         case 2: form->Session().CompressMenuItemClick(); break;
         default: {
-          Select(int(random() % uint32_t(form->Store().GetOutline().Count())));
-          Outline::Node* node = form->Store().CurrentNode();
+          Select(int(random() % uint32_t(form->Session().Store().GetOutline().Count())));
+          Outline::Node* node = form->Session().Store().CurrentNode();
           ASSERT_NE(node, nullptr);
           TypeAndSave(QString::fromUtf8("【写%1】").arg(op));
           stored[node] = StoredText(node);

@@ -50,7 +50,7 @@ class MainFormEbookTest : public MainFormTest {
   // The outline as "depth title" lines, with each title's text after '=' when it has one.
   std::string Tree() {
     std::string out;
-    LibraryStore& store = form->Store();
+    LibraryStore& store = form->Session().Store();
     const Outline& outline = store.GetOutline();
     for (Outline::Node* n = outline.First(); n != nullptr; n = outline.Next(n)) {
       std::string text;
@@ -120,7 +120,7 @@ TEST_F(MainFormEbookTest, ExportNeedsATitleAndACancelWritesNothing) {
     dialog.FileEdit->setText(File("甲.epub"));
     QTimer::singleShot(0, &dialog, [&dialog] { dialog.reject(); });
   });
-  if (form->Store().CurrentNode() == nullptr) {
+  if (form->Session().Store().CurrentNode() == nullptr) {
     (void)form->Commands().Run("file.ebook");
     EXPECT_FALSE(shown);
   }

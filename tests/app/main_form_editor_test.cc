@@ -142,7 +142,7 @@ TEST_F(MainFormEditorTest, ClipboardCommands_CutCopyPastePlainTextAndClearWithou
 
   form->Commands().Entry("edit.select_all", CommandPlace::kPopup)->trigger();
   EXPECT_EQ(Selected(), QString::fromUtf8("三粗"));
-  EXPECT_TRUE(form->EditorModified());
+  EXPECT_TRUE(form->Session().EditorModified());
 }
 
 TEST_F(MainFormEditorTest, Find_SelectsTheNextMatchFromTheEndOfTheSelection) {
@@ -223,7 +223,7 @@ TEST_F(MainFormEditorTest, FontCommands_StepByOnePointWithinTheBounds) {
   EXPECT_EQ(FontPoints(EditorOf(*form)), EditorCommands::kMaxFontSize);
   for (int i = 0; i < 100; ++i) form->Commands().Entry("view.smaller_font")->trigger();
   EXPECT_EQ(FontPoints(EditorOf(*form)), EditorCommands::kMinFontSize);
-  EXPECT_FALSE(form->EditorModified()) << "the font is not part of the text";
+  EXPECT_FALSE(form->Session().EditorModified()) << "the font is not part of the text";
   EXPECT_FALSE(form->Commands().Entry("library.save", CommandPlace::kToolBar)->isEnabled());
 }
 

@@ -94,15 +94,15 @@ class MainFormFilesTest : public MainFormTest {
   // The titles of the outline in pre-order.
   QStringList Titles() const {
     QStringList titles;
-    const Outline& outline = form->Store().GetOutline();
-    for (int32_t i = 0; i < form->Model()->TitleCount(); ++i) {
-      titles << form->Model()->data(form->Model()->IndexOf(outline.AtPosition(i))).toString();
+    const Outline& outline = form->Session().Store().GetOutline();
+    for (int32_t i = 0; i < form->Session().Model()->TitleCount(); ++i) {
+      titles << form->Session().Model()->data(form->Session().Model()->IndexOf(outline.AtPosition(i))).toString();
     }
     return titles;
   }
   int SelectedPosition() const {
-    const Outline::Node* node = form->Model()->NodeOf(OutlineOf(*form)->CurrentTitle());
-    return node == nullptr ? -1 : form->Store().GetOutline().PositionOf(node);
+    const Outline::Node* node = form->Session().Model()->NodeOf(OutlineOf(*form)->CurrentTitle());
+    return node == nullptr ? -1 : form->Session().Store().GetOutline().PositionOf(node);
   }
   QString TextOf(int position) {
     Select(position);
@@ -163,7 +163,7 @@ TEST_P(AppendOrderTest, TitlesInDialogOrderAboveSelectedWithTheLastSelected) {
   EXPECT_EQ(SelectedPosition(), 3);
   EXPECT_EQ(form->TitleCaption(), U("第03集"));
   EXPECT_EQ(EditorText(), U("z text"));
-  EXPECT_TRUE(form->EditorModified()) << "a loaded file is the user's edit";
+  EXPECT_TRUE(form->Session().EditorModified()) << "a loaded file is the user's edit";
   EXPECT_TRUE(form->Commands().Entry("library.save", CommandPlace::kToolBar)->isEnabled());
   EXPECT_TRUE(form->Commands().Entry("file.print", CommandPlace::kToolBar)->isEnabled());
   EXPECT_EQ(form->StatusPanelText(2), U("总长：6"));
@@ -212,7 +212,7 @@ TEST_F(MainFormFilesTest, Append_WithAutoSaveOffAsksAboutTheTypedTextFirst) {
     if (answer == MessageBoxes::Answer::kCancel) {
       EXPECT_EQ(Titles(), QStringList{"T"});
       EXPECT_EQ(EditorText(), U("改t"));
-      EXPECT_TRUE(form->EditorModified());
+      EXPECT_TRUE(form->Session().EditorModified());
       EditorOf(*form)->document()->setModified(false);
     } else {
       EXPECT_EQ(Titles(), (QStringList{"a", "T"}));
@@ -233,7 +233,7 @@ TEST_F(MainFormFilesTest, Append_FileThatCannotBeOpenedStopsThere) {
   EXPECT_EQ(Titles(), (QStringList{"a", "missing", "T"})) << "c is skipped";
   EXPECT_EQ(SelectedPosition(), 1);
   EXPECT_EQ(EditorText(), QString());
-  EXPECT_FALSE(form->EditorModified());
+  EXPECT_FALSE(form->Session().EditorModified());
   EXPECT_EQ(form->StatusPanelText(3), U("总记录数：1")) << "not refreshed after a failure";
   ASSERT_EQ(messages->errors.size(), 1u);
   EXPECT_TRUE(messages->errors[0].startsWith(U("Cannot open file ") + QDir::toNativeSeparators(missing)))
@@ -256,8 +256,8 @@ TEST_F(MainFormFilesTest, Append_FailedStoreStopsAndKeepsThePendingText) {
   ASSERT_EQ(messages->errors.size(), 1u);
   EXPECT_EQ(Titles(), (QStringList{"a", "T"})) << "b and c are skipped";
   EXPECT_EQ(EditorText(), U("a text"));
-  EXPECT_TRUE(form->EditorModified());
-  const QModelIndex a = form->Model()->IndexOf(form->Store().GetOutline().AtPosition(0));
+  EXPECT_TRUE(form->Session().EditorModified());
+  const QModelIndex a = form->Session().Model()->IndexOf(form->Session().Store().GetOutline().AtPosition(0));
   QTRY_COMPARE(OutlineOf(*form)->CurrentTitle(), a);
 
   // With room again, Save stores it under a.
@@ -305,7 +305,7 @@ TEST_F(MainFormFilesTest, Append_CancelledProgressKeepsFilesAlreadyAppended) {
   EXPECT_EQ(Titles(), (QStringList{"f0", "f1", "T"}));
   EXPECT_EQ(SelectedPosition(), 1);
   EXPECT_EQ(EditorText(), U("text 1"));
-  EXPECT_TRUE(form->EditorModified());
+  EXPECT_TRUE(form->Session().EditorModified());
   EXPECT_EQ(form->StatusPanelText(3), U("总记录数：3"));
   EXPECT_EQ(form->findChild<QProgressDialog*>(), nullptr) << "the dialog goes with the run";
   ReopenWithDialogs();
@@ -321,7 +321,7 @@ TEST_F(MainFormFilesTest, Import_ReplacesCurrentTextAsUserEdit) {
                   WriteTextFile("second.txt", "not this one")};
   form->Files().ImportMenuItemClick();
   EXPECT_EQ(EditorText(), U("line 1\nline 2\nline 3\n"));
-  EXPECT_TRUE(form->EditorModified());
+  EXPECT_TRUE(form->Session().EditorModified());
   EXPECT_TRUE(form->Commands().Entry("library.save", CommandPlace::kToolBar)->isEnabled());
   EXPECT_EQ(form->StatusPanelText(2), U("总长：24"));
   EXPECT_EQ(Titles(), (QStringList{"A", "B"})) << "Import adds no title";
@@ -343,14 +343,14 @@ TEST_F(MainFormFilesTest, Import_EmptyFileTurnsPrintOff) {
   dialogs.open = {WriteTextFile("empty.txt", "")};
   form->Files().ImportMenuItemClick();
   EXPECT_EQ(EditorText(), QString());
-  EXPECT_TRUE(form->EditorModified());
+  EXPECT_TRUE(form->Session().EditorModified());
   EXPECT_TRUE(form->Commands().Entry("library.save", CommandPlace::kToolBar)->isEnabled());
   EXPECT_FALSE(form->Commands().Entry("file.print", CommandPlace::kToolBar)->isEnabled());
 }
 
 TEST_F(MainFormFilesTest, Import_WithoutCurrentTitleStoresNothing) {
   OpenWithDialogs();  // a new, empty library: no title to select
-  ASSERT_EQ(form->Store().CurrentNode(), nullptr);
+  ASSERT_EQ(form->Session().Store().CurrentNode(), nullptr);
   dialogs.open = {WriteTextFile("t.txt", "nowhere")};
   form->Files().ImportMenuItemClick();
   EXPECT_EQ(EditorText(), U("nowhere"));
@@ -367,7 +367,7 @@ TEST_F(MainFormFilesTest, Import_FileThatCannotBeOpenedKeepsEditor) {
   dialogs.open = {FDir.filePath("gone.txt")};
   form->Files().ImportMenuItemClick();
   EXPECT_EQ(EditorText(), U("keep me"));
-  EXPECT_FALSE(form->EditorModified());
+  EXPECT_FALSE(form->Session().EditorModified());
   ASSERT_EQ(messages->errors.size(), 1u);
   EXPECT_TRUE(messages->errors[0].startsWith(U("Cannot open file ") +
                                                QDir::toNativeSeparators(FDir.filePath("gone.txt"))));
@@ -384,7 +384,7 @@ TEST_F(MainFormFilesTest, CancelledDialogsChangeNothing) {
   EXPECT_EQ(dialogs.saveCalls, 1);
   EXPECT_EQ(Titles(), (QStringList{"A"}));
   EXPECT_EQ(EditorText(), U("a text"));
-  EXPECT_FALSE(form->EditorModified());
+  EXPECT_FALSE(form->Session().EditorModified());
   EXPECT_TRUE(messages->errors.empty());
 }
 
@@ -409,12 +409,12 @@ TEST_F(MainFormFilesTest, DialogsNameTheirCommandAndExportProposesTheTitlesName)
 TEST_F(MainFormFilesTest, ClosedLibrary_AppendAndImportDoNothing) {
   WriteOutlineBytes("A\r\n\t\t\tB\r\n");  // a level jump: the library does not open
   OpenWithDialogs();
-  ASSERT_FALSE(form->LibraryOpen());
+  ASSERT_FALSE(form->Session().LibraryOpen());
   dialogs.open = {WriteTextFile("a.txt", "a")};
   form->Files().AppendMenuItemClick();
   form->Files().ImportMenuItemClick();
   EXPECT_EQ(dialogs.openCalls, 0);
-  EXPECT_EQ(form->Model()->TitleCount(), 1) << "the title before the bad line, shown read-only";
+  EXPECT_EQ(form->Session().Model()->TitleCount(), 1) << "the title before the bad line, shown read-only";
   EXPECT_EQ(EditorText(), QString());
 }
 
@@ -632,6 +632,13 @@ TEST_F(MainFormFilesTest, Append_SeveralTypedNamesOneMissingStopsAtTheMissingOne
 
 TEST(TypedFileNamesTest, NamesAreTakenInTheOrderTypedAndRelativeToTheFolder) {
   const QString home = QDir::homePath();
+#ifdef Q_OS_WIN
+  // The dialog's folder always has a drive there; a name typed without one lies on that drive.
+  const QString drive = QStringLiteral("C:");
+#else
+  const QString drive;
+#endif
+  // Names starting with "/" are written without the drive.
   const struct {
     const char* typed;
     QStringList names;
@@ -643,10 +650,17 @@ TEST(TypedFileNamesTest, NamesAreTakenInTheOrderTypedAndRelativeToTheFolder) {
       {"\"/abs/x.txt\" \"../y.txt\"", {"/abs/x.txt", "/y.txt"}},
       {"~/n.txt", {home + "/n.txt"}},
       {"\"a.txt\" \"unclosed", {"/f/a.txt", "/f/unclosed"}},
+#ifdef Q_OS_WIN
+      {"sub\\b.txt", {"/f/sub/b.txt"}},
+      {"\\abs\\x.txt", {"/abs/x.txt"}},
+      {"\"D:\\x\\y.txt\" \"b.txt\"", {"D:/x/y.txt", "/f/b.txt"}},
+#endif
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.typed);
-    EXPECT_EQ(TypedFileNames(U(c.typed), "/f"), c.names);
+    QStringList names;
+    for (const QString& name : c.names) names << (name.startsWith('/') ? drive + name : name);
+    EXPECT_EQ(TypedFileNames(U(c.typed), drive + "/f"), names);
   }
 }
 

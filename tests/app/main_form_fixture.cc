@@ -41,11 +41,14 @@ void WriteFile(const std::filesystem::path& file, const std::string& bytes) {
 }
 
 #ifdef Q_OS_WIN
-// On Windows the program keeps its settings in the registry, which every test of a run shares:
-// each test starts without the program's keys, as a first run does.
+// On Windows the program keeps its settings in the registry, which every test of a run (and every
+// later run in the same Wine prefix) shares: each test starts without the program's keys, as a
+// first run does. That includes the reading view's key, whose last title would otherwise be
+// shown at the start of the next test.
 void RemoveProgramsSettingsKeys() {
   ::RegDeleteTreeW(HKEY_USERS, L".DEFAULT\\SOFTWARE\\Tarnwick\\Brindlex");
   ::RegDeleteTreeW(HKEY_CURRENT_USER, L"SOFTWARE\\Tarnwick\\Brindlex");
+  ::RegDeleteTreeW(HKEY_CURRENT_USER, L"SOFTWARE\\Tarnwick\\Veltrane");
 }
 #endif
 
@@ -125,7 +128,7 @@ TMainForm& MainFormTest::Reopen() {
 }
 
 void MainFormTest::Select(TMainForm& f, int position) {
-  TitleModel* model = f.Model();
+  TitleModel* model = f.Session().Model();
   OutlineOf(f)->SelectTitle(model->IndexOf(model->GetOutline().AtPosition(position)));
 }
 

@@ -15,6 +15,7 @@
 #include <QString>
 #include <QTemporaryDir>
 
+#include "app/library_session/library_session.h"
 #include "app/main_form.h"
 #include "app/message_boxes.h"
 #include "library/library_paths.h"

@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QTreeWidget>
 #include <QWindow>
 
 #include "app/startup_splash.h"
@@ -144,7 +145,7 @@ TEST_F(MainFormHelpTest, StartUpKeepsTheSplashForTwoSecondsFromPaintingAndThenRe
     EXPECT_TRUE(visibleWhileWaiting);
     EXPECT_EQ(box, nullptr);
     EXPECT_EQ(removedAt, milliseconds(std::max(c.loadMs, 2000)));
-    EXPECT_EQ(shown.LibraryOpen(), !c.damaged);
+    EXPECT_EQ(shown.Session().LibraryOpen(), !c.damaged);
     EXPECT_EQ(boxes.errors.size(), c.damaged ? 1u : 0u) << (boxes.errors.empty() ? "" : boxes.errors[0].toStdString());
     // An error of start-up comes up once the splash is gone, not underneath it.
     for (bool covered : boxes.splashShownAtError) EXPECT_FALSE(covered);
@@ -183,15 +184,40 @@ TEST_F(MainFormHelpTest, AboutBoxOpensModallyOverTheWindowAndTheCreditUncoversTh
   EXPECT_TRUE(form->isVisible());
 }
 
+// The program's own help window: the platform's viewer (HTML Help on Windows) is asked first and
+// declines here, as where there is none.
 class MainFormHelpFileTest : public MainFormTest {
  protected:
   void SetUp() override {
     MainFormTest::SetUp();
     WriteLibrary({{0, "甲", "第一段"}});
     Open();
+    form->HelpPart().SetPlatformViewer([this](const std::filesystem::path& chm, const char* page) {
+      viewerAsked.push_back(Utf8(chm) + QStringLiteral("::") + QString::fromUtf8(page));
+      return viewerTakes;
+    });
   }
   std::string CurrentPage() const { return form->HelpPart().Window()->CurrentPage(); }
+  static QString Utf8(const std::filesystem::path& path) {
+    const std::u8string text = path.u8string();
+    return QString::fromUtf8(reinterpret_cast<const char*>(text.data()), qsizetype(text.size()));
+  }
+
+  std::vector<QString> viewerAsked;
+  bool viewerTakes = false;
 };
+
+TEST_F(MainFormHelpFileTest, HelpGoesToThePlatformsViewerWhenItShowsTheFile) {
+  viewerTakes = true;
+  const std::filesystem::path base = Base().parent_path() / "veltrane";
+  form->HelpPart().SetHelpBase(base);
+  QTest::keyClick(form.get(), Qt::Key_F1);
+  form->Commands().Entry("help.maker")->trigger();
+  const QString chm = Utf8(std::filesystem::path(base).replace_extension("chm"));
+  EXPECT_EQ(viewerAsked, (std::vector<QString>{chm + "::", chm + "::book6.htm"}));
+  EXPECT_EQ(form->HelpPart().Window(), nullptr) << "the own window is not made";
+  EXPECT_TRUE(messages->errors.empty());
+}
 
 TEST_F(MainFormHelpFileTest, F1ShowsTheDefaultTopicOfTheHelpFileBesideTheProgram) {
   form->HelpPart().SetHelpBase(VELTRANE_TEST_EXECUTABLE);
@@ -202,6 +228,32 @@ TEST_F(MainFormHelpFileTest, F1ShowsTheDefaultTopicOfTheHelpFileBesideTheProgram
   EXPECT_EQ(form->HelpPart().Window()->parentWidget(), nullptr);
   EXPECT_EQ(CurrentPage(), "/index.htm");
   EXPECT_TRUE(form->HelpPart().Window()->Browser->toPlainText().contains(QStringLiteral("Veltrane 使用说明")));
+}
+
+TEST_F(MainFormHelpFileTest, HelpFileInAFolderNamedInChinese_ShowsItsPagesAndContents) {
+  // A library unpacked into such a folder keeps the help file beside the program there.
+  const std::filesystem::path folder = Base().parent_path() / u8"我的书库";
+  std::filesystem::create_directory(folder);
+  std::filesystem::copy_file(std::filesystem::path(VELTRANE_TEST_EXECUTABLE).replace_extension("chm"),
+                             folder / "veltrane.chm");
+  form->HelpPart().SetHelpBase(folder / "veltrane");
+
+  QTest::keyClick(form.get(), Qt::Key_F1);
+  EXPECT_TRUE(messages->errors.empty()) << messages->errors.front().toStdString();
+  QPointer<HelpWindow> window = form->HelpPart().Window();
+  ASSERT_NE(window, nullptr);
+  EXPECT_TRUE(window->isVisible());
+  EXPECT_EQ(CurrentPage(), "/index.htm");
+  EXPECT_TRUE(window->Browser->toPlainText().contains(QStringLiteral("Veltrane 使用说明")));
+  // The contents, written in the help file's own code page, read as Chinese.
+  ASSERT_GT(window->ContentsTree->topLevelItemCount(), 0);
+  EXPECT_EQ(window->ContentsTree->topLevelItem(0)->text(0), QStringLiteral("Veltrane 使用说明"));
+
+  form->Commands().Entry("help.maker")->trigger();
+  EXPECT_TRUE(messages->errors.empty()) << messages->errors.front().toStdString();
+  EXPECT_EQ(CurrentPage(), "/book6.htm");
+  EXPECT_TRUE(window->Browser->toPlainText().contains(QStringLiteral("Merrowby")));
+  ASSERT_TRUE(Close());  // Windows removes no folder whose file is open
 }
 
 TEST_F(MainFormHelpFileTest, UnionEntryShowsItsPageInTheSameWindowWhichGoesWithTheMainWindow) {

@@ -166,7 +166,7 @@ TEST_F(MainFormMenusTest, SaveEntryAndCtrlS_FollowTheSaveButtonAtAllTimes) {
   const int64_t dataBefore = FileSize(Paths().data);
   QTest::keyClick(EditorOf(*form), Qt::Key_S, Qt::ControlModifier);
   EXPECT_GT(FileSize(Paths().data), dataBefore);
-  EXPECT_FALSE(form->EditorModified());
+  EXPECT_FALSE(form->Session().EditorModified());
 
   // A rename alone is work to save too; Ctrl+S commits it.
   Reopen();
@@ -183,10 +183,10 @@ TEST_F(MainFormMenusTest, SaveEntryAndCtrlS_FollowTheSaveButtonAtAllTimes) {
   label->setText(QString::fromUtf8("丙"));
   QTest::keyClick(label, Qt::Key_Return);
   QCoreApplication::processEvents();
-  ASSERT_TRUE(form->Store().OutlineChanged());
+  ASSERT_TRUE(form->Session().Store().OutlineChanged());
   EXPECT_TRUE(form->Commands().Entry("library.save")->isEnabled());
   QTest::keyClick(OutlineOf(*form), Qt::Key_S, Qt::ControlModifier);
-  EXPECT_FALSE(form->Store().OutlineChanged());
+  EXPECT_FALSE(form->Session().Store().OutlineChanged());
   EXPECT_NE(ReadFile(Paths().outline).find(text::EncodeStored(QString::fromUtf8("丙"))),
             std::string::npos);
 }
@@ -271,7 +271,7 @@ TEST_F(MainFormMenusTest, CaretStatus_FollowsTitleSwitchesAndRestoredPlaces) {
   EXPECT_EQ(form->StatusPanelText(2), QString::fromUtf8("总长：6"));
   OutlineOf(*form)->setFocus();
   QTest::keyClick(OutlineOf(*form), Qt::Key_Left, Qt::AltModifier);  // back to the long one
-  ASSERT_EQ(form->Store().CurrentNode(), form->Store().GetOutline().First());
+  ASSERT_EQ(form->Session().Store().CurrentNode(), form->Session().Store().GetOutline().First());
   EXPECT_EQ(form->StatusPanelText(0), QString::fromUtf8("行：30")) << "the place it was left at";
 }
 
@@ -287,7 +287,7 @@ TEST_F(MainFormMenusTest, InputMethod_CommitsChineseText) {
   commit.setCommitString(QString::fromUtf8("中"));
   QApplication::sendEvent(EditorOf(*form), &commit);
   EXPECT_EQ(EditorText(), QString::fromUtf8("中文字"));
-  EXPECT_TRUE(form->EditorModified());
+  EXPECT_TRUE(form->Session().EditorModified());
 }
 
 }  // namespace

@@ -19,7 +19,7 @@ namespace veltrane::testing {
 
 class MainFormOutlineFixture : public MainFormTest {
  protected:
-  TitleModel& Model() const { return *form->Model(); }
+  TitleModel& Model() const { return *form->Session().Model(); }
   QString Name(const QModelIndex& index) const { return Model().data(index).toString(); }
 
   // The outline as "A[A1 A2] B": titles in order, children in brackets.
@@ -35,7 +35,7 @@ class MainFormOutlineFixture : public MainFormTest {
   }
   // The first title with this name (UTF-8) in outline order.
   QModelIndex Find(const char* name) const {
-    const Outline& outline = form->Store().GetOutline();
+    const Outline& outline = form->Session().Store().GetOutline();
     for (Outline::Node* node = outline.First(); node != nullptr; node = outline.Next(node)) {
       const QModelIndex index = Model().IndexOf(node);
       if (Name(index) == QString::fromUtf8(name)) return index;

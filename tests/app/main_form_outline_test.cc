@@ -104,15 +104,15 @@ TEST_F(MainFormOutlineTest, AddTitle_GoesBeforeTheSelectedTitleAndStartsNamingIt
   form->Commands().Entry("title.add")->trigger();
   EXPECT_EQ(Shape(), QString::fromUtf8("A B 新建标题 C"));
   EXPECT_EQ(Selected(), kNew);
-  EXPECT_EQ(form->Store().CurrentNode(), Model().NodeOf(OutlineOf(*form)->CurrentTitle()));
-  EXPECT_EQ(form->Store().GetOutline().TextOffset(form->Store().CurrentNode()), Outline::kNoText);
+  EXPECT_EQ(form->Session().Store().CurrentNode(), Model().NodeOf(OutlineOf(*form)->CurrentTitle()));
+  EXPECT_EQ(form->Session().Store().GetOutline().TextOffset(form->Session().Store().CurrentNode()), Outline::kNoText);
   // The title switch ran: the new title has no text.
   EXPECT_TRUE(EditorText().isEmpty());
   EXPECT_EQ(form->TitleCaption(), kNew);
   EXPECT_EQ(RecordCount(), Count(4));
   ASSERT_NE(LabelEditor(), nullptr);
   EXPECT_EQ(LabelEditor()->text(), kNew);
-  EXPECT_FALSE(form->Store().OutlineChanged()) << "adding alone does not mark the outline";
+  EXPECT_FALSE(form->Session().Store().OutlineChanged()) << "adding alone does not mark the outline";
 
   // The new title is selected, so the next one goes before it.
   form->Commands().Entry("title.add")->trigger();
@@ -150,8 +150,8 @@ TEST_F(MainFormOutlineTest, AddTitle_StoresThePreviousTitlesPendingText) {
   Select("A");
   Type(QString::fromUtf8("新"));
   form->Commands().Entry("title.add")->trigger();
-  EXPECT_FALSE(form->EditorModified());
-  EXPECT_EQ(RecordAt(form->Store().GetOutline().TextOffset(Model().NodeOf(Find("A")))),
+  EXPECT_FALSE(form->Session().EditorModified());
+  EXPECT_EQ(RecordAt(form->Session().Store().GetOutline().TextOffset(Model().NodeOf(Find("A")))),
             QString::fromUtf8("新旧"));
 }
 
@@ -167,7 +167,7 @@ TEST_F(MainFormOutlineTest, AddTitle_WhenThePendingTextCannotBeStoredStaysOnThat
   EXPECT_EQ(Shape(), QString::fromUtf8("新建标题 A"));
   EXPECT_EQ(Selected(), QStringLiteral("A"));
   EXPECT_EQ(EditorText(), QString::fromUtf8("新旧"));
-  EXPECT_TRUE(form->EditorModified());
+  EXPECT_TRUE(form->Session().EditorModified());
   EXPECT_EQ(LabelEditor(), nullptr) << "the new title is not the one being written";
 }
 
@@ -184,7 +184,7 @@ TEST_F(MainFormOutlineTest, AddChildTitle_AppendsLastChildAndExpandsTheWholeSubt
   EXPECT_TRUE(EditorText().isEmpty());
   EXPECT_EQ(RecordCount(), Count(5));
   ASSERT_NE(LabelEditor(), nullptr);
-  EXPECT_FALSE(form->Store().OutlineChanged());
+  EXPECT_FALSE(form->Session().Store().OutlineChanged());
 }
 
 TEST_F(MainFormOutlineTest, AddChildTitle_WithoutSelectionAppendsTheLastTopLevelTitle) {
@@ -206,7 +206,7 @@ TEST_F(MainFormOutlineTest, NamingANewTitle_ShowsTheNameInTheOutlineButNotInTheT
   ConfirmLabel(QString::fromUtf8("第一章"));
   EXPECT_EQ(Shape(), QString::fromUtf8("第一章 A"));
   EXPECT_EQ(form->TitleCaption(), kNew) << "the title bar keeps the text of the title switch";
-  EXPECT_TRUE(form->Store().OutlineChanged());
+  EXPECT_TRUE(form->Session().Store().OutlineChanged());
 
   // Saved, the name is in the outline file; the title still has no record.
   form->Commands().Entry("library.save")->trigger();
@@ -237,7 +237,7 @@ TEST_F(MainFormOutlineTest, CancelledLabelEdit_ChangesNothing) {
   QTest::keyClick(LabelEditor(), Qt::Key_Escape);
   Settle();
   EXPECT_EQ(Shape(), QStringLiteral("A"));
-  EXPECT_FALSE(form->Store().OutlineChanged());
+  EXPECT_FALSE(form->Session().Store().OutlineChanged());
 }
 
 TEST_F(MainFormOutlineTest, ConfirmedEmptyLabel_RemovesOnlyAChildlessTitleWithAnEmptyEditor) {
@@ -264,7 +264,7 @@ TEST_F(MainFormOutlineTest, ConfirmedEmptyLabel_RemovesOnlyAChildlessTitleWithAn
     ConfirmLabel(QString());
     EXPECT_EQ(Shape(), QString::fromUtf8(c.shape));
     EXPECT_EQ(RecordCount(), Count(c.count));
-    EXPECT_TRUE(form->Store().OutlineChanged());
+    EXPECT_TRUE(form->Session().Store().OutlineChanged());
     EXPECT_EQ(LabelEditor(), nullptr);
     ASSERT_TRUE(Close());
   }
@@ -291,7 +291,7 @@ TEST_F(MainFormOutlineTest, DeleteTitle_WithoutChildrenAsksNothing) {
   EXPECT_TRUE(messages->questions.empty());
   EXPECT_EQ(Shape(), QStringLiteral("A C"));
   EXPECT_EQ(RecordCount(), Count(2));
-  EXPECT_TRUE(form->Store().OutlineChanged());
+  EXPECT_TRUE(form->Session().Store().OutlineChanged());
   EXPECT_TRUE(form->Commands().Entry("library.save", CommandPlace::kToolBar)->isEnabled());
   EXPECT_TRUE(form->Commands().Entry("library.save")->isEnabled());
   // The title in the deleted one's row is current and shows its own text.
@@ -314,7 +314,7 @@ TEST_F(MainFormOutlineTest, DeleteTitle_WithChildrenAsksAndCancelKeepsEverything
   EXPECT_EQ(questionLog->icons[0], MessageBoxes::Icon::kWarning);
   EXPECT_EQ(questionLog->buttonSets[0], MessageBoxes::Buttons::kOkCancel);
   EXPECT_EQ(Shape(), QStringLiteral("A[A1[A11]] B"));
-  EXPECT_FALSE(form->Store().OutlineChanged());
+  EXPECT_FALSE(form->Session().Store().OutlineChanged());
   EXPECT_TRUE(form->Commands().Entry("library.save", CommandPlace::kToolBar)->isEnabled());
   EXPECT_TRUE(form->Commands().Entry("library.save")->isEnabled());
 
@@ -322,7 +322,7 @@ TEST_F(MainFormOutlineTest, DeleteTitle_WithChildrenAsksAndCancelKeepsEverything
   form->Commands().Entry("title.delete")->trigger();
   EXPECT_EQ(Shape(), QStringLiteral("B"));
   EXPECT_EQ(RecordCount(), Count(1));
-  EXPECT_TRUE(form->Store().OutlineChanged());
+  EXPECT_TRUE(form->Session().Store().OutlineChanged());
   EXPECT_EQ(Selected(), QStringLiteral("B"));
 }
 
@@ -336,7 +336,7 @@ TEST_F(MainFormOutlineTest, DeletingTheModifiedCurrentTitle_KeepsItsTypingForUnd
   form->Commands().Entry("title.delete")->trigger();
   EXPECT_EQ(Selected(), QStringLiteral("C"));
   EXPECT_EQ(EditorText(), QString::fromUtf8("三"));
-  EXPECT_FALSE(form->EditorModified());
+  EXPECT_FALSE(form->Session().EditorModified());
   // The delete is undone: B comes back with what was typed into it, not its older text.
   OutlineOf(*form)->setFocus();
   QTest::keyClick(OutlineOf(*form), Qt::Key_Z, Qt::ControlModifier);
@@ -362,7 +362,7 @@ TEST_F(MainFormOutlineTest, DeletingTheLastTitle_LeavesNoCurrentTitle) {
   Type(QString::fromUtf8("未存"));
   form->Commands().Entry("title.delete")->trigger();
   EXPECT_EQ(Shape(), QString());
-  EXPECT_EQ(form->Store().CurrentNode(), nullptr);
+  EXPECT_EQ(form->Session().Store().CurrentNode(), nullptr);
   EXPECT_TRUE(EditorText().isEmpty());
   EXPECT_TRUE(EditorOf(*form)->isReadOnly());
   EXPECT_EQ(RecordCount(), Count(0));
@@ -382,7 +382,7 @@ TEST_F(MainFormOutlineTest, WithoutSelection_OnlyDeleteActsAndOnlyBySavingEnable
   EXPECT_FALSE(OutlineOf(*form)->isExpanded(Find("A")));
   EXPECT_EQ(Shape(), QStringLiteral("A[A1] B"));
   EXPECT_TRUE(messages->questions.empty());
-  EXPECT_FALSE(form->Store().OutlineChanged());
+  EXPECT_FALSE(form->Session().Store().OutlineChanged());
   EXPECT_TRUE(form->Commands().Entry("library.save", CommandPlace::kToolBar)->isEnabled());
   EXPECT_FALSE(OutlineOf(*form)->CurrentTitle().isValid());
 }
@@ -390,7 +390,7 @@ TEST_F(MainFormOutlineTest, WithoutSelection_OnlyDeleteActsAndOnlyBySavingEnable
 TEST_F(MainFormOutlineTest, LibraryNotOpen_TitleCommandsDoNothing) {
   WriteOutlineBytes("A\r\n\t\tB\r\n");  // a level that skips one: the library stays closed
   OpenLogged();
-  ASSERT_FALSE(form->LibraryOpen());
+  ASSERT_FALSE(form->Session().LibraryOpen());
   messages->errors.clear();
   for (QAction* entry :
        {form->Commands().Entry("title.add"), form->Commands().Entry("title.add_child"), form->Commands().Entry("title.edit"),
@@ -402,7 +402,7 @@ TEST_F(MainFormOutlineTest, LibraryNotOpen_TitleCommandsDoNothing) {
   Settle();
   EXPECT_EQ(Model().TitleCount(), 1) << "the title before the bad line, shown read-only";
   EXPECT_FALSE(form->Commands().Entry("library.save", CommandPlace::kToolBar)->isEnabled());
-  EXPECT_FALSE(form->Store().OutlineChanged());
+  EXPECT_FALSE(form->Session().Store().OutlineChanged());
   EXPECT_TRUE(messages->errors.empty());
   EXPECT_TRUE(messages->questions.empty());
 }
@@ -417,11 +417,11 @@ TEST_F(MainFormOutlineTest, DraggingAOntoTheFirstChildOfB_MakesAItsFirstChildWit
   EXPECT_EQ(Shape(), QStringLiteral("B[A[A1] B1 B2] C"));
   // The press selected A (a title switch); the move itself switched nothing.
   EXPECT_EQ(Selected(), QStringLiteral("A"));
-  EXPECT_EQ(form->Store().CurrentNode(), Model().NodeOf(Find("A")));
+  EXPECT_EQ(form->Session().Store().CurrentNode(), Model().NodeOf(Find("A")));
   EXPECT_EQ(EditorText(), QString::fromUtf8("甲文"));
   EXPECT_EQ(form->TitleCaption(), QStringLiteral("A"));
   EXPECT_TRUE(OutlineOf(*form)->isExpanded(Find("B")));
-  EXPECT_TRUE(form->Store().OutlineChanged());
+  EXPECT_TRUE(form->Session().Store().OutlineChanged());
   EXPECT_EQ(RecordCount(), Count(6));
 }
 
@@ -432,7 +432,7 @@ TEST_F(MainFormOutlineTest, DraggingOntoOwnDescendant_MovesNothingButMarksTheOut
   Drag("A", "A11");
   EXPECT_EQ(Shape(), QStringLiteral("A[A1[A11]] B"));
   EXPECT_EQ(Selected(), QStringLiteral("A"));
-  EXPECT_TRUE(form->Store().OutlineChanged());
+  EXPECT_TRUE(form->Session().Store().OutlineChanged());
 }
 
 TEST_F(MainFormOutlineTest, MovedAddedAndDeletedTitles_KeepTheirTextsAcrossARestart) {
@@ -485,7 +485,7 @@ TEST_F(MainFormOutlineTest, ExpandAndCollapse_CurrentAndAll) {
   form->Commands().Entry("title.collapse_all", CommandPlace::kToolBar)->trigger();
   for (const char* name : {"A", "A1", "B"}) EXPECT_FALSE(view.isExpanded(Find(name))) << name;
   EXPECT_EQ(Selected(), QStringLiteral("A"));
-  EXPECT_FALSE(form->Store().OutlineChanged()) << "expanding and collapsing change no title";
+  EXPECT_FALSE(form->Session().Store().OutlineChanged()) << "expanding and collapsing change no title";
   EXPECT_EQ(RecordCount(), Count(5));
 }
 
@@ -498,7 +498,7 @@ TEST_F(MainFormOutlineTest, CollapsingAboveTheCurrentTitle_SelectsTheCollapsedTi
   form->Commands().Entry("title.collapse_all")->trigger();
   EXPECT_EQ(Selected(), QStringLiteral("A"));
   EXPECT_EQ(EditorText(), QString::fromUtf8("甲"));
-  EXPECT_EQ(RecordAt(form->Store().GetOutline().TextOffset(Model().NodeOf(Find("A1")))),
+  EXPECT_EQ(RecordAt(form->Session().Store().GetOutline().TextOffset(Model().NodeOf(Find("A1")))),
             QString::fromUtf8("新旧"));
 }
 

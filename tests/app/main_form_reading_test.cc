@@ -46,8 +46,8 @@ class MainFormReadingTest : public MainFormTest {
   }
   int Caret() const { return EditorOf(*form)->textCursor().position(); }
   int FirstLine() const { return EditorOf(*form)->cursorForPosition(QPoint(0, 0)).blockNumber(); }
-  Outline::Node* Node(int position) const { return form->Store().GetOutline().AtPosition(position); }
-  int ShownPosition() const { return form->Store().GetOutline().PositionOf(form->Store().CurrentNode()); }
+  Outline::Node* Node(int position) const { return form->Session().Store().GetOutline().AtPosition(position); }
+  int ShownPosition() const { return form->Session().Store().GetOutline().PositionOf(form->Session().Store().CurrentNode()); }
   std::filesystem::path PositionsFile() const { return ReadingPositions::FileFor(Paths().outline); }
 };
 
@@ -81,9 +81,9 @@ TEST_F(MainFormReadingTest, PlaceRestoredAfterASwitchAndAfterARestart) {
   EditorOf(*form)->moveCursor(QTextCursor::Start);
   Type(QString::fromUtf8("序"));
   Select(2);
-  const int32_t before = form->Store().GetOutline().TextOffset(Node(1));
+  const int32_t before = form->Session().Store().GetOutline().TextOffset(Node(1));
   form->Commands().Entry("library.compact")->trigger();
-  ASSERT_NE(form->Store().GetOutline().TextOffset(Node(1)), before);
+  ASSERT_NE(form->Session().Store().GetOutline().TextOffset(Node(1)), before);
   Reopen();
   Select(1);
   EXPECT_EQ(Caret(), bookCaret);
@@ -101,15 +101,15 @@ TEST_F(MainFormReadingTest, PlaceKeptThroughTitlesAddedAndMovedAbove) {
   // A new title before the book, then the last title moved to the very top.
   Select(0);
   form->Commands().Entry("title.add")->trigger();
-  ASSERT_TRUE(form->Model()->MoveTitleBefore(form->Model()->IndexOf(Node(3)), form->Model()->IndexOf(Node(0))));
-  form->Store().MarkOutlineChanged();
+  ASSERT_TRUE(form->Session().Model()->MoveTitleBefore(form->Session().Model()->IndexOf(Node(3)), form->Session().Model()->IndexOf(Node(0))));
+  form->Session().Store().MarkOutlineChanged();
   Reopen();
   Outline::Node* book = nullptr;
-  for (int i = 0; i < form->Store().GetOutline().Count(); ++i) {
-    if (form->Store().GetOutline().Title(Node(i)) == "\xD2\xD2") book = Node(i);  // 乙
+  for (int i = 0; i < form->Session().Store().GetOutline().Count(); ++i) {
+    if (form->Session().Store().GetOutline().Title(Node(i)) == "\xD2\xD2") book = Node(i);  // 乙
   }
   ASSERT_NE(book, nullptr);
-  OutlineOf(*form)->SelectTitle(form->Model()->IndexOf(book));
+  OutlineOf(*form)->SelectTitle(form->Session().Model()->IndexOf(book));
   EXPECT_EQ(Caret(), caret);
 }
 
@@ -165,7 +165,7 @@ TEST_F(MainFormReadingTest, PlaceInsideACharacter_IsMovedToItsStartAndTypingKeep
   Type(QString::fromUtf8("好"));
   Select(1);
   std::string saved;
-  ASSERT_TRUE(form->Store().LoadTitleText(Node(0), &saved).IsOk());
+  ASSERT_TRUE(form->Session().Store().LoadTitleText(Node(0), &saved).IsOk());
   EXPECT_EQ(saved, text::EncodeStored(QString::fromUtf8("𠀀好𠀁")));
 }
 
@@ -228,17 +228,17 @@ TEST_F(MainFormReadingTest, BackAndForwardWalkTheTitlesShownAndSkipDeletedOnes) 
   EXPECT_FALSE(form->Commands().Entry("view.forward")->isEnabled());
   // History now: 一, 二, 四. Deleting 二 drops it from the history.
   Select(1);
-  Outline::Node* two = form->Store().CurrentNode();
+  Outline::Node* two = form->Session().Store().CurrentNode();
   OutlineOf(*form)->setFocus();
   form->Commands().Entry("title.delete")->trigger();
-  ASSERT_EQ(form->Store().GetOutline().Count(), 3);
+  ASSERT_EQ(form->Session().Store().GetOutline().Count(), 3);
   const std::vector<Outline::Node*>& entries = form->Session().Reading().History().Entries();
   EXPECT_EQ(std::count(entries.begin(), entries.end(), two), 0);
   EXPECT_GE(entries.size(), 2u);
   // Walking back from the last title shown reaches only titles that exist.
   while (form->Session().Reading().History().CanGoBack()) {
     key(Qt::Key_Left);
-    ASSERT_NE(form->Store().CurrentNode(), nullptr);
+    ASSERT_NE(form->Session().Store().CurrentNode(), nullptr);
   }
   EXPECT_EQ(ShownPosition(), 0);
   // The mouse's back button does the same as Alt+Left.
@@ -260,7 +260,7 @@ TEST_F(MainFormReadingTest, TitlesPassedWithTheArrowKeys_JoinTheHistoryOnlyOnceR
     QTest::keyClick(OutlineOf(*form), key, modifiers);
     QCoreApplication::processEvents();
   };
-  auto shown = [&] { return form->Store().GetOutline().PositionOf(form->Store().CurrentNode()); };
+  auto shown = [&] { return form->Session().Store().GetOutline().PositionOf(form->Session().Store().CurrentNode()); };
   outlineKey(Qt::Key_Down);
   outlineKey(Qt::Key_Down);
   ASSERT_EQ(shown(), 2);
@@ -286,7 +286,7 @@ TEST_F(MainFormReadingTest, LibraryShownReadOnly_StillOpensTitlesWhereTheyWereLe
   WriteLibrary({{0, "甲", LongText("甲")}, {0, "乙", LongText("乙")}, {2, "坏", "x"}});
   AgeLibraryFiles();
   Open();
-  ASSERT_EQ(form->Model()->rowCount(), 2);
+  ASSERT_EQ(form->Session().Model()->rowCount(), 2);
   Select(0);
   ReadOn();
   const int caret = Caret();

@@ -39,16 +39,16 @@ TEST_F(MainFormReadingViewTest, F11ReadsOnIntoTheNextChapter_EscReturnsThereWith
   EXPECT_TRUE(view->isVisible());
   EXPECT_FALSE(form.isVisible());
   EXPECT_EQ(view->Page()->Text(), EditorText());  // what is shown is what the editor shows
-  while (view->Current() == form.Store().CurrentNode()) ASSERT_TRUE(view->Forward());
-  EXPECT_EQ(form.Store().GetOutline().PositionOf(view->Current()), 2);  // 第二章
+  while (view->Current() == form.Session().Store().CurrentNode()) ASSERT_TRUE(view->Forward());
+  EXPECT_EQ(form.Session().Store().GetOutline().PositionOf(view->Current()), 2);  // 第二章
   QTest::keyClick(view, Qt::Key_Space);  // one page only: on into the next book's text
-  EXPECT_EQ(form.Store().GetOutline().PositionOf(view->Current()), 3);
+  EXPECT_EQ(form.Session().Store().GetOutline().PositionOf(view->Current()), 3);
   QTest::keyClick(view, Qt::Key_Space, Qt::ShiftModifier);  // and back to 第二章's last page
   QTest::keyClick(view, Qt::Key_Escape);
   EXPECT_FALSE(view->isVisible());
   EXPECT_TRUE(form.isVisible());
   // The window shows the chapter reached; no byte of the library changed.
-  EXPECT_EQ(form.Store().GetOutline().PositionOf(form.Store().CurrentNode()), 2);
+  EXPECT_EQ(form.Session().Store().GetOutline().PositionOf(form.Session().Store().CurrentNode()), 2);
   EXPECT_EQ(EditorText(), QStringLiteral("　　第二章的正文。"));
   EXPECT_TRUE(LibraryFilesUntouched());
 }
@@ -58,10 +58,10 @@ TEST_F(MainFormReadingViewTest, OnABooksOwnTitle_TheViewStartsAtItsFirstChapter)
   Select(0);  // 小说, no text of its own
   ASSERT_TRUE(form.Commands().Run("view.reading"));
   ReadingView* view = View(form);
-  EXPECT_EQ(form.Store().GetOutline().PositionOf(view->Current()), 1);
+  EXPECT_EQ(form.Session().Store().GetOutline().PositionOf(view->Current()), 1);
   EXPECT_TRUE(view->FooterText().startsWith(QStringLiteral("小说　｜　第一章（")));
   QTest::keyClick(view, Qt::Key_Escape);
-  EXPECT_EQ(form.Store().GetOutline().PositionOf(form.Store().CurrentNode()), 1);
+  EXPECT_EQ(form.Session().Store().GetOutline().PositionOf(form.Session().Store().CurrentNode()), 1);
 }
 
 TEST_F(MainFormReadingViewTest, TheTitleCurrentAtClose_IsOpenedAgainWithTheViewIfItWasOpen) {
@@ -75,8 +75,8 @@ TEST_F(MainFormReadingViewTest, TheTitleCurrentAtClose_IsOpenedAgainWithTheViewI
   // Not Open(): the window does not stay the active one, the view takes over.
   form = OpenForm(messages.get());
   TMainForm& again = *form;
-  ASSERT_NE(again.Store().CurrentNode(), nullptr);
-  EXPECT_EQ(again.Store().GetOutline().PositionOf(again.Store().CurrentNode()), 2);
+  ASSERT_NE(again.Session().Store().CurrentNode(), nullptr);
+  EXPECT_EQ(again.Session().Store().GetOutline().PositionOf(again.Session().Store().CurrentNode()), 2);
   QTest::qWait(50);  // the view opens once the window is up
   ReadingView* view = View(again);
   ASSERT_NE(view, nullptr);

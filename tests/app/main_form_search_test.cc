@@ -68,9 +68,9 @@ class MainFormSearchTest : public MainFormTest {
 
   QString Selected() const { return EditorOf(*form)->textCursor().selectedText(); }
   int CaretLine() const { return EditorOf(*form)->textCursor().blockNumber() + 1; }
-  const Outline::Node* Current() const { return form->Store().CurrentNode(); }
+  const Outline::Node* Current() const { return form->Session().Store().CurrentNode(); }
   const Outline::Node* Title(int position) const {
-    return form->Store().GetOutline().AtPosition(position);
+    return form->Session().Store().GetOutline().AtPosition(position);
   }
 };
 
@@ -236,7 +236,7 @@ TEST_F(MainFormSearchTest, UnsavedEditorTextIsSearchedAsItStands) {
   EditorOf(*form)->moveCursor(QTextCursor::End);
   QTest::keyClick(EditorOf(*form), Qt::Key_Return);
   Type(QString::fromUtf8("夜访诸葛亮"));
-  ASSERT_TRUE(form->EditorModified());
+  ASSERT_TRUE(form->Session().EditorModified());
   Search("诸葛亮");
   // The editor's text is searched first; the rows end up in outline order all the same.
   ASSERT_EQ(Results().rowCount(), 4);
@@ -245,7 +245,7 @@ TEST_F(MainFormSearchTest, UnsavedEditorTextIsSearchedAsItStands) {
   EXPECT_EQ(row.line, 2);
   form->Search().SearchResultActivated(1);
   EXPECT_EQ(Current(), Title(1));
-  EXPECT_TRUE(form->EditorModified()) << "no switch, nothing stored";
+  EXPECT_TRUE(form->Session().EditorModified()) << "no switch, nothing stored";
   EXPECT_EQ(Selected(), QString::fromUtf8("诸葛亮"));
   EXPECT_EQ(CaretLine(), 2);
 }
@@ -256,10 +256,10 @@ TEST_F(MainFormSearchTest, RenamedOrDeletedTitleAfterTheSearchIsHandledSafely) {
   Search("诸葛亮");
   ASSERT_EQ(Results().rowCount(), 3);
   // Rename 三国演义 and delete 第二回 诸葛亮 (row 1 and 2 name it).
-  TitleModel* model = form->Model();
+  TitleModel* model = form->Session().Model();
   ASSERT_TRUE(model->setData(model->IndexOf(Title(0)), QString::fromUtf8("新名字")));
   model->RemoveTitle(model->IndexOf(Title(2)));
-  ASSERT_EQ(form->Store().GetOutline().Count(), 3);
+  ASSERT_EQ(form->Session().Store().GetOutline().Count(), 3);
 
   form->Search().SearchResultActivated(2);
   EXPECT_EQ(Current(), Title(2)) << "still 水浒传, now at position 2";
@@ -310,7 +310,7 @@ TEST_F(MainFormSearchTest, LibraryOpenForReadingOnlyIsSearchedToo) {
     std::ofstream(Paths().outline, std::ios::binary | std::ios::app) << "\t\tbad\r\n";
   }
   Open();
-  ASSERT_TRUE(form->LibraryReadOnly());
+  ASSERT_TRUE(form->Session().LibraryReadOnly());
   messages->errors.clear();
   Select(1);
   Search("诸葛亮");
@@ -364,8 +364,8 @@ TEST_F(MainFormSearchLargeTest, TitleRenamedWhileTheTitlesAreCopiedIsFoundByItsN
   ASSERT_TRUE(form->Search().LibrarySearchRunning());
   // After the first slice: rename the last title, which the copy has not reached yet, and the
   // first, which it has.
-  TitleModel* model = form->Model();
-  const int last = form->Store().GetOutline().Count() - 1;
+  TitleModel* model = form->Session().Model();
+  const int last = form->Session().Store().GetOutline().Count() - 1;
   ASSERT_TRUE(model->setData(model->IndexOf(Title(last)), QString::fromUtf8("新的书名 乙")));
   ASSERT_TRUE(model->setData(model->IndexOf(Title(0)), QString::fromUtf8("新的书名 甲")));
   WaitForEnd();

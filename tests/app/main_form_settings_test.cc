@@ -35,6 +35,8 @@
 #ifdef Q_OS_WIN
 #include <windows.h>
 
+#include <sddl.h>
+
 #include <QSettings>
 #endif
 
@@ -48,9 +50,12 @@ namespace {
 // values, then the others by name.
 constexpr wchar_t kSettingsKey[] = L".DEFAULT\\SOFTWARE\\Tarnwick\\Brindlex";
 
-std::string RegistrySettingsText() {
+// The user's key, where the values go when the system's key refuses them.
+constexpr wchar_t kUserSettingsKey[] = L"SOFTWARE\\Tarnwick\\Brindlex";
+
+std::string RegistrySettingsText(HKEY root = HKEY_USERS, const wchar_t* path = kSettingsKey) {
   HKEY key = nullptr;
-  if (::RegOpenKeyExW(HKEY_USERS, kSettingsKey, 0, KEY_READ, &key) != ERROR_SUCCESS) return {};
+  if (::RegOpenKeyExW(root, path, 0, KEY_READ, &key) != ERROR_SUCCESS) return {};
   std::map<std::string, std::string> values;
   for (DWORD i = 0;; ++i) {
     wchar_t name[256];
@@ -120,6 +125,53 @@ void WriteRegistrySettings(const std::string& text) {
     }
   }
   ::RegCloseKey(key);
+}
+
+// Makes the system's settings key refuse writes while it lives, as it does for an ordinary user
+// on current Windows: everyone may read it, nobody write it (its owner may still give the rights
+// back, which the destructor does).
+class ReadOnlySettingsKey {
+ public:
+  ReadOnlySettingsKey() { Refuses = SetAccess(L"D:P(A;;KR;;;WD)") && !Writable(); }
+  ~ReadOnlySettingsKey() { SetAccess(L"D:P(A;;KA;;;WD)"); }
+  ReadOnlySettingsKey(const ReadOnlySettingsKey&) = delete;
+  ReadOnlySettingsKey& operator=(const ReadOnlySettingsKey&) = delete;
+
+  bool Refuses = false;
+
+ private:
+  static bool SetAccess(const wchar_t* sddl) {
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (!::ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl, SDDL_REVISION_1, &descriptor,
+                                                                nullptr)) {
+      return false;
+    }
+    HKEY key = nullptr;
+    bool done = ::RegOpenKeyExW(HKEY_USERS, kSettingsKey, 0, WRITE_DAC, &key) == ERROR_SUCCESS;
+    if (done) {
+      done = ::RegSetKeySecurity(key, DACL_SECURITY_INFORMATION, descriptor) == ERROR_SUCCESS;
+      ::RegCloseKey(key);
+    }
+    ::LocalFree(descriptor);
+    return done;
+  }
+  static bool Writable() {
+    HKEY key = nullptr;
+    if (::RegOpenKeyExW(HKEY_USERS, kSettingsKey, 0, KEY_SET_VALUE, &key) != ERROR_SUCCESS) {
+      return false;
+    }
+    ::RegCloseKey(key);
+    return true;
+  }
+};
+
+bool UserKeyExists() {
+  HKEY key = nullptr;
+  if (::RegOpenKeyExW(HKEY_CURRENT_USER, kUserSettingsKey, 0, KEY_READ, &key) != ERROR_SUCCESS) {
+    return false;
+  }
+  ::RegCloseKey(key);
+  return true;
 }
 #endif
 
@@ -193,7 +245,7 @@ class MainFormSettingsTest : public MainFormTest {
 TEST_F(MainFormSettingsTest, FirstRun_WritesTheDefaultValueThenAllNineAtClose) {
   Open();
   EXPECT_TRUE(messages->errors.empty());
-  EXPECT_TRUE(form->LibraryOpen());
+  EXPECT_TRUE(form->Session().LibraryOpen());
   EXPECT_EQ(SettingsText(), "[General]\nDefault=Veltrane\n");
   EXPECT_TRUE(form->Settings().AutoSave());
   EXPECT_EQ(form->Settings().LineCount(), 70);
@@ -211,7 +263,7 @@ TEST_F(MainFormSettingsTest, StoredValues_AreAppliedAndWrittenBackUnchanged) {
   WriteSettings(StoredSettings());
   Open();
   EXPECT_TRUE(messages->errors.empty());
-  EXPECT_TRUE(form->LibraryOpen());
+  EXPECT_TRUE(form->Session().LibraryOpen());
   EXPECT_EQ(form->size(), QSize(700, 500));
   EXPECT_EQ(LeftPaneOf(*form)->width(), 250);
   EXPECT_TRUE(ToolBarOf(*form)->isHidden());
@@ -299,7 +351,7 @@ TEST_F(MainFormSettingsTest, ValueOfTheWrongType_IsReportedAndOnlyThatValueTakes
     Open();
     ASSERT_EQ(messages->errors.size(), 1u);
     EXPECT_EQ(messages->errors[0], "Invalid data type for 'StatusBar' (" + SettingsFile() + ")");
-    EXPECT_TRUE(form->LibraryOpen()) << "one bad value must not keep the library closed";
+    EXPECT_TRUE(form->Session().LibraryOpen()) << "one bad value must not keep the library closed";
     EXPECT_TRUE(std::filesystem::exists(Paths().outline));
     // The bad value keeps the designed one; those before and after it are applied.
     EXPECT_FALSE(form->statusBar()->isHidden());
@@ -324,7 +376,7 @@ TEST_F(MainFormSettingsTest, SeveralBadValues_AreReportedInOneMessageAndTheRestI
   ASSERT_EQ(messages->errors.size(), 1u);
   EXPECT_EQ(messages->errors[0], "Invalid data type for 'Width'\nInvalid data type for 'LineCount' (" +
                                      SettingsFile() + ")");
-  EXPECT_TRUE(form->LibraryOpen());
+  EXPECT_TRUE(form->Session().LibraryOpen());
   EXPECT_EQ(form->size(), QSize(540, 500));
   EXPECT_EQ(form->Settings().LineCount(), 70);
   EXPECT_EQ(FontPoints(EditorOf(*form)), 14);
@@ -355,7 +407,7 @@ TEST_F(MainFormSettingsTest, FileWithSomeValuesMissing_AppliesEachValueThereAndI
     WriteSettings(c.text);
     Open();
     EXPECT_TRUE(messages->errors.empty()) << (messages->errors.empty() ? std::string() : messages->errors[0].toStdString());
-    EXPECT_TRUE(form->LibraryOpen());
+    EXPECT_TRUE(form->Session().LibraryOpen());
     EXPECT_EQ(form->size(), c.size);
     EXPECT_EQ(FontPoints(OutlineOf(*form)), c.treeFont);
     ASSERT_TRUE(Close());
@@ -401,7 +453,7 @@ TEST_F(MainFormSettingsTest, FolderWhereTheSettingsFileShouldBe_OpensAndReportsO
   ASSERT_TRUE(QDir().mkpath(SettingsFile()));
   Open();
   EXPECT_TRUE(messages->errors.empty());
-  EXPECT_TRUE(form->LibraryOpen());
+  EXPECT_TRUE(form->Session().LibraryOpen());
   auto* boxes = messages.get();
   ASSERT_TRUE(Close());
   ASSERT_EQ(boxes->errors.size(), 1u);
@@ -420,7 +472,7 @@ TEST_F(MainFormSettingsTest, FirstRunThatCannotWriteTheSettings_OpensAndReportsO
   blocker.close();
   Open();
   EXPECT_TRUE(messages->errors.empty());
-  EXPECT_TRUE(form->LibraryOpen());
+  EXPECT_TRUE(form->Session().LibraryOpen());
   auto* boxes = messages.get();
   ASSERT_TRUE(Close());
   ASSERT_EQ(boxes->errors.size(), 1u);
@@ -439,6 +491,43 @@ TEST_F(MainFormSettingsTest, FirstRunThatCannotWriteTheSettings_OpensAndReportsO
                 std::to_string(leftWidth) +
                 "\nToolBar=1\n"
                 "StatusBar=1\nAutoSave=1\nLineCount=70\nFontSize=9\nTreeFontSize=9\n");
+}
+
+TEST_F(MainFormSettingsTest, SystemKeyThatRefusesWrites_TheValuesGoToTheUsersKeyAndAreReadBack) {
+#ifndef Q_OS_WIN
+  GTEST_SKIP() << "the second place is the registry's user key; the INI file has none";
+#else
+  WriteSettings(StoredSettings());
+  ReadOnlySettingsKey readOnly;
+  ASSERT_TRUE(readOnly.Refuses) << "the system's key still takes writes";
+  Open();
+  EXPECT_TRUE(messages->errors.empty());
+  EXPECT_EQ(form->LineCount(), 47) << "read from the system's key";
+  EXPECT_FALSE(UserKeyExists()) << "made only when written";
+
+  // Three changes of the options, then a clean exit.
+  for (const char* width : {"60", "70", "80"}) {
+    RunOptions([&](TOptionForm& dialog) {
+      dialog.LineCountEdit->SetText(width);
+      Click(dialog.OkButton);
+    });
+  }
+  auto* boxes = messages.get();
+  ASSERT_TRUE(Close());
+  EXPECT_TRUE(boxes->errors.empty()) << boxes->errors.front().toStdString();
+  EXPECT_EQ(SettingsText(), StoredSettings()) << "the system's key as it was";
+  EXPECT_EQ(RegistrySettingsText(HKEY_CURRENT_USER, kUserSettingsKey),
+            StoredSettings("LineCount=47", "LineCount=77"))
+      << "every value in the user's key, the changed one as changed";
+
+  // The next start reads the user's key.
+  Open();
+  EXPECT_TRUE(messages->errors.empty());
+  EXPECT_EQ(form->LineCount(), 77);
+  EXPECT_EQ(form->size(), QSize(700, 500));
+  EXPECT_EQ(FontPoints(EditorOf(*form)), 14);
+  ASSERT_TRUE(Close());
+#endif
 }
 
 TEST_F(MainFormSettingsTest, OptionsDialog_ShowsTheCurrentValuesAndCancelChangesNothing) {

@@ -25,11 +25,11 @@ using MainFormStoreTest = MainFormTest;
 
 TEST_F(MainFormStoreTest, FirstStart_CreatesEmptyLibraryAndSelectsNothing) {
   Open();
-  EXPECT_TRUE(form->LibraryOpen());
+  EXPECT_TRUE(form->Session().LibraryOpen());
   EXPECT_TRUE(std::filesystem::exists(Paths().outline));
   EXPECT_EQ(FileSize(Paths().index), 0);
   EXPECT_EQ(FileSize(Paths().data), 0);
-  EXPECT_EQ(form->Store().CurrentNode(), nullptr);
+  EXPECT_EQ(form->Session().Store().CurrentNode(), nullptr);
   EXPECT_TRUE(EditorOf(*form)->isReadOnly()) << "nothing to type into without a current title";
   EXPECT_EQ(form->StatusPanelText(3), QString::fromUtf8("总记录数：0"));
   EXPECT_EQ(form->TitleCaption(), QString::fromUtf8("Veltrane  Version 2.5"));
@@ -48,16 +48,16 @@ TEST_F(MainFormStoreTest, OneEdit_AppendsRecordOnSwitchAndOffsetsSurviveRestart)
   EXPECT_EQ(form->StatusPanelText(2), QString::fromUtf8("总长：8"));
   EditorOf(*form)->moveCursor(QTextCursor::End);
   Type(QString::fromUtf8("，新"));
-  EXPECT_TRUE(form->EditorModified());
+  EXPECT_TRUE(form->Session().EditorModified());
 
   Select(1);
   EXPECT_EQ(form->TitleCaption(), QString::fromUtf8("乙"));
   EXPECT_EQ(EditorText(), QString::fromUtf8("乙的文字\n第二行"));
   EXPECT_EQ(form->StatusPanelText(2), QString::fromUtf8("总长：16")) << "CR LF counts two";
-  EXPECT_FALSE(form->EditorModified());
+  EXPECT_FALSE(form->Session().EditorModified());
   // A's text went to the end of the data file as a new record: length, 12 bytes, NUL.
   EXPECT_EQ(FileSize(Paths().data), dataBefore + 4 + 12 + 1);
-  const Outline& outline = form->Store().GetOutline();
+  const Outline& outline = form->Session().Store().GetOutline();
   EXPECT_EQ(outline.TextOffset(outline.AtPosition(0)), dataBefore);
   EXPECT_EQ(RecordAt(int32_t(dataBefore)), QString::fromUtf8("甲的文字，新"));
 
@@ -75,7 +75,7 @@ TEST_F(MainFormStoreTest, StoredText_KeepsNoBreakSpaces) {
   const QString typed = QString::fromUtf8("甲\u00a0乙") + QChar(0x00a0) + "x";
   EditorOf(*form)->insertPlainText(typed);
   Select(1);
-  const Outline& outline = form->Store().GetOutline();
+  const Outline& outline = form->Session().Store().GetOutline();
   EXPECT_EQ(RecordAt(outline.TextOffset(outline.AtPosition(0))), typed);
   Select(0);
   EXPECT_EQ(EditorText(), typed);
@@ -85,12 +85,12 @@ TEST_F(MainFormStoreTest, LoadingText_DoesNotCountAsChange) {
   WriteLibrary({{0, "甲", "有文字"}, {0, "乙", ""}});
   Open();
   Select(0);
-  EXPECT_FALSE(form->EditorModified());
+  EXPECT_FALSE(form->Session().EditorModified());
   EXPECT_FALSE(form->Commands().Entry("library.save", CommandPlace::kToolBar)->isEnabled()) << "the change handler ran while loading";
   EXPECT_TRUE(form->Commands().Entry("file.print", CommandPlace::kToolBar)->isEnabled());
   EXPECT_FALSE(EditorOf(*form)->isReadOnly());
   Select(1);
-  EXPECT_FALSE(form->EditorModified());
+  EXPECT_FALSE(form->Session().EditorModified());
   EXPECT_FALSE(form->Commands().Entry("file.print", CommandPlace::kToolBar)->isEnabled())
       << "a title without text has nothing to print";
   EXPECT_EQ(form->StatusPanelText(2), QString::fromUtf8("总长：0"));
@@ -136,10 +136,10 @@ TEST_F(MainFormStoreTest, SwitchWithAutoSaveOff_AsksWhetherToSaveTheTypedText) {
     ASSERT_EQ(messages->questions.size(), 1u);
     EXPECT_EQ(messages->questions[0], QString::fromUtf8("是否保存对“甲”的修改？"));
     if (c.stays) {
-      EXPECT_EQ(OutlineOf(*form)->CurrentTitle(), form->Model()->index(0, 0));
+      EXPECT_EQ(OutlineOf(*form)->CurrentTitle(), form->Session().Model()->index(0, 0));
       EXPECT_EQ(form->TitleCaption(), QString::fromUtf8("甲"));
       EXPECT_EQ(EditorText(), QString::fromUtf8("新旧"));
-      EXPECT_TRUE(form->EditorModified());
+      EXPECT_TRUE(form->Session().EditorModified());
     } else {
       EXPECT_EQ(EditorText(), QString::fromUtf8("别"));
     }
@@ -171,8 +171,8 @@ TEST_F(MainFormStoreTest, SaveCommand_StoresTextThenNothingMore) {
   Select(0);
   Type(QString::fromUtf8("加"));
   form->Commands().Entry("library.save")->trigger();
-  EXPECT_FALSE(form->EditorModified());
-  EXPECT_FALSE(form->Store().OutlineChanged());
+  EXPECT_FALSE(form->Session().EditorModified());
+  EXPECT_FALSE(form->Session().Store().OutlineChanged());
   EXPECT_EQ(RecordAt(IndexEntries().at(0)), QString::fromUtf8("加文字"));
   AgeLibraryFiles();
   form->Commands().Entry("library.save", CommandPlace::kToolBar)->trigger();
@@ -190,11 +190,11 @@ TEST_F(MainFormStoreTest, FailedStoreOnSwitch_KeepsTheTextItsTitleAndTheSelectio
   Select(1);
   ASSERT_EQ(messages->errors.size(), 1u);
   EXPECT_EQ(EditorText(), QString::fromUtf8("新文字"));
-  EXPECT_TRUE(form->EditorModified());
+  EXPECT_TRUE(form->Session().EditorModified());
   EXPECT_EQ(form->TitleCaption(), QString::fromUtf8("甲"));
-  const Outline& outline = form->Store().GetOutline();
-  EXPECT_EQ(form->Store().CurrentNode(), outline.AtPosition(0));
-  QTRY_COMPARE(OutlineOf(*form)->CurrentTitle(), form->Model()->IndexOf(outline.AtPosition(0)));
+  const Outline& outline = form->Session().Store().GetOutline();
+  EXPECT_EQ(form->Session().Store().CurrentNode(), outline.AtPosition(0));
+  QTRY_COMPARE(OutlineOf(*form)->CurrentTitle(), form->Session().Model()->IndexOf(outline.AtPosition(0)));
   EXPECT_EQ(FileSize(Paths().data), dataBefore) << "the failed append was cut back";
 
   // With room again, the same switch stores the text.
@@ -213,16 +213,16 @@ TEST_F(MainFormStoreTest, CommitFailingHalfWay_StopsEditingAndCloseAsksBeforeDro
   faults.FailNext(FaultEnv::Op::kSyncDir, EIO);  // after the new index is in place
   Select(1);
   ASSERT_EQ(messages->errors.size(), 1u);
-  ASSERT_FALSE(form->Store().IsOpen()) << "the fault must come after the commit point";
-  EXPECT_FALSE(form->LibraryOpen());
+  ASSERT_FALSE(form->Session().Store().IsOpen()) << "the fault must come after the commit point";
+  EXPECT_FALSE(form->Session().LibraryOpen());
   EXPECT_TRUE(EditorOf(*form)->isReadOnly());
   EXPECT_EQ(EditorText(), QString::fromUtf8("新文字")) << "the text stays to be copied out";
   EXPECT_NE(form->windowTitle(), QString::fromUtf8("Veltrane Version 2.5"));
   // Nor can the outline look changed: no in-place rename, no move, since neither could be kept.
-  const QModelIndex first = form->Model()->index(0, 0);
-  EXPECT_FALSE(form->Model()->flags(first) & Qt::ItemIsEditable);
-  EXPECT_FALSE(form->Model()->MoveTitleBefore(form->Model()->index(1, 0), first));
-  EXPECT_EQ(form->Model()->data(first).toString(), QString::fromUtf8("甲"));
+  const QModelIndex first = form->Session().Model()->index(0, 0);
+  EXPECT_FALSE(form->Session().Model()->flags(first) & Qt::ItemIsEditable);
+  EXPECT_FALSE(form->Session().Model()->MoveTitleBefore(form->Session().Model()->index(1, 0), first));
+  EXPECT_EQ(form->Session().Model()->data(first).toString(), QString::fromUtf8("甲"));
 
   messages->answer = MessageBoxes::Answer::kNo;
   EXPECT_FALSE(form->close());
@@ -232,7 +232,7 @@ TEST_F(MainFormStoreTest, CommitFailingHalfWay_StopsEditingAndCloseAsksBeforeDro
   form.reset();
   // Opening again recovers the library to one state or the other, never a mix.
   Open();
-  EXPECT_TRUE(form->LibraryOpen());
+  EXPECT_TRUE(form->Session().LibraryOpen());
   Select(0);
   EXPECT_TRUE(EditorText() == QString::fromUtf8("新文字") || EditorText() == QString::fromUtf8("文字"))
       << EditorText().toStdString();
@@ -257,8 +257,8 @@ TEST_F(MainFormStoreTest, RemovingCurrentTitle_LeavesNoCurrentTitleAndStoresNoth
   Select(0);
   Type(QString::fromUtf8("未存"));
   const int64_t dataBefore = FileSize(Paths().data);
-  form->Model()->RemoveTitle(form->Model()->IndexOf(form->Store().GetOutline().AtPosition(0)));
-  EXPECT_EQ(form->Store().CurrentNode(), nullptr);
+  form->Session().Model()->RemoveTitle(form->Session().Model()->IndexOf(form->Session().Store().GetOutline().AtPosition(0)));
+  EXPECT_EQ(form->Session().Store().CurrentNode(), nullptr);
   EXPECT_EQ(FileSize(Paths().data), dataBefore) << "text of a removed title went to the data file";
   EXPECT_TRUE(EditorText().isEmpty());
   EXPECT_TRUE(EditorOf(*form)->isReadOnly());
@@ -279,7 +279,7 @@ TEST_F(MainFormStoreTest, Compact_KeepsTextsAndPendingEditWithoutAsking) {
   EXPECT_TRUE(messages->informations.empty());
   EXPECT_TRUE(messages->questions.empty());
   EXPECT_EQ(FileSize(Paths().data), (4 + 4 + 1) + (4 + 2 + 1)) << "one record per title, no more";
-  EXPECT_TRUE(form->EditorModified()) << "compaction does not store the editor's text";
+  EXPECT_TRUE(form->Session().EditorModified()) << "compaction does not store the editor's text";
   Reopen();
   Select(0);
   EXPECT_EQ(EditorText(), QString::fromUtf8("新一"));
@@ -290,8 +290,8 @@ TEST_F(MainFormStoreTest, Compact_KeepsTextsAndPendingEditWithoutAsking) {
 // What a library shown read-only must hold to: texts readable, every changing command off,
 // and nothing written whatever the user presses.
 void ExpectReadOnlyWindow(MainFormTest& test, TMainForm& form) {
-  EXPECT_TRUE(form.LibraryReadOnly());
-  EXPECT_FALSE(form.LibraryOpen());
+  EXPECT_TRUE(form.Session().LibraryReadOnly());
+  EXPECT_FALSE(form.Session().LibraryOpen());
   EXPECT_TRUE(form.windowTitle().contains(QString::fromUtf8("只读"))) << form.windowTitle().toStdString();
   const auto button = [&form](const char* id) {
     return form.Commands().Entry(id, CommandPlace::kToolBar);
@@ -328,7 +328,7 @@ TEST_F(MainFormStoreTest, BadOutlineLevel_ShowsTheTitlesBeforeItReadOnlyWithThei
   ASSERT_EQ(messages->errors.size(), 1u);
   EXPECT_TRUE(messages->errors[0].startsWith(QStringLiteral("Invalid level (2)")))
       << messages->errors[0].toStdString();
-  EXPECT_EQ(form->Model()->rowCount(), 1);
+  EXPECT_EQ(form->Session().Model()->rowCount(), 1);
   Select(0);
   EXPECT_EQ(EditorText(), QString::fromUtf8("甲的文字"));
   EXPECT_TRUE(form->Commands().Entry("file.print", CommandPlace::kToolBar)->isEnabled());
@@ -345,7 +345,7 @@ TEST_F(MainFormStoreTest, MissingIndexBesideRecords_IsShownReadOnlyAndNothingIsC
   Open();
   ASSERT_EQ(messages->errors.size(), 1u);
   EXPECT_TRUE(messages->errors[0].contains(QString::fromStdString(Paths().index.string())));
-  EXPECT_EQ(form->Model()->rowCount(), 1);
+  EXPECT_EQ(form->Session().Model()->rowCount(), 1);
   Select(0);
   EXPECT_TRUE(EditorText().isEmpty()) << "without an index no title has text";
   ExpectReadOnlyWindow(*this, *form);
@@ -361,7 +361,7 @@ TEST_F(MainFormStoreTest, MissingIndexFile_IsCreatedWhenTheDataFileHoldsNothing)
   EXPECT_TRUE(messages->errors.empty());
   ASSERT_EQ(messages->informations.size(), 1u);
   EXPECT_TRUE(messages->informations[0].contains(QString::fromStdString(Paths().index.string())));
-  EXPECT_TRUE(form->LibraryOpen());
+  EXPECT_TRUE(form->Session().LibraryOpen());
 }
 
 // A folder where nothing can be created (a CD, a read-only share).
@@ -400,7 +400,7 @@ TEST_F(MainFormStoreTest, LibraryOpenInAnotherForm_IsRefusedAndTheSecondWindowCl
   ASSERT_EQ(secondMessages.errors.size(), 1u);
   EXPECT_TRUE(secondMessages.errors[0].contains(QStringLiteral("open in another program")));
   QTRY_VERIFY(!second->isVisible());
-  EXPECT_FALSE(second->LibraryOpen());
+  EXPECT_FALSE(second->Session().LibraryOpen());
   second.reset();
   // The first window keeps its library.
   Select(0);
@@ -455,7 +455,7 @@ TEST_F(MainFormStoreTest, FurtherFailedCloses_OnlyAskWithNoErrorBoxBeforeTheQues
     EXPECT_EQ(messages->errors.size(), 1u) << "the failure was shown once already";
     EXPECT_EQ(messages->questions.size(), size_t(attempt - 1));
   }
-  EXPECT_TRUE(form->EditorModified()) << "answering No keeps the text";
+  EXPECT_TRUE(form->Session().EditorModified()) << "answering No keeps the text";
   messages->answer = MessageBoxes::Answer::kYes;
   EXPECT_TRUE(form->close());
 }
@@ -491,7 +491,7 @@ TEST_F(MainFormStoreTest, SaveAtTheDataFileLimit_SaysWhatRoomIsNeededAndWhetherC
     const QString error = messages->errors[0];
     EXPECT_TRUE(error.contains(QString::fromUtf8("2 GiB 的上限"))) << error.toStdString();
     EXPECT_TRUE(error.contains(QString::fromUtf8(named ? "不够" : "足够了"))) << error.toStdString();
-    EXPECT_TRUE(form->EditorModified());
+    EXPECT_TRUE(form->Session().EditorModified());
     EditorOf(*form)->document()->setModified(false);  // given up: the window may close
     ASSERT_TRUE(Close());
     messages->errors.clear();
@@ -513,7 +513,7 @@ TEST_F(MainFormStoreTest, LibraryInTheUserDataFolder_IsAnnouncedOnceWhereItLives
     shown->Session().SetLibraryFallbackNotice(true);
     shown->show();
     QCoreApplication::processEvents();
-    ASSERT_TRUE(shown->LibraryOpen());
+    ASSERT_TRUE(shown->Session().LibraryOpen());
     // Shown with the platform's separators.
     const QString folder =
         QDir::toNativeSeparators(QString::fromStdString(Paths().outline.parent_path().string()));

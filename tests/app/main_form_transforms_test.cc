@@ -113,7 +113,7 @@ TEST_F(MainFormTransformsTest, EachRoute_ReplacesTheSelectionWithItsTransform) {
     const QTextCursor cursor = EditorOf(*form)->textCursor();
     EXPECT_FALSE(cursor.hasSelection());
     EXPECT_EQ(cursor.position(), c.caret);
-    EXPECT_TRUE(form->EditorModified());
+    EXPECT_TRUE(form->Session().EditorModified());
     EXPECT_TRUE(form->Commands().Entry("library.save", CommandPlace::kToolBar)->isEnabled()) << "the change handler ran";
     EXPECT_FALSE(form->Commands().Entry("edit.cut", CommandPlace::kToolBar)->isEnabled()) << "nothing is selected any more";
     EditorOf(*form)->document()->setModified(false);  // do not store the case's text
@@ -153,7 +153,7 @@ TEST_F(MainFormTransformsTest, WithoutSelection_CompressAndMergeKeysDoNothingAnd
   EXPECT_TRUE(form->Commands().Entry("edit.split_paragraphs")->isEnabled());
   EXPECT_EQ(EditorText(), QString::fromUtf8("中 文\n字"));
   EXPECT_EQ(changes.count(), 0);
-  EXPECT_FALSE(form->EditorModified());
+  EXPECT_FALSE(form->Session().EditorModified());
   EXPECT_EQ(EditorOf(*form)->textCursor().position(), 1);
 }
 

@@ -78,13 +78,13 @@ TEST_F(MainFormUndoTest, KeyboardMoves_MoveTheSelectedTitleOrAtTheEndsDoNothing)
     WriteLibrary({{0, "A", "甲"}, {1, "A1", "一"}, {1, "A2", "二"}, {0, "B", "乙"}, {0, "C", ""}});
     Open();
     Select(c.selected);
-    Outline::Node* current = form->Store().CurrentNode();
+    Outline::Node* current = form->Session().Store().CurrentNode();
     KeyInOutline(c.key);
     EXPECT_EQ(Shape(), U(c.shape ? c.shape : "A[A1 A2] B C"));
-    EXPECT_EQ(form->Store().OutlineChanged(), c.shape != nullptr);
+    EXPECT_EQ(form->Session().Store().OutlineChanged(), c.shape != nullptr);
     EXPECT_EQ(form->OutlinePart().History().Count(), c.shape ? 1 : 0);
     EXPECT_EQ(Selected(), U(c.selected));
-    EXPECT_EQ(form->Store().CurrentNode(), current) << "a move is no title switch";
+    EXPECT_EQ(form->Session().Store().CurrentNode(), current) << "a move is no title switch";
     EXPECT_TRUE(OutlineOf(*form)->isVisible() &&
                 OutlineOf(*form)->visualRect(OutlineOf(*form)->CurrentTitle()).isValid())
         << "the moved title stays in sight";
@@ -217,7 +217,7 @@ TEST_F(MainFormUndoTest, RenameAndAdd_UndoneFromTheOutline) {
   EXPECT_EQ(UndoEntry(), U("撤消编辑标题(&U)\tCtrl+Z"));
   KeyInOutline(Qt::Key_Z);
   EXPECT_EQ(Shape(), U("A B"));
-  EXPECT_TRUE(form->Store().OutlineChanged());
+  EXPECT_TRUE(form->Session().Store().OutlineChanged());
 }
 
 TEST_F(MainFormUndoTest, Drag_IsOneStepTakenBackWithCtrlZ) {

@@ -72,7 +72,7 @@ class TerminationTest : public MainFormTest {
     OpenTerminable();
     Select(0);
     Type(QString::fromUtf8("新"));
-    ASSERT_TRUE(form->EditorModified());
+    ASSERT_TRUE(form->Session().EditorModified());
   }
 
   // The request ended the program cleanly and the typed text is in the library.
@@ -148,9 +148,9 @@ TEST_F(TerminationTest, LongCommand_IsCancelledAndTheWindowClosesOnlyOnceItIsOve
 TEST_F(TerminationTest, TextThatCannotBeStored_OutlineStillStoredAndEndsWithOne) {
   OpenWithTypedText();
   unattended.fullDisk = &faults;
-  ASSERT_TRUE(form->Model()->setData(form->Model()->index(1, 0), QString::fromUtf8("丙")));
-  form->Store().MarkOutlineChanged();  // as the view's confirmed rename does
-  ASSERT_TRUE(form->Store().OutlineChanged());
+  ASSERT_TRUE(form->Session().Model()->setData(form->Session().Model()->index(1, 0), QString::fromUtf8("丙")));
+  form->Session().Store().MarkOutlineChanged();  // as the view's confirmed rename does
+  ASSERT_TRUE(form->Session().Store().OutlineChanged());
   const std::string dataBefore = ReadFile(Paths().data);
   faults.FailNext(FaultEnv::Op::kWrite, ENOSPC);
 
@@ -167,7 +167,7 @@ TEST_F(TerminationTest, TextThatCannotBeStored_OutlineStillStoredAndEndsWithOne)
   form.reset();
   faults.ClearFaults();
   Open();
-  EXPECT_EQ(form->Model()->data(form->Model()->index(1, 0)).toString(), QString::fromUtf8("丙"));
+  EXPECT_EQ(form->Session().Model()->data(form->Session().Model()->index(1, 0)).toString(), QString::fromUtf8("丙"));
   Select(0);
   EXPECT_EQ(EditorText(), QString::fromUtf8("文字"));
 }

@@ -22,6 +22,7 @@
 
 #include "app/command_table.h"
 #include "app/editor_commands/editor_commands.h"
+#include "app/library_session/library_session.h"
 #include "app/main_form.h"
 #include "app/reading_view/reading_controller.h"
 #include "app/reading_view/reading_view.h"
@@ -119,7 +120,7 @@ int main(int argc, char** argv) {
   veltrane::TMainForm form{library};
   form.show();
   QTimer::singleShot(300, [&] {
-    veltrane::TitleModel* model = form.Model();
+    veltrane::TitleModel* model = form.Session().Model();
     OutlineOf(form)->ExpandAllTitles();
     OutlineOf(form)->SelectTitle(model->IndexOf(model->GetOutline().AtPosition(position)));
     EditorOf(form)->setFocus();

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -132,6 +133,50 @@ TEST_F(LibrarySearchTest, RecordsAloneAreSearchedAsTheSnapshotsTexts) {
     EXPECT_EQ(sink.damaged, expected.damaged);
     EXPECT_EQ(expected.damaged.size(), 1u);
     EXPECT_EQ(summary.hits, expectedSummary.hits);
+  }
+}
+
+// A text is what stands before its record's first NUL. The search looks at the whole record
+// first and cuts it only when something was found there: on random records with NULs inside
+// (before, after and between matches, and inside what would be a character), every option set
+// gives exactly what searching each text by itself gives.
+TEST_F(LibrarySearchTest, RecordsWithNulsInsideAreSearchedUpToTheirFirstNul) {
+  const std::string pieces[] = {"\xD6\xEE\xB8\xF0", "\xD6", "\xA3\xC1", "a", "A", "\x81\x30", "\x81\x30\x81\x30",
+                                "\r\n", "\n", std::string(1, '\0'), std::string(1, '\0'), " "};
+  const MatchOptions options[] = {{true, false, false}, {false, false, false}, {true, false, true},
+                                  {false, true, false}};
+  std::mt19937 random(2024);
+  for (int round = 0; round < 60; ++round) {
+    std::vector<std::string> texts(1 + random() % 6);
+    std::string data, index, outline;
+    for (std::string& text : texts) {
+      for (size_t k = random() % 30; k > 0; --k) text += pieces[random() % std::size(pieces)];
+      index += Int32Bytes(int32_t(data.size()));
+      data += Record(text);
+      outline += "t\r\n";
+    }
+    WriteLibrary(outline, index, data);
+    const TitleSnapshot titles = Load();
+    ASSERT_EQ(titles.Count(), texts.size());
+    const std::string& from = texts[random() % texts.size()];
+    const std::string pattern = from.empty() ? "a" : from.substr(random() % from.size(), 1 + random() % 6);
+    for (const MatchOptions& o : options) {
+      SCOPED_TRACE(::testing::Message() << "round " << round << " matchCase " << o.matchCase
+                                      << " wholeWord " << o.wholeWord << " ignoreWidth " << o.ignoreWidth);
+      const PatternMatcher matcher(pattern, o);
+      CollectingSink expected;
+      for (size_t i = 0; i < texts.size(); ++i) {
+        SearchText(std::string_view(texts[i].c_str()), i, matcher, expected, nullptr, nullptr);
+      }
+      CollectingSink sink;
+      ASSERT_TRUE(SearchLibrary(titles, matcher, SearchScope::kTexts, FPaths.data, sink).IsOk());
+      ASSERT_EQ(Places(sink.hits), Places(expected.hits));
+      for (size_t k = 0; k < sink.hits.size(); ++k) {
+        EXPECT_EQ(sink.hits[k].context, expected.hits[k].context);
+        EXPECT_EQ(sink.hits[k].matchStart, expected.hits[k].matchStart);
+      }
+      EXPECT_TRUE(sink.damaged.empty());
+    }
   }
 }
 
