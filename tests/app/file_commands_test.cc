@@ -196,7 +196,7 @@ TEST(FileCommandsTest, ExportWritesTheStoredFormAndNeverOverALibraryFile) {
   EXPECT_EQ(ReadFile(w.dialogs.save), "\xB5\xDA\xD2\xBB\xD0\xD0\r\n\xB5\xDA\xB6\xFE\xD0\xD0");
   EXPECT_TRUE(w.messages.errors.empty());
 
-  w.dialogs.save = QString::fromStdString(w.paths.data.string());
+  w.dialogs.save = QString::fromStdU16String(w.paths.data.generic_u16string());
   w.files->ExportMenuItemClick();
   ASSERT_EQ(w.messages.errors.size(), 1u);
   EXPECT_TRUE(w.messages.errors[0].contains(QString::fromUtf8("资料库自己的文件")));

@@ -502,7 +502,7 @@ TEST_F(MainFormSettingsTest, SystemKeyThatRefusesWrites_TheValuesGoToTheUsersKey
   ASSERT_TRUE(readOnly.Refuses) << "the system's key still takes writes";
   Open();
   EXPECT_TRUE(messages->errors.empty());
-  EXPECT_EQ(form->LineCount(), 47) << "read from the system's key";
+  EXPECT_EQ(form->Settings().LineCount(), 47) << "read from the system's key";
   EXPECT_FALSE(UserKeyExists()) << "made only when written";
 
   // Three changes of the options, then a clean exit.
@@ -523,7 +523,7 @@ TEST_F(MainFormSettingsTest, SystemKeyThatRefusesWrites_TheValuesGoToTheUsersKey
   // The next start reads the user's key.
   Open();
   EXPECT_TRUE(messages->errors.empty());
-  EXPECT_EQ(form->LineCount(), 77);
+  EXPECT_EQ(form->Settings().LineCount(), 77);
   EXPECT_EQ(form->size(), QSize(700, 500));
   EXPECT_EQ(FontPoints(EditorOf(*form)), 14);
   ASSERT_TRUE(Close());
