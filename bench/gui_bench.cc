@@ -26,18 +26,18 @@
 #include <QPlainTextEdit>
 #include <QProcess>
 
-#include "app/main_form.h"
 #include "app/library_session/library_session.h"
+#include "app/library_session/reading_places.h"
+#include "app/main_form.h"
 #include "app/message_boxes.h"
-#include "app/reading_places.h"
 #include "bench/library_generator.h"
 #include "bench/window_bench.h"
 #include "library/library_store.h"
 #include "library/reading_positions.h"
 #include "outline/title_model.h"
 #include "outline/title_view.h"
-#include "text/codepage.h"
 #include "tests/app/window_probe.h"
+#include "text/codepage.h"
 
 namespace veltrane {
 namespace {
