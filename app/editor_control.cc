@@ -80,7 +80,10 @@ bool EditorControl::ReplaceUnstorable(QTextBlock block, const QTextBlock& last, 
   }
   if (editing) {
     cursor.endEditBlock();
-    // One character for one: the caret stays where it was.
+  }
+  // One character for one: the caret stays where it was. Inside an edit block still open, the
+  // caller puts it back once the block is through (the editor reads the layout on a move).
+  if (editing && joinPrevious) {
     QTextCursor kept = textCursor();
     if (kept.anchor() != anchor || kept.position() != position) {
       kept.setPosition(anchor);
@@ -104,73 +107,84 @@ bool EditorControl::NearStrayBytes(int from, int to) const {
   return false;
 }
 
-void EditorControl::EditAtCaret(const std::function<void()>& edit, bool incomingHalves) {
-  const QTextCursor before = textCursor();
-  if (!incomingHalves && !NearStrayBytes(before.selectionStart(), before.selectionEnd())) {
-    edit();  // nothing can pair: Qt's own undo steps, typing merged as usual
+void EditorControl::EditAtCaret(const std::function<void(QTextCursor*)>& edit, bool incomingHalves) {
+  QTextCursor cursor = textCursor();
+  const int start = cursor.selectionStart();
+  if (!incomingHalves && !NearStrayBytes(cursor.selectionStart(), cursor.selectionEnd())) {
+    edit(&cursor);  // nothing can pair: undo steps as Qt makes them, typing merged as usual
+    setTextCursor(cursor);
     return;
   }
   // The edit and what it makes U+FFFD are one undo step.
   QTextCursor group(document());
   group.beginEditBlock();
-  edit();
-  const QTextBlock at = textCursor().block();
-  const QTextBlock from = document()->findBlock(std::min(before.selectionStart(), textCursor().selectionStart()));
+  edit(&cursor);
+  const int anchor = cursor.anchor(), position = cursor.position();
+  const QTextBlock at = cursor.block();
+  const QTextBlock from = document()->findBlock(std::min(start, cursor.selectionStart()));
   ReplaceUnstorable(from.previous().isValid() ? from.previous() : from,
                     at.next().isValid() ? at.next() : at, /*joinPrevious=*/false);
   group.endEditBlock();
+  cursor.setPosition(anchor);
+  cursor.setPosition(position, QTextCursor::KeepAnchor);
+  setTextCursor(cursor);
 }
 
 void EditorControl::keyPressEvent(QKeyEvent* event) {
   const QString typed = event->text();  // one string: text() gives a new one each time
   const bool halves = std::any_of(typed.begin(), typed.end(),
                                   [](QChar c) { return c.isSurrogate(); });
-  if (isReadOnly()) {
+  // Undo and redo give back what the steps held, line ends and marks included. Qt's own key
+  // handling is never run inside an edit block of the editor's: it reads the layout of the
+  // lines it changed before such a block ends, which crashes where lines were removed.
+  if (isReadOnly() || event->matches(QKeySequence::Undo) || event->matches(QKeySequence::Redo)) {
     QPlainTextEdit::keyPressEvent(event);
     return;
   }
-  if (event->matches(QKeySequence::InsertParagraphSeparator)) {
-    // Qt's own Enter gives the new line the format of the line it breaks, and with it the end
-    // of the line before that one (stored_length_counter.h): a new break ends in CR LF.
-    EditAtCaret(
-        [&] {
-          QTextCursor cursor = textCursor();
-          BreakLine(&cursor);
-          setTextCursor(cursor);
-        },
-        halves);
-    ensureCursorVisible();
-    event->accept();
-    return;
-  }
-  // Backspace at the start of a line, Delete at its end: Qt removes the line break as an undo
-  // step that nothing can join, and where the line before the break is empty it takes the end of
-  // the line above with it (stored_length_counter.h). Here the removal keeps that end, in one
-  // undo step. Other removals are Qt's own, and the counter mends them.
   const QTextCursor caret = textCursor();
   const bool backwards = event->key() == Qt::Key_Backspace &&
                          (event->modifiers() & ~Qt::KeypadModifier & ~Qt::ShiftModifier) == 0;
   const bool forwards = event->matches(QKeySequence::Delete);
-  if (!caret.hasSelection() &&
-      ((backwards && caret.atBlockStart()) || (forwards && caret.atBlockEnd()))) {
-    EditAtCaret(
-        [&] {
-          QTextCursor cursor = textCursor();
-          cursor.beginEditBlock();
-          const LineJoinGuard guard(cursor, /*joinsPrevious=*/backwards);
-          cursor.movePosition(backwards ? QTextCursor::PreviousCharacter : QTextCursor::NextCharacter,
-                              QTextCursor::KeepAnchor);
-          cursor.removeSelectedText();
-          guard.Restore(document());
-          cursor.endEditBlock();
-          setTextCursor(cursor);
-        },
-        halves);
-    ensureCursorVisible();
-    event->accept();
+  const bool typing = !typed.isEmpty() && (typed.front().isPrint() || typed.front() == u'\t' ||
+                                           typed.front().isSurrogate()) &&
+                      !overwriteMode() && !(event->modifiers() & Qt::ControlModifier);
+  std::function<void(QTextCursor*)> edit;
+  if (event->matches(QKeySequence::InsertParagraphSeparator)) {
+    // Qt's own Enter gives the new line the format of the line it breaks, and with it the end
+    // of the line before that one (stored_length_counter.h): a new break ends in CR LF.
+    edit = [](QTextCursor* cursor) { BreakLine(cursor); };
+  } else if (backwards || forwards) {
+    // Backspace at the start of a line, Delete at its end: Qt removes the line break as an undo
+    // step that nothing can join, and where the line before the break is empty it takes the end
+    // of the line above with it (stored_length_counter.h). Here the removal keeps that end.
+    edit = [&](QTextCursor* cursor) {
+      if (!cursor->hasSelection() &&
+          ((backwards && cursor->atBlockStart()) || (forwards && cursor->atBlockEnd()))) {
+        cursor->beginEditBlock();
+        const LineJoinGuard guard(*cursor, /*joinsPrevious=*/backwards);
+        cursor->movePosition(backwards ? QTextCursor::PreviousCharacter : QTextCursor::NextCharacter,
+                             QTextCursor::KeepAnchor);
+        cursor->removeSelectedText();
+        guard.Restore(document());
+        cursor->endEditBlock();
+      } else if (backwards) {
+        cursor->deletePreviousChar();
+      } else {
+        cursor->deleteChar();
+      }
+    };
+  } else if (typing && (halves || NearStrayBytes(caret.selectionStart(), caret.selectionEnd()))) {
+    // Typing beside stray bytes: one undo step with what it makes U+FFFD (EditAtCaret).
+    edit = [&](QTextCursor* cursor) { InsertEditorText(cursor, typed); };
+  } else {
+    // Qt's own, typing merged into undo steps as usual; what it makes U+FFFD is shown so once
+    // the key is through, joined to its undo step where Qt made one of several changes.
+    QPlainTextEdit::keyPressEvent(event);
     return;
   }
-  EditAtCaret([&] { QPlainTextEdit::keyPressEvent(event); }, halves);
+  EditAtCaret(edit, halves);
+  ensureCursorVisible();
+  event->accept();
 }
 
 void EditorControl::dropEvent(QDropEvent* event) {
@@ -192,12 +206,7 @@ void EditorControl::insertFromMimeData(const QMimeData* source) {
                                           own.size() / 2)
                      : text::IncomingEditorText(source->text());
   if (text.isEmpty()) return;
-  EditAtCaret(
-      [&] {
-        QTextCursor cursor = textCursor();
-        InsertEditorText(&cursor, text);
-        setTextCursor(cursor);
-      },
+  EditAtCaret([&](QTextCursor* cursor) { InsertEditorText(cursor, text); },
       std::any_of(text.begin(), text.end(), [](QChar c) { return c.isSurrogate(); }));
   ensureCursorVisible();
 }
@@ -216,12 +225,22 @@ QMimeData* EditorControl::createMimeDataFromSelection() const {
 void EditorControl::inputMethodEvent(QInputMethodEvent* event) {
   const QString commit = text::IncomingEditorText(event->commitString());
   if (commit == event->commitString()) {
-    EditAtCaret([&] { QPlainTextEdit::inputMethodEvent(event); }, false);
+    EditAtCaret(
+        [&](QTextCursor* cursor) {
+          QPlainTextEdit::inputMethodEvent(event);
+          *cursor = textCursor();
+        },
+        false);
     return;
   }
   QInputMethodEvent cleaned(event->preeditString(), event->attributes());
   cleaned.setCommitString(commit, event->replacementStart(), event->replacementLength());
-  EditAtCaret([&] { QPlainTextEdit::inputMethodEvent(&cleaned); }, false);
+  EditAtCaret(
+      [&](QTextCursor* cursor) {
+        QPlainTextEdit::inputMethodEvent(&cleaned);
+        *cursor = textCursor();
+      },
+      false);
   event->setAccepted(cleaned.isAccepted());
 }
 

@@ -54,9 +54,13 @@ class EditorControl : public QPlainTextEdit {
   void NoteChange(int position, int removed, int added);
   // Whether the lines from the one before from to the one after to hold a lone surrogate.
   bool NearStrayBytes(int from, int to) const;
-  // Runs edit, a change at the caret, and shows its lines as stored in the same undo step.
-  // incomingHalves: the edit brings lone surrogates of its own.
-  void EditAtCaret(const std::function<void()>& edit, bool incomingHalves);
+  // Runs edit, a change at the caret (given as a cursor; the editor's caret is set from it
+  // afterwards), and shows its lines as stored in the same undo step. incomingHalves: the edit
+  // brings lone surrogates of its own. Nothing that moves the editor's caret, Qt's own key
+  // handling included, runs inside it: the editor reads the layout of the caret's line, which
+  // Qt brings up to date only when the undo step's edit block ends (an input method's commit
+  // still does, within its line).
+  void EditAtCaret(const std::function<void(QTextCursor*)>& edit, bool incomingHalves);
   // Replaces the units of the lines first..last that storing writes as U+FFFD; joinPrevious
   // joins that to the last undo step, else it is part of an edit block already open.
   bool ReplaceUnstorable(QTextBlock first, const QTextBlock& last, bool joinPrevious);

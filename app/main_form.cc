@@ -8,10 +8,10 @@
 #include <QTextDocument>
 
 #include "app/command_table.h"
+#include "app/command_table.h"
 #include "app/editor_commands/editor_commands.h"
 #include "app/file_commands/file_commands.h"
 #include "app/help_controller.h"
-#include "app/command_table.h"
 #include "app/library_session/library_session.h"
 #include "app/message_boxes.h"
 #include "app/outline_commands/outline_commands.h"

@@ -26,18 +26,18 @@
 #include <QPlainTextEdit>
 #include <QProcess>
 
-#include "app/main_form.h"
 #include "app/library_session/library_session.h"
+#include "app/library_session/reading_places.h"
+#include "app/main_form.h"
 #include "app/message_boxes.h"
-#include "app/reading_places.h"
 #include "bench/library_generator.h"
 #include "bench/window_bench.h"
 #include "library/library_store.h"
 #include "library/reading_positions.h"
 #include "outline/title_model.h"
 #include "outline/title_view.h"
-#include "text/codepage.h"
 #include "tests/app/window_probe.h"
+#include "text/codepage.h"
 
 namespace veltrane {
 namespace {
@@ -149,16 +149,23 @@ void SendKey(QWidget* widget, int key, const QString& text) {
 }
 
 void TextBench(const fs::path& dir, int repeats, MessageBoxes* messages) {
-  // Title 0: a 5 MB text; title 1: a short one to switch away to.
+  // Title 0: a 5 MB text; title 1: a short one to switch away to; title 2: the 5 MB text with
+  // lone LFs for line ends.
   const fs::path outline = dir / "text.tre";
   bench::TextGenerator generator(3);
   const std::string big = generator.Text(5 * 1024 * 1024);
+  std::string bigLf;
+  for (size_t i = 0; i < big.size(); ++i) {
+    if (big.compare(i, 2, "\r\n") != 0) bigLf += big[i];
+  }
   // Each call draws from the generator; a braced list is evaluated left to right.
   bench::MakeLibrary(outline, {{generator.Title(0, 1), big},
-                               {generator.Title(0, 2), generator.Text(200)}});
+                               {generator.Title(0, 2), generator.Text(200)},
+                               {generator.Title(0, 3), bigLf}});
   std::unique_ptr<TMainForm> form = OpenWindow(outline, messages);
   const QModelIndex bigTitle = bench::TitleAt(*form, 0);
   const QModelIndex smallTitle = bench::TitleAt(*form, 1);
+  const QModelIndex lfTitle = bench::TitleAt(*form, 2);
   std::string bytes;
   const Status loaded = form->Session().Store().LoadTitleText(form->Session().Model()->NodeOf(bigTitle), &bytes);
   const QString decoded = text::StoredToEditor(bytes);
@@ -182,6 +189,29 @@ void TextBench(const fs::path& dir, int repeats, MessageBoxes* messages) {
   std::printf("switch_5mb  title switch %.1f ms, setPlainText of the decoded text %.1f ms, "
               "ratio %.2f (limit 1.3)%s\n",
               m * 1e3, b * 1e3, m / b, loaded.IsOk() ? "" : " LOAD FAILED");
+
+  // Every line of the LF text keeps its own end: the switch sets them all.
+  const QString decodedLf = text::StoredToEditor(bigLf);
+  measured.clear();
+  baseline.clear();
+  for (int i = 0; i < repeats; ++i) {
+    OutlineOf(*form)->SelectTitle(smallTitle);
+    QCoreApplication::processEvents();
+    measured.push_back(Seconds([&] {
+      OutlineOf(*form)->SelectTitle(lfTitle);
+      form->repaint();
+    }));
+    EditorOf(*form)->clear();
+    QCoreApplication::processEvents();
+    baseline.push_back(Seconds([&] {
+      EditorOf(*form)->setPlainText(decodedLf);
+      form->repaint();
+    }));
+  }
+  const double lm = Median(measured), lb = Median(baseline);
+  std::printf("switch_lf   title switch to the text with lone LFs %.1f ms, setPlainText of it "
+              "%.1f ms, ratio %.2f\n",
+              lm * 1e3, lb * 1e3, lm / lb);
 
   // Typing into the middle of the text, the window painted after every key.
   OutlineOf(*form)->SelectTitle(smallTitle);

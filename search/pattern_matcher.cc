@@ -382,22 +382,23 @@ size_t FindFirstForm(std::string_view text, size_t at, const std::vector<Form>& 
 
 }  // namespace
 
-// Candidates from the first character's forms; each is checked for a boundary (the quick test
-// from the last boundary known) and compared key by key.
+// Candidates from the first character's forms; each is compared key by key and then checked
+// for a boundary (the quick test from the last boundary known).
 std::optional<Match> PatternMatcher::FindChars(std::string_view text, size_t from) const {
   size_t known = from;  // a character boundary at or before every candidate still to come
   for (size_t at = from; at < text.size();) {
     const size_t candidate = FindFirstForm(text, at, FFirstForms, FScan);
     if (candidate == std::string_view::npos) return std::nullopt;
-    size_t start = 0;
-    const bool boundary = IsCharBoundary(text, candidate, known, &start);
-    const size_t floor = known;
-    known = start;
-    if (boundary) {
-      const size_t end = KeysMatchAt(text, candidate);
-      if (end != std::string_view::npos && WholeWordAt(text, candidate, end, floor)) {
-        return Match{candidate, end - candidate};
-      }
+    // The keys first: most candidates are a trail byte that looks like the first character
+    // (a letter), and the boundary test may look back over many lead bytes. A candidate
+    // skipped unasked leaves the known boundary where it was, still before every later one.
+    const size_t end = KeysMatchAt(text, candidate);
+    if (end != std::string_view::npos) {
+      size_t start = 0;
+      const bool boundary = IsCharBoundary(text, candidate, known, &start);
+      const size_t floor = known;
+      known = start;
+      if (boundary && WholeWordAt(text, candidate, end, floor)) return Match{candidate, end - candidate};
     }
     at = candidate + 1;
   }

@@ -11,8 +11,8 @@
 
 #include "app/command_table.h"
 #include "app/error_display.h"
+#include "app/library_session/reading_places.h"
 #include "app/message_boxes.h"
-#include "app/reading_places.h"
 #include "app/stored_length_counter.h"
 #include "dialogs/busy_cursor.h"
 #include "dialogs/window_placement.h"

@@ -15,7 +15,7 @@
 // The editor's modified flag is the record of the current title's unsaved text; the store keeps
 // the current title and whether the outline changed.
 //
-// Threads: GUI thread only (the reading places' writer is theirs, app/reading_places.h).
+// Threads: GUI thread only (the reading places' writer is theirs, app/library_session/reading_places.h).
 #ifndef VELTRANE_APP_LIBRARY_SESSION_LIBRARY_SESSION_H_
 #define VELTRANE_APP_LIBRARY_SESSION_LIBRARY_SESSION_H_
 

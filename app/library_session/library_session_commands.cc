@@ -9,8 +9,8 @@
 
 #include "app/command_table.h"
 #include "app/error_display.h"
-#include "app/reading_places.h"
-#include "app/title_history.h"
+#include "app/library_session/reading_places.h"
+#include "app/library_session/title_history.h"
 #include "dialogs/busy_cursor.h"
 #include "outline/title_model.h"
 #include "outline/title_view.h"

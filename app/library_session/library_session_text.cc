@@ -5,9 +5,9 @@
 #include <QPlainTextEdit>
 #include <QTextDocument>
 
-#include "app/message_boxes.h"
 #include "app/error_display.h"
-#include "app/reading_places.h"
+#include "app/library_session/reading_places.h"
+#include "app/message_boxes.h"
 #include "app/stored_length_counter.h"
 #include "dialogs/busy_cursor.h"
 #include "outline/title_model.h"

@@ -8,7 +8,7 @@
 #include <QWidget>
 
 #include "app/command_table.h"
-#include "app/reading_places.h"
+#include "app/library_session/reading_places.h"
 #include "app/reading_view/reading_page.h"
 #include "app/reading_view/reading_view.h"
 #include "app/reading_view/window_reading_source.h"

@@ -4,7 +4,7 @@
 
 #include <QPlainTextEdit>
 
-#include "app/reading_places.h"
+#include "app/library_session/reading_places.h"
 #include "library/library_store.h"
 #include "text/codepage.h"
 

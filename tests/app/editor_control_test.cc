@@ -275,6 +275,52 @@ TEST_F(EditorControlTest, RemovingWholeLines_KeepsTheEndOfTheLineAbove) {
   }
 }
 
+// Keys that change lines beside a stray byte kept from the stored text, and their undo and
+// redo: the editor shows what it stores, and undo gives back the stored bytes (Qt's own key
+// handling inside the editor's undo step once crashed here, reading lines it had removed).
+TEST_F(EditorControlTest, LineEditsBesideStrayBytes_UndoAndRedoAsStored) {
+  const std::string original = "x\xE9\r\nA\nB\n\nC"s;
+  const struct {
+    const char* name;
+    int from, to;
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers = Qt::NoModifier;
+  } cases[] = {
+      {"Enter", 3, 3, Qt::Key_Return},
+      {"Backspace joins A to the stray byte's line", 3, 3, Qt::Key_Backspace},
+      {"Delete joins it to A", 2, 2, Qt::Key_Delete},
+      {"typing over the stray byte and two lines", 1, 6, Qt::Key_Q},
+      {"Delete over them", 1, 6, Qt::Key_Delete},
+      {"cut", 1, 8, Qt::Key_X, Qt::ControlModifier},
+  };
+  auto command = [this](QKeySequence::StandardKey which) {
+    const QKeyCombination first = QKeySequence::keyBindings(which).value(0)[0];
+    QTest::keyClick(EditorOf(*form), first.key(), first.keyboardModifiers());
+  };
+  OpenOn({{0, "甲", "x"}, {0, "乙", "p"}});
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(form->Session().Store().SaveTitleText(original).IsOk());
+    ReloadFirst();
+    const QString loaded = EditorText();
+    PutSelection(c.from, c.to);
+    QTest::keyClick(EditorOf(*form), c.key, c.modifiers);
+    QCoreApplication::processEvents();
+    const QString edited = EditorText();
+    ASSERT_NE(edited, loaded);
+    form->Commands().Entry("library.save")->trigger();
+    EXPECT_EQ(text::StoredToEditor(StoredText()), edited);
+    EXPECT_EQ(ShownLength(), int64_t(StoredText().size()));
+    command(QKeySequence::Undo);
+    EXPECT_EQ(EditorText(), loaded);
+    command(QKeySequence::Redo);
+    EXPECT_EQ(EditorText(), edited);
+    command(QKeySequence::Undo);
+    form->Commands().Entry("library.save")->trigger();
+    EXPECT_EQ(StoredText(), original);
+  }
+}
+
 // What leaves the editor is the text as stored: the characters, not their stand-ins.
 TEST_F(EditorControlTest, Copy_GivesStructuralCharactersAsThemselvesAndPasteTakesThemBack) {
   OpenOn({{0, "甲", "h\uFDD0i\r\nj\u2028k"}});

@@ -11,7 +11,7 @@
 
 #include "app/command_table.h"
 #include "app/library_session/library_session.h"
-#include "app/reading_places.h"
+#include "app/library_session/reading_places.h"
 #include "library/library_store.h"
 #include "library/reading_positions.h"
 #include "outline/title_model.h"

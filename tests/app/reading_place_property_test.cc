@@ -12,7 +12,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 
-#include "app/reading_places.h"
+#include "app/library_session/reading_places.h"
 #include "text/codepage.h"
 
 namespace veltrane {

@@ -16,6 +16,7 @@
 
 #include "app/editor_control.h"
 #include "text/codepage.h"
+#include "text/editor_form.h"
 
 namespace veltrane {
 namespace {
@@ -131,18 +132,23 @@ Lines Edited(Lines lines, int from, int to, const QString& inserted) {
   made.front().text.prepend(lines[firstLine].text.left(firstColumn));
   made.back().text += lines[lastLine].text.mid(lastColumn);
   made.back().end = lines[lastLine].end;
+  // A stray byte that would pair with its new neighbour is shown and stored as U+FFFD.
+  for (Line& line : made) {
+    for (const qsizetype unit : text::UnitsStoredAsReplacement(line.text)) line.text[unit] = QChar(0xFFFD);
+  }
   lines.erase(lines.begin() + ptrdiff_t(firstLine), lines.begin() + ptrdiff_t(lastLine) + 1);
   lines.insert(lines.begin() + ptrdiff_t(firstLine), made.begin(), made.end());
   return lines;
 }
 
-// Random texts with every kind of line end, edited through the editor's keys and paste, with
+// Random texts with every kind of line end and stray bytes, edited through the editor's keys and paste, with
 // undo and redo among the edits. After every step the text stores as the edits say (every line
 // no edit reached keeps its bytes), undo and redo bring back exactly the bytes of the state they
 // return to, the length the window shows is the stored length, and the stored bytes read back as
 // the text shown; undoing everything gives back the stored bytes exactly.
 TEST(StoredLengthCounterTest, EditsAndUndoKeepTheBytesOfEveryLineTheyDoNotChange) {
-  const QString characters = QString::fromUtf8("ab 中文　x");
+  // U+DCE9: the byte E9 kept from the stored text, a lead byte that pairs with what follows.
+  const QString characters = QString::fromUtf8("ab 中文　x") + QChar(0xDCE9);
   const text::LineEnd kinds[] = {text::LineEnd::kCrLf, text::LineEnd::kCr, text::LineEnd::kLf};
   std::mt19937 random(20261221);
   auto below = [&](int n) { return n <= 0 ? 0 : int(random() % uint32_t(n)); };
@@ -252,7 +258,7 @@ TEST(StoredLengthCounterTest, EditsAndUndoKeepTheBytesOfEveryLineTheyDoNotChange
           inserted = someText(3) + "\n" + someText(3);
           if (kind == 6) inserted += "\r\n" + someText(2);  // from outside: CR LF
           QApplication::clipboard()->setText(inserted);
-          inserted.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+          inserted = text::IncomingEditorText(inserted);
           command(QKeySequence::Paste);
           done += "paste at " + std::to_string(from) + "-" + std::to_string(to) + "; ";
         }

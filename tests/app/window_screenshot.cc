@@ -29,8 +29,8 @@
 #include "library/library_store.h"
 #include "outline/title_model.h"
 #include "outline/title_view.h"
-#include "text/codepage.h"
 #include "tests/app/window_probe.h"
+#include "text/codepage.h"
 
 using namespace veltrane::testing;
 

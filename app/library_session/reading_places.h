@@ -11,8 +11,8 @@
 // encoded bytes and the file's name by value and shares only the Env, which must take a call
 // from that thread (the real ones are system calls without state of their own). At most one write runs at a time; WaitForWrite joins it (before the
 // close writes the last places, and in the destructor).
-#ifndef VELTRANE_APP_READING_PLACES_H_
-#define VELTRANE_APP_READING_PLACES_H_
+#ifndef VELTRANE_APP_LIBRARY_SESSION_READING_PLACES_H_
+#define VELTRANE_APP_LIBRARY_SESSION_READING_PLACES_H_
 
 #include <cstdint>
 #include <filesystem>
@@ -22,7 +22,7 @@
 
 #include <QObject>
 
-#include "app/title_history.h"
+#include "app/library_session/title_history.h"
 #include "library/outline.h"
 #include "library/reading_positions.h"
 
@@ -107,4 +107,4 @@ void RestoreEditorPlace(QPlainTextEdit* editor, int32_t caret, int32_t top);
 
 }  // namespace veltrane
 
-#endif  // VELTRANE_APP_READING_PLACES_H_
+#endif  // VELTRANE_APP_LIBRARY_SESSION_READING_PLACES_H_

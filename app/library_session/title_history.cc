@@ -1,4 +1,4 @@
-#include "app/title_history.h"
+#include "app/library_session/title_history.h"
 
 #include <algorithm>
 #include <utility>

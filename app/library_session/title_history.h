@@ -5,8 +5,8 @@
 // off what lay ahead and adds the title. A title only passed on the way (the arrow keys) is
 // Glanced: it joins the history once it has been shown long enough (Settle) and is forgotten
 // when another title follows first. Removed titles drop out.
-#ifndef VELTRANE_APP_TITLE_HISTORY_H_
-#define VELTRANE_APP_TITLE_HISTORY_H_
+#ifndef VELTRANE_APP_LIBRARY_SESSION_TITLE_HISTORY_H_
+#define VELTRANE_APP_LIBRARY_SESSION_TITLE_HISTORY_H_
 
 #include <functional>
 #include <vector>
@@ -45,4 +45,4 @@ class TitleHistory {
 
 }  // namespace veltrane
 
-#endif  // VELTRANE_APP_TITLE_HISTORY_H_
+#endif  // VELTRANE_APP_LIBRARY_SESSION_TITLE_HISTORY_H_

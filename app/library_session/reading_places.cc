@@ -1,4 +1,4 @@
-#include "app/reading_places.h"
+#include "app/library_session/reading_places.h"
 
 #include <algorithm>
 #include <optional>
