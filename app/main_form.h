@@ -121,15 +121,8 @@ class TMainForm : public QMainWindow {
   // "总长：" and the text length in panel 2, "字数：" and the characters in panel 4.
   void ShowTextLength();
 
-  // --- Menu enabling (main_form_menus.cc) -----------------------------------------------------
-  void FileMenuItemClick();
-
   // Places the captions of the two caption panels (main_form_layout.cc).
   void PanelResize();
-
-
-
-  void ViewMenuItemClick();
 
   // --- Widgets ---------------------------------------------------------------------------------
   QWidget* Panel1 = nullptr;  // left pane

@@ -224,12 +224,12 @@ TEST_F(MainFormReadingTest, BackAndForwardWalkTheTitlesShownAndSkipDeletedOnes) 
   key(Qt::Key_Right);
   EXPECT_EQ(ShownPosition(), 1);
   // The View menu's entries follow the history.
-  form->ViewMenuItemClick();
+  form->Commands().Refresh("menu.view");
   EXPECT_TRUE(form->Commands().Entry("view.back")->isEnabled());
   EXPECT_TRUE(form->Commands().Entry("view.forward")->isEnabled());
   // A title chosen by hand cuts off what lay ahead.
   Select(3);
-  form->ViewMenuItemClick();
+  form->Commands().Refresh("menu.view");
   EXPECT_FALSE(form->Commands().Entry("view.forward")->isEnabled());
   // History now: 一, 二, 四. Deleting 二 drops it from the history.
   Select(1);

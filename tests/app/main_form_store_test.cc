@@ -311,7 +311,7 @@ void ExpectReadOnlyWindow(MainFormTest& test, TMainForm& form) {
   QTest::keyClick(&form, Qt::Key_F4);
   form.Commands().Entry("library.save")->trigger();
   form.Commands().Entry("library.compact")->trigger();
-  form.FileMenuItemClick();  // a menu opening enables nothing that would write
+  form.Commands().Refresh("menu.file");  // a menu opening enables nothing that would write
   EXPECT_FALSE(form.Commands().Entry("library.save")->isEnabled());
   // Copying out of it is reading: Copy follows the selection, Cut stays off.
   EditorOf(form)->selectAll();
