@@ -168,10 +168,6 @@ class TMainForm : public QMainWindow {
   // Points the named entry fields at the table's entries.
   void NameEntries();
 
-  // Text length as the enabling rules see it: 0 for an empty editor.
-  bool EditorHasText() const;
-  // The editor's change handler: Save is offered, Print when there is text.
-  void RichEditChange();
 
   // Disables the entries that would change a read-only library again (after a menu opened or
   // the selection changed, which enable entries).
