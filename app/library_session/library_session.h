@@ -5,17 +5,18 @@
 // places and back / forward.
 //
 // Owns: the store, the model, the reading places (and through them their writer thread), the
-// state flags above, the connection of the editor's change handler. Touches: the window only
-// through Window: its caption, the editor (its text, modified flag and read-only state), the
-// outline view (selecting a title), the status panels, the message boxes, and callbacks for
-// what other parts own (settings, the splash, the help window, the search, the caret status).
+// state flags above, the connection of the editor's change handler, the Save button's offer.
+// Touches: the window only through Window: its caption, the editor (its text, modified flag and
+// read-only state), the outline view (selecting a title), the status panels, the message boxes,
+// and callbacks for what other parts own (settings, the splash, the help window, the search,
+// the reading view, the caret status, Print's button).
 // Adds the rows "library.open", "library.save", "library.compact", "library.export_html",
 // "view.back" and "view.forward". Never the form.
 //
 // The editor's modified flag is the record of the current title's unsaved text; the store keeps
 // the current title and whether the outline changed.
 //
-// Threads: GUI thread only (the reading places' writer is theirs, app/library_session/reading_places.h).
+// Threads: GUI thread only (the reading places' writer thread is theirs: reading_places.h).
 #ifndef VELTRANE_APP_LIBRARY_SESSION_LIBRARY_SESSION_H_
 #define VELTRANE_APP_LIBRARY_SESSION_LIBRARY_SESSION_H_
 
