@@ -96,8 +96,8 @@ void TMainForm::CreateFileCommands() {
        .detachChange = [&session] { session.DetachEditorChange(); },
        .attachChange = [&session] { session.AttachEditorChange(); },
        .edited =
-           [this] {
-             RichEditChange();
+           [this, &session] {
+             session.EditorChanged();
              FEditor->UpdateCaretStatus();
            },
        .showRecordCount = [&session] { session.ShowRecordCount(); },
@@ -133,7 +133,11 @@ void TMainForm::ConnectSession() {
   window.textLength = FTextLength;
   window.setTitleCaption = [this](const QString& text) { SetTitleCaption(text); };
   window.setStatusPanel = [this](int panel, const QString& text) { SetStatusPanel(panel, text); };
-  window.editorChanged = [this] { RichEditChange(); };
+  // Print follows the editor's text as it changes.
+  window.editorChanged = [this] {
+    const bool hasText = !RichEdit->document()->isEmpty();
+    FCommands->Entry("file.print", CommandPlace::kToolBar)->setEnabled(hasText);
+  };
   window.caretMoved = [this] { FEditor->UpdateCaretStatus(); };
   window.textLoaded = [this](bool hasRecord) {
     FCommands->Entry("file.print", CommandPlace::kToolBar)->setEnabled(hasRecord);
@@ -151,12 +155,6 @@ void TMainForm::ConnectSession() {
 
 QString TMainForm::EditorText() const { return RichEdit->document()->toRawText(); }
 
-bool TMainForm::EditorHasText() const { return !RichEdit->document()->isEmpty(); }
-
-void TMainForm::RichEditChange() {
-  FCommands->Entry("library.save", CommandPlace::kToolBar)->setEnabled(true);
-  FCommands->Entry("file.print", CommandPlace::kToolBar)->setEnabled(EditorHasText());
-}
 
 void TMainForm::showEvent(QShowEvent* event) {
   QMainWindow::showEvent(event);

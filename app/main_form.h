@@ -121,15 +121,8 @@ class TMainForm : public QMainWindow {
   // "总长：" and the text length in panel 2, "字数：" and the characters in panel 4.
   void ShowTextLength();
 
-  // --- Menu enabling (main_form_menus.cc) -----------------------------------------------------
-  void FileMenuItemClick();
-
   // Places the captions of the two caption panels (main_form_layout.cc).
   void PanelResize();
-
-
-
-  void ViewMenuItemClick();
 
   // --- Widgets ---------------------------------------------------------------------------------
   QWidget* Panel1 = nullptr;  // left pane
@@ -175,10 +168,6 @@ class TMainForm : public QMainWindow {
   // Points the named entry fields at the table's entries.
   void NameEntries();
 
-  // Text length as the enabling rules see it: 0 for an empty editor.
-  bool EditorHasText() const;
-  // The editor's change handler: Save is offered, Print when there is text.
-  void RichEditChange();
 
   // Disables the entries that would change a read-only library again (after a menu opened or
   // the selection changed, which enable entries).

@@ -65,7 +65,8 @@ class LibrarySession : public QObject {
     StoredLengthCounter* textLength = nullptr;  // the editor text's stored length and line ends
     std::function<void(const QString&)> setTitleCaption;
     std::function<void(int panel, const QString&)> setStatusPanel;
-    std::function<void()> editorChanged;  // the editor's change handler (the user typed)
+    // The rest of the editor's change handler, after the session has offered Save.
+    std::function<void()> editorChanged;
     std::function<void()> caretMoved;     // the caret status after a new text is shown
     // A title's text was put into the editor; hasRecord: it has a stored text (it can be printed).
     std::function<void(bool hasRecord)> textLoaded;
@@ -150,6 +151,9 @@ class LibrarySession : public QObject {
   void ShowText(const QString& text);
   void AttachEditorChange();
   void DetachEditorChange();
+  // The user changed the editor's text (typing, or a file loaded as the user's edit): Save is
+  // offered, then the window's editorChanged runs. The attached handler calls it.
+  void EditorChanged();
   // "总记录数：" and the number of titles in status panel 3.
   void ShowRecordCount();
 

@@ -141,13 +141,13 @@ TEST_F(MainFormMenusTest, PrintAndSaveButtons_FollowTheText) {
   QTest::keyClick(EditorOf(*form), Qt::Key_Backspace);
   EXPECT_FALSE(form->Commands().Entry("file.print", CommandPlace::kToolBar)->isEnabled());
   EXPECT_TRUE(form->Commands().Entry("library.save", CommandPlace::kToolBar)->isEnabled());
-  form->FileMenuItemClick();
+  form->Commands().Refresh("menu.file");
   EXPECT_FALSE(form->Commands().Entry("file.print")->isEnabled());
   EXPECT_FALSE(form->Commands().Entry("file.export")->isEnabled());
   EXPECT_TRUE(form->Commands().Entry("library.save")->isEnabled());
   Type(QStringLiteral("x"));
   EXPECT_TRUE(form->Commands().Entry("file.print", CommandPlace::kToolBar)->isEnabled());
-  form->FileMenuItemClick();
+  form->Commands().Refresh("menu.file");
   EXPECT_TRUE(form->Commands().Entry("file.print")->isEnabled());
   EXPECT_TRUE(form->Commands().Entry("file.export")->isEnabled());
 }
@@ -160,7 +160,7 @@ TEST_F(MainFormMenusTest, SaveEntryAndCtrlS_FollowTheSaveButtonAtAllTimes) {
   Select(0);
   EXPECT_FALSE(form->Commands().Entry("library.save", CommandPlace::kToolBar)->isEnabled());
   EXPECT_FALSE(form->Commands().Entry("library.save")->isEnabled()) << "nothing to save yet";
-  form->FileMenuItemClick();
+  form->Commands().Refresh("menu.file");
   Type(QString::fromUtf8("新"));
   EXPECT_TRUE(form->Commands().Entry("library.save")->isEnabled());
   const int64_t dataBefore = FileSize(Paths().data);
@@ -171,7 +171,7 @@ TEST_F(MainFormMenusTest, SaveEntryAndCtrlS_FollowTheSaveButtonAtAllTimes) {
   // A rename alone is work to save too; Ctrl+S commits it.
   Reopen();
   Select(1);
-  form->FileMenuItemClick();
+  form->Commands().Refresh("menu.file");
   EXPECT_FALSE(form->Commands().Entry("library.save")->isEnabled());
   OutlineOf(*form)->setFocus();
   form->Commands().Entry("title.edit")->trigger();
