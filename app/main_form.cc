@@ -51,7 +51,6 @@ TMainForm::TMainForm(const std::filesystem::path& libraryBase, MessageBoxes* mes
   CreateMenus();
   CreateToolBar();
   CreatePopupMenus();
-  NameEntries();
   ConnectSignals();
 }
 

@@ -132,9 +132,4 @@ void TMainForm::CreatePopupMenus() {
                       "title.outdent", "title.indent"});
 }
 
-// The named entries of the window, for the code that still reaches them by field.
-void TMainForm::NameEntries() {
-  HelpMenu = FCommands->Menu("menu.help");
-}
-
 }  // namespace veltrane

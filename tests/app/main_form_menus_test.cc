@@ -60,7 +60,7 @@ TEST_F(MainFormMenusTest, MenusHoldTheirEntriesInOrderWithKeys) {
        "展开所有标题|合并当前标题|合并所有标题|-|按章节拆分...\tCtrl+Shift+D"},
       {form->Commands().Menu("menu.library"), "![打开(&O)\tCtrl+O]|!保存(&S)\tCtrl+S|压缩(&C)|!导出成HTML...|-|"
                            "在资料库中查找\tCtrl+Shift+F|下一个查找结果\tCtrl+F3"},
-      {form->HelpMenu, "使用说明...\tF1|-|关于...(&A)|关于Merrowby"},
+      {form->Commands().Menu("menu.help"), "使用说明...\tF1|-|关于...(&A)|关于Merrowby"},
       {form->Commands().Menu("popup.editor"), "剪切|复制|粘贴|清除|全选|-|压缩空格|合并成段|-|文本整理(&T)"},
       {form->Commands().Menu("popup.title"), "新增标题|新增子标题|-|删除标题|编辑标题|-|按章节拆分...|导出为电子书...|-|"
                                   "上移标题\tCtrl+Up|下移标题\tCtrl+Down|左移标题\tCtrl+Left|"
