@@ -16,7 +16,8 @@
 //                            (FileCommands)
 //   window_settings/         settings, the options dialog, the tool bar and status bar toggles
 //                            (WindowSettings)
-//   main_form_search.cc      the library search's part and its wiring
+//   library_search/          the library search (SearchController); main_form_search.cc wires it
+//   help/                    help, the about box, the splash (HelpController)
 //
 // Life cycle: the constructor builds the widgets and the parts and touches no file; the first
 // show opens the library and closing closes it, both through the session
@@ -163,7 +164,7 @@ class TMainForm : public QMainWindow {
   HelpController* FHelp = nullptr;
   EditorCommands* FEditor = nullptr;  // app/editor_commands/, made with its rows
 
-  // The library search (app/search_controller.h), made with its rows.
+  // The library search (app/library_search/search_controller.h), made with its rows.
   void CreateLibrarySearch();
   SearchController* FSearch = nullptr;
   // The file commands (app/file_commands/) and the settings (app/window_settings/), made with

@@ -15,7 +15,7 @@
 #include "app/editor_commands/editor_commands.h"
 #include "app/library_session/library_session.h"
 #include "app/reading_view/reading_controller.h"
-#include "app/search_controller.h"
+#include "app/library_search/search_controller.h"
 #include "app/window_settings/window_settings.h"
 
 namespace veltrane {
