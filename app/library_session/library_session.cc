@@ -242,7 +242,11 @@ void LibrarySession::ShowLibraryReadOnly(const QString& reason) {
 }
 
 void LibrarySession::OfferSave() {
-  FCommands->Entry("library.save", CommandPlace::kToolBar)->setEnabled(true);
+  // Runs on every key: the button is looked up once (it is made with the toolbar).
+  if (FSaveButton == nullptr) {
+    FSaveButton = FCommands->Entry("library.save", CommandPlace::kToolBar);
+  }
+  FSaveButton->setEnabled(true);
 }
 
 void LibrarySession::SetCaption(const QString& suffix) {

@@ -34,6 +34,7 @@
 #include "library/outline.h"
 #include "library/status.h"
 
+class QAction;
 class QPlainTextEdit;
 class QWidget;
 
@@ -187,6 +188,7 @@ class LibrarySession : public QObject {
   TitleModel* FModel = nullptr;
   Window FWindow;
   CommandTable* FCommands = nullptr;
+  QAction* FSaveButton = nullptr;  // the Save command's toolbar entry
   ReadingPlaces* FReading = nullptr;
   QMetaObject::Connection FEditorChangeConnection;
 
