@@ -11,12 +11,12 @@
 #include "app/command_table.h"
 #include "app/editor_commands/editor_commands.h"
 #include "app/file_commands/file_commands.h"
-#include "app/help_controller.h"
+#include "app/help/help_controller.h"
 #include "app/library_session/library_session.h"
 #include "app/message_boxes.h"
 #include "app/outline_commands/outline_commands.h"
 #include "app/reading_view/reading_controller.h"
-#include "app/search_controller.h"
+#include "app/library_search/search_controller.h"
 #include "app/stored_length_counter.h"
 #include "app/window_settings/window_settings.h"
 #include "dialogs/bevel_panel.h"
@@ -51,7 +51,6 @@ TMainForm::TMainForm(const std::filesystem::path& libraryBase, MessageBoxes* mes
   CreateMenus();
   CreateToolBar();
   CreatePopupMenus();
-  NameEntries();
   ConnectSignals();
 }
 
@@ -96,8 +95,8 @@ void TMainForm::CreateFileCommands() {
        .detachChange = [&session] { session.DetachEditorChange(); },
        .attachChange = [&session] { session.AttachEditorChange(); },
        .edited =
-           [this] {
-             RichEditChange();
+           [this, &session] {
+             session.EditorChanged();
              FEditor->UpdateCaretStatus();
            },
        .showRecordCount = [&session] { session.ShowRecordCount(); },
@@ -133,7 +132,11 @@ void TMainForm::ConnectSession() {
   window.textLength = FTextLength;
   window.setTitleCaption = [this](const QString& text) { SetTitleCaption(text); };
   window.setStatusPanel = [this](int panel, const QString& text) { SetStatusPanel(panel, text); };
-  window.editorChanged = [this] { RichEditChange(); };
+  // Print follows the editor's text as it changes.
+  window.editorChanged = [this] {
+    const bool hasText = !RichEdit->document()->isEmpty();
+    FCommands->Entry("file.print", CommandPlace::kToolBar)->setEnabled(hasText);
+  };
   window.caretMoved = [this] { FEditor->UpdateCaretStatus(); };
   window.textLoaded = [this](bool hasRecord) {
     FCommands->Entry("file.print", CommandPlace::kToolBar)->setEnabled(hasRecord);
@@ -151,12 +154,6 @@ void TMainForm::ConnectSession() {
 
 QString TMainForm::EditorText() const { return RichEdit->document()->toRawText(); }
 
-bool TMainForm::EditorHasText() const { return !RichEdit->document()->isEmpty(); }
-
-void TMainForm::RichEditChange() {
-  FCommands->Entry("library.save", CommandPlace::kToolBar)->setEnabled(true);
-  FCommands->Entry("file.print", CommandPlace::kToolBar)->setEnabled(EditorHasText());
-}
 
 void TMainForm::showEvent(QShowEvent* event) {
   QMainWindow::showEvent(event);

@@ -16,39 +16,27 @@
 //                            (FileCommands)
 //   window_settings/         settings, the options dialog, the tool bar and status bar toggles
 //                            (WindowSettings)
-//   main_form_search.cc      the library search's part and its wiring
+//   library_search/          the library search (SearchController); main_form_search.cc wires it
+//   help/                    help, the about box, the splash (HelpController)
 //
-// Life cycle. The constructor builds the widgets and touches no file. The first show runs the
-// session's FormShow, which opens the library (LibraryStore::Open); closing runs its FormClose
-// (app/library_session/library_session.h). When FormShow fails, the error is shown and the
-// library stays closed: every command that touches the store does nothing, the editor is
-// read-only and the caption says so. A library that can still be read (a damaged outline, a
-// folder that cannot be written, a missing companion file) is then opened read-only instead:
-// shown, searched, exported and printed, never changed. When another program holds the
-// library, that is shown and the window closes again without touching anything. When a step of
-// FormClose fails, the error is shown and the window stays open; a further close that fails
-// again asks whether to quit without saving.
+// Life cycle: the constructor builds the widgets and the parts and touches no file; the first
+// show opens the library and closing closes it, both through the session
+// (app/library_session/library_session.h, which says what happens when either fails).
 //
 // Tests construct the form on a library base of their own and a fake MessageBoxes, show it,
-// drive it through its actions, widgets and handlers, and close it.
+// run its commands by id (Commands()), reach its parts, find its widgets by object name
+// (tests/app/window_probe.h), and close it.
 #ifndef VELTRANE_APP_MAIN_FORM_H_
 #define VELTRANE_APP_MAIN_FORM_H_
 
 #include <array>
 #include <filesystem>
-#include <functional>
-#include <initializer_list>
 #include <memory>
 
-#include <QKeySequence>
 #include <QMainWindow>
 #include <QString>
 
-class QAction;
-class QDockWidget;
 class QLabel;
-class QMenu;
-class QMouseEvent;
 class QPlainTextEdit;
 class QSplitter;
 class QToolBar;
@@ -121,35 +109,8 @@ class TMainForm : public QMainWindow {
   // "总长：" and the text length in panel 2, "字数：" and the characters in panel 4.
   void ShowTextLength();
 
-  // --- Menu enabling (main_form_menus.cc) -----------------------------------------------------
-  void FileMenuItemClick();
-
   // Places the captions of the two caption panels (main_form_layout.cc).
   void PanelResize();
-
-
-
-  void ViewMenuItemClick();
-
-  // --- Widgets ---------------------------------------------------------------------------------
-  QWidget* Panel1 = nullptr;  // left pane
-  TitleView* TreeView = nullptr;
-  BevelPanel* Panel3 = nullptr;  // bottom of the left pane
-  ShadowLabel* MakerLabel = nullptr;
-  QSplitter* Splitter = nullptr;
-  QWidget* Panel2 = nullptr;  // right pane
-  BevelPanel* Panel4 = nullptr;  // title bar above the editor
-  ShadowLabel* TitleLabel = nullptr;  // draws both copies (white under black)
-  QPlainTextEdit* RichEdit = nullptr;
-  std::array<QLabel*, 5> StatusPanels{};
-
-  // Menus and their entries.
-  QMenu* HelpMenu = nullptr;
-
-  // Toolbar; the buttons are actions of ToolBar.
-  QToolBar* ToolBar = nullptr;
-
-  // Popup menus.
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -172,17 +133,23 @@ class TMainForm : public QMainWindow {
   // Hands the session the window's widgets and the callbacks of the other parts.
   void ConnectSession();
 
-  // Points the named entry fields at the table's entries.
-  void NameEntries();
-
-  // Text length as the enabling rules see it: 0 for an empty editor.
-  bool EditorHasText() const;
-  // The editor's change handler: Save is offered, Print when there is text.
-  void RichEditChange();
-
   // Disables the entries that would change a read-only library again (after a menu opened or
   // the selection changed, which enable entries).
   void DisableEditingEntries();
+
+  // The widgets the window lays out; the parts are handed the ones they work on, and tests find
+  // them by object name (the names below).
+  QWidget* Panel1 = nullptr;  // left pane
+  TitleView* TreeView = nullptr;
+  BevelPanel* Panel3 = nullptr;  // bottom of the left pane
+  ShadowLabel* MakerLabel = nullptr;
+  QSplitter* Splitter = nullptr;
+  QWidget* Panel2 = nullptr;  // right pane
+  BevelPanel* Panel4 = nullptr;  // title bar above the editor
+  ShadowLabel* TitleLabel = nullptr;  // draws both copies (white under black)
+  QPlainTextEdit* RichEdit = nullptr;
+  std::array<QLabel*, 5> StatusPanels{};
+  QToolBar* ToolBar = nullptr;  // its buttons are the command table's entries
 
   CommandTable* FCommands = nullptr;
   // Made first, so that its store goes after the members below (the outline's history holds
@@ -194,12 +161,10 @@ class TMainForm : public QMainWindow {
   StoredLengthCounter* FTextLength = nullptr;
   ReadingController* FReadingView = nullptr;  // the reading view (app/reading_view/)
 
-
-
   HelpController* FHelp = nullptr;
   EditorCommands* FEditor = nullptr;  // app/editor_commands/, made with its rows
 
-  // The library search (app/search_controller.h), made with its rows.
+  // The library search (app/library_search/search_controller.h), made with its rows.
   void CreateLibrarySearch();
   SearchController* FSearch = nullptr;
   // The file commands (app/file_commands/) and the settings (app/window_settings/), made with

@@ -15,7 +15,7 @@
 #include "app/editor_commands/editor_commands.h"
 #include "app/library_session/library_session.h"
 #include "app/reading_view/reading_controller.h"
-#include "app/search_controller.h"
+#include "app/library_search/search_controller.h"
 #include "app/window_settings/window_settings.h"
 
 namespace veltrane {
@@ -130,11 +130,6 @@ void TMainForm::CreatePopupMenus() {
       "popup.title", {"title.add", "title.add_child", "-", "title.delete", "title.edit", "-",
                       "title.chapter_split", "file.ebook", "-", "title.move_up", "title.move_down",
                       "title.outdent", "title.indent"});
-}
-
-// The named entries of the window, for the code that still reaches them by field.
-void TMainForm::NameEntries() {
-  HelpMenu = FCommands->Menu("menu.help");
 }
 
 }  // namespace veltrane

@@ -7,10 +7,6 @@
 
 namespace veltrane {
 
-void TMainForm::FileMenuItemClick() { FCommands->Refresh("menu.file"); }
-
-void TMainForm::ViewMenuItemClick() { FCommands->Refresh("menu.view"); }
-
 void TMainForm::DisableEditingEntries() { FCommands->ApplyWritable(); }
 
 }  // namespace veltrane

@@ -1,11 +1,11 @@
-// The library search's part (app/search_controller.h) and what it may reach of the window.
+// The library search's part (app/library_search/search_controller.h) and what it may reach of the window.
 #include "app/main_form.h"
 
 #include <QPlainTextEdit>
 
 #include "app/editor_commands/editor_commands.h"
 #include "app/library_session/library_session.h"
-#include "app/search_controller.h"
+#include "app/library_search/search_controller.h"
 #include "library/library_store.h"
 #include "outline/title_model.h"
 #include "outline/title_view.h"

@@ -167,7 +167,8 @@ void TextBench(const fs::path& dir, int repeats, MessageBoxes* messages) {
   const QModelIndex smallTitle = bench::TitleAt(*form, 1);
   const QModelIndex lfTitle = bench::TitleAt(*form, 2);
   std::string bytes;
-  const Status loaded = form->Session().Store().LoadTitleText(form->Session().Model()->NodeOf(bigTitle), &bytes);
+  const Status loaded =
+      form->Session().Store().LoadTitleText(form->Session().Model()->NodeOf(bigTitle), &bytes);
   const QString decoded = text::StoredToEditor(bytes);
 
   std::vector<double> measured, baseline;

@@ -40,7 +40,8 @@ using bench::Slowest;
 constexpr double kFrame = 0.016;
 
 void Select(TMainForm& form, int position) {
-  OutlineOf(form)->SelectTitle(form.Session().Model()->IndexOf(form.Session().Store().GetOutline().AtPosition(position)));
+  OutlineOf(form)->SelectTitle(
+      form.Session().Model()->IndexOf(form.Session().Store().GetOutline().AtPosition(position)));
   QCoreApplication::processEvents();
 }
 

@@ -39,11 +39,11 @@
 #include <QLineEdit>
 #include <QTimer>
 
-#include "app/library_search_panel.h"
-#include "app/library_search_runner.h"
-#include "app/search_controller.h"
+#include "app/library_search/library_search_panel.h"
+#include "app/library_search/library_search_runner.h"
+#include "app/library_search/search_controller.h"
 #include "app/main_form.h"
-#include "app/search_results_model.h"
+#include "app/library_search/search_results_model.h"
 #include "bench/library_generator.h"
 #include "bench/window_bench.h"
 #include "library/outline.h"

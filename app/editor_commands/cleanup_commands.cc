@@ -19,6 +19,7 @@
 #include <QTextCursor>
 
 #include "app/message_boxes.h"
+#include "app/stored_length_counter.h"
 #include "dialogs/busy_cursor.h"
 #include "text/chinese_convert.h"
 #include "text/cleanup_transforms.h"
@@ -44,9 +45,9 @@ bool TransformSelectionOrAll(QPlainTextEdit* edit, Transform transform, std::str
   std::string result;
   if (!transform(std::string_view(stored), result, error)) return false;
   if (result == stored) return true;
-  cursor.beginEditBlock();
-  cursor.insertText(text::StoredToEditor(result));
-  cursor.endEditBlock();
+  // New lines end in CR LF, as lines the user breaks do (a plain insertText would give them
+  // the end of the line above the selection).
+  InsertEditorText(&cursor, text::StoredToEditor(result));
   if (whole) {
     // The caret stays about where it was rather than jumping to the end of the book.
     cursor.setPosition(std::min(caret, edit->document()->characterCount() - 1));

@@ -12,6 +12,7 @@
 #include <QPlainTextEdit>
 #include <QTextCursor>
 
+#include "app/stored_length_counter.h"
 #include "dialogs/busy_cursor.h"
 #include "text/codepage.h"
 #include "text/transforms.h"
@@ -35,9 +36,9 @@ void TransformSelection(QPlainTextEdit* edit, Transform transform) {
   const std::string stored = text::EditorToStored(cursor.selectedText());
   std::string result;
   transform(std::string_view(stored), result);
-  cursor.beginEditBlock();
-  cursor.insertText(text::StoredToEditor(result));
-  cursor.endEditBlock();
+  // New lines end in CR LF, as lines the user breaks do (a plain insertText would give them
+  // the end of the line above the selection).
+  InsertEditorText(&cursor, text::StoredToEditor(result));
   edit->setTextCursor(cursor);
 }
 

@@ -5,17 +5,18 @@
 // places and back / forward.
 //
 // Owns: the store, the model, the reading places (and through them their writer thread), the
-// state flags above, the connection of the editor's change handler. Touches: the window only
-// through Window: its caption, the editor (its text, modified flag and read-only state), the
-// outline view (selecting a title), the status panels, the message boxes, and callbacks for
-// what other parts own (settings, the splash, the help window, the search, the caret status).
+// state flags above, the connection of the editor's change handler, the Save button's offer.
+// Touches: the window only through Window: its caption, the editor (its text, modified flag and
+// read-only state), the outline view (selecting a title), the status panels, the message boxes,
+// and callbacks for what other parts own (settings, the splash, the help window, the search,
+// the reading view, the caret status, Print's button).
 // Adds the rows "library.open", "library.save", "library.compact", "library.export_html",
 // "view.back" and "view.forward". Never the form.
 //
 // The editor's modified flag is the record of the current title's unsaved text; the store keeps
 // the current title and whether the outline changed.
 //
-// Threads: GUI thread only (the reading places' writer is theirs, app/library_session/reading_places.h).
+// Threads: GUI thread only (the reading places' writer thread is theirs: reading_places.h).
 #ifndef VELTRANE_APP_LIBRARY_SESSION_LIBRARY_SESSION_H_
 #define VELTRANE_APP_LIBRARY_SESSION_LIBRARY_SESSION_H_
 
@@ -65,7 +66,8 @@ class LibrarySession : public QObject {
     StoredLengthCounter* textLength = nullptr;  // the editor text's stored length and line ends
     std::function<void(const QString&)> setTitleCaption;
     std::function<void(int panel, const QString&)> setStatusPanel;
-    std::function<void()> editorChanged;  // the editor's change handler (the user typed)
+    // The rest of the editor's change handler, after the session has offered Save.
+    std::function<void()> editorChanged;
     std::function<void()> caretMoved;     // the caret status after a new text is shown
     // A title's text was put into the editor; hasRecord: it has a stored text (it can be printed).
     std::function<void(bool hasRecord)> textLoaded;
@@ -150,6 +152,9 @@ class LibrarySession : public QObject {
   void ShowText(const QString& text);
   void AttachEditorChange();
   void DetachEditorChange();
+  // The user changed the editor's text (typing, or a file loaded as the user's edit): Save is
+  // offered, then the window's editorChanged runs. The attached handler calls it.
+  void EditorChanged();
   // "总记录数：" and the number of titles in status panel 3.
   void ShowRecordCount();
 

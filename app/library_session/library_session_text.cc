@@ -84,13 +84,18 @@ void LibrarySession::ShowText(const QString& text) {
 void LibrarySession::AttachEditorChange() {
   if (!FEditorChangeConnection) {
     FEditorChangeConnection =
-        connect(FWindow.editor, &QPlainTextEdit::textChanged, this, FWindow.editorChanged);
+        connect(FWindow.editor, &QPlainTextEdit::textChanged, this, &LibrarySession::EditorChanged);
   }
 }
 
 void LibrarySession::DetachEditorChange() {
   disconnect(FEditorChangeConnection);
   FEditorChangeConnection = {};
+}
+
+void LibrarySession::EditorChanged() {
+  OfferSave();
+  FWindow.editorChanged();
 }
 
 bool LibrarySession::EditorModified() const { return FWindow.editor->document()->isModified(); }

@@ -15,8 +15,8 @@
 
 #include <QAction>
 #include <QCheckBox>
-#include <QMainWindow>
 #include <QGuiApplication>
+#include <QMainWindow>
 #include <QPlainTextEdit>
 #include <QScreen>
 #include <QSplitter>

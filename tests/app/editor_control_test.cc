@@ -50,7 +50,10 @@ class EditorControlTest : public MainFormTest {
   // The stored bytes of the current title's record.
   std::string StoredText() const {
     std::string bytes;
-    EXPECT_TRUE(form->Session().Store().LoadTitleText(form->Session().Store().CurrentNode(), &bytes).IsOk());
+    EXPECT_TRUE(form->Session()
+                    .Store()
+                    .LoadTitleText(form->Session().Store().CurrentNode(), &bytes)
+                    .IsOk());
     return bytes;
   }
   // The length panel, brought up to date (a paste from the menu does not refresh it).
@@ -188,7 +191,10 @@ TEST_F(EditorControlTest, EditingOneLine_LeavesTheBytesOfEveryOtherLineAsTheyWer
     // Back to the original for the next case.
     EditorOf(*form)->document()->undo();
     EditorOf(*form)->document()->setModified(false);
-    ASSERT_TRUE(form->Session().Store().SaveTitleText(text::EncodeStored(QString::fromStdString(original))).IsOk());
+    ASSERT_TRUE(form->Session()
+                    .Store()
+                    .SaveTitleText(text::EncodeStored(QString::fromStdString(original)))
+                    .IsOk());
   }
 }
 

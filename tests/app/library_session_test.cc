@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include <QAction>
 #include <QApplication>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
@@ -202,8 +203,8 @@ TEST(LibrarySessionTest, StartUpAndShutdownAskTheWindowInOrder) {
   }
 }
 
-// The editor's change handler runs for the user's changes only: a loaded text does not run it,
-// a second attach does not run it twice, and a detached handler does not run at all.
+// The editor's change handler runs for the user's changes only, and offers Save: a loaded text
+// does not run it, a second attach does not run it twice, and a detached handler not at all.
 TEST(LibrarySessionTest, ChangeHandlerRunsForTheUsersChangesOnly) {
   MemEnv env;
   SessionWindow w(&env);
@@ -214,14 +215,19 @@ TEST(LibrarySessionTest, ChangeHandlerRunsForTheUsersChangesOnly) {
   EXPECT_EQ(w.editor->toPlainText(), QStringLiteral("a\nb"));
   EXPECT_FALSE(w.session->EditorModified());
 
+  QAction* save = w.table->Entry("library.save", CommandPlace::kToolBar);
+  save->setEnabled(false);
   w.session->AttachEditorChange();
   w.editor->textCursor().insertText(QStringLiteral("x"));
   EXPECT_EQ(w.changes, 1);
   EXPECT_TRUE(w.session->EditorModified());
+  EXPECT_TRUE(save->isEnabled());
 
+  save->setEnabled(false);
   w.session->ShowText(QStringLiteral("loaded"));
   EXPECT_EQ(w.changes, 1);
   EXPECT_FALSE(w.session->EditorModified());
+  EXPECT_FALSE(save->isEnabled());
 
   w.session->DetachEditorChange();
   w.editor->textCursor().insertText(QStringLiteral("y"));

@@ -113,7 +113,10 @@ TEST_F(MainFormCleanupTest, InvalidBytesSurviveAConversionAndNoChangeLeavesTheTe
   ASSERT_TRUE(form->Session().EditorModified());
   form->Session().SaveMenuItemClick();
   std::string stored;
-  ASSERT_TRUE(form->Session().Store().LoadTitleText(form->Session().Store().GetOutline().First(), &stored).IsOk());
+  ASSERT_TRUE(form->Session()
+                  .Store()
+                  .LoadTitleText(form->Session().Store().GetOutline().First(), &stored)
+                  .IsOk());
   EXPECT_EQ(stored, "\xFF" + text::EncodeStored(QString::fromUtf8("頭髮")) + "\r\n\x80");
 }
 

@@ -96,7 +96,10 @@ class MainFormFilesTest : public MainFormTest {
     QStringList titles;
     const Outline& outline = form->Session().Store().GetOutline();
     for (int32_t i = 0; i < form->Session().Model()->TitleCount(); ++i) {
-      titles << form->Session().Model()->data(form->Session().Model()->IndexOf(outline.AtPosition(i))).toString();
+      titles << form->Session()
+                    .Model()
+                    ->data(form->Session().Model()->IndexOf(outline.AtPosition(i)))
+                    .toString();
     }
     return titles;
   }
@@ -257,7 +260,8 @@ TEST_F(MainFormFilesTest, Append_FailedStoreStopsAndKeepsThePendingText) {
   EXPECT_EQ(Titles(), (QStringList{"a", "T"})) << "b and c are skipped";
   EXPECT_EQ(EditorText(), U("a text"));
   EXPECT_TRUE(form->Session().EditorModified());
-  const QModelIndex a = form->Session().Model()->IndexOf(form->Session().Store().GetOutline().AtPosition(0));
+  const QModelIndex a =
+      form->Session().Model()->IndexOf(form->Session().Store().GetOutline().AtPosition(0));
   QTRY_COMPARE(OutlineOf(*form)->CurrentTitle(), a);
 
   // With room again, Save stores it under a.
@@ -414,7 +418,8 @@ TEST_F(MainFormFilesTest, ClosedLibrary_AppendAndImportDoNothing) {
   form->Files().AppendMenuItemClick();
   form->Files().ImportMenuItemClick();
   EXPECT_EQ(dialogs.openCalls, 0);
-  EXPECT_EQ(form->Session().Model()->TitleCount(), 1) << "the title before the bad line, shown read-only";
+  EXPECT_EQ(form->Session().Model()->TitleCount(), 1)
+      << "the title before the bad line, shown read-only";
   EXPECT_EQ(EditorText(), QString());
 }
 

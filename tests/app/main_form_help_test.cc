@@ -18,14 +18,14 @@
 #include <QTreeWidget>
 #include <QWindow>
 
-#include "app/startup_splash.h"
+#include "app/help/startup_splash.h"
 #include "dialogs/about_box.h"
 #include "dialogs/bevel_panel.h"
 #include "dialogs/help_window.h"
 #include "dialogs/shadow_label.h"
 #include "dialogs/splash_timer.h"
 #include "app/command_table.h"
-#include "app/help_controller.h"
+#include "app/help/help_controller.h"
 #include "tests/app/main_form_fixture.h"
 
 namespace veltrane::testing {

@@ -60,7 +60,7 @@ TEST_F(MainFormMenusTest, MenusHoldTheirEntriesInOrderWithKeys) {
        "展开所有标题|合并当前标题|合并所有标题|-|按章节拆分...\tCtrl+Shift+D"},
       {form->Commands().Menu("menu.library"), "![打开(&O)\tCtrl+O]|!保存(&S)\tCtrl+S|压缩(&C)|!导出成HTML...|-|"
                            "在资料库中查找\tCtrl+Shift+F|下一个查找结果\tCtrl+F3"},
-      {form->HelpMenu, "使用说明...\tF1|-|关于...(&A)|关于Merrowby"},
+      {form->Commands().Menu("menu.help"), "使用说明...\tF1|-|关于...(&A)|关于Merrowby"},
       {form->Commands().Menu("popup.editor"), "剪切|复制|粘贴|清除|全选|-|压缩空格|合并成段|-|文本整理(&T)"},
       {form->Commands().Menu("popup.title"), "新增标题|新增子标题|-|删除标题|编辑标题|-|按章节拆分...|导出为电子书...|-|"
                                   "上移标题\tCtrl+Up|下移标题\tCtrl+Down|左移标题\tCtrl+Left|"
@@ -141,13 +141,13 @@ TEST_F(MainFormMenusTest, PrintAndSaveButtons_FollowTheText) {
   QTest::keyClick(EditorOf(*form), Qt::Key_Backspace);
   EXPECT_FALSE(form->Commands().Entry("file.print", CommandPlace::kToolBar)->isEnabled());
   EXPECT_TRUE(form->Commands().Entry("library.save", CommandPlace::kToolBar)->isEnabled());
-  form->FileMenuItemClick();
+  form->Commands().Refresh("menu.file");
   EXPECT_FALSE(form->Commands().Entry("file.print")->isEnabled());
   EXPECT_FALSE(form->Commands().Entry("file.export")->isEnabled());
   EXPECT_TRUE(form->Commands().Entry("library.save")->isEnabled());
   Type(QStringLiteral("x"));
   EXPECT_TRUE(form->Commands().Entry("file.print", CommandPlace::kToolBar)->isEnabled());
-  form->FileMenuItemClick();
+  form->Commands().Refresh("menu.file");
   EXPECT_TRUE(form->Commands().Entry("file.print")->isEnabled());
   EXPECT_TRUE(form->Commands().Entry("file.export")->isEnabled());
 }
@@ -160,7 +160,7 @@ TEST_F(MainFormMenusTest, SaveEntryAndCtrlS_FollowTheSaveButtonAtAllTimes) {
   Select(0);
   EXPECT_FALSE(form->Commands().Entry("library.save", CommandPlace::kToolBar)->isEnabled());
   EXPECT_FALSE(form->Commands().Entry("library.save")->isEnabled()) << "nothing to save yet";
-  form->FileMenuItemClick();
+  form->Commands().Refresh("menu.file");
   Type(QString::fromUtf8("新"));
   EXPECT_TRUE(form->Commands().Entry("library.save")->isEnabled());
   const int64_t dataBefore = FileSize(Paths().data);
@@ -171,7 +171,7 @@ TEST_F(MainFormMenusTest, SaveEntryAndCtrlS_FollowTheSaveButtonAtAllTimes) {
   // A rename alone is work to save too; Ctrl+S commits it.
   Reopen();
   Select(1);
-  form->FileMenuItemClick();
+  form->Commands().Refresh("menu.file");
   EXPECT_FALSE(form->Commands().Entry("library.save")->isEnabled());
   OutlineOf(*form)->setFocus();
   form->Commands().Entry("title.edit")->trigger();

@@ -104,15 +104,18 @@ TEST_F(MainFormOutlineTest, AddTitle_GoesBeforeTheSelectedTitleAndStartsNamingIt
   form->Commands().Entry("title.add")->trigger();
   EXPECT_EQ(Shape(), QString::fromUtf8("A B 新建标题 C"));
   EXPECT_EQ(Selected(), kNew);
-  EXPECT_EQ(form->Session().Store().CurrentNode(), Model().NodeOf(OutlineOf(*form)->CurrentTitle()));
-  EXPECT_EQ(form->Session().Store().GetOutline().TextOffset(form->Session().Store().CurrentNode()), Outline::kNoText);
+  EXPECT_EQ(form->Session().Store().CurrentNode(),
+            Model().NodeOf(OutlineOf(*form)->CurrentTitle()));
+  EXPECT_EQ(form->Session().Store().GetOutline().TextOffset(form->Session().Store().CurrentNode()),
+            Outline::kNoText);
   // The title switch ran: the new title has no text.
   EXPECT_TRUE(EditorText().isEmpty());
   EXPECT_EQ(form->TitleCaption(), kNew);
   EXPECT_EQ(RecordCount(), Count(4));
   ASSERT_NE(LabelEditor(), nullptr);
   EXPECT_EQ(LabelEditor()->text(), kNew);
-  EXPECT_FALSE(form->Session().Store().OutlineChanged()) << "adding alone does not mark the outline";
+  EXPECT_FALSE(form->Session().Store().OutlineChanged())
+      << "adding alone does not mark the outline";
 
   // The new title is selected, so the next one goes before it.
   form->Commands().Entry("title.add")->trigger();
@@ -485,7 +488,8 @@ TEST_F(MainFormOutlineTest, ExpandAndCollapse_CurrentAndAll) {
   form->Commands().Entry("title.collapse_all", CommandPlace::kToolBar)->trigger();
   for (const char* name : {"A", "A1", "B"}) EXPECT_FALSE(view.isExpanded(Find(name))) << name;
   EXPECT_EQ(Selected(), QStringLiteral("A"));
-  EXPECT_FALSE(form->Session().Store().OutlineChanged()) << "expanding and collapsing change no title";
+  EXPECT_FALSE(form->Session().Store().OutlineChanged())
+      << "expanding and collapsing change no title";
   EXPECT_EQ(RecordCount(), Count(5));
 }
 

@@ -46,8 +46,12 @@ class MainFormReadingTest : public MainFormTest {
   }
   int Caret() const { return EditorOf(*form)->textCursor().position(); }
   int FirstLine() const { return EditorOf(*form)->cursorForPosition(QPoint(0, 0)).blockNumber(); }
-  Outline::Node* Node(int position) const { return form->Session().Store().GetOutline().AtPosition(position); }
-  int ShownPosition() const { return form->Session().Store().GetOutline().PositionOf(form->Session().Store().CurrentNode()); }
+  Outline::Node* Node(int position) const {
+    return form->Session().Store().GetOutline().AtPosition(position);
+  }
+  int ShownPosition() const {
+    return form->Session().Store().GetOutline().PositionOf(form->Session().Store().CurrentNode());
+  }
   std::filesystem::path PositionsFile() const { return ReadingPositions::FileFor(Paths().outline); }
 };
 
@@ -101,7 +105,8 @@ TEST_F(MainFormReadingTest, PlaceKeptThroughTitlesAddedAndMovedAbove) {
   // A new title before the book, then the last title moved to the very top.
   Select(0);
   form->Commands().Entry("title.add")->trigger();
-  ASSERT_TRUE(form->Session().Model()->MoveTitleBefore(form->Session().Model()->IndexOf(Node(3)), form->Session().Model()->IndexOf(Node(0))));
+  ASSERT_TRUE(form->Session().Model()->MoveTitleBefore(form->Session().Model()->IndexOf(Node(3)),
+                                                       form->Session().Model()->IndexOf(Node(0))));
   form->Session().Store().MarkOutlineChanged();
   Reopen();
   Outline::Node* book = nullptr;
@@ -219,12 +224,12 @@ TEST_F(MainFormReadingTest, BackAndForwardWalkTheTitlesShownAndSkipDeletedOnes) 
   key(Qt::Key_Right);
   EXPECT_EQ(ShownPosition(), 1);
   // The View menu's entries follow the history.
-  form->ViewMenuItemClick();
+  form->Commands().Refresh("menu.view");
   EXPECT_TRUE(form->Commands().Entry("view.back")->isEnabled());
   EXPECT_TRUE(form->Commands().Entry("view.forward")->isEnabled());
   // A title chosen by hand cuts off what lay ahead.
   Select(3);
-  form->ViewMenuItemClick();
+  form->Commands().Refresh("menu.view");
   EXPECT_FALSE(form->Commands().Entry("view.forward")->isEnabled());
   // History now: 一, 二, 四. Deleting 二 drops it from the history.
   Select(1);
@@ -260,7 +265,9 @@ TEST_F(MainFormReadingTest, TitlesPassedWithTheArrowKeys_JoinTheHistoryOnlyOnceR
     QTest::keyClick(OutlineOf(*form), key, modifiers);
     QCoreApplication::processEvents();
   };
-  auto shown = [&] { return form->Session().Store().GetOutline().PositionOf(form->Session().Store().CurrentNode()); };
+  auto shown = [&] {
+    return form->Session().Store().GetOutline().PositionOf(form->Session().Store().CurrentNode());
+  };
   outlineKey(Qt::Key_Down);
   outlineKey(Qt::Key_Down);
   ASSERT_EQ(shown(), 2);

@@ -48,7 +48,8 @@ TEST_F(MainFormReadingViewTest, F11ReadsOnIntoTheNextChapter_EscReturnsThereWith
   EXPECT_FALSE(view->isVisible());
   EXPECT_TRUE(form.isVisible());
   // The window shows the chapter reached; no byte of the library changed.
-  EXPECT_EQ(form.Session().Store().GetOutline().PositionOf(form.Session().Store().CurrentNode()), 2);
+  EXPECT_EQ(form.Session().Store().GetOutline().PositionOf(form.Session().Store().CurrentNode()),
+            2);
   EXPECT_EQ(EditorText(), QStringLiteral("　　第二章的正文。"));
   EXPECT_TRUE(LibraryFilesUntouched());
 }
@@ -61,7 +62,8 @@ TEST_F(MainFormReadingViewTest, OnABooksOwnTitle_TheViewStartsAtItsFirstChapter)
   EXPECT_EQ(form.Session().Store().GetOutline().PositionOf(view->Current()), 1);
   EXPECT_TRUE(view->FooterText().startsWith(QStringLiteral("小说　｜　第一章（")));
   QTest::keyClick(view, Qt::Key_Escape);
-  EXPECT_EQ(form.Session().Store().GetOutline().PositionOf(form.Session().Store().CurrentNode()), 1);
+  EXPECT_EQ(form.Session().Store().GetOutline().PositionOf(form.Session().Store().CurrentNode()),
+            1);
 }
 
 TEST_F(MainFormReadingViewTest, TheTitleCurrentAtClose_IsOpenedAgainWithTheViewIfItWasOpen) {
@@ -76,7 +78,8 @@ TEST_F(MainFormReadingViewTest, TheTitleCurrentAtClose_IsOpenedAgainWithTheViewI
   form = OpenForm(messages.get());
   TMainForm& again = *form;
   ASSERT_NE(again.Session().Store().CurrentNode(), nullptr);
-  EXPECT_EQ(again.Session().Store().GetOutline().PositionOf(again.Session().Store().CurrentNode()), 2);
+  EXPECT_EQ(again.Session().Store().GetOutline().PositionOf(again.Session().Store().CurrentNode()),
+            2);
   QTest::qWait(50);  // the view opens once the window is up
   ReadingView* view = View(again);
   ASSERT_NE(view, nullptr);

@@ -22,10 +22,10 @@
 #include <QToolBar>
 
 #include "app/command_table.h"
-#include "app/library_search_panel.h"
-#include "app/library_search_runner.h"
-#include "app/search_controller.h"
-#include "app/search_results_model.h"
+#include "app/library_search/library_search_panel.h"
+#include "app/library_search/library_search_runner.h"
+#include "app/library_search/search_controller.h"
+#include "app/library_search/search_results_model.h"
 #include "bench/library_generator.h"
 #include "dialogs/find_dialog.h"
 #include "library/library_store.h"

@@ -194,7 +194,8 @@ TEST_F(MainFormStoreTest, FailedStoreOnSwitch_KeepsTheTextItsTitleAndTheSelectio
   EXPECT_EQ(form->TitleCaption(), QString::fromUtf8("甲"));
   const Outline& outline = form->Session().Store().GetOutline();
   EXPECT_EQ(form->Session().Store().CurrentNode(), outline.AtPosition(0));
-  QTRY_COMPARE(OutlineOf(*form)->CurrentTitle(), form->Session().Model()->IndexOf(outline.AtPosition(0)));
+  QTRY_COMPARE(OutlineOf(*form)->CurrentTitle(),
+               form->Session().Model()->IndexOf(outline.AtPosition(0)));
   EXPECT_EQ(FileSize(Paths().data), dataBefore) << "the failed append was cut back";
 
   // With room again, the same switch stores the text.
@@ -221,7 +222,8 @@ TEST_F(MainFormStoreTest, CommitFailingHalfWay_StopsEditingAndCloseAsksBeforeDro
   // Nor can the outline look changed: no in-place rename, no move, since neither could be kept.
   const QModelIndex first = form->Session().Model()->index(0, 0);
   EXPECT_FALSE(form->Session().Model()->flags(first) & Qt::ItemIsEditable);
-  EXPECT_FALSE(form->Session().Model()->MoveTitleBefore(form->Session().Model()->index(1, 0), first));
+  EXPECT_FALSE(
+      form->Session().Model()->MoveTitleBefore(form->Session().Model()->index(1, 0), first));
   EXPECT_EQ(form->Session().Model()->data(first).toString(), QString::fromUtf8("甲"));
 
   messages->answer = MessageBoxes::Answer::kNo;
@@ -257,7 +259,8 @@ TEST_F(MainFormStoreTest, RemovingCurrentTitle_LeavesNoCurrentTitleAndStoresNoth
   Select(0);
   Type(QString::fromUtf8("未存"));
   const int64_t dataBefore = FileSize(Paths().data);
-  form->Session().Model()->RemoveTitle(form->Session().Model()->IndexOf(form->Session().Store().GetOutline().AtPosition(0)));
+  form->Session().Model()->RemoveTitle(
+      form->Session().Model()->IndexOf(form->Session().Store().GetOutline().AtPosition(0)));
   EXPECT_EQ(form->Session().Store().CurrentNode(), nullptr);
   EXPECT_EQ(FileSize(Paths().data), dataBefore) << "text of a removed title went to the data file";
   EXPECT_TRUE(EditorText().isEmpty());
@@ -308,7 +311,7 @@ void ExpectReadOnlyWindow(MainFormTest& test, TMainForm& form) {
   QTest::keyClick(&form, Qt::Key_F4);
   form.Commands().Entry("library.save")->trigger();
   form.Commands().Entry("library.compact")->trigger();
-  form.FileMenuItemClick();  // a menu opening enables nothing that would write
+  form.Commands().Refresh("menu.file");  // a menu opening enables nothing that would write
   EXPECT_FALSE(form.Commands().Entry("library.save")->isEnabled());
   // Copying out of it is reading: Copy follows the selection, Cut stays off.
   EditorOf(form)->selectAll();

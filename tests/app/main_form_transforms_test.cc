@@ -121,6 +121,41 @@ TEST_F(MainFormTransformsTest, EachRoute_ReplacesTheSelectionWithItsTransform) {
   }
 }
 
+// A transform over a selection makes the lines of its result anew: they end in CR LF as lines
+// the user breaks do, whatever the line above the selection ends in, and the lines around the
+// selection keep their stored ends.
+TEST_F(MainFormTransformsTest, LinesATransformMakes_EndInCrLfAndTheLinesAroundKeepTheirEnds) {
+  const std::string letters = Letters(100);
+  const struct {
+    const char* name;
+    std::string text;  // lone LF ends
+    int anchor, position;
+    const char* command;  // a command id
+    std::string stored;  // what a save stores afterwards
+  } cases[] = {
+      {"split", "top\n" + letters + "\nend", 4, 104, "edit.split_paragraphs",
+       "top\n" + letters.substr(0, 71) + "\r\n" + letters.substr(71) + "\nend"},
+      {"collapse blank lines", "top\na\n\n\n\nb\nend", 4, 10, "tidy.collapse_blank_lines",
+       "top\na\r\n\r\nb\nend"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteLibrary({{0, "甲", c.text}});
+    Open();
+    Select(0);
+    ASSERT_EQ(form->Session().EditorStoredText(), c.text);
+    form->Settings().SetLineCount(70);
+    EditorOf(*form)->setFocus();
+    SetSelection(EditorOf(*form), c.anchor, c.position);
+    ASSERT_TRUE(form->Commands().Run(c.command));
+    EXPECT_EQ(form->Session().EditorStoredText(), c.stored);
+    QTest::keyClick(EditorOf(*form), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(form->Session().EditorStoredText(), c.text) << "undo gives the stored ends back";
+    EditorOf(*form)->document()->setModified(false);
+    ASSERT_TRUE(Close());
+  }
+}
+
 TEST_F(MainFormTransformsTest, Undo_RestoresTheSelectionInOneStep) {
   WriteLibrary({{0, "甲", "第一行\r\n第二行\r\n第三行"}});
   Open();

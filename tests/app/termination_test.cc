@@ -148,7 +148,8 @@ TEST_F(TerminationTest, LongCommand_IsCancelledAndTheWindowClosesOnlyOnceItIsOve
 TEST_F(TerminationTest, TextThatCannotBeStored_OutlineStillStoredAndEndsWithOne) {
   OpenWithTypedText();
   unattended.fullDisk = &faults;
-  ASSERT_TRUE(form->Session().Model()->setData(form->Session().Model()->index(1, 0), QString::fromUtf8("丙")));
+  ASSERT_TRUE(form->Session().Model()->setData(form->Session().Model()->index(1, 0),
+                                               QString::fromUtf8("丙")));
   form->Session().Store().MarkOutlineChanged();  // as the view's confirmed rename does
   ASSERT_TRUE(form->Session().Store().OutlineChanged());
   const std::string dataBefore = ReadFile(Paths().data);
@@ -167,7 +168,8 @@ TEST_F(TerminationTest, TextThatCannotBeStored_OutlineStillStoredAndEndsWithOne)
   form.reset();
   faults.ClearFaults();
   Open();
-  EXPECT_EQ(form->Session().Model()->data(form->Session().Model()->index(1, 0)).toString(), QString::fromUtf8("丙"));
+  EXPECT_EQ(form->Session().Model()->data(form->Session().Model()->index(1, 0)).toString(),
+            QString::fromUtf8("丙"));
   Select(0);
   EXPECT_EQ(EditorText(), QString::fromUtf8("文字"));
 }

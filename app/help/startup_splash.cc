@@ -1,4 +1,4 @@
-#include "app/startup_splash.h"
+#include "app/help/startup_splash.h"
 
 #include <utility>
 

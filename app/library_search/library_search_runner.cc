@@ -1,4 +1,4 @@
-#include "app/library_search_runner.h"
+#include "app/library_search/library_search_runner.h"
 
 #include <algorithm>
 #include <deque>

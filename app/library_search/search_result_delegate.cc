@@ -1,10 +1,10 @@
-#include "app/search_result_delegate.h"
+#include "app/library_search/search_result_delegate.h"
 
 #include <QApplication>
 #include <QFontMetrics>
 #include <QPainter>
 
-#include "app/search_results_model.h"
+#include "app/library_search/search_results_model.h"
 
 namespace veltrane {
 

@@ -1,4 +1,4 @@
-#include "app/library_search_panel.h"
+#include "app/library_search/library_search_panel.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -11,8 +11,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "app/search_result_delegate.h"
-#include "app/search_results_model.h"
+#include "app/library_search/search_result_delegate.h"
+#include "app/library_search/search_results_model.h"
 
 namespace veltrane {
 

@@ -9,8 +9,8 @@
 //
 // Start cancels and joins the search before it; so do Cancel and the destructor. Signals come
 // only for the current search.
-#ifndef VELTRANE_APP_LIBRARY_SEARCH_RUNNER_H_
-#define VELTRANE_APP_LIBRARY_SEARCH_RUNNER_H_
+#ifndef VELTRANE_APP_LIBRARY_SEARCH_LIBRARY_SEARCH_RUNNER_H_
+#define VELTRANE_APP_LIBRARY_SEARCH_LIBRARY_SEARCH_RUNNER_H_
 
 #include <atomic>
 #include <cstddef>
@@ -75,4 +75,4 @@ class LibrarySearchRunner : public QObject {
 
 }  // namespace veltrane
 
-#endif  // VELTRANE_APP_LIBRARY_SEARCH_RUNNER_H_
+#endif  // VELTRANE_APP_LIBRARY_SEARCH_LIBRARY_SEARCH_RUNNER_H_

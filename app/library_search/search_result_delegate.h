@@ -1,8 +1,8 @@
 // Paints a search result row on one line: the title's path, the line number ("第12行：", or
 // "标题：" for a match in the title), then the line around the match with the match on a
 // highlight; a damaged record's row in red. Text that does not fit is elided at the right.
-#ifndef VELTRANE_APP_SEARCH_RESULT_DELEGATE_H_
-#define VELTRANE_APP_SEARCH_RESULT_DELEGATE_H_
+#ifndef VELTRANE_APP_LIBRARY_SEARCH_SEARCH_RESULT_DELEGATE_H_
+#define VELTRANE_APP_LIBRARY_SEARCH_SEARCH_RESULT_DELEGATE_H_
 
 #include <QStyledItemDelegate>
 
@@ -18,4 +18,4 @@ class SearchResultDelegate : public QStyledItemDelegate {
 
 }  // namespace veltrane
 
-#endif  // VELTRANE_APP_SEARCH_RESULT_DELEGATE_H_
+#endif  // VELTRANE_APP_LIBRARY_SEARCH_SEARCH_RESULT_DELEGATE_H_

@@ -1,7 +1,7 @@
 // The help commands show the compiled help file beside the executable in the program's own help
 // window. When that file is missing, the older WinHelp file would be next; it cannot be shown
 // here, so the error names it.
-#include "app/help_controller.h"
+#include "app/help/help_controller.h"
 
 #include <utility>
 
@@ -12,7 +12,7 @@
 
 #include "app/command_table.h"
 #include "app/message_boxes.h"
-#include "app/startup_splash.h"
+#include "app/help/startup_splash.h"
 #include "dialogs/about_box.h"
 #include "dialogs/help_window.h"
 #include "dialogs/platform_help.h"

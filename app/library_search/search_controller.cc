@@ -13,12 +13,12 @@
 #include <QTextDocument>
 #include <QTimer>
 
-#include "app/search_controller.h"
+#include "app/library_search/search_controller.h"
 
 #include "app/command_table.h"
-#include "app/library_search_panel.h"
-#include "app/library_search_runner.h"
-#include "app/search_results_model.h"
+#include "app/library_search/library_search_panel.h"
+#include "app/library_search/library_search_runner.h"
+#include "app/library_search/search_results_model.h"
 #include "dialogs/window_messages.h"
 #include "library/library_store.h"
 #include "library/outline.h"

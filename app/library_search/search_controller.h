@@ -9,8 +9,8 @@
 // Threads. Everything here runs on the GUI thread. The worker (LibrarySearchRunner) sees only
 // the snapshot and a copy of the matcher, both immutable once handed over; the outline is
 // copied here, in slices between events, because it is not thread-safe.
-#ifndef VELTRANE_APP_SEARCH_CONTROLLER_H_
-#define VELTRANE_APP_SEARCH_CONTROLLER_H_
+#ifndef VELTRANE_APP_LIBRARY_SEARCH_SEARCH_CONTROLLER_H_
+#define VELTRANE_APP_LIBRARY_SEARCH_SEARCH_CONTROLLER_H_
 
 #include <cstdint>
 #include <functional>
@@ -110,4 +110,4 @@ class SearchController : public QObject {
 
 }  // namespace veltrane
 
-#endif  // VELTRANE_APP_SEARCH_CONTROLLER_H_
+#endif  // VELTRANE_APP_LIBRARY_SEARCH_SEARCH_CONTROLLER_H_

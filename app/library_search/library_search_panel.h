@@ -6,8 +6,8 @@
 // Keys: Enter in the field starts a search, Down goes on to the results; Enter or a double
 // click on a row activates it;
 // Escape cancels a running search, or else hides the panel.
-#ifndef VELTRANE_APP_LIBRARY_SEARCH_PANEL_H_
-#define VELTRANE_APP_LIBRARY_SEARCH_PANEL_H_
+#ifndef VELTRANE_APP_LIBRARY_SEARCH_LIBRARY_SEARCH_PANEL_H_
+#define VELTRANE_APP_LIBRARY_SEARCH_LIBRARY_SEARCH_PANEL_H_
 
 #include <QString>
 #include <QWidget>
@@ -84,4 +84,4 @@ class LibrarySearchPanel : public QWidget {
 
 }  // namespace veltrane
 
-#endif  // VELTRANE_APP_LIBRARY_SEARCH_PANEL_H_
+#endif  // VELTRANE_APP_LIBRARY_SEARCH_LIBRARY_SEARCH_PANEL_H_

@@ -1,8 +1,8 @@
 // The splash screen of start-up: the about box in its splash dress, on screen from before the
 // main window is created until the main window has opened its library, and at least
 // SplashTimer::kMinimumShown from the moment it was painted.
-#ifndef VELTRANE_APP_STARTUP_SPLASH_H_
-#define VELTRANE_APP_STARTUP_SPLASH_H_
+#ifndef VELTRANE_APP_HELP_STARTUP_SPLASH_H_
+#define VELTRANE_APP_HELP_STARTUP_SPLASH_H_
 
 #include <memory>
 
@@ -38,4 +38,4 @@ class StartupSplash {
 
 }  // namespace veltrane
 
-#endif  // VELTRANE_APP_STARTUP_SPLASH_H_
+#endif  // VELTRANE_APP_HELP_STARTUP_SPLASH_H_

@@ -5,8 +5,8 @@
 // owner, so it does not stay above the main window), the splash until start-up removes it, and
 // the hook tests answer the about box with. Touches: the window only as the about box's parent,
 // and the message boxes for a help file that cannot be shown. GUI thread only.
-#ifndef VELTRANE_APP_HELP_CONTROLLER_H_
-#define VELTRANE_APP_HELP_CONTROLLER_H_
+#ifndef VELTRANE_APP_HELP_HELP_CONTROLLER_H_
+#define VELTRANE_APP_HELP_HELP_CONTROLLER_H_
 
 #include <filesystem>
 #include <functional>
@@ -80,4 +80,4 @@ class HelpController : public QObject {
 
 }  // namespace veltrane
 
-#endif  // VELTRANE_APP_HELP_CONTROLLER_H_
+#endif  // VELTRANE_APP_HELP_HELP_CONTROLLER_H_

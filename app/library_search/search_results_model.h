@@ -4,8 +4,8 @@
 // Rows keep the token and position of their title as the search saw it; the window checks that
 // the title still exists before it follows a row. At most kMaxRows rows are kept: a search that
 // finds more goes on counting, and the panel says the list is cut.
-#ifndef VELTRANE_APP_SEARCH_RESULTS_MODEL_H_
-#define VELTRANE_APP_SEARCH_RESULTS_MODEL_H_
+#ifndef VELTRANE_APP_LIBRARY_SEARCH_SEARCH_RESULTS_MODEL_H_
+#define VELTRANE_APP_LIBRARY_SEARCH_SEARCH_RESULTS_MODEL_H_
 
 #include <cstddef>
 #include <cstdint>
@@ -88,4 +88,4 @@ class SearchResultsModel : public QAbstractListModel {
 
 }  // namespace veltrane
 
-#endif  // VELTRANE_APP_SEARCH_RESULTS_MODEL_H_
+#endif  // VELTRANE_APP_LIBRARY_SEARCH_SEARCH_RESULTS_MODEL_H_

@@ -1,4 +1,4 @@
-#include "app/search_results_model.h"
+#include "app/library_search/search_results_model.h"
 
 #include <QByteArray>
 
