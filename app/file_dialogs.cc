@@ -110,6 +110,14 @@ constexpr bool kPlatformDialogs = true;  // Explorer's dialogs, as every Windows
 constexpr bool kPlatformDialogs = false;  // Qt's own, with the Chinese file list
 #endif
 
+}  // namespace
+
+QFileDialog::Options OneOffDialogOptions() {
+  return kPlatformDialogs ? QFileDialog::Options() : QFileDialog::Options(QFileDialog::DontUseNativeDialog);
+}
+
+namespace {
+
 // The file list of Qt's own dialog; null when the dialog is the platform's.
 QTreeView* QtFileList(const QFileDialog* dialog) {
   return dialog->findChild<QTreeView*>(QStringLiteral("treeView"));

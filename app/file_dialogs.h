@@ -6,6 +6,7 @@
 #include <optional>
 #include <vector>
 
+#include <QFileDialog>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -13,7 +14,6 @@
 #include "text/file_encoding.h"
 #include "text/text_file.h"
 
-class QFileDialog;
 class QWidget;
 
 namespace veltrane {
@@ -59,6 +59,10 @@ class FileDialogs {
 //   encoding: TEncodingForm (dialogs/encoding_form.h).
 // Qt's own dialogs are used on Windows as well when the application asks for them
 // (Qt::AA_DontUseNativeDialogs, as the window's tests do to drive them).
+// The options of a one-off dialog (QFileDialog::getSaveFileName and friends) of the same kind as
+// the real dialogs: the platform's own on Windows, Qt's elsewhere.
+QFileDialog::Options OneOffDialogOptions();
+
 class QtFileDialogs : public QObject, public FileDialogs {
  public:
   // parent: the window the dialogs are modal over; it owns them and this object.

@@ -14,6 +14,7 @@
 
 #include "app/append_progress.h"
 #include "app/error_display.h"
+#include "app/file_dialogs.h"
 #include "app/message_boxes.h"
 #include "app/outline_commands/outline_commands.h"
 #include "dialogs/busy_cursor.h"
@@ -96,14 +97,13 @@ void FileCommands::ExportEbookMenuItemClick() {
       [this](const QString& current) {
         return QFileDialog::getSaveFileName(FWindow.frame, QString::fromUtf8("导出为电子书"), current,
                                             QString::fromUtf8("EPUB 电子书 (*.epub)"), nullptr,
-                                            QFileDialog::DontUseNativeDialog |
-                                                QFileDialog::DontConfirmOverwrite);
+                                            OneOffDialogOptions() | QFileDialog::DontConfirmOverwrite);
       },
       FWindow.frame);
   dialog.SetCoverPicker([this](const QString& current) {
     return QFileDialog::getOpenFileName(FWindow.frame, QString::fromUtf8("选择封面图片"), current,
                                         QString::fromUtf8("图片 (*.png *.jpg *.jpeg)"), nullptr,
-                                        QFileDialog::DontUseNativeDialog);
+                                        OneOffDialogOptions());
   });
   if (FEbookExportHook) FEbookExportHook(dialog);
   if (dialog.exec() != QDialog::Accepted) return;
