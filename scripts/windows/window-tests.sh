@@ -33,6 +33,9 @@ skipped=(
   "EditorControlTest.EditingOneLine_LeavesTheBytesOfEveryOtherLineAsTheyWere|pastes"
   "EditorControlTest.Nul_IsRemovedFromPasteDropAndInputMethodText|pastes"
   "EditorControlTest.StrayBytesNeverPairWithTheirNewNeighbour|copies and pastes"
+  # Pastes through the same clipboard: passed alone, and in the full run one paste gave back other
+  # text than the test had put there.
+  "StoredLengthCounterTest.EditsAndUndoKeepTheBytesOfEveryLineTheyDoNotChange|pastes"
   # Wine moves the activation back to the main window after the first box closed, at times after
   # the dialog was already active (passed alone, fails in the full run).
   "QtMessageBoxesTest.ABoxStandsOverTheActiveDialogElseOverTheMainWindow|activation order"
