@@ -24,7 +24,7 @@
 #include <QStringList>
 
 #include "app/file_commands/file_commands.h"
-#include "app/file_dialogs.h"
+#include "app/file_commands/file_dialogs.h"
 #include "app/library_session/library_session.h"
 #include "app/main_form.h"
 #include "app/window_settings/window_settings.h"

@@ -12,9 +12,9 @@
 #include <QPlainTextEdit>
 #include <QTextDocument>
 
-#include "app/append_progress.h"
+#include "app/file_commands/append_progress.h"
 #include "app/error_display.h"
-#include "app/file_dialogs.h"
+#include "app/file_commands/file_dialogs.h"
 #include "app/message_boxes.h"
 #include "app/outline_commands/outline_commands.h"
 #include "dialogs/busy_cursor.h"

@@ -10,13 +10,13 @@
 #include <QStringList>
 #include <QTextCursor>
 
-#include "app/append_progress.h"
+#include "app/file_commands/append_progress.h"
 #include "app/command_table.h"
 #include "app/error_display.h"
-#include "app/file_dialogs.h"
+#include "app/file_commands/file_dialogs.h"
 #include "app/message_boxes.h"
 #include "app/outline_commands/outline_commands.h"
-#include "app/printing.h"
+#include "app/file_commands/printing.h"
 #include "dialogs/busy_cursor.h"
 #include "dialogs/song_font.h"
 #include "library/library_paths.h"

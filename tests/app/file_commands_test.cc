@@ -18,7 +18,7 @@
 #include <QWidget>
 
 #include "app/command_table.h"
-#include "app/file_dialogs.h"
+#include "app/file_commands/file_dialogs.h"
 #include "app/message_boxes.h"
 #include "library/library_paths.h"
 #include "library/library_store.h"

@@ -23,7 +23,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/file_dialogs.h"
+#include "app/file_commands/file_dialogs.h"
 #include "tests/app/qt_file_dialogs_only.h"
 
 #ifdef Q_OS_WIN

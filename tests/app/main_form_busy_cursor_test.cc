@@ -11,7 +11,7 @@
 
 #include "app/editor_commands/editor_commands.h"
 #include "app/file_commands/file_commands.h"
-#include "app/file_dialogs.h"
+#include "app/file_commands/file_dialogs.h"
 #include "app/library_session/library_session.h"
 #include "dialogs/busy_cursor.h"
 #include "tests/app/main_form_fixture.h"

@@ -15,7 +15,7 @@
 
 #include "app/command_table.h"
 #include "app/file_commands/file_commands.h"
-#include "app/file_dialogs.h"
+#include "app/file_commands/file_dialogs.h"
 #include "app/main_form.h"
 #include "app/outline_commands/outline_commands.h"
 #include "dialogs/ebook_export_dialog.h"

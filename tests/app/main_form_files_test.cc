@@ -16,12 +16,12 @@
 #include <QTreeView>
 
 #include "app/library_session/library_session.h"
-#include "app/append_progress.h"
+#include "app/file_commands/append_progress.h"
 #include "app/command_table.h"
 #include "app/file_commands/file_commands.h"
-#include "app/file_dialogs.h"
-#include "app/printing.h"
-#include "app/typed_file_names.h"
+#include "app/file_commands/file_dialogs.h"
+#include "app/file_commands/printing.h"
+#include "app/file_commands/typed_file_names.h"
 #include "app/window_settings/window_settings.h"
 #include "dialogs/encoding_form.h"
 #include "library/library_store.h"

@@ -11,7 +11,7 @@
 
 #include "app/command_table.h"
 #include "app/file_commands/file_commands.h"
-#include "app/file_dialogs.h"
+#include "app/file_commands/file_dialogs.h"
 #include "app/library_session/library_session.h"
 #include "app/outline_commands/outline_commands.h"
 #include "library/library_store.h"

@@ -1,4 +1,4 @@
-#include "app/append_progress.h"
+#include "app/file_commands/append_progress.h"
 
 #include <QApplication>
 #include <QCoreApplication>

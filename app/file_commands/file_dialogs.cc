@@ -1,4 +1,4 @@
-#include "app/file_dialogs.h"
+#include "app/file_commands/file_dialogs.h"
 
 #include <algorithm>
 
@@ -22,7 +22,7 @@
 #include <QTreeView>
 #include <QUrl>
 
-#include "app/typed_file_names.h"
+#include "app/file_commands/typed_file_names.h"
 #include "dialogs/encoding_form.h"
 
 namespace veltrane {

@@ -1,7 +1,7 @@
 // The open and save dialogs of the text file commands, behind an interface so that tests can
 // answer them. The program uses QtFileDialogs; tests install a fake (FileCommands::SetFileDialogs).
-#ifndef VELTRANE_APP_FILE_DIALOGS_H_
-#define VELTRANE_APP_FILE_DIALOGS_H_
+#ifndef VELTRANE_APP_FILE_COMMANDS_FILE_DIALOGS_H_
+#define VELTRANE_APP_FILE_COMMANDS_FILE_DIALOGS_H_
 
 #include <optional>
 #include <vector>
@@ -86,4 +86,4 @@ class QtFileDialogs : public QObject, public FileDialogs {
 
 }  // namespace veltrane
 
-#endif  // VELTRANE_APP_FILE_DIALOGS_H_
+#endif  // VELTRANE_APP_FILE_COMMANDS_FILE_DIALOGS_H_

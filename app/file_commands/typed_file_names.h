@@ -3,8 +3,8 @@
 // Qt's dialog lists the files that are both typed and selected in its file list, so a typed
 // name of a file that does not exist vanishes from a list of several names while the existing
 // ones stay selected. The commands read the typed names themselves instead.
-#ifndef VELTRANE_APP_TYPED_FILE_NAMES_H_
-#define VELTRANE_APP_TYPED_FILE_NAMES_H_
+#ifndef VELTRANE_APP_FILE_COMMANDS_TYPED_FILE_NAMES_H_
+#define VELTRANE_APP_FILE_COMMANDS_TYPED_FILE_NAMES_H_
 
 #include <QString>
 #include <QStringList>
@@ -24,4 +24,4 @@ QStringList ChosenOrTypedFiles(const QStringList& chosen, const QString& typed,
 
 }  // namespace veltrane
 
-#endif  // VELTRANE_APP_TYPED_FILE_NAMES_H_
+#endif  // VELTRANE_APP_FILE_COMMANDS_TYPED_FILE_NAMES_H_

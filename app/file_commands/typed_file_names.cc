@@ -1,4 +1,4 @@
-#include "app/typed_file_names.h"
+#include "app/file_commands/typed_file_names.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,8 +1,8 @@
 // Progress of a command that works through a list of files (Append): a modal progress dialog
 // with a Cancel button that appears only once the run has taken a moment, so that a few files
 // go through without a flash of it.
-#ifndef VELTRANE_APP_APPEND_PROGRESS_H_
-#define VELTRANE_APP_APPEND_PROGRESS_H_
+#ifndef VELTRANE_APP_FILE_COMMANDS_APPEND_PROGRESS_H_
+#define VELTRANE_APP_FILE_COMMANDS_APPEND_PROGRESS_H_
 
 #include <QElapsedTimer>
 #include <QString>
@@ -48,4 +48,4 @@ class AppendProgress {
 
 }  // namespace veltrane
 
-#endif  // VELTRANE_APP_APPEND_PROGRESS_H_
+#endif  // VELTRANE_APP_FILE_COMMANDS_APPEND_PROGRESS_H_

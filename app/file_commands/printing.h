@@ -1,6 +1,6 @@
 // Printing a title's text: on the default printer, without a dialog.
-#ifndef VELTRANE_APP_PRINTING_H_
-#define VELTRANE_APP_PRINTING_H_
+#ifndef VELTRANE_APP_FILE_COMMANDS_PRINTING_H_
+#define VELTRANE_APP_FILE_COMMANDS_PRINTING_H_
 
 #include <QString>
 #include <QStringView>
@@ -33,4 +33,4 @@ Status PrintOnDefaultPrinter(const QString& text, const QFont& font, qreal fontD
 
 }  // namespace veltrane
 
-#endif  // VELTRANE_APP_PRINTING_H_
+#endif  // VELTRANE_APP_FILE_COMMANDS_PRINTING_H_

@@ -1,4 +1,4 @@
-#include "app/printing.h"
+#include "app/file_commands/printing.h"
 
 #include <string>
 
