@@ -74,9 +74,7 @@ void TMainForm::CreateOutlineCommands() {
       .settlePendingText = [&session] { return session.SettlePendingText(); },
       .loadTitleText = [&session] { session.LoadTitleText(); },
       .showRecordCount = [&session] { session.ShowRecordCount(); },
-      .offerSave = [this] {
-        FCommands->Entry("library.save", CommandPlace::kToolBar)->setEnabled(true);
-      },
+      .offerSave = [&session] { session.OfferSave(); },
   });
   FOutline->AddCommands(*FCommands);
 }
@@ -133,14 +131,9 @@ void TMainForm::ConnectSession() {
   window.setTitleCaption = [this](const QString& text) { SetTitleCaption(text); };
   window.setStatusPanel = [this](int panel, const QString& text) { SetStatusPanel(panel, text); };
   // Print follows the editor's text as it changes.
-  window.editorChanged = [this] {
-    const bool hasText = !RichEdit->document()->isEmpty();
-    FCommands->Entry("file.print", CommandPlace::kToolBar)->setEnabled(hasText);
-  };
+  window.editorChanged = [this] { FFiles->SetPrintable(!RichEdit->document()->isEmpty()); };
   window.caretMoved = [this] { FEditor->UpdateCaretStatus(); };
-  window.textLoaded = [this](bool hasRecord) {
-    FCommands->Entry("file.print", CommandPlace::kToolBar)->setEnabled(hasRecord);
-  };
+  window.textLoaded = [this](bool hasRecord) { FFiles->SetPrintable(hasRecord); };
   window.autoSave = [this] { return FSettings->AutoSave(); };
   window.loadSettings = [this] { return FSettings->LoadSettings(); };
   window.saveSettings = [this] { return FSettings->SaveSettings(); };

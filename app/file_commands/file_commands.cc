@@ -36,6 +36,7 @@ FileCommands::FileCommands(LibraryStore& store, TitleModel& model, Window window
     : QObject(parent), FStore(store), FModel(model), FWindow(std::move(window)) {}
 
 void FileCommands::AddCommands(CommandTable& table) {
+  FCommands = &table;
   const char* file = "menu.file";
   // Print follows its toolbar button, which the editor's changes set.
   CommandTable* commands = &table;
@@ -59,6 +60,11 @@ void FileCommands::AddCommands(CommandTable& table) {
       {.id = "file.exit", .caption = "退出(&X)", .key = QKeySequence(Qt::ALT | Qt::Key_F4),
        .icon = "exit", .hint = "退出", .handler = [this] { ExitMenuItemClick(); }, .keyScope = file},
   });
+}
+
+void FileCommands::SetPrintable(bool printable) {
+  if (FPrintButton == nullptr) FPrintButton = FCommands->Entry("file.print", CommandPlace::kToolBar);
+  FPrintButton->setEnabled(printable);
 }
 
 FileDialogs& FileCommands::Dialogs() {

@@ -29,6 +29,8 @@
 class QPlainTextEdit;
 class QWidget;
 
+class QAction;
+
 namespace veltrane {
 
 class CommandTable;
@@ -74,6 +76,9 @@ class FileCommands : public QObject {
   // The rows of the File menu (Print also a toolbar button, the e-book export also in the
   // title popup).
   void AddCommands(CommandTable& table);
+  // Print's button (and its menu entry with it): on when there is something to print. The
+  // session's events set it: a title's text loaded (it has a record), the editor's text changed.
+  void SetPrintable(bool printable);
 
   void AppendMenuItemClick();
   void ImportMenuItemClick();
@@ -117,6 +122,8 @@ class FileCommands : public QObject {
   TitleModel& FModel;
   Window FWindow;
   FileDialogs* FFileDialogs = nullptr;  // the real ones are children of the frame
+  CommandTable* FCommands = nullptr;
+  QAction* FPrintButton = nullptr;  // Print's toolbar entry, looked up once (it is set per key)
   std::function<void(TEbookExportDialog&)> FEbookExportHook;
   QString FEbookAuthor;  // the last book's author, kept for the run
   QString FEbookFolder;  // where the last book went

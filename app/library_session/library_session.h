@@ -159,6 +159,10 @@ class LibrarySession : public QObject {
   // "总记录数：" and the number of titles in status panel 3.
   void ShowRecordCount();
 
+  // The Save button (and the menu entry and key with it) is on: there is something to store
+  // (an edit, or an outline change of another part).
+  void OfferSave();
+
   // --- Commands ------------------------------------------------------------------------------
   void SaveMenuItemClick();
   void CompressMenuItemClick();
@@ -179,8 +183,6 @@ class LibrarySession : public QObject {
   // The title switch could not store the previous title's text: select that title again.
   void ReturnToCurrentTitle();
   void SetCaption(const QString& suffix);
-  // The Save button (and the menu entry and key with it) is on: there is something to store.
-  void OfferSave();
   MessageBoxes& Messages() const { return **FWindow.messages; }
   bool CanWalkHistory(bool forward) const;
 
